@@ -176,7 +176,7 @@ constexpr bool CFrame::operator==(const CFrame& b) const { return O == b.O && X 
 // Local direction to parent: X·v.x + Y·v.y + Z·v.z.
 constexpr CVector3 TransformVector(const CVector3& v, const CFrame& f) { return f.X * v.x + f.Y * v.y + f.Z * v.z; }
 // Local point to parent: O + X·p.x + Y·p.y + Z·p.z.
-constexpr CVector3 TransformPoint(const CVector3& p, const CFrame& f) { return f.O + TransformVector(p, f); }
+constexpr CVector3 TransformPoint(const CVector3& p, const CFrame& f) { return f.O + f.X * p.x + f.Y * p.y + f.Z * p.z; }
 // The local coordinates of a parent direction or point (Cramer's rule). The determinant is not
 // tested: inverting a frame with linearly dependent axes is the caller's concern.
 CVector3 InverseTransformVector(const CVector3& v, const CFrame& f);
