@@ -45,23 +45,42 @@ double Orient(const CPoint2D& a, const CPoint2D& b, const CPoint2D& c)
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-// True when two edges of the closed outline that share no corner cross each other.
+bool EdgesCross(const CPoint2D& a, const CPoint2D& b, const CPoint2D& c, const CPoint2D& d)
+{
+    const double o1 = Orient(a, b, c);
+    const double o2 = Orient(a, b, d);
+    const double o3 = Orient(c, d, a);
+    const double o4 = Orient(c, d, b);
+    return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// True when two edges of the closed outline that share no corner cross each other. Edges are
+// swept in order of their smallest x, so only edges whose extents overlap are compared.
 bool CrossesItself(const std::vector<CPoint2D>& points)
 {
     const size_t n = points.size();
+    struct Extent {
+        double minX, maxX, minY, maxY;
+        size_t edge;
+    };
+    std::vector<Extent> extents(n);
     for (size_t i = 0; i < n; ++i) {
         const CPoint2D& a = points[i];
         const CPoint2D& b = points[(i + 1) % n];
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue; // the last edge shares the first corner
-            const CPoint2D& c = points[j];
-            const CPoint2D& d = points[(j + 1) % n];
-            const double o1 = Orient(a, b, c);
-            const double o2 = Orient(a, b, d);
-            const double o3 = Orient(c, d, a);
-            const double o4 = Orient(c, d, b);
-            if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
+        extents[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
+    }
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.minX < b.minX; });
+    for (size_t s = 0; s < n; ++s) {
+        const Extent& e = extents[s];
+        for (size_t t = s + 1; t < n && extents[t].minX <= e.maxX; ++t) {
+            const Extent& f = extents[t];
+            if (f.minY > e.maxY || f.maxY < e.minY)
+                continue;
+            const size_t i = std::min(e.edge, f.edge);
+            const size_t j = std::max(e.edge, f.edge);
+            if (j == i + 1 || (i == 0 && j == n - 1))
+                continue; // neighbours share a corner
+            if (EdgesCross(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]))
                 return true;
         }
     }
