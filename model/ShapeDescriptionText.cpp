@@ -7,6 +7,7 @@
 #include "platform/base/NumberText.h"
 #include "platform/base/UserException.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -259,16 +260,27 @@ void ReadVertList(CLineCursor line, int vertexCount, std::vector<uint16_t>& pool
     } while (line.Accept(','));
 }
 
+// A value that rounds to a finite float; beyond that it is malformed like any other.
+bool ToFloat(double value, float& out)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    // Half a unit in the last place above the largest float still rounds down to it.
+    static const double roundsToLargest = largest + std::ldexp(1.0, 103);
+    if (!(std::fabs(value) < roundsToLargest))
+        return false;
+    out = static_cast<float>(std::clamp(value, -largest, largest));
+    return true;
+}
+
 bool ReadTexCoord(CLineCursor& line, CTexCoord& out)
 {
     double u = 0, v = 0;
     if (!line.ReadNumber(u) || !line.Accept(',') || !line.ReadNumber(v))
         return false;
-    // Out of float range would not convert; such a pair is malformed like any other.
-    constexpr double limit = std::numeric_limits<float>::max();
-    if (std::fabs(u) > limit || std::fabs(v) > limit)
+    float fu = 0, fv = 0;
+    if (!ToFloat(u, fu) || !ToFloat(v, fv))
         return false;
-    out = CTexCoord{static_cast<float>(u), static_cast<float>(v)};
+    out = CTexCoord{fu, fv};
     return true;
 }
 
@@ -454,9 +466,14 @@ void ParseShapeText(CShapeDescription& shape, std::string_view text)
 
 bool AppendNumber(std::string& out, double value, int digits)
 {
-    const std::optional<std::string> text = FormatGcvt(value, digits);
+    std::optional<std::string> text = FormatGcvt(value, digits);
     if (!text)
         return false;
+    // Next to the largest double, rounding to fewer digits can step past it, and the reader
+    // would refuse the number; 17 digits always read back.
+    double back = 0;
+    if (ParseDouble(*text, back) != text->size())
+        text = FormatGcvt(value, 17);
     out += *text;
     return true;
 }

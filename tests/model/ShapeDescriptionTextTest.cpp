@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace vireon::test;
 
@@ -69,6 +73,68 @@ void ExpectSameShape(const CShapeDescription& a, const CShapeDescription& b, boo
         }
     }
 }
+
+// Makes a folder refuse new files: by its permission bits, or, for a user whose rights ignore
+// those (root), by the file system's immutable flag where the file system has one.
+class CReadOnlyFolder {
+public:
+    explicit CReadOnlyFolder(const std::filesystem::path& folder) : m_folder(folder)
+    {
+        namespace fs = std::filesystem;
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        m_chmod = true;
+        if (!CanCreate()) {
+            m_active = true;
+            return;
+        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        m_active = m_immutable && !CanCreate();
+    }
+    ~CReadOnlyFolder() { Restore(); }
+    bool Active() const { return m_active; }
+    void Restore()
+    {
+        if (m_immutable) {
+            const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            m_immutable = false;
+        }
+        if (m_chmod) {
+            std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all);
+            m_chmod = false;
+        }
+    }
+
+private:
+    bool CanCreate() const
+    {
+        const std::filesystem::path probe = m_folder / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+
+    std::filesystem::path m_folder;
+    bool m_chmod = false;
+    bool m_immutable = false;
+    bool m_active = false;
+};
 
 class ShapeDescriptionTextFiles : public ::testing::Test {
 protected:
@@ -343,13 +409,11 @@ TEST_F(ShapeDescriptionTextFiles, WriteIntoAFolderThatCannotBeWrittenKeepsTheOld
 {
     ASSERT_EQ(CShapeDescription::GetCube()->Write(Path("shape.ctd"), false), 1);
     const std::string before = ReadFixtureBytes(Path("shape.ctd"));
-    std::filesystem::permissions(m_folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (std::ofstream(Path("probe")).good()) {
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
+    CReadOnlyFolder readOnly(m_folder);
+    if (!readOnly.Active())
+        GTEST_SKIP() << "cannot make a folder read-only for this user";
     EXPECT_EQ(MakeTwoPartShape()->Write(Path("shape.ctd"), true), 0);
-    std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all);
+    readOnly.Restore();
     EXPECT_EQ(ReadFixtureBytes(Path("shape.ctd")), before);
     EXPECT_EQ(FileCount(), 1u);
 }
