@@ -71,6 +71,9 @@ bool CShapePart::HasValidIndices() const
 
 bool CShapePart::IsClosedAndOriented() const
 {
+    // A part without faces bounds no solid.
+    if (m_faces.empty())
+        return false;
     // Directed edges keyed as (from << 16) | to; each must occur once, and its reverse once.
     std::unordered_map<uint32_t, int> edges;
     for (const CShapeFace& face : m_faces) {

@@ -86,8 +86,8 @@ public:
     // count, the vertex count is below kMaxShapePartVertices and the texture coordinates are
     // absent or face count + 2.
     bool HasValidIndices() const;
-    // Every directed edge a -> b is matched by exactly one b -> a, and by no second a -> b.
-    // Needs HasValidIndices.
+    // The part has faces, and every directed edge a -> b is matched by exactly one b -> a and
+    // by no second a -> b. Needs HasValidIndices.
     bool IsClosedAndOriented() const;
     // Every vertex lies behind or on every face plane within tolerance (a face with no area
     // counts as not convex). Needs HasValidIndices.

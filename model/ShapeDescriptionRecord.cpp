@@ -140,9 +140,11 @@ void CShapeDescription::Serialize(CBinaryReader& in)
         const int32_t keep = in.ReadI32();
         in.RequireElements(static_cast<uint64_t>(partCount), kMinPartRecordSize);
 
-        std::vector<CShapePart> parts(static_cast<size_t>(partCount));
-        for (CShapePart& part : parts)
-            part.Serialize(in);
+        // Parts are added as they are read, so that a count the bytes could only just hold
+        // never allocates part objects (larger than their smallest record) up front.
+        std::vector<CShapePart> parts;
+        for (int32_t p = 0; p < partCount; ++p)
+            parts.emplace_back().Serialize(in);
 
         m_name = std::move(name);
         m_parts = std::move(parts);

@@ -153,8 +153,6 @@ public:
         if (used == 0)
             return 0;
         m_rest.remove_prefix(used);
-        if (!IsComplete())
-            return 0;
         return (static_cast<uint64_t>(major) << 16) + (minor % 65536u);
     }
 

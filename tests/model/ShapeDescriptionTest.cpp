@@ -201,6 +201,8 @@ TEST(ShapeDescriptionTest, PartChecksFindOpenInconsistentAndConcaveParts)
     std::reverse(flipped.m_indexPool.begin(), flipped.m_indexPool.begin() + 4);
     EXPECT_FALSE(flipped.IsClosedAndOriented());
 
+    EXPECT_FALSE(CShapePart().IsClosedAndOriented());
+
     CShapePart outOfRange;
     outOfRange.Copy(cube);
     outOfRange.m_indexPool[5] = 8;

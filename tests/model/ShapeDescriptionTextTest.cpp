@@ -260,6 +260,7 @@ TEST(ShapeDescriptionTextTest, ReaderFailsEveryMalformedFileWithAnEmptyDescripti
     bigPart += "face\r\nvertlist 0, 1, 2\r\n";
     const ReadCase cases[] = {
         {"version 3", tetraV3, false},
+        {"version 3 with trailing words", Crlf({"version 3.0 beta"}) + kTetraBody, false},
         {"no shape", Crlf({"version 2.0", "name \"x\""}), false},
         {"defscale other word", Crlf({"defscale 1, 2, 3, other"}) + kTetraBody, false},
         {"defscale two numbers", Crlf({"defscale 1, 2"}) + kTetraBody, false},
