@@ -139,10 +139,12 @@ public:
     // The ".ctd" text. Read returns 1, or 0 with an emptied description.
     int Read(const std::string& path);
     int ReadText(std::string_view text);
-    // Write returns 1, or 0 when there are no parts, a texture name cannot be stored, or
-    // writing failed; the previous file then stays as it was.
+    // Write returns 1, or 0 when there are no parts, something cannot be stored (a texture
+    // name holding a quote or line end, a number that is not finite, a part whose indices are
+    // not valid), or writing failed; the previous file then stays exactly as it was.
     int Write(const std::string& path, bool withTextures) const;
-    // The text Write stores; false when a texture name cannot be written (text left partial).
+    // The text Write stores; false, with the text left partial, when something cannot be
+    // stored.
     bool FormatText(std::string& out, bool withTextures) const;
 
     // The binary record. Reading empties the description first and raises CUserException on
