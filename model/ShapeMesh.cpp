@@ -55,13 +55,16 @@ bool CShapeMesh::Build(const CShapePart& part, const CVector3& scale, const CFra
                                static_cast<uint8_t>((color >> 16) & 0xFF)};
     }
 
-    // A face without area has no plane to classify against, and a vertex in front of some face
-    // plane makes "behind every plane" a wrong test for "inside"; warped faces fail the same
-    // test.
+    // A face without area has no plane to classify against, a vertex in front of some face
+    // plane makes "behind every plane" a wrong test for "inside", and a warped face has no
+    // single plane.
     for (const MeshFace& face : m_faces) {
         bool convex = face.normal.x != 0 || face.normal.y != 0 || face.normal.z != 0;
         for (size_t i = 0; convex && i < m_vertices.size(); ++i)
             convex = Dot(face.normal, m_vertices[i]) - face.constant <= kPlaneTolerance;
+        for (size_t i = 0; convex && i < face.vertices.size(); ++i)
+            convex = std::fabs(Dot(face.normal, m_vertices[static_cast<size_t>(face.vertices[i])]) - face.constant) <=
+                     kPlaneTolerance;
         if (!convex) {
             m_vertices.clear();
             m_faces.clear();

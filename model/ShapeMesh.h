@@ -78,7 +78,8 @@ public:
     // Builds the mesh from one part, each vertex scaled per axis and then placed by the frame.
     // Refuses (false, the mesh left empty) a part whose indices are not valid, whose directed
     // edges do not pair exactly once with their reverse, that has a face without area, or that
-    // is not convex once placed (a vertex more than kPlaneTolerance in front of a face plane).
+    // is not convex once placed (a vertex more than kPlaneTolerance in front of a face plane,
+    // or a face's own vertex that far off its plane).
     // The solid operation relies on all of these: the edge table holds one record per pair,
     // and "behind every tool plane" means "inside" only for a convex closed tool.
     bool Build(const CShapePart& part, const CVector3& scale, const CFrame& frame);
@@ -148,6 +149,13 @@ public:
     // counter-clockwise about the plane's normal, in the section points; returns its size.
     // Raises CSolidOpError when the walk around the tool does not close.
     int ComputeSection(const CVector3& normal);
+    // Walks the target with the clipping step: faces inside the tool are removed (with face
+    // sets left empty), faces whose plane the tool crosses get a target-face link.
+    void CollectTargetFaces(CSceneNode* target);
+    // Whether the tool lies inside a closed solid of the target's subtree (1) or not (0), by
+    // the parity of the faces above a test point inside the tool; nearest receives the face
+    // set of the lowest upward-facing one.
+    int EnclosureTest(CSceneNode* target, CFacesetNode*& nearest);
     // Adds a copy of tool face t, reversed when reversed is set, to the face set.
     void AddToolFace(int t, CFacesetNode* faceset, bool reversed) const;
 

@@ -409,6 +409,31 @@ void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
 
 // ---- the operation ----
 
+void CShapeMesh::CollectTargetFaces(CSceneNode* target)
+{
+    if (!m_pState)
+        throw CSolidOpError("no run attached");
+    m_pState->pTargetRoot = target;
+    m_pState->step = CSolidOpState::EStep::kClip;
+    CSceneWalker(*this, *m_pState).Walk(target);
+}
+
+int CShapeMesh::EnclosureTest(CSceneNode* target, CFacesetNode*& nearest)
+{
+    if (!m_pState)
+        throw CSolidOpError("no run attached");
+    CSolidOpState& state = *m_pState;
+    state.pTargetRoot = target;
+    state.step = CSolidOpState::EStep::kEnclosure;
+    state.testPoint = EnclosureTestPoint(m_vertices);
+    state.hitCount = 0;
+    state.pNearest = nullptr;
+    state.nearestDistance = 0;
+    CSceneWalker(*this, state).Walk(target);
+    nearest = state.pNearest;
+    return state.hitCount % 2;
+}
+
 int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
 {
     if (!target)
@@ -418,31 +443,24 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
     {
         CSolidOpRun run(*this, state);
         try {
-            state.pTargetRoot = target;
             state.mode = mode;
-            state.step = CSolidOpState::EStep::kClip;
-            CSceneWalker walker(*this, state);
-            walker.Walk(target);
+            CollectTargetFaces(target);
 
             // Cutting tool faces along the target faces is not available yet: a tool that
             // crosses a scene face fails the run, and the caller undoes what it did.
             if (state.GetLinks())
                 throw CSolidOpError("the tool crosses scene faces");
 
-            state.step = CSolidOpState::EStep::kEnclosure;
-            state.testPoint = EnclosureTestPoint(m_vertices);
-            state.hitCount = 0;
-            state.pNearest = nullptr;
-            walker.Walk(target);
-            const int enclosed = state.hitCount % 2;
+            CFacesetNode* nearest = nullptr;
+            const int enclosed = EnclosureTest(target, nearest);
             if (enclosed == mode) {
                 CFacesetNode* faceset;
                 if (state.pCollector)
                     faceset = AppendNewFaceset(state.pCollector);
-                else if (mode == 0 || !state.pNearest)
+                else if (mode == 0 || !nearest)
                     faceset = AppendNewFaceset(target);
                 else
-                    faceset = state.pNearest;
+                    faceset = nearest;
                 const bool reversed = mode == 1 && !state.pCollector;
                 for (int t = 0; t < GetFaceCount(); ++t)
                     AddToolFace(t, faceset, reversed);
