@@ -174,3 +174,17 @@ void SetCurrentUndoManager(CUndoManager* pManager);
 // current manager) is performed and deleted on the spot, touching no manager, so previews and
 // thumbnails can edit their private trees on any thread.
 void AddUndoAction(std::unique_ptr<CUndoAction> action, bool keep);
+
+// AddUndoAction for an action of type Action built from args. One that is not kept lives only
+// for its one Exchange, so it is made on the stack: cloning a large face set performs one such
+// action per face and hole.
+template <class Action, class... Args>
+void AddUndoActionOf(bool keep, Args&&... args)
+{
+    if (keep && GetCurrentUndoManager()) {
+        AddUndoAction(std::make_unique<Action>(std::forward<Args>(args)...), true);
+        return;
+    }
+    Action action(std::forward<Args>(args)...);
+    action.Exchange(false);
+}
