@@ -1,6 +1,8 @@
 #include "model/SceneNode.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,27 @@ TEST_F(SceneNodeTest, WatchedPointerHolderRegistersAndUnregisters)
     s.object->Detach();
     RemoveChild(s.room, s.object, false);
     delete s.object;
+}
+
+// A render thread's picker registers and unregisters while the user-interface thread detaches.
+TEST_F(SceneNodeTest, WatchersRegisterFromAnotherThreadWhileDetaching)
+{
+    CSampleScene s = BuildSampleScene();
+    std::atomic<bool> stop{false};
+    std::thread picker([&] {
+        while (!stop) {
+            CWatchedNodePtr<> hit(s.object);
+            hit = s.roomFaces;
+            (void)hit.Get();
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        s.room->Detach();
+    stop = true;
+    picker.join();
+    s.room->Detach();
+    EXPECT_EQ(s.object->GetWatcherCount(), 0u);
+    EXPECT_EQ(s.roomFaces->GetWatcherCount(), 0u);
 }
 
 TEST_F(SceneNodeTest, DestructionReleasesEverythingAndCallsMidiWithNull)
