@@ -119,14 +119,14 @@ public:
     void AddAction(std::unique_ptr<CUndoAction> action, bool keep);
 
     void BeginGroup(uint32_t nameId);
-    // Closes the innermost group. An outermost group with actions receives the next state
+    // Closes the innermost group (nothing without one). An outermost group with actions receives the next state
     // number through a counter action, reaches the undo list and empties the redo list; an
     // empty group leaves no trace.
     void EndGroup();
     // Closes the innermost group by undoing and discarding its actions.
     void AbortGroup();
 
-    // Both require a non-empty list: callers test GetUndoCount or GetRedoCount first.
+    // Callers test GetUndoCount or GetRedoCount first; on an empty list nothing happens.
     void Undo();
     void Redo();
 

@@ -366,6 +366,19 @@ TEST(UndoManager, UnkeptActionTouchesNoState)
     EXPECT_EQ(f.manager.GetUndoCount(), 0);
 }
 
+TEST(UndoManager, CallsWithoutAnythingToActOnChangeNothing)
+{
+    UndoFixture f;
+    f.manager.Undo();
+    f.manager.Redo();
+    f.manager.EndGroup();
+    f.manager.AbortGroup();
+    EXPECT_EQ(f.manager.GetState(), 0u);
+    EXPECT_EQ(f.manager.GetUndoCount(), 0);
+    EXPECT_EQ(f.manager.GetRedoCount(), 0);
+    EXPECT_EQ(f.manager.GetUndoNameId(0), 0u);
+}
+
 TEST(UndoManager, CurrentManagerIsSetExplicitly)
 {
     CUndoManager* previous = GetCurrentUndoManager();

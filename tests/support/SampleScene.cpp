@@ -24,16 +24,6 @@ CHole* MakeHole(std::initializer_list<CVector3> vertices)
     return hole;
 }
 
-namespace {
-
-// Keeps a reader's convention: the record holds the given text, or none.
-void SetTexts(CPositNode& posit, const char* name)
-{
-    posit.SetName(name ? std::optional<std::string_view>(name) : std::nullopt);
-}
-
-} // namespace
-
 CSampleScene BuildSampleScene()
 {
     CSampleScene s;
@@ -50,7 +40,7 @@ CSampleScene BuildSampleScene()
     s.room = new CPositNode;
     s.room->SetFrame({{10, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     s.room->SetSavedFrame(s.room->GetTransform());
-    SetTexts(*s.room, "Room1");
+    s.room->SetName("Room1");
     s.room->SetUrl("http://example.org/room", "The room");
     s.room->SetSound("door.wav");
     LinkChild(*s.root, s.room);
@@ -87,7 +77,7 @@ CSampleScene BuildSampleScene()
     const double c = std::cos(0.5), sn = std::sin(0.5);
     s.object->SetFrame({{1, 0, 1}, {c, 0, -sn}, {0, 1, 0}, {sn, 0, c}});
     s.object->SetSavedFrame(s.object->GetTransform());
-    SetTexts(*s.object, "Object1");
+    s.object->SetName("Object1");
     LinkChild(*s.room, s.object);
     s.objectFaces = new CFacesetNode;
     s.objectFaces->GetFaces().AddTail(MakeFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
@@ -96,7 +86,7 @@ CSampleScene BuildSampleScene()
     s.picture = new CPictureNode;
     s.picture->SetFrame({{0, 2, -3}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1}});
     s.picture->SetSavedFrame(s.picture->GetTransform());
-    SetTexts(*s.picture, "Sunset");
+    s.picture->SetName("Sunset");
     s.picture->AppendFrameHandle(GetTextureCache().Acquire("sunset1", std::nullopt));
     s.picture->AppendFrameHandle(GetTextureCache().Acquire("sunset2", std::nullopt));
     s.picture->SetPlayOrderField(CPictureNode::kPingPong);
