@@ -70,7 +70,7 @@ struct UndoCase {
     std::function<void(UndoFixture&)> run;
 };
 
-TEST(UndoManager, DesignCases)
+TEST(UndoManager, HistoryCases)
 {
     const UndoCase cases[] = {
         {"the 26th group pushed with limit 25 deletes the oldest",
