@@ -202,7 +202,7 @@ TEST(TreeEdits, EditsOfANodeOutsideTheDocumentAreNotRecorded)
     auto root = MakeRoot();          // not live
     CPositNode* room = AddChild(root.get(), MakePosit());
     CFacesetNode* faces = AddChild(room, std::make_unique<CFacesetNode>());
-    faces->AddFace(MakeFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    faces->AddFace(BuildFace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     room->SetName("Kitchen");
     MoveNode(root.get(), faces);
     root->SetMidiCallback([&](const char* f) { calls.push_back(f ? f : "<null>"); });
@@ -251,9 +251,9 @@ protected:
     void SetUp() override
     {
         m_object = AddChild(m_root.get(), MakePosit());
-        m_target = AddChild(m_object, MakeFaceset({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
-        m_merged = AddChild(m_object, MakeFaceset({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}));
-        m_merged->AddFace(MakeFace({{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}));
+        m_target = AddChild(m_object, BuildFaceset({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+        m_merged = AddChild(m_object, BuildFaceset({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}));
+        m_merged->AddFace(BuildFace({{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}));
         m_last = AddChild(m_object, MakeSquareFaceset());
         for (CFace* f : m_merged->GetFaces())
             m_mergedFaces.push_back(f);
@@ -322,10 +322,10 @@ TEST(FacesetFaces, AddAndRemoveFaceAreUndoableInPlace)
 {
     CScopedModelGlobals globals;
     auto root = MakeLiveRoot();
-    CFacesetNode* faces = AddChild(root.get(), MakeFaceset({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    CFacesetNode* faces = AddChild(root.get(), BuildFaceset({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     CFace* f0 = faces->GetFaces().GetHead();
-    CFace* f1 = faces->AddFace(MakeFace({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}));
-    CFace* f2 = faces->AddFace(MakeFace({{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}));
+    CFace* f1 = faces->AddFace(BuildFace({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}));
+    CFace* f2 = faces->AddFace(BuildFace({{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}));
     EXPECT_EQ(f1->m_live, 1);
     ClearChanged(root.get());
 
