@@ -307,6 +307,24 @@ TEST_F(MergeTest, MergeMovesTheFacesAndItsUndoReappendsTheFaceset)
     EXPECT_EQ(ChildrenOf(m_object), (std::vector<CSceneNode*>{m_target, m_last}));
 }
 
+TEST_F(MergeTest, AnAbortedMergeLeavesTheObjectLiveAndAsItWas)
+{
+    // A failed shape application aborts its group, which undoes the merge with keep clear.
+    const int32_t before = m_globals.Undo().GetUndoCount();
+    m_globals.Undo().BeginGroup(1);
+    MergeIntoGroup(m_target, m_merged);
+    m_globals.Undo().AbortGroup();
+    EXPECT_EQ(FacesOf(m_merged), m_mergedFaces);
+    EXPECT_EQ(FacesOf(m_target), std::vector<CFace*>{m_targetFace});
+    EXPECT_EQ(m_object->GetLive(), 1);
+    EXPECT_EQ(m_merged->GetLive(), 1);
+    EXPECT_EQ(m_target->GetLive(), 1);
+    EXPECT_EQ(m_globals.Undo().GetUndoCount(), before);
+    // Later edits of the object are still recorded.
+    m_object->SetName("After");
+    EXPECT_EQ(m_globals.Undo().GetUndoCount(), before + 1);
+}
+
 TEST_F(MergeTest, AKeptMergeOwnsTheEmptiedFacesetUntilItIsDropped)
 {
     m_globals.Undo().BeginGroup(1);
