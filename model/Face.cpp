@@ -72,7 +72,7 @@ std::unique_ptr<CFace> CloneFace(const CFace& face)
         auto newHole = new CHole;
         newHole->m_contour = hole->m_contour;
         const uint16_t live = copy->m_holes.GetLive();
-        AddUndoAction(std::make_unique<CListEditAction<CHole>>(&copy->m_holes, newHole, CListEditAction<CHole>::kOut), live != 0);
+        AddUndoActionOf<CListEditAction<CHole>>(live != 0, &copy->m_holes, newHole, CListEditAction<CHole>::kOut);
         newHole->m_contour.m_live = live;
     }
     copy->m_appearance = face.m_appearance;

@@ -107,6 +107,10 @@ private:
 class CHole : public CSListLink<CHole> {
 public:
     CContour m_contour;
+
+    CHole() = default;
+    CHole(const CHole&) = delete;  // a copy would share the list link
+    CHole& operator=(const CHole&) = delete;
 };
 
 class CFace : public CSListLink<CFace> {

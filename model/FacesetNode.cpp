@@ -15,7 +15,7 @@ std::unique_ptr<CSceneNode> CFacesetNode::Clone() const
     const uint16_t live = copy->m_faces.GetLive();
     for (const CFace* face : m_faces) {
         CFace* p = CloneFace(*face).release();  // owned by the list once the action has run
-        AddUndoAction(std::make_unique<CFaceListAction>(&copy->m_faces, p, CFaceListAction::kOut), live != 0);
+        AddUndoActionOf<CFaceListAction>(live != 0, &copy->m_faces, p, CFaceListAction::kOut);
         SetFaceLiveFlag(*p, live);
     }
     return copy;

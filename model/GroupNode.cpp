@@ -28,8 +28,7 @@ void CGroupNode::CloneChildrenInto(CGroupNode& copy) const
         if (!childCopy)
             continue;
         CSceneNode* p = childCopy.release();  // owned by the list once the action has run
-        AddUndoAction(std::make_unique<CNodeListAction>(&copy.m_children, p, CNodeListAction::kOut),
-                      copy.m_children.GetLive() != 0);
+        AddUndoActionOf<CNodeListAction>(copy.m_children.GetLive() != 0, &copy.m_children, p, CNodeListAction::kOut);
         p->SetParent(&copy);
     }
 }
@@ -92,7 +91,7 @@ void RemoveChild(CGroupNode* group, CSceneNode* node, bool undoable)
 {
     CSceneList<CSceneNode>& children = group->GetChildren();
     if (undoable) {
-        AddUndoAction(std::make_unique<CNodeListAction>(&children, node, CNodeListAction::kIn), children.GetLive() != 0);
+        AddUndoActionOf<CNodeListAction>(children.GetLive() != 0, &children, node, CNodeListAction::kIn);
         return;
     }
     node->SetParent(nullptr);

@@ -33,9 +33,7 @@ public:
         case kOut:
             if (m_index == -1) {
                 m_pList->AddTail(m_pItem);
-                // GetCount walks the list: only an action that stays needs the position.
-                if (keep)
-                    m_index = m_pList->GetCount() - 1;
+                m_index = m_pList->GetCount() - 1;
             } else {
                 m_pList->InsertAt(m_pItem, m_index);
                 OnReinserted(*m_pItem);
@@ -43,6 +41,7 @@ public:
             m_state = kIn;
             break;
         case kIn:
+            // Find walks the list: only an action that stays needs the position.
             if (keep)
                 m_index = m_pList->Find(m_pItem);
             OnRemoving(*m_pItem);

@@ -69,7 +69,7 @@ CMergeNodeAction::~CMergeNodeAction()
         delete m_pMerged;
 }
 
-void CMergeNodeAction::Exchange(bool keep)
+void CMergeNodeAction::Exchange(bool)
 {
     CSceneList<CFace>& targetFaces = m_pTarget->GetFaces();
     CSceneList<CFace>& mergedFaces = m_pMerged->GetFaces();
@@ -78,11 +78,14 @@ void CMergeNodeAction::Exchange(bool keep)
         while (CFace* face = mergedFaces.RemoveHead())
             targetFaces.AddTail(face);
         m_pParent = static_cast<CGroupNode*>(m_pMerged->GetParent());
-        // Not live around the re-linking, so the nested tree operations record nothing.
+        // Not live around the re-linking, so the nested tree operations record nothing; then
+        // the parent's own flag comes back (not keep: an aborted group exchanges its actions
+        // with keep clear, and must not leave the document's nodes unrecorded).
+        const uint16_t live = m_pParent->GetLive();
         m_pParent->SetLive(0);
         m_pMerged->Detach();
         RemoveChild(m_pParent, m_pMerged, false);
-        m_pParent->SetLive(keep ? 1 : 0);
+        m_pParent->SetLive(live);
         m_state = 1;
         return;
     }
@@ -100,9 +103,10 @@ void CMergeNodeAction::Exchange(bool keep)
     for (auto it = moved.rbegin(); it != moved.rend(); ++it)
         mergedFaces.AddHead(*it);
 
+    const uint16_t live = m_pParent->GetLive();
     m_pParent->SetLive(0);
     AddChild(m_pParent, m_pMerged);
     m_pMerged->Reattach();
-    m_pParent->SetLive(keep ? 1 : 0);
+    m_pParent->SetLive(live);
     m_state = 0;
 }

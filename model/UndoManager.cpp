@@ -1,7 +1,5 @@
 #include "model/UndoManager.h"
 
-#include <cassert>
-
 // ---- CUndoList ----
 
 int32_t CUndoList::Push(std::unique_ptr<CUndoAction> action)
@@ -131,7 +129,8 @@ void CUndoManager::BeginGroup(uint32_t nameId)
 
 void CUndoManager::EndGroup()
 {
-    assert(m_pOpenGroup);
+    if (!m_pOpenGroup)
+        return;
     std::unique_ptr<CUndoGroup> group(m_pOpenGroup);
     if (!group->GetOwnList().IsEmpty()) {
         if (!group->m_pOuterGroup) {
@@ -149,7 +148,8 @@ void CUndoManager::EndGroup()
 
 void CUndoManager::AbortGroup()
 {
-    assert(m_pOpenGroup);
+    if (!m_pOpenGroup)
+        return;
     std::unique_ptr<CUndoGroup> group(m_pOpenGroup);
     m_pCurrentList = group->m_pSavedList;
     m_pOpenGroup = group->m_pOuterGroup;
@@ -167,7 +167,8 @@ void CUndoManager::DropInnermostGroup()
 void CUndoManager::Undo()
 {
     std::unique_ptr<CUndoAction> action = m_pCurrentList->Pop();
-    assert(action);
+    if (!action)
+        return;
     action->Exchange(true);
     m_redoList.Push(std::move(action));
 }
@@ -175,7 +176,8 @@ void CUndoManager::Undo()
 void CUndoManager::Redo()
 {
     std::unique_ptr<CUndoAction> action = m_redoList.Pop();
-    assert(action);
+    if (!action)
+        return;
     action->Exchange(true);
     m_pCurrentList->Push(std::move(action));
 }

@@ -119,14 +119,14 @@ public:
     void AddAction(std::unique_ptr<CUndoAction> action, bool keep);
 
     void BeginGroup(uint32_t nameId);
-    // Closes the innermost group. An outermost group with actions receives the next state
+    // Closes the innermost group (nothing without one). An outermost group with actions receives the next state
     // number through a counter action, reaches the undo list and empties the redo list; an
     // empty group leaves no trace.
     void EndGroup();
     // Closes the innermost group by undoing and discarding its actions.
     void AbortGroup();
 
-    // Both require a non-empty list: callers test GetUndoCount or GetRedoCount first.
+    // Callers test GetUndoCount or GetRedoCount first; on an empty list nothing happens.
     void Undo();
     void Redo();
 
@@ -174,3 +174,17 @@ void SetCurrentUndoManager(CUndoManager* pManager);
 // current manager) is performed and deleted on the spot, touching no manager, so previews and
 // thumbnails can edit their private trees on any thread.
 void AddUndoAction(std::unique_ptr<CUndoAction> action, bool keep);
+
+// AddUndoAction for an action of type Action built from args. One that is not kept lives only
+// for its one Exchange, so it is made on the stack: cloning a large face set performs one such
+// action per face and hole.
+template <class Action, class... Args>
+void AddUndoActionOf(bool keep, Args&&... args)
+{
+    if (keep && GetCurrentUndoManager()) {
+        AddUndoAction(std::make_unique<Action>(std::forward<Args>(args)...), true);
+        return;
+    }
+    Action action(std::forward<Args>(args)...);
+    action.Exchange(false);
+}

@@ -63,11 +63,13 @@ void SceneTreeEndToEnd::BuildForward()
 
     Step([&] { m_holed = AddChild(m_object, std::make_unique<CFacesetNode>()); });
     Step([&] {
-        auto face = MakeFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}});
+        auto face = BuildFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}});
         TextureHandle brick = m_globals.Cache().Acquire("brick.bmp", std::nullopt);
         face->m_appearance.ExchangeTexture(brick);  // the face takes the reference
         CFace* added = m_holed->AddFace(std::move(face));
         EXPECT_EQ(added->m_live, 1);
+        EXPECT_EQ(added->m_holes.GetCount(), 1);
+        EXPECT_EQ(added->m_holes.GetHead()->m_contour.m_live, 1);
     });
     Step([&] { m_box = AddChild(m_object, MakeBoxFaceset({0, 0, 0}, {1, 1, 1})); });
 

@@ -70,7 +70,7 @@ struct UndoCase {
     std::function<void(UndoFixture&)> run;
 };
 
-TEST(UndoManager, DesignCases)
+TEST(UndoManager, HistoryCases)
 {
     const UndoCase cases[] = {
         {"the 26th group pushed with limit 25 deletes the oldest",
@@ -364,6 +364,19 @@ TEST(UndoManager, UnkeptActionTouchesNoState)
     f.manager.EndGroup();  // still empty: no entry, no number, redo kept
     EXPECT_EQ(f.manager.GetRedoCount(), 1);
     EXPECT_EQ(f.manager.GetUndoCount(), 0);
+}
+
+TEST(UndoManager, CallsWithoutAnythingToActOnChangeNothing)
+{
+    UndoFixture f;
+    f.manager.Undo();
+    f.manager.Redo();
+    f.manager.EndGroup();
+    f.manager.AbortGroup();
+    EXPECT_EQ(f.manager.GetState(), 0u);
+    EXPECT_EQ(f.manager.GetUndoCount(), 0);
+    EXPECT_EQ(f.manager.GetRedoCount(), 0);
+    EXPECT_EQ(f.manager.GetUndoNameId(0), 0u);
 }
 
 TEST(UndoManager, CurrentManagerIsSetExplicitly)

@@ -4,32 +4,20 @@
 
 namespace vireon::test {
 
-namespace {
-
-void SetContour(CContour& contour, const std::vector<CVector3>& vertices)
+std::unique_ptr<CFace> BuildFace(std::initializer_list<CVector3> outer,
+                                 std::initializer_list<std::initializer_list<CVector3>> holes)
 {
-    contour.SetVertices(static_cast<int32_t>(vertices.size()), vertices.data(), false);
-}
-
-} // namespace
-
-std::unique_ptr<CFace> MakeFace(std::initializer_list<CVector3> outer, std::initializer_list<std::vector<CVector3>> holes)
-{
-    auto face = std::make_unique<CFace>();
-    SetContour(face->m_outer, std::vector<CVector3>(outer));
-    for (const std::vector<CVector3>& h : holes) {
-        auto* hole = new CHole;
-        SetContour(hole->m_contour, h);
-        face->m_holes.AddTail(hole);
-    }
+    std::unique_ptr<CFace> face(MakeFace(outer));
+    for (const std::initializer_list<CVector3>& h : holes)
+        face->m_holes.AddTail(MakeHole(h));
     return face;
 }
 
-std::unique_ptr<CFacesetNode> MakeFaceset(std::initializer_list<CVector3> outer,
-                                          std::initializer_list<std::vector<CVector3>> holes)
+std::unique_ptr<CFacesetNode> BuildFaceset(std::initializer_list<CVector3> outer,
+                                           std::initializer_list<std::initializer_list<CVector3>> holes)
 {
     auto faceset = std::make_unique<CFacesetNode>();
-    faceset->GetFaces().AddTail(MakeFace(outer, holes).release());
+    faceset->GetFaces().AddTail(BuildFace(outer, holes).release());
     return faceset;
 }
 
@@ -56,7 +44,7 @@ std::unique_ptr<CFacesetNode> MakeBoxFaceset(const CVector3& a, const CVector3& 
 
 std::unique_ptr<CFacesetNode> MakeSquareFaceset(double z)
 {
-    return MakeFaceset({{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}});
+    return BuildFaceset({{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}});
 }
 
 std::unique_ptr<CPositNode> MakePosit(const CFrame& frame)

@@ -8,17 +8,18 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "tests/support/SampleScene.h"
 
 namespace vireon::test {
 
 // Small scene pieces for tests of tree edits, measuring and picking.
 
 // A face with the given outer contour and holes (each hole with the outer contour's winding).
-std::unique_ptr<CFace> MakeFace(std::initializer_list<CVector3> outer,
-                                std::initializer_list<std::vector<CVector3>> holes = {});
-// A face set holding one face.
-std::unique_ptr<CFacesetNode> MakeFaceset(std::initializer_list<CVector3> outer,
-                                          std::initializer_list<std::vector<CVector3>> holes = {});
+std::unique_ptr<CFace> BuildFace(std::initializer_list<CVector3> outer,
+                                 std::initializer_list<std::initializer_list<CVector3>> holes = {});
+// A face set holding one such face.
+std::unique_ptr<CFacesetNode> BuildFaceset(std::initializer_list<CVector3> outer,
+                                           std::initializer_list<std::initializer_list<CVector3>> holes = {});
 // The six faces of an axis-aligned box, wound counter-clockwise seen from outside.
 std::unique_ptr<CFacesetNode> MakeBoxFaceset(const CVector3& min, const CVector3& max);
 // The unit square (0,0,z)..(1,1,z), facing +z, at height z.
@@ -36,13 +37,12 @@ std::unique_ptr<CRootNode> MakeLiveRoot();
 // The same, not live.
 std::unique_ptr<CRootNode> MakeRoot();
 
-// Direct, unrecorded linking as a reader does it: child appended and its parent set.
+// LinkChild for an owned node: appended directly, as a reader does it; returns the node.
 template <class T>
 T* Link(CGroupNode* group, std::unique_ptr<T> child)
 {
     T* p = child.release();
-    group->GetChildren().AddTail(p);
-    p->SetParent(group);
+    LinkChild(*group, p);
     return p;
 }
 

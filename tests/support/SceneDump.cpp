@@ -117,4 +117,9 @@ CSceneSnapshot TakeSnapshot(const CSceneNode& node)
     return snapshot;
 }
 
+void PrintTo(const CSceneSnapshot& snapshot, std::ostream* out)
+{
+    *out << snapshot.bytes.size() << " record bytes\n" << snapshot.rest;
+}
+
 } // namespace vireon::test

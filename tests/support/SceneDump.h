@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct CSceneSnapshot {
 };
 
 CSceneSnapshot TakeSnapshot(const CSceneNode& node);
+// Lets a failed comparison show the text part and the record's size.
+void PrintTo(const CSceneSnapshot& snapshot, std::ostream* out);
 
 // The node record alone.
 std::vector<uint8_t> DumpNode(const CSceneNode& node);
