@@ -195,9 +195,9 @@ TEST(SolidOperationTest, LinksCarryPlaneHoleAndOwner)
     // corner line; one face inside the tool is removed by the walk.
     CScopedModelGlobals globals;
     auto root = MakeRoot();
-    CFacesetNode* floor = Link(root.get(), MakeFaceset({{-10, 2, -10}, {-10, 2, 10}, {10, 2, 10}, {10, 2, -10}}));
-    CFacesetNode* inner = Link(root.get(), MakeFaceset({{1, 1, 1}, {3, 1, 1}, {3, 3, 1}}));
-    CFacesetNode* slanted = Link(root.get(), MakeFaceset({{-1, -1, 2}, {6, -1, 2}, {6, 6, 5}}));
+    CFacesetNode* floor = Link(root.get(), BuildFaceset({{-10, 2, -10}, {-10, 2, 10}, {10, 2, 10}, {10, 2, -10}}));
+    CFacesetNode* inner = Link(root.get(), BuildFaceset({{1, 1, 1}, {3, 1, 1}, {3, 3, 1}}));
+    CFacesetNode* slanted = Link(root.get(), BuildFaceset({{-1, -1, 2}, {6, -1, 2}, {6, 6, 5}}));
     (void)inner;
 
     auto mesh = BuildCube(4);
@@ -246,7 +246,7 @@ TEST(SolidOperationTest, RunResetsTheMeshOnEveryExit)
         face.done = 1;
     // A crossed floor makes the run fail in this build.
     auto root = MakeRoot();
-    Link(root.get(), MakeFaceset({{-10, 2, -10}, {-10, 2, 10}, {10, 2, 10}, {10, 2, -10}}));
+    Link(root.get(), BuildFaceset({{-10, 2, -10}, {-10, 2, 10}, {10, 2, 10}, {10, 2, -10}}));
     EXPECT_EQ(mesh->ClipSceneBySolid(root.get(), 0), 0);
     for (const MeshEdge& edge : mesh->GetEdges()) {
         EXPECT_EQ(edge.state, 0);
