@@ -74,6 +74,10 @@ public:
             CFace* face = faceset->GetFaces().GetHead();
             while (face) {
                 CFace* next = CSList<CFace>::GetNext(face);
+                // Large scenes are walked from memory: the next face's vertices are fetched
+                // while this face is tested.
+                if (next)
+                    __builtin_prefetch(next->m_outer.GetVertices());
                 if (face->m_outer.GetVertexCount() > 2)
                     Visit(face, faceset);
                 face = next;
@@ -95,9 +99,14 @@ private:
 
     void Visit(CFace* face, CFacesetNode* faceset)
     {
-        if (m_state.step == CSolidOpState::EStep::kClip)
-            ClipStep(face, faceset);
-        else
+        if (m_state.step == CSolidOpState::EStep::kEnclosure) {
+            EnclosureStep(face, faceset);
+            return;
+        }
+        // With countEnclosure the enclosure step runs in the same walk, on every face the
+        // clipping step leaves in the scene: the faces a separate walk after it would see, in
+        // the same order, while the face's vertices are still in the cache.
+        if (!ClipStep(face, faceset) && m_state.countEnclosure)
             EnclosureStep(face, faceset);
     }
 
@@ -112,13 +121,14 @@ private:
         return m_state.pCollectFaceset->AddFace(CloneFace(*face));
     }
 
-    void ClipStep(CFace* face, CFacesetNode* faceset)
+    // Returns true when the face left the scene.
+    bool ClipStep(CFace* face, CFacesetNode* faceset)
     {
         const int cls = m_mesh.ClassifyContour(face->m_outer, Collecting() ? -kTol : kTol);
         if (cls < 0) {
             if (Collecting()) {
                 CopyToCollector(face, faceset);
-                return;
+                return false;
             }
             BeforeEdit();
             faceset->RemoveFace(face);
@@ -126,15 +136,15 @@ private:
                 BeforeEdit();
                 RemoveChild(ParentGroup(faceset), faceset, true);
             }
-            return;
+            return true;
         }
         if (cls > 0)
-            return;
+            return false;
 
         auto link = std::make_unique<TargetFaceLink>();
         link->constant = FaceNormal(*face, link->normal);
         if (!m_mesh.TestPlane(link->normal, link->constant))
-            return;
+            return false;
         if (Collecting()) {
             face = CopyToCollector(face, faceset);
             faceset = m_state.pCollectFaceset;
@@ -148,23 +158,26 @@ private:
         link->pFace = face;
         link->pOwner = faceset;
         m_state.PushLink(std::move(link));
+        return false;
     }
 
     void EnclosureStep(CFace* face, CFacesetNode* faceset)
     {
         if (Collecting() && m_mesh.ClassifyContour(face->m_outer, -kTol) < 0)
             return;
-        CVector3 n;
-        const double c = FaceNormal(*face, n);
         const CVector3& p = m_state.testPoint;
-        // Only planes above the point along the upward ray count.
-        if ((Dot(n, p) >= c) != (n.y <= 0))
-            return;
+        // The point's projection must lie inside the outline and outside its holes; tested
+        // first, since it rejects most faces with comparisons alone.
         if (!InsideXZ(face->m_outer, p))
             return;
         for (const CHole* hole : face->m_holes)
             if (InsideXZ(hole->m_contour, p))
                 return;
+        CVector3 n;
+        const double c = FaceNormal(*face, n);
+        // Only planes above the point along the upward ray count.
+        if ((Dot(n, p) >= c) != (n.y <= 0))
+            return;
         ++m_state.hitCount;
         if (n.y > 0) {
             const double h = (c - Dot(n, p)) / n.y;
@@ -425,6 +438,7 @@ int CShapeMesh::EnclosureTest(CSceneNode* target, CFacesetNode*& nearest)
     CSolidOpState& state = *m_pState;
     state.pTargetRoot = target;
     state.step = CSolidOpState::EStep::kEnclosure;
+    state.countEnclosure = false;
     state.testPoint = EnclosureTestPoint(m_vertices);
     state.hitCount = 0;
     state.pNearest = nullptr;
@@ -444,6 +458,12 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
         CSolidOpRun run(*this, state);
         try {
             state.mode = mode;
+            // The enclosure test is counted during the collecting walk (see Visit).
+            state.countEnclosure = true;
+            state.testPoint = EnclosureTestPoint(m_vertices);
+            state.hitCount = 0;
+            state.pNearest = nullptr;
+            state.nearestDistance = 0;
             CollectTargetFaces(target);
 
             // Cutting tool faces along the target faces is not available yet: a tool that
@@ -451,8 +471,8 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
             if (state.GetLinks())
                 throw CSolidOpError("the tool crosses scene faces");
 
-            CFacesetNode* nearest = nullptr;
-            const int enclosed = EnclosureTest(target, nearest);
+            CFacesetNode* nearest = state.pNearest;
+            const int enclosed = state.hitCount % 2;
             if (enclosed == mode) {
                 CFacesetNode* faceset;
                 if (state.pCollector)

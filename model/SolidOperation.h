@@ -103,7 +103,9 @@ public:
     int32_t axisV = 1;
     int32_t skippedLoop = -1;
 
-    // The enclosure test.
+    // The enclosure test. With countEnclosure the clipping walk counts it on the faces it
+    // leaves in the scene, so that a run walks the scene once.
+    bool countEnclosure = false;
     CVector3 testPoint{0, 0, 0};
     int32_t hitCount = 0;
     CFacesetNode* pNearest = nullptr;
