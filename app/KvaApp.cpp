@@ -3,6 +3,7 @@
 #include "app/IdleTask.h"
 #include "platform/Messages.h"
 #include "platform/Profile.h"
+#include "platform/ProfileLock.h"
 #include "platform/base/ProgramDir.h"
 
 #include <QtCore/QEvent>

@@ -1,8 +1,6 @@
 #include "platform/Profile.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QLockFile>
 #include <QtCore/QSettings>
 #include <QtCore/QVariant>
 
@@ -114,33 +112,4 @@ QString GetProfileFilePath(const QString& registryKey, const QString& appName)
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QLatin1Char('/') + registryKey + QLatin1Char('/') + appName + QStringLiteral(".ini");
-}
-
-struct CProfileLock::Impl {
-    explicit Impl(const QString& path) : file(path) {}
-    QLockFile file;
-};
-
-QString CProfileLock::LockFilePath(const QString& iniFilePath)
-{
-    return QFileInfo(iniFilePath).absolutePath() + QStringLiteral("/KVAProfileLockMutex.lock");
-}
-
-CProfileLock::CProfileLock(const QString& iniFilePath)
-{
-    QDir().mkpath(QFileInfo(iniFilePath).absolutePath());
-    m_pImpl = std::make_unique<Impl>(LockFilePath(iniFilePath));
-    // No age limit: only a lock whose owner process has died counts as stale.
-    m_pImpl->file.setStaleLockTime(0);
-    m_pImpl->file.lock();
-}
-
-CProfileLock::~CProfileLock()
-{
-    m_pImpl->file.unlock();
-}
-
-bool CProfileLock::IsLocked() const
-{
-    return m_pImpl->file.isLocked();
 }

@@ -46,22 +46,3 @@ private:
 // The INI file of a registry key and application title:
 // $XDG_CONFIG_HOME/<key>/<title>.ini, with ~/.config when the variable is unset or empty.
 QString GetProfileFilePath(const QString& registryKey, const QString& appName);
-
-// Holds the cross-process profile lock ("KVAProfileLockMutex.lock" beside the INI file) for
-// the object's lifetime; the folder is created when missing. The wait has no time limit. A
-// lock left by a process that no longer runs is taken over at once; there is no age limit, so
-// a slow save is never broken into.
-class CProfileLock {
-public:
-    explicit CProfileLock(const QString& iniFilePath);
-    ~CProfileLock();
-    CProfileLock(const CProfileLock&) = delete;
-    CProfileLock& operator=(const CProfileLock&) = delete;
-
-    bool IsLocked() const;
-    static QString LockFilePath(const QString& iniFilePath);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_pImpl;
-};

@@ -3,6 +3,7 @@
 #include "platform/IdleDriver.h"
 #include "platform/Messages.h"
 #include "platform/Profile.h"
+#include "platform/ProfileLock.h"
 #include "platform/base/ProgramDir.h"
 #include "tests/support/gui/ProfileLockHelper.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Profile.h"
+#include "platform/ProfileLock.h"
 #include "tests/support/gui/ProfileLockHelper.h"
 
 #include <QtCore/QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "tests/support/gui/ProfileLockHelper.h"
 
 #include "platform/Profile.h"
+#include "platform/ProfileLock.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
