@@ -125,10 +125,12 @@ BOOL CIdleDriver::IsInputOrPostedMessage(QObject*, QEvent* event)
     default:
         break;
     }
+    // Qt's own events (paints, layout requests, deferred deletes, queued calls) never restart.
     const int type = static_cast<int>(event->type());
-    if (!IsRegisteredMessage(type) || IsPrivateMessage(type))
+    if (type < QEvent::User || !IsRegisteredMessage(type) || IsPrivateMessage(type))
         return FALSE;
-    return static_cast<CMessageEvent*>(event)->m_bPosted ? TRUE : FALSE;
+    const auto* message = dynamic_cast<const CMessageEvent*>(event);
+    return message != nullptr && message->m_bPosted ? TRUE : FALSE;
 }
 
 bool CIdleDriver::eventFilter(QObject* watched, QEvent* event)

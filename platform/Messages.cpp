@@ -53,7 +53,9 @@ public:
     {
         if (static_cast<UINT>(event->type()) != GetCommandMessage())
             return false;
-        auto* message = static_cast<CMessageEvent*>(event);
+        const auto* message = dynamic_cast<const CMessageEvent*>(event);
+        if (message == nullptr)
+            return false;
         if (auto* target = dynamic_cast<CCmdTarget*>(watched)) {
             const WPARAM word = message->wParam;
             AfxDispatchCommand(target, static_cast<UINT>(word & 0xFFFF), CMD_CODE_MENU,

@@ -33,7 +33,8 @@ public:
 };
 
 // Queues the message for target on the target's thread; FALSE when target is null or the type
-// was never registered.
+// was never registered. A worker thread may post only to a target that outlives the call (the
+// window that started the worker and stops it before it is destroyed).
 BOOL PostMessage(QObject* target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // Delivers the message at once and returns the answer its handler stored. User-interface
