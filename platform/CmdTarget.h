@@ -106,7 +106,7 @@ CCmdEntry CmdEntryUpdate(UINT first, UINT last, void (T::*pmf)(CCmdUI*))
             [pmf](CCmdTarget& target, UINT, CCmdUI* pCmdUI) { (static_cast<T&>(target).*pmf)(pCmdUI); return TRUE; }};
 }
 
-// Command tables read like the handler lists of the design:
+// Command tables read as lists of handlers:
 //
 //   class CMyFrame : public QMainWindow, public CCmdTarget { DECLARE_COMMAND_TABLE() ... };
 //

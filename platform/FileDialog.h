@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// One filter of the design's filter form "Text|patterns|Text|patterns||" ("*.wrl;*.k4t").
+// One filter of the program's filter form "Text|patterns|Text|patterns||" ("*.wrl;*.k4t").
 struct CFileFilter {
     QString text;
     QStringList patterns;

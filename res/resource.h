@@ -42,10 +42,12 @@
 #define AFX_IDW_DOCKBAR_FLOAT 59423
 #define AFX_IDW_PANE_FIRST 59648
 
-// Framework texts that the shell relies on (61440-61695 is free of the design's own ids).
+// Framework texts that the shell relies on (61440-61695 holds no other ids).
 #define AFX_IDS_UNTITLED 61440
 #define AFX_IDP_ASK_TO_SAVE 61441
 #define AFX_IDP_FAILED_TO_OPEN_DOC 61442
+// The logon name used when the system gives none.
+#define IDS_ANONYMOUS_LOGON 61443
 
 // ---- Main frame resources ----------------------------------------------------------------
 

@@ -40,6 +40,7 @@ TEST(StringTableTest, TextsAreByteExact)
     EXPECT_EQ(LoadString(IDS_CANT_SAVE_OBJECT).toUtf8(),
               QByteArray("Sorry, can't save the object due to an  internal error"));
     EXPECT_EQ(LoadString(ID_INDICATOR_ANGLE).toUtf8(), QByteArray("-180.00\xC2\xB0    "));
+    EXPECT_EQ(LoadString(IDS_ANONYMOUS_LOGON), QStringLiteral("<anonimous>"));
     EXPECT_EQ(LoadString(ID_INDICATOR_POSITION), QStringLiteral("-1000.00, -1000.00     "));
     const QByteArray html =
         "<HTML>\r\n<HEAD>\r\n<TITLE>%Title%</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=\"#2a2a2a\" TEXT=\"#c0c0c0\" "
