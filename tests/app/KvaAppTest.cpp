@@ -9,7 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QProcess>
@@ -100,19 +100,22 @@ TEST_F(KvaAppTest, StepsReadAndWriteTheProfileFileAsItIsAtThatMoment)
 
 TEST_F(KvaAppTest, LoadSettingsWaitsWhileASecondProcessHoldsTheLock)
 {
-    auto helper = StartProfileLockHelper(IniPath(), "hold", 700);
+    auto helper = StartProfileLockHelper(IniPath(), "hold", 300);
     ASSERT_TRUE(WaitForHelperLock(IniPath()));
+    ASSERT_TRUE(ProfileLockIsHeld(IniPath()));
 
     CKvaApp app;
     app.SetRegistryKey(QStringLiteral("Morvane"));
     bool releasedBeforeLoad = false;
     app.SetSettingsStep(CKvaApp::kDocumentSettings,
                         [&] { releasedBeforeLoad = QFileInfo::exists(IniPath() + QStringLiteral(".releasing")); }, {});
-    QElapsedTimer timer;
-    timer.start();
+    {
+        QFile go(IniPath() + QStringLiteral(".go"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
     app.LoadSettings();
+    // The step ran only after the helper had announced that it lets go.
     EXPECT_TRUE(releasedBeforeLoad);
-    EXPECT_GE(timer.elapsed(), 300);
     EXPECT_TRUE(helper->waitForFinished(10000));
     EXPECT_EQ(helper->exitCode(), 0);
 }

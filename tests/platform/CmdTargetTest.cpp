@@ -198,6 +198,12 @@ TEST(CmdTargetTest, DisabledCommandIsNotRunFromMenuAcceleratorOrPost)
     EXPECT_EQ(router.first.m_log, (std::vector<std::string>{"single", "single"}));
     EXPECT_EQ(router.first.m_lastCommand.nCode, CMD_CODE_MENU);
     EXPECT_EQ(router.first.m_lastCommand.nCount, 5u);
+
+    QAction* key = AddCommand(&window, kSingle, "Single key");
+    ConnectCommandAction(key, &router, CMD_CODE_ACCELERATOR);
+    key->trigger();
+    EXPECT_EQ(router.first.m_lastCommand.nCode, CMD_CODE_ACCELERATOR);
+    EXPECT_EQ(router.first.m_lastCommand.nCount, 0u);
 }
 
 TEST(CmdTargetTest, AboutToShowUpdatesTheMenuItems)

@@ -61,6 +61,11 @@ int RunProfileLockHelperIfAsked()
     Touch(ini + QStringLiteral(".held"));
     if (mode == QLatin1String("die"))
         _exit(0);  // the lock file stays behind, as after a crash
+    // Hold on until the test says go (it has checked that the lock is held), then a little more.
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(ini + QStringLiteral(".go")) && timer.elapsed() < 10000)
+        QThread::msleep(5);
     QThread::msleep(static_cast<unsigned long>(qEnvironmentVariableIntValue(kHoldVariable)));
     Touch(ini + QStringLiteral(".releasing"));
     delete lock;

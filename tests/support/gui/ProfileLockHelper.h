@@ -7,8 +7,9 @@
 class QProcess;
 
 // A second process that holds the profile lock: the GUI test program started again in helper
-// mode. "hold" takes the lock, writes <ini>.held, waits holdMs, writes <ini>.releasing and lets
-// go; "die" takes the lock, writes <ini>.held and ends without letting go.
+// mode. "hold" takes the lock, writes <ini>.held, waits for the test to write <ini>.go, waits
+// holdMs more, writes <ini>.releasing and lets go; "die" takes the lock, writes <ini>.held and
+// ends without letting go.
 std::unique_ptr<QProcess> StartProfileLockHelper(const QString& iniPath, const char* mode, int holdMs = 0);
 
 // Waits until the helper wrote <ini>.held; false after timeoutMs.
