@@ -18,13 +18,20 @@ constexpr tmsize_t kMaxSingleAllocation = tmsize_t{256} << 20;
 struct CTiffInput {
     const CByteSource* source;
     uint64_t pos = 0;
+    bool failed = false;  // an error was reported, or a read met the end of the file
 };
 
 tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t count)
 {
     auto* in = static_cast<CTiffInput*>(handle);
     uint64_t size = in->source->Size();
-    if (count <= 0 || in->pos >= size)
+    if (count <= 0)
+        return 0;
+    // libtiff reads past the end only for a file cut short; it then goes on with defaults (a
+    // palette picture without its colour map becomes grey), so the file counts as failed.
+    if (in->pos >= size || static_cast<uint64_t>(count) > size - in->pos)
+        in->failed = true;
+    if (in->pos >= size)
         return 0;
     size_t n = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), size - in->pos));
     if (!in->source->ReadAt(in->pos, out, n))
@@ -50,7 +57,14 @@ toff_t SizeProc(thandle_t handle) { return static_cast<CTiffInput*>(handle)->sou
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings are dropped. Any error counts: libtiff goes on after some (a tag it could not read is
+// "ignored"), which would give a picture without, for example, its colour map.
+int WarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int ErrorHandler(TIFF*, void* failed, const char*, const char*, va_list)
+{
+    *static_cast<bool*>(failed) = true;
+    return 1;
+}
 
 struct CTiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -62,13 +76,16 @@ CTiffHandle OpenTiff(CTiffInput& input)
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ErrorHandler, &input.failed);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, WarningHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
     TIFF* tif = TIFFClientOpenExt("image", "rm", &input, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                   UnmapProc, options);
     TIFFOpenOptionsFree(options);
-    return CTiffHandle(tif);
+    CTiffHandle handle(tif);
+    if (input.failed)
+        handle.reset();
+    return handle;
 }
 
 bool ReadDimensions(TIFF* tif, const CPixLimits& limits, uint32_t& width, uint32_t& height)
@@ -107,7 +124,8 @@ bool DecodeTiff(std::span<const uint8_t> data, const CPixLimits& limits, CPixPic
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
 
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    if (TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_BOTLEFT, 1) != 1)
+    if (TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_BOTLEFT, 1) != 1
+        || input.failed)
         return false;
     if (!out.Allocate(width, height, limits, false))
         return false;
