@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +407,27 @@ TEST_F(DibTest, CopyFromCopiesHeaderAndBits)
     EXPECT_EQ(std::memcmp(b.GetInfo(), a.GetInfo(), sizeof(CDibInfo)), 0);
     EXPECT_EQ(std::memcmp(b.GetBits(), a.GetBits(), a.GetImageSize()), 0);
     EXPECT_NE(b.GetBits(), a.GetBits());
+}
+
+} // namespace
+
+namespace {
+
+// Writes packed bitmaps as fuzz seeds when VIREON_WRITE_DIB_SEEDS names the seed folder.
+TEST(DibSeeds, WriteSeedsOnRequest)
+{
+    const char* folder = std::getenv("VIREON_WRITE_DIB_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set VIREON_WRITE_DIB_SEEDS to the dib_packed seed folder to write seeds";
+    std::filesystem::create_directories(folder);
+    for (int depth : {1, 4, 8, 16, 24, 32}) {
+        CDib dib;
+        ASSERT_TRUE(dib.Create(depth, 9, 5));
+        Pattern(dib, static_cast<uint8_t>(depth));
+        std::vector<uint8_t> block = dib.ToGlobalHandle();
+        std::ofstream out(std::filesystem::path(folder) / ("packed_" + std::to_string(depth)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    }
 }
 
 } // namespace
