@@ -35,12 +35,21 @@ private:
     std::span<const uint8_t> m_bytes;
 };
 
+// Pixel memory of the decoders. Big blocks are aligned to 2 MiB and asked for huge pages, since
+// faulting in a large fresh picture page by page costs about as much as a third of decoding a
+// JPEG into it. Allocation failure throws std::bad_alloc.
+struct CPixBufferFree {
+    void operator()(uint8_t* p) const;
+};
+using CPixBuffer = std::unique_ptr<uint8_t[], CPixBufferFree>;
+CPixBuffer AllocatePixBuffer(size_t size);
+
 // The 24-bit picture every decoder makes: rows bottom-up, blue, green, red, padded to 4 bytes.
 struct CPixPicture {
     int width = 0;
     int height = 0;
     size_t rowLength = 0;
-    std::unique_ptr<uint8_t[]> bits;
+    CPixBuffer bits;
     int sourceDepth = 0;
 
     // Checks the dimensions against the limits (in 64-bit arithmetic) before allocating. The bits

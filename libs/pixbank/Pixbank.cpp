@@ -5,18 +5,22 @@
 #include "model/dib/ProgramColors.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 struct TxImage {
     CDibInfo info{};
-    std::unique_ptr<uint8_t[]> bits;
+    CPixBuffer pictureBits;                   // 24 bits: the decoder's own picture
+    std::unique_ptr<uint8_t[]> convertedBits;  // 8 and 16 bits: the converter's result
+    const uint8_t* bits = nullptr;
     int sourceDepth = 0;
 };
 
@@ -118,13 +122,15 @@ TxImage* MakeImage(CPixPicture& picture, int depth)
     image->sourceDepth = picture.sourceDepth > 32 ? 32 : picture.sourceDepth;
     FillHeader(image->info.header, picture.width, picture.height, 24);
     if (depth == 24) {
-        image->bits = std::move(picture.bits);
+        image->pictureBits = std::move(picture.bits);
+        image->bits = image->pictureBits.get();
         return image.release();
     }
-    image->bits = depth == 16 ? ConvertDibTo16(&image->info.header, picture.bits.get())
-                              : ConvertDibTo8(&image->info.header, picture.bits.get());
-    if (!image->bits)
+    image->convertedBits = depth == 16 ? ConvertDibTo16(&image->info.header, picture.bits.get())
+                                       : ConvertDibTo8(&image->info.header, picture.bits.get());
+    if (!image->convertedBits)
         return nullptr;
+    image->bits = image->convertedBits.get();
     picture.bits.reset();
     FillHeader(image->info.header, picture.width, picture.height, depth);
     if (depth == 16) {
@@ -160,6 +166,25 @@ bool PixDimensionsFit(int64_t width, int64_t height, const CPixLimits& limits)
         && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= limits.maxPixels;
 }
 
+void CPixBufferFree::operator()(uint8_t* p) const { std::free(p); }
+
+CPixBuffer AllocatePixBuffer(size_t size)
+{
+    constexpr size_t kHugePage = size_t{2} << 20;
+    void* p = nullptr;
+    if (size >= kHugePage) {
+        size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+        p = std::aligned_alloc(kHugePage, rounded);
+        if (p != nullptr)
+            ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+    } else {
+        p = std::malloc(size == 0 ? 1 : size);
+    }
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return CPixBuffer(static_cast<uint8_t*>(p));
+}
+
 bool CPixPicture::Allocate(int64_t w, int64_t h, const CPixLimits& limits, bool zeroed)
 {
     if (!PixDimensionsFit(w, h, limits))
@@ -168,10 +193,10 @@ bool CPixPicture::Allocate(int64_t w, int64_t h, const CPixLimits& limits, bool 
     height = static_cast<int>(h);
     rowLength = DibRowLength(24, width);
     size_t total = rowLength * static_cast<size_t>(height);
+    bits = AllocatePixBuffer(total);
     if (zeroed) {
-        bits = std::make_unique<uint8_t[]>(total);
+        std::memset(bits.get(), 0, total);
     } else {
-        bits = std::make_unique_for_overwrite<uint8_t[]>(total);
         size_t used = static_cast<size_t>(width) * 3;
         if (used < rowLength)
             for (int y = 0; y < height; ++y)
@@ -301,7 +326,7 @@ const BITMAPINFOHEADER* TxGetImageData(const TxImage* image, const uint8_t*& bit
         bits = nullptr;
         return nullptr;
     }
-    bits = image->bits.get();
+    bits = image->bits;
     return &image->info.header;
 }
 
