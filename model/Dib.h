@@ -29,8 +29,8 @@ public:
     CDib(const CDib&) = delete;
     CDib& operator=(const CDib&) = delete;
 
-    // Depth 1, 4, 8, 16 or 24 or 32. Given bits are taken over (they must hold the image size);
-    // otherwise new bits are white. The colour table: 1 bit black and white, 4 bits the 16
+    // Depth 1, 4, 8, 16, 24 or 32; width and height 1-16384 and at most 2^26 pixels. Given bits
+    // are taken over (they must hold the image size); otherwise new bits are white. The colour table: 1 bit black and white, 4 bits the 16
     // display colours, 8 bits the application palette (zero while there is none), 16 bits the
     // 5-6-5 masks. Fails, leaving no bits, for another depth or a size beyond the image cap.
     bool Create(int depth, int width, int height, std::unique_ptr<uint8_t[]> bits = nullptr);
