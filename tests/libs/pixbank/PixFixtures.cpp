@@ -153,10 +153,15 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::filesystem::path TempFolder()
+{
+    return std::filesystem::temp_directory_path() / ("vireon-pix-" + std::to_string(::getpid()));
+}
+
 std::string TempPath(const std::string& name)
 {
     static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() / ("vireon-pix-" + std::to_string(::getpid()));
+    auto dir = TempFolder();
     std::filesystem::create_directories(dir);
     return (dir / (std::to_string(counter++) + "-" + name)).string();
 }
@@ -571,4 +576,10 @@ std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& b
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+void RemoveTempFiles()
+{
+    std::error_code error;
+    std::filesystem::remove_all(TempFolder(), error);
 }

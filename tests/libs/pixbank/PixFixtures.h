@@ -68,3 +68,5 @@ struct CFixture {
 std::vector<CFixture> AllFixtures();
 
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// Removes every file WriteTempFile made.
+void RemoveTempFiles();

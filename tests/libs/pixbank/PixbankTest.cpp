@@ -94,6 +94,7 @@ protected:
     {
         delete s_fixtures;
         s_fixtures = nullptr;
+        RemoveTempFiles();
     }
     static std::vector<CFixture>* s_fixtures;
 };
@@ -226,17 +227,24 @@ TEST_F(PixbankFixtures, EveryPrefixFailsQuietly)
 
 TEST_F(PixbankFixtures, ThreadsReadingAtOnceGiveTheSameResults)
 {
-    std::vector<std::vector<uint8_t>> single;
-    for (const CFixture& f : *s_fixtures)
-        single.push_back(Bits(Read(f.bytes, 8).get()));
+    // Every format's files, read from disk by several threads at once at 8 and 24 bits (8 bits
+    // shares the colour cache), against one thread's results.
+    std::vector<std::string> paths;
+    std::vector<std::vector<uint8_t>> single[2];
+    for (const CFixture& f : *s_fixtures) {
+        paths.push_back(WriteTempFile(f.name, f.bytes));
+        for (int d = 0; d < 2; ++d)
+            single[d].push_back(Bits(CImage(TxReadImage(paths.back(), d == 0 ? 8 : 24)).get()));
+    }
     std::vector<std::thread> threads;
     std::vector<int> mismatches(6, 0);
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 3; ++round)
-                for (size_t i = t % 3; i < s_fixtures->size(); ++i) {
-                    CImage image = Read((*s_fixtures)[i].bytes, 8);
-                    if (!image || Bits(image.get()) != single[i])
+                for (size_t i = t % 3; i < paths.size(); ++i) {
+                    const int d = (t + round + static_cast<int>(i)) % 2;
+                    CImage image(TxReadImage(paths[i], d == 0 ? 8 : 24));
+                    if (!image || Bits(image.get()) != single[d][i])
                         ++mismatches[t];
                 }
         });
@@ -244,6 +252,8 @@ TEST_F(PixbankFixtures, ThreadsReadingAtOnceGiveTheSameResults)
         t.join();
     for (int m : mismatches)
         EXPECT_EQ(m, 0);
+    for (const std::string& path : paths)
+        std::filesystem::remove(path);
 }
 
 // Bytes with one little-endian field changed.
