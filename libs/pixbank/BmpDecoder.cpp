@@ -66,7 +66,7 @@ bool ParseBmp(const CByteSource& src, const CPixLimits& limits, CBmpLayout& out)
     int64_t width, height;
     if (headerSize == 12) {
         width = U16(h + 4);
-        height = static_cast<int16_t>(U16(h + 6));
+        height = U16(h + 6);  // unsigned in the core header: never top-down
         out.bitCount = U16(h + 10);
         out.compression = kDibRgb;
         out.paletteEntrySize = 3;
