@@ -1,4 +1,4 @@
-#include "platform/draw/DrawDib.h"
+#include "platform/DrawDib.h"
 
 #include "model/Dib.h"
 #include "model/dib/ProgramColors.h"
