@@ -193,8 +193,10 @@ void AppendHole(CFace& face, std::vector<CVector3> vertices)
 
 class CTextSolidBuilder {
 public:
-    CTextSolidBuilder(CFacesetNode& faceset, double scale, double centreX, double centreY, CColorRGB color)
-        : m_faceset(faceset), m_scale(scale), m_centreX(centreX), m_centreY(centreY), m_color(color) {}
+    CTextSolidBuilder(CFacesetNode& faceset, double height, double cellHeight, double centreX, double centreY,
+                      CColorRGB color)
+        : m_faceset(faceset), m_height(height), m_cellHeight(cellHeight), m_centreX(centreX), m_centreY(centreY),
+          m_color(color) {}
 
     // The contours of one figure: the first with the points reversed at -z, the second in
     // order at z. Appends a wall along every edge of the first, from +|z| down to -|z|, so
@@ -221,14 +223,16 @@ public:
     }
 
 private:
-    // Device units (y down) to world units (y up), centred.
+    // Device units (y down) to world units (y up), centred, scaled by height / cell height.
+    // Multiplying before dividing keeps a figure that spans the cell exactly height tall.
     CVector3 ToWorld(const OutlinePoint& p, double z) const
     {
-        return CVector3((p.x - m_centreX) * m_scale, -(p.y - m_centreY) * m_scale, z);
+        return CVector3((p.x - m_centreX) * m_height / m_cellHeight, -(p.y - m_centreY) * m_height / m_cellHeight, z);
     }
 
     CFacesetNode& m_faceset;
-    double m_scale;
+    double m_height;
+    double m_cellHeight;
     double m_centreX;
     double m_centreY;
     CColorRGB m_color;
@@ -265,7 +269,7 @@ std::unique_ptr<CFacesetNode> BuildTextFaceset(const TextOutline& outline, doubl
         return nullptr;
 
     auto faceset = std::make_unique<CFacesetNode>();
-    CTextSolidBuilder builder(*faceset, height / outline.cellHeight, (box.minX + box.maxX) / 2,
+    CTextSolidBuilder builder(*faceset, height, outline.cellHeight, (box.minX + box.maxX) / 2,
                               (box.minY + box.maxY) / 2, color);
     const double half = depth / 2;
     for (const TextFigure& figure : figures) {

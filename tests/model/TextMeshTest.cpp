@@ -338,14 +338,15 @@ TEST_F(TextMeshTest, FigureSpanningTheCellIsHeightTallAndCentred)
     struct ScaleCase {
         double cellHeight, height;
     };
-    for (const ScaleCase& c : {ScaleCase{32, 3}, ScaleCase{37.25, 3}, ScaleCase{894.0625, 0.01}, ScaleCase{20, 1000}}) {
+    for (const ScaleCase& c : {ScaleCase{32, 3}, ScaleCase{37.25, 3}, ScaleCase{93.140625, 3}, ScaleCase{49, 1},
+                              ScaleCase{894.0625, 0.01}, ScaleCase{20, 1000}}) {
         // A bar from x = 5 to 12, over the whole cell; the baseline sits below the origin.
         const OutlineFigure bar = {{5, -0.75 * c.cellHeight}, {12, -0.75 * c.cellHeight}, {12, 0.25 * c.cellHeight},
                                    {5, 0.25 * c.cellHeight}};
         auto faceset = BuildTextFaceset(Outline({bar}, c.cellHeight), c.height, 1, kGreen);
         ASSERT_NE(faceset, nullptr);
         const WorldBox box = BoxOf(*faceset);
-        EXPECT_DOUBLE_EQ(box.maxY - box.minY, c.height) << c.cellHeight;
+        EXPECT_EQ(box.maxY - box.minY, c.height) << c.cellHeight;
         EXPECT_EQ(box.minX, -box.maxX) << c.cellHeight;
         EXPECT_EQ(box.minY, -box.maxY) << c.cellHeight;
         EXPECT_DOUBLE_EQ(box.maxX - box.minX, 7 * c.height / c.cellHeight);
