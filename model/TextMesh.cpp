@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -35,11 +34,11 @@ struct OutlineBox {
 struct TextFigure {
     OutlineFigure points;
     OutlineBox box;
-    double area = 0;           // FanArea of the points
-    int depth = 0;             // how many other figures contain it
-    bool hole = false;         // odd depth
-    std::vector<int> holes;    // for an outer: its holes, in path order
-    std::vector<int> containers;
+    double area = 0;               // FanArea of the points
+    int depth = 0;                 // how many other figures contain it
+    bool hole = false;             // odd depth
+    std::vector<int> holes;        // for an outer: its holes, in path order
+    std::vector<int> containers;   // the figures that contain it
 };
 
 // Twice the signed area in device coordinates (y down), as a fan from the first point:
@@ -146,7 +145,7 @@ std::vector<TextFigure> SortFigures(const TextOutline& outline)
         }
     }
 
-    // Overlapping figures can leave a hole several candidate outers; the deepest is the
+    // Overlapping figures can give a hole several candidate outers; the deepest is the
     // nearest, and between equals the smaller one wins.
     for (int i = 0; i < count; ++i) {
         if (!figures[i].hole)
