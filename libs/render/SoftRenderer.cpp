@@ -83,7 +83,7 @@ void CSoftRenderer::SetSize(int* width, int* height, int, int, int)
         m_depth.shrink_to_fit();
         m_output.shrink_to_fit();
         m_outputBits = 32;
-        m_outputPitch = 4 * w;
+        m_outputPitch = 0;
         const size_t pixels = size_t(w) * size_t(h);
         if (w <= kMaxSide && h <= kMaxSide && pixels <= kMaxPixels) {
             try {
@@ -96,6 +96,8 @@ void CSoftRenderer::SetSize(int* width, int* height, int, int, int)
         }
         if (m_color.empty())
             m_depth.clear();
+        else
+            m_outputPitch = 4 * w;
         ViewChanged();
     }
     if (width != nullptr)

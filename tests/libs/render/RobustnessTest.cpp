@@ -163,7 +163,8 @@ TEST(RobustnessTest, ObjectsMayBeReleasedInAnyOrder)
     int pitch = 0, width = 0, height = 0, bpp = 0;
     ASSERT_NE(renderer->LockFrame(&bits, &pitch, &width, &height, &bpp), 0);
     const uint32_t* pixels = static_cast<const uint32_t*>(bits);
-    EXPECT_EQ(pixels[size_t(height / 2) * width + width / 2], 0xFF32465Au);
+    // Pixel (43, 35) looks at (0.52, -0.52, -3), inside the triangle; rows are stored bottom first.
+    EXPECT_EQ(pixels[size_t(height - 1 - 35) * width + 43], 0xFF323C46u);
     ReleasePluginObject(mesh->faceSet);
     mesh->vertexSet = nullptr;
     mesh->materialList = nullptr;
