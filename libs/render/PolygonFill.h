@@ -41,6 +41,14 @@ private:
     };
 
     void SortEdges();
+    template <class SpanFunction>
+    void FillCrossings(int y, double* crossings, size_t count, SpanFunction& span);
+    template <class SpanFunction>
+    void FillFewEdges(SpanFunction& span);
+
+    // Polygons with up to this many edges (triangles and quads, most faces) are scanned without
+    // an active edge list.
+    static constexpr size_t kFewEdges = 8;
 
     int m_width = 0;
     int m_height = 0;
@@ -50,10 +58,60 @@ private:
 };
 
 template <class SpanFunction>
+[[gnu::always_inline]] inline void CPolygonFill::FillCrossings(int y, double* crossings, size_t count, SpanFunction& span)
+{
+    // Insertion sort: a face usually has few edges on a row.
+    for (size_t i = 1; i < count; ++i) {
+        double value = crossings[i];
+        size_t j = i;
+        for (; j > 0 && crossings[j - 1] > value; --j)
+            crossings[j] = crossings[j - 1];
+        crossings[j] = value;
+    }
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        double left = crossings[i] < 0.0 ? 0.0 : crossings[i];
+        double right = crossings[i + 1] > m_width ? m_width : crossings[i + 1];
+        if (!(left < right))
+            continue;
+        int x0 = static_cast<int>(left);
+        if (x0 < left)
+            ++x0;
+        int x1 = static_cast<int>(right);
+        if (x1 < right)
+            ++x1;
+        if (x0 < x1)
+            span(y, x0, x1);
+    }
+}
+
+template <class SpanFunction>
+void CPolygonFill::FillFewEdges(SpanFunction& span)
+{
+    int top = m_edges.front().y0;
+    int bottom = m_edges.front().y1;
+    for (const CEdge& edge : m_edges) {
+        top = std::min(top, edge.y0);
+        bottom = std::max(bottom, edge.y1);
+    }
+    double crossings[kFewEdges];
+    for (int y = top; y < bottom; ++y) {
+        size_t count = 0;
+        for (const CEdge& edge : m_edges)
+            if (edge.y0 <= y && y < edge.y1)
+                crossings[count++] = edge.uTop + (y - edge.vTop) * edge.slope;
+        FillCrossings(y, crossings, count, span);
+    }
+}
+
+template <class SpanFunction>
 void CPolygonFill::Fill(SpanFunction&& span)
 {
     if (m_edges.empty())
         return;
+    if (m_edges.size() <= kFewEdges) {
+        FillFewEdges(span);
+        return;
+    }
     SortEdges();
     m_active.clear();
     size_t next = 0;
@@ -67,31 +125,9 @@ void CPolygonFill::Fill(SpanFunction&& span)
         m_crossings.clear();
         for (const CEdge* edge : m_active)
             m_crossings.push_back(edge->uTop + (y - edge->vTop) * edge->slope);
-        // A face usually has few edges on a row.
         if (m_crossings.size() > 24)
-            std::sort(m_crossings.begin(), m_crossings.end());
-        else
-            for (size_t i = 1; i < m_crossings.size(); ++i) {
-            double value = m_crossings[i];
-            size_t j = i;
-            for (; j > 0 && m_crossings[j - 1] > value; --j)
-                m_crossings[j] = m_crossings[j - 1];
-            m_crossings[j] = value;
-        }
-        for (size_t i = 0; i + 1 < m_crossings.size(); i += 2) {
-            double left = m_crossings[i] < 0.0 ? 0.0 : m_crossings[i];
-            double right = m_crossings[i + 1] > m_width ? m_width : m_crossings[i + 1];
-            if (!(left < right))
-                continue;
-            int x0 = static_cast<int>(left);
-            if (x0 < left)
-                ++x0;
-            int x1 = static_cast<int>(right);
-            if (x1 < right)
-                ++x1;
-            if (x0 < x1)
-                span(y, x0, x1);
-        }
+            std::sort(m_crossings.begin(), m_crossings.end()); // then the insertion sort finds it sorted
+        FillCrossings(y, m_crossings.data(), m_crossings.size(), span);
 
         ++y;
         size_t kept = 0;

@@ -38,9 +38,10 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
-// Writes pixels [0, n) of a row where the new depth is nearer than the stored one.
-__attribute__((target_clones("avx2", "default"))) void FillSpan(uint32_t* color, float* depth, int n, float q,
-                                                                float dq, uint32_t pixel)
+// Writes pixels [0, n) of a row where the new depth is nearer than the stored one. Written
+// without branches so that the compiler vectorises it.
+[[gnu::always_inline]] inline void FillSpanBody(uint32_t* color, float* depth, int n, float q, float dq,
+                                                uint32_t pixel)
 {
     for (int i = 0; i < n; ++i) {
         float z = q + dq * static_cast<float>(i);
@@ -50,6 +51,29 @@ __attribute__((target_clones("avx2", "default"))) void FillSpan(uint32_t* color,
     }
 }
 
+void FillSpanBaseline(uint32_t* color, float* depth, int n, float q, float dq, uint32_t pixel)
+{
+    FillSpanBody(color, depth, n, q, dq, pixel);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void FillSpanAvx2(uint32_t* color, float* depth, int n, float q, float dq,
+                                                  uint32_t pixel)
+{
+    FillSpanBody(color, depth, n, q, dq, pixel);
+}
+#endif
+
+// Chosen when a renderer is made: the wider version where the processor has it.
+CSoftRenderer::SpanFunction ChooseFillSpan()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        return FillSpanAvx2;
+#endif
+    return FillSpanBaseline;
+}
+
 } // namespace
 
 CSoftRenderer* CSoftRenderer::Create()
@@ -57,6 +81,7 @@ CSoftRenderer* CSoftRenderer::Create()
     CSoftRenderer* renderer = new (std::nothrow) CSoftRenderer;
     if (renderer == nullptr)
         return nullptr;
+    renderer->m_fillSpan = ChooseFillSpan();
     int one = 1;
     renderer->SetSize(&one, &one, 0, 0, 0);
     return renderer;
@@ -447,7 +472,7 @@ void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
         const float q = static_cast<float>(q0 + dqdv * y + dqdu * x0);
-        FillSpan(color + row + x0, depth + row + x0, x1 - x0, q, dq, pixel);
+        m_fillSpan(color + row + x0, depth + row + x0, x1 - x0, q, dq, pixel);
     });
 }
 

@@ -46,6 +46,8 @@ public:
     void UnlockFrame() override;
     void SetModelView(const float* frame) override;
 
+    using SpanFunction = void (*)(uint32_t* color, float* depth, int n, float q, float dq, uint32_t pixel);
+
     // Light operation 8: the direction (world coordinates, towards the light) is taken into camera
     // space with the model-view frame last set, which is the world frame at the start of a frame.
     void SetLightDirection(const float* worldDirection);
@@ -115,4 +117,5 @@ private:
     std::vector<CClipPoint> m_clipOut;
     std::vector<CScreenPoint> m_screen;
     CPolygonFill m_fill;
+    SpanFunction m_fillSpan = nullptr;
 };
