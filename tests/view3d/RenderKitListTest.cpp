@@ -380,3 +380,45 @@ TEST(RenderKitPaletteTest, EightBitKitsGetTheProgramColoursAndOthersTheCube)
         }
     }
 }
+
+TEST(RenderKitListTest, TheProgramFolderHoldsOurPlugIn)
+{
+    // The tests run from the program folder of the build, beside the plug-in.
+    CRenderKitList list;
+    ASSERT_TRUE(list.ScanRenderKits());
+    bool found = false;
+    for (int i = 0; i < list.GetKitCount(); ++i)
+        found = found || list.GetKit(i)->GetFileName() == "softrast";
+    EXPECT_TRUE(found);
+}
+
+TEST(RenderKitListTest, TheEndOfTheRunStopsTheLoaderBeforeAnyKitIsReleased)
+{
+    CKitFolder folder;
+    const std::string path = folder.Add("softrast");
+    bool mappedAtHook = false;
+    int descriptorsAtHook = 0;
+    const int descriptorsBefore = CRenderKit::GetDescriptorCount();
+    {
+        CRenderKitList list;
+        ASSERT_TRUE(list.ScanRenderKits(folder.Folder()));
+        ASSERT_TRUE(list.SelectRenderKit(0));
+        list.SetEndOfRunHook([&] {
+            mappedAtHook = CKitFolder::IsMapped(path);
+            descriptorsAtHook = CRenderKit::GetDescriptorCount();
+        });
+    }
+    EXPECT_TRUE(mappedAtHook);
+    EXPECT_EQ(descriptorsAtHook, descriptorsBefore + 1);
+    EXPECT_EQ(CRenderKit::GetDescriptorCount(), descriptorsBefore);
+    EXPECT_FALSE(CKitFolder::IsMapped(path));
+}
+
+TEST(RenderKitListTest, MmxIsFoundOnX86Processors)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_TRUE(CRenderKitList::HasMmx());
+#else
+    EXPECT_FALSE(CRenderKitList::HasMmx());
+#endif
+}
