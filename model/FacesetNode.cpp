@@ -1,0 +1,45 @@
+#include "model/FacesetNode.h"
+
+#include "model/NodeActions.h"
+#include "model/SceneStream.h"
+
+CFacesetNode::~CFacesetNode()
+{
+    while (CFace* face = m_faces.RemoveHead())
+        delete face;
+}
+
+std::unique_ptr<CSceneNode> CFacesetNode::Clone() const
+{
+    auto copy = std::make_unique<CFacesetNode>();
+    const uint16_t live = copy->m_faces.GetLive();
+    for (const CFace* face : m_faces) {
+        CFace* p = CloneFace(*face).release();  // owned by the list once the action has run
+        AddUndoActionOf<CFaceListAction>(live != 0, &copy->m_faces, p, CFaceListAction::kOut);
+        SetFaceLiveFlag(*p, live);
+    }
+    return copy;
+}
+
+void CFacesetNode::SetLive(uint16_t value)
+{
+    CSceneNode::SetLive(value);
+    SetFaceLiveFlag(m_faces, value);
+}
+
+void CFacesetNode::Write(CSceneStream& stream) const
+{
+    stream.WriteValue(static_cast<uint32_t>(m_faces.GetCount()));
+    for (const CFace* face : m_faces)
+        WriteFace(stream, *face);
+}
+
+void CFacesetNode::Read(CSceneStream& stream)
+{
+    uint32_t count = 0;
+    stream.ReadValue(count);
+    stream.RequireElements(count, kMinFaceRecordSize);
+    for (uint32_t i = 0; i < count; ++i)
+        m_faces.AddTail(ReadFace(stream).release());
+    ResetRenderData();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/Face.h"
+#include "model/SceneNode.h"
+
+// The geometry of the scene: a list of faces whose live flag follows the node's.
+class CFacesetNode final : public CSceneNode {
+public:
+    CFacesetNode() : CSceneNode(kNodeFaceset) {}
+    // Removes and destroys every face.
+    ~CFacesetNode() override;
+
+    std::unique_ptr<CSceneNode> Clone() const override;
+    void SetLive(uint16_t value) override;
+    void Write(CSceneStream& stream) const override;
+    void Read(CSceneStream& stream) override;
+
+    CSceneList<CFace>& GetFaces() { return m_faces; }
+    const CSceneList<CFace>& GetFaces() const { return m_faces; }
+
+private:
+    CSceneList<CFace> m_faces;
+};
