@@ -1,9 +1,11 @@
 #include "view3d/RenderKitList.h"
 
-#include "view3d/AppPalette.h"
-#include "view3d/ProfileStore.h"
+#include "model/dib/ProgramColors.h"
+#include "platform/Profile.h"
+#include "platform/base/ProgramDir.h"
 
 #include <algorithm>
+#include <new>
 #include <filesystem>
 #include <system_error>
 
@@ -18,21 +20,11 @@ const char kRenderEngineKey[] = "RenderEngine";
 const char kScreenModeKey[] = "ScreenMode";
 const char kMmxPresentKey[] = "MMXPresent";
 
-// The folder of the running executable.
-std::string ExecutableFolder()
-{
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return exe.parent_path().string();
-}
-
 // The palette entries that neither the program colours nor the cube take: a few base colours
 // at the bottom and a grey ramp up to white at the top.
-CRenderKitPaletteEntry SystemEntry(int index)
+CPaletteEntry SystemEntry(int index)
 {
-    static constexpr CRenderKitPaletteEntry kLow[10] = {
+    static constexpr CPaletteEntry kLow[10] = {
         {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
         {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {160, 176, 192, 0}, {208, 224, 240, 0}};
     if (index < 10)
@@ -58,6 +50,8 @@ CRenderKitList::~CRenderKitList()
     if (m_endOfRun)
         m_endOfRun();
     ReleaseAll();
+    if (m_published && GetApplicationPalette() == m_published)
+        SetApplicationPalette(nullptr);
 }
 
 void CRenderKitList::ReleaseAll()
@@ -81,7 +75,7 @@ void CRenderKitList::SetNoRendererHandler(std::function<void()> handler)
 
 bool CRenderKitList::ScanRenderKits()
 {
-    std::string folder = ExecutableFolder();
+    const std::string& folder = GetProgramDir();
     return !folder.empty() && ScanRenderKits(folder);
 }
 
@@ -158,7 +152,7 @@ void CRenderKitList::BuildPalette(const CRenderKit& kit)
     int top;
     if (kit.GetColorDepth() == 8) {
         for (int i = 0; i < 236; ++i) {
-            const CPaletteColor& color = AppPaletteColors[size_t(i)];
+            const CProgramColor& color = AppPaletteColors[size_t(i)];
             entries[size_t(10 + i)] = {color.red, color.green, color.blue, CRenderKitPalette::kNoCollapse};
         }
         top = 246;
@@ -172,6 +166,12 @@ void CRenderKitList::BuildPalette(const CRenderKit& kit)
     }
     for (int i = top; i < 256; ++i)
         entries[size_t(i)] = SystemEntry(i);
+    try {
+        m_published = std::make_shared<const CPaletteTable>(entries);
+        SetApplicationPalette(m_published);
+    } catch (const std::bad_alloc&) {
+        // The registry's own copy stands; the process slot keeps the previous table.
+    }
 }
 
 bool CRenderKitList::HasMmx()
@@ -211,10 +211,10 @@ void CRenderKitList::ProbeDisplay()
     m_pRecommendedKit = best != nullptr ? best : m_pCurrentKit;
 }
 
-bool CRenderKitList::LoadRenderSettings(CProfileStore& profile)
+bool CRenderKitList::LoadRenderSettings(CProfile& profile)
 {
     CRenderKit* configured = nullptr;
-    const std::string engine = profile.GetProfileString(kSection, kRenderEngineKey, "");
+    const std::string engine = profile.GetProfileString(kSection, kRenderEngineKey).toStdString();
     if (!engine.empty()) {
         for (CRenderKit* kit : m_kits) {
             char name[128];
@@ -249,7 +249,7 @@ bool CRenderKitList::LoadRenderSettings(CProfileStore& profile)
     return false;
 }
 
-void CRenderKitList::SaveRenderSettings(CProfileStore& profile) const
+void CRenderKitList::SaveRenderSettings(CProfile& profile) const
 {
     char name[128] = "";
     if (m_pCurrentKit != nullptr)

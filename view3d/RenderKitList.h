@@ -2,38 +2,35 @@
 // recommended kit, and the application palette built for the current kit.
 #pragma once
 
+#include "model/ApplicationPalette.h"
 #include "view3d/RenderKit.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class CProfileStore;
-
-struct CRenderKitPaletteEntry {
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-    uint8_t flags;
-};
+class CProfile;
 
 // The application palette as data: drawing code uses it as the colour table of 8-bit images.
+// Every selection also publishes it as the process's application palette.
 struct CRenderKitPalette {
     static constexpr uint8_t kNoCollapse = 4; // PC_NOCOLLAPSE: set on table and cube entries
-    std::array<CRenderKitPaletteEntry, 256> entries{};
+    CPaletteTable entries{};
 };
 
 class CRenderKitList {
 public:
     CRenderKitList();
-    // Stops the texture loader (end-of-run hook), releases the current kit, then every listed kit.
+    // Stops the texture loader (end-of-run hook), releases the current kit, then every listed kit,
+    // then withdraws the application palette it published.
     ~CRenderKitList();
     CRenderKitList(const CRenderKitList&) = delete;
     CRenderKitList& operator=(const CRenderKitList&) = delete;
 
-    // Lists the render plug-ins of the program folder (the executable's folder).
+    // Lists the render plug-ins of the program folder.
     bool ScanRenderKits();
     // Lists the render plug-ins of a folder: regular files named *.so, not starting with a dot,
     // in byte order of their names. TRUE when at least one workable kit is listed; kits that
@@ -51,8 +48,9 @@ public:
     // Reads "3D View" "RenderEngine", "ScreenMode" and "MMXPresent", probes the display and selects
     // the start-up kit. FALSE when no workable kit loads (start-up then ends with "An appropriate
     // render library cannot be found").
-    bool LoadRenderSettings(CProfileStore& profile);
-    void SaveRenderSettings(CProfileStore& profile) const;
+    // Called in the settings order with the profile open under the profile lock.
+    bool LoadRenderSettings(CProfile& profile);
+    void SaveRenderSettings(CProfile& profile) const;
 
     // Whether the processor has MMX.
     static bool HasMmx();
@@ -85,6 +83,7 @@ private:
     CRenderKit* m_pCurrentKit = nullptr;
     CRenderKit* m_pRecommendedKit = nullptr;
     CRenderKitPalette m_palette;
+    std::shared_ptr<const CPaletteTable> m_published;
     int m_nDisplayDepth = 0;
     int m_nMmxPresent = 0;
     std::function<int()> m_displayDepthProbe;

@@ -1,8 +1,9 @@
 #include "view3d/RenderKitList.h"
 
-#include "tests/support/InMemoryProfile.h"
+#include "model/dib/ProgramColors.h"
+#include "platform/Profile.h"
+#include "tests/support/TempFolder.h"
 #include "tests/view3d/KitFolder.h"
-#include "view3d/AppPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,20 @@ struct CTestRegistry {
         list.SetDisplayDepthProbe([this] { return depth; });
         list.SetMmxProbe([this] { return mmx; });
     }
+};
+
+// A profile file of the test's own.
+class CTestProfile {
+public:
+    CTestProfile() : m_profile(QString::fromStdString(m_folder.Path("Vireon.ini").string())) {}
+    CProfile& operator*() { return m_profile; }
+    CProfile* operator->() { return &m_profile; }
+    std::string Engine() { return m_profile.GetProfileString("3D View", "RenderEngine").toStdString(); }
+    int Int(const char* key) { return m_profile.GetProfileInt("3D View", key, -1); }
+
+private:
+    vireon::test::CTempFolder m_folder{"vireon-profile"};
+    CProfile m_profile;
 };
 
 std::string Name(const CRenderKit* kit)
@@ -81,8 +96,8 @@ TEST(RenderKitScanTest, FoldersWithoutAWorkableKitFail)
         EXPECT_FALSE(list.ScanRenderKits(folder.Folder()));
         ASSERT_EQ(list.GetKitCount(), 1); // still listed for the Options sheet
         EXPECT_EQ(list.GetKit(0)->GetWorkable(), 0);
-        CInMemoryProfile profile;
-        EXPECT_FALSE(list.LoadRenderSettings(profile));
+        CTestProfile profile;
+        EXPECT_FALSE(list.LoadRenderSettings(*profile));
         EXPECT_EQ(list.GetCurrentKit(), nullptr);
     }
     CRenderKitList list;
@@ -185,9 +200,9 @@ TEST(RenderKitCountTest, AtStartUpAKitThatNoLongerLoadsGivesWayToTheNextWorkable
     CTestRegistry registry;
     ASSERT_TRUE(registry.list.ScanRenderKits(folder.Folder()));
     std::filesystem::remove(doomed);
-    CInMemoryProfile profile;
-    profile.strings[{"3D View", "RenderEngine"}] = "a";
-    EXPECT_TRUE(registry.list.LoadRenderSettings(profile));
+    CTestProfile profile;
+    profile->WriteProfileString("3D View", "RenderEngine", "a");
+    EXPECT_TRUE(registry.list.LoadRenderSettings(*profile));
     EXPECT_EQ(Name(registry.list.GetCurrentKit()), "c");
 
     std::filesystem::remove(folder.Path("c.so"));
@@ -195,7 +210,7 @@ TEST(RenderKitCountTest, AtStartUpAKitThatNoLongerLoadsGivesWayToTheNextWorkable
     folder.Add("good32", "a.so");
     ASSERT_TRUE(second.list.ScanRenderKits(folder.Folder()));
     std::filesystem::remove(folder.Path("a.so"));
-    EXPECT_FALSE(second.list.LoadRenderSettings(profile)); // no workable kit loads
+    EXPECT_FALSE(second.list.LoadRenderSettings(*profile)); // no workable kit loads
     EXPECT_EQ(second.list.GetCurrentKit(), nullptr);
 }
 
@@ -268,11 +283,11 @@ TEST(RenderKitSettingsTest, TheConfiguredKitWinsAtStartUpAndIsWrittenBack)
     ASSERT_TRUE(registry.list.ScanRenderKits(folder.Folder()));
 
     // Stored 16 bits with MMX on the same display: the saved kit, and no switch proposed.
-    CInMemoryProfile profile;
-    profile.strings[{"3D View", "RenderEngine"}] = "thirtytwo";
-    profile.ints[{"3D View", "ScreenMode"}] = 16;
-    profile.ints[{"3D View", "MMXPresent"}] = 1;
-    ASSERT_TRUE(registry.list.LoadRenderSettings(profile));
+    CTestProfile profile;
+    profile->WriteProfileString("3D View", "RenderEngine", "thirtytwo");
+    profile->WriteProfileInt("3D View", "ScreenMode", 16);
+    profile->WriteProfileInt("3D View", "MMXPresent", 1);
+    ASSERT_TRUE(registry.list.LoadRenderSettings(*profile));
     EXPECT_EQ(Name(registry.list.GetCurrentKit()), "thirtytwo");
     EXPECT_EQ(Name(registry.list.GetRecommendedKit()), "thirtytwo");
 
@@ -286,11 +301,11 @@ TEST(RenderKitSettingsTest, TheConfiguredKitWinsAtStartUpAndIsWrittenBack)
     registry.list.ProbeDisplay();
     EXPECT_EQ(Name(registry.list.GetRecommendedKit()), "sixteen");
 
-    CInMemoryProfile saved;
-    registry.list.SaveRenderSettings(saved);
-    EXPECT_EQ((saved.strings[{"3D View", "RenderEngine"}]), "thirtytwo");
-    EXPECT_EQ((saved.ints[{"3D View", "ScreenMode"}]), 16);
-    EXPECT_EQ((saved.ints[{"3D View", "MMXPresent"}]), 0);
+    CTestProfile saved;
+    registry.list.SaveRenderSettings(*saved);
+    EXPECT_EQ(saved.Engine(), "thirtytwo");
+    EXPECT_EQ(saved.Int("ScreenMode"), 16);
+    EXPECT_EQ(saved.Int("MMXPresent"), 0);
 }
 
 TEST(RenderKitSettingsTest, RenderEngineMatchesTheFileStemExactly)
@@ -312,14 +327,14 @@ TEST(RenderKitSettingsTest, RenderEngineMatchesTheFileStemExactly)
         registry.depth = 8;
         registry.mmx = false;
         ASSERT_TRUE(registry.list.ScanRenderKits(folder.Folder()));
-        CInMemoryProfile profile;
-        profile.strings[{"3D View", "RenderEngine"}] = c.engine;
-        ASSERT_TRUE(registry.list.LoadRenderSettings(profile));
+        CTestProfile profile;
+        profile->WriteProfileString("3D View", "RenderEngine", c.engine);
+        ASSERT_TRUE(registry.list.LoadRenderSettings(*profile));
         EXPECT_EQ(Name(registry.list.GetCurrentKit()), c.chosen) << c.engine;
-        CInMemoryProfile saved;
-        registry.list.SaveRenderSettings(saved);
-        EXPECT_EQ((saved.strings[{"3D View", "RenderEngine"}]), c.chosen);
-        EXPECT_EQ((saved.ints[{"3D View", "ScreenMode"}]), 8);
+        CTestProfile saved;
+        registry.list.SaveRenderSettings(*saved);
+        EXPECT_EQ(saved.Engine(), c.chosen);
+        EXPECT_EQ(saved.Int("ScreenMode"), 8);
     }
 }
 
@@ -332,11 +347,24 @@ TEST(RenderKitSettingsTest, WithoutAnyScoreTheFirstWorkableKitIsChosen)
     CTestRegistry registry;
     ASSERT_TRUE(registry.list.ScanRenderKits(folder.Folder()));
     // The stored display equals the probed one: nothing is scored at start-up.
-    CInMemoryProfile profile;
-    profile.ints[{"3D View", "ScreenMode"}] = 32;
-    profile.ints[{"3D View", "MMXPresent"}] = 1;
-    ASSERT_TRUE(registry.list.LoadRenderSettings(profile));
+    CTestProfile profile;
+    profile->WriteProfileInt("3D View", "ScreenMode", 32);
+    profile->WriteProfileInt("3D View", "MMXPresent", 1);
+    ASSERT_TRUE(registry.list.LoadRenderSettings(*profile));
     EXPECT_EQ(Name(registry.list.GetCurrentKit()), "b");
+}
+
+TEST(RenderKitPaletteTest, TheRegistryWithdrawsItsPaletteAtTheEnd)
+{
+    CKitFolder folder;
+    folder.Add("good8");
+    {
+        CRenderKitList list;
+        ASSERT_TRUE(list.ScanRenderKits(folder.Folder()));
+        ASSERT_TRUE(list.SelectRenderKit(0));
+        EXPECT_TRUE(GetApplicationPalette());
+    }
+    EXPECT_FALSE(GetApplicationPalette());
 }
 
 TEST(RenderKitPaletteTest, EightBitKitsGetTheProgramColoursAndOthersTheCube)
@@ -350,7 +378,7 @@ TEST(RenderKitPaletteTest, EightBitKitsGetTheProgramColoursAndOthersTheCube)
     const auto& entries = list.GetPalette().entries;
     for (int i = 0; i < 256; ++i) {
         if (i >= 10 && i <= 245) {
-            const CPaletteColor& color = AppPaletteColors[size_t(i - 10)];
+            const CProgramColor& color = AppPaletteColors[size_t(i - 10)];
             EXPECT_EQ(entries[size_t(i)].red, color.red) << i;
             EXPECT_EQ(entries[size_t(i)].green, color.green) << i;
             EXPECT_EQ(entries[size_t(i)].blue, color.blue) << i;
@@ -364,10 +392,15 @@ TEST(RenderKitPaletteTest, EightBitKitsGetTheProgramColoursAndOthersTheCube)
     EXPECT_EQ(AppPaletteColors[1].blue, 252);
     EXPECT_EQ(AppPaletteColors[235].red, 0xFC);
     EXPECT_EQ(AppPaletteColors[235].blue, 0x64);
-    for (const CPaletteColor& color : AppPaletteColors)
+    for (const CProgramColor& color : AppPaletteColors)
         EXPECT_TRUE(color.red % 4 == 0 && color.green % 4 == 0 && color.blue % 4 == 0);
 
     ASSERT_TRUE(list.SelectRenderKit(1));
+    // The selection is the process's application palette too.
+    std::shared_ptr<const CPaletteTable> published = GetApplicationPalette();
+    ASSERT_TRUE(published);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ((*published)[size_t(i)].blue, entries[size_t(i)].blue) << i;
     for (int i = 0; i < 256; ++i) {
         if (i >= 10 && i <= 225) {
             int c = i - 10;
