@@ -4,6 +4,9 @@
 #include "platform/Profile.h"
 #include "platform/base/ProgramDir.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include <algorithm>
 #include <new>
 #include <filesystem>
@@ -33,6 +36,15 @@ CPaletteEntry SystemEntry(int index)
     return {grey, grey, grey, 0};
 }
 
+// Bits per pixel of the primary screen; 32 before the application (or without a screen).
+int PrimaryScreenDepth()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return 32;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->depth() : 32;
+}
+
 // Display depths above 16 bits all count as 32 for scoring.
 int ScoringDepth(int depth)
 {
@@ -41,7 +53,7 @@ int ScoringDepth(int depth)
 
 } // namespace
 
-CRenderKitList::CRenderKitList() : m_displayDepthProbe([] { return 32; }), m_mmxProbe([] { return HasMmx(); })
+CRenderKitList::CRenderKitList() : m_displayDepthProbe(PrimaryScreenDepth), m_mmxProbe([] { return HasMmx(); })
 {
 }
 

@@ -66,8 +66,8 @@ public:
     int GetDisplayDepth() const { return m_nDisplayDepth; }
     int GetMmxPresent() const { return m_nMmxPresent; }
 
-    // The display depth probe (the primary screen's bits per pixel) and the MMX probe; tests and
-    // the application's platform layer replace them.
+    // The display depth probe (by default the primary screen's bits per pixel) and the MMX
+    // probe (by default HasMmx); tests replace them.
     void SetDisplayDepthProbe(std::function<int()> probe) { m_displayDepthProbe = std::move(probe); }
     void SetMmxProbe(std::function<bool()> probe) { m_mmxProbe = std::move(probe); }
     // Called first at the end of the run, before any kit is released: stops the texture loader.

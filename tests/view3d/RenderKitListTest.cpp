@@ -455,3 +455,16 @@ TEST(RenderKitListTest, MmxIsFoundOnX86Processors)
     EXPECT_FALSE(CRenderKitList::HasMmx());
 #endif
 }
+
+TEST(RenderKitListTest, WithoutAnApplicationTheDisplayCountsAs32Bits)
+{
+    CKitFolder folder;
+    folder.Add("good16", "a.so");
+    folder.Add("good32", "b.so");
+    CRenderKitList list;
+    list.SetMmxProbe([] { return false; });
+    ASSERT_TRUE(list.ScanRenderKits(folder.Folder()));
+    list.ProbeDisplay();
+    EXPECT_EQ(list.GetDisplayDepth(), 32);
+    EXPECT_EQ(Name(list.GetRecommendedKit()), "b");
+}
