@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,63 @@ private:
 };
 
 #ifdef VIREON_HAVE_OSMESA
+// The GL entry points, taken from OSMesa itself: the program's other libraries may bring another
+// GL library whose symbols would win.
+struct CGl {
+    PFNGLGENBUFFERSPROC GenBuffers;
+    PFNGLBINDBUFFERPROC BindBuffer;
+    PFNGLBUFFERDATAPROC BufferData;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers;
+    decltype(&glGetString) GetString;
+    decltype(&glViewport) Viewport;
+    decltype(&glMatrixMode) MatrixMode;
+    decltype(&glLoadIdentity) LoadIdentity;
+    decltype(&glOrtho) Ortho;
+    decltype(&glEnable) Enable;
+    decltype(&glDepthFunc) DepthFunc;
+    decltype(&glCullFace) CullFace;
+    decltype(&glFrontFace) FrontFace;
+    decltype(&glShadeModel) ShadeModel;
+    decltype(&glClearColor) ClearColor;
+    decltype(&glEnableClientState) EnableClientState;
+    decltype(&glVertexPointer) VertexPointer;
+    decltype(&glColorPointer) ColorPointer;
+    decltype(&glClear) Clear;
+    decltype(&glDrawArrays) DrawArrays;
+    decltype(&glFinish) Finish;
+
+    bool Load()
+    {
+        bool ok = true;
+        auto get = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(OSMesaGetProcAddress(name));
+            ok = ok && function != nullptr;
+        };
+        get(GenBuffers, "glGenBuffers");
+        get(BindBuffer, "glBindBuffer");
+        get(BufferData, "glBufferData");
+        get(DeleteBuffers, "glDeleteBuffers");
+        get(GetString, "glGetString");
+        get(Viewport, "glViewport");
+        get(MatrixMode, "glMatrixMode");
+        get(LoadIdentity, "glLoadIdentity");
+        get(Ortho, "glOrtho");
+        get(Enable, "glEnable");
+        get(DepthFunc, "glDepthFunc");
+        get(CullFace, "glCullFace");
+        get(FrontFace, "glFrontFace");
+        get(ShadeModel, "glShadeModel");
+        get(ClearColor, "glClearColor");
+        get(EnableClientState, "glEnableClientState");
+        get(VertexPointer, "glVertexPointer");
+        get(ColorPointer, "glColorPointer");
+        get(Clear, "glClear");
+        get(DrawArrays, "glDrawArrays");
+        get(Finish, "glFinish");
+        return ok;
+    }
+};
+
 // llvmpipe's side: an OSMesa BGRA buffer with a 24-bit depth buffer, triangles from a vertex
 // buffer, flat colour per triangle.
 class CLlvmpipeScene {
@@ -179,23 +237,24 @@ public:
     {
         m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
         m_buffer.resize(size_t(kWidth) * kHeight);
-        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight))
+        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight) ||
+            !m_gl.Load())
             return;
-        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
         m_rendererName = renderer != nullptr ? renderer : "";
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWidth, 0, kHeight, 0.1, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glShadeModel(GL_FLAT);
-        glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        m_gl.Viewport(0, 0, kWidth, kHeight);
+        m_gl.MatrixMode(GL_PROJECTION);
+        m_gl.LoadIdentity();
+        m_gl.Ortho(0, kWidth, 0, kHeight, 0.1, 100.0);
+        m_gl.MatrixMode(GL_MODELVIEW);
+        m_gl.LoadIdentity();
+        m_gl.Enable(GL_DEPTH_TEST);
+        m_gl.DepthFunc(GL_LESS);
+        m_gl.Enable(GL_CULL_FACE);
+        m_gl.CullFace(GL_BACK);
+        m_gl.FrontFace(GL_CCW);
+        m_gl.ShadeModel(GL_FLAT);
+        m_gl.ClearColor(0.1f, 0.2f, 0.3f, 1.0f);
         struct CVertex {
             float x, y, z;
             uint8_t rgba[4];
@@ -205,18 +264,18 @@ public:
             for (int k = 0; k < 3; ++k)
                 data.push_back({t.x[k], t.y[k], -t.distance, {t.rgb[0], t.rgb[1], t.rgb[2], 255}});
         m_count = static_cast<GLsizei>(data.size());
-        glGenBuffers(1, &m_vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(CVertex)), data.data(), GL_STATIC_DRAW);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(CVertex), reinterpret_cast<const void*>(0));
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(CVertex), reinterpret_cast<const void*>(offsetof(CVertex, rgba)));
+        m_gl.GenBuffers(1, &m_vbo);
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(CVertex)), data.data(), GL_STATIC_DRAW);
+        m_gl.EnableClientState(GL_VERTEX_ARRAY);
+        m_gl.EnableClientState(GL_COLOR_ARRAY);
+        m_gl.VertexPointer(3, GL_FLOAT, sizeof(CVertex), reinterpret_cast<const void*>(0));
+        m_gl.ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(CVertex), reinterpret_cast<const void*>(offsetof(CVertex, rgba)));
     }
     ~CLlvmpipeScene()
     {
-        if (m_vbo != 0)
-            glDeleteBuffers(1, &m_vbo);
+        if (m_vbo != 0 && m_gl.DeleteBuffers != nullptr)
+            m_gl.DeleteBuffers(1, &m_vbo);
         if (m_context != nullptr)
             OSMesaDestroyContext(m_context);
     }
@@ -231,13 +290,14 @@ public:
 
     void Frame()
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, m_count);
-        glFinish();
+        m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_gl.DrawArrays(GL_TRIANGLES, 0, m_count);
+        m_gl.Finish();
         benchmark::DoNotOptimize(m_buffer.data());
     }
 
 private:
+    CGl m_gl{};
     OSMesaContext m_context = nullptr;
     std::vector<uint32_t> m_buffer;
     std::string m_rendererName;
