@@ -6,8 +6,7 @@
 //   TESTKIT_DEPTH n         colour depth (default 32)
 //   TESTKIT_MMX n           MMX used (default 1)
 //   TESTKIT_NO_NAME         answers no long name
-//   TESTKIT_RENDERER_ONLY   makes renderers and nothing else
-//   TESTKIT_NOTHING         makes nothing at all
+//   TESTKIT_NOTHING         makes nothing at all (otherwise it makes renderers and nothing else)
 //   TESTKIT_NO_EXPORT       exports no getDllFeature
 #include "libs/render/RenderPlugin.h"
 
