@@ -2,6 +2,7 @@
 
 #include "tests/model/ShapeSamples.h"
 #include "tests/support/LocaleGuard.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,30 +137,9 @@ private:
     bool m_active = false;
 };
 
-class ShapeDescriptionTextFiles : public ::testing::Test {
+class ShapeDescriptionTextFiles : public ::testing::Test, protected vireon::test::CTempFolder {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("vireon-ctd-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::string Path(const char* name) const { return (m_folder / name).string(); }
-    size_t FileCount() const
-    {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder),
-                                                 std::filesystem::directory_iterator()));
-    }
-
-    std::filesystem::path m_folder;
+    std::string Path(const char* name) const { return CTempFolder::Path(name).string(); }
 };
 
 } // namespace
@@ -383,7 +363,7 @@ TEST_F(ShapeDescriptionTextFiles, UnreadablePathFailsWithAnEmptyDescription)
     shape->m_name = "stale";
     EXPECT_EQ(shape->Read(Path("missing.ctd")), 0);
     ExpectEmpty(*shape);
-    EXPECT_EQ(shape->Read(m_folder.string()), 0); // a folder
+    EXPECT_EQ(shape->Read(Folder().string()), 0); // a folder
     ExpectEmpty(*shape);
 }
 
@@ -410,7 +390,7 @@ TEST_F(ShapeDescriptionTextFiles, WriteIntoAFolderThatCannotBeWrittenKeepsTheOld
 {
     ASSERT_EQ(CShapeDescription::GetCube()->Write(Path("shape.ctd"), false), 1);
     const std::string before = ReadFixtureBytes(Path("shape.ctd"));
-    CReadOnlyFolder readOnly(m_folder);
+    CReadOnlyFolder readOnly(Folder());
     if (!readOnly.Active())
         GTEST_SKIP() << "cannot make a folder read-only for this user";
     EXPECT_EQ(MakeTwoPartShape()->Write(Path("shape.ctd"), true), 0);

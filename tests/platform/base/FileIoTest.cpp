@@ -1,5 +1,7 @@
 #include "platform/base/FileIo.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,39 +11,7 @@
 
 namespace {
 
-class FileIoTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("vireon-fileio-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::filesystem::path Path(const char* name) const { return m_folder / name; }
-    void Put(const char* name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const char* name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    size_t FileCount() const
-    {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder),
-                                                 std::filesystem::directory_iterator()));
-    }
-
-    std::filesystem::path m_folder;
+class FileIoTest : public ::testing::Test, protected vireon::test::CTempFolder {
 };
 
 } // namespace
@@ -58,7 +28,7 @@ TEST_F(FileIoTest, ReadsAWholeFileUpToTheCap)
 TEST_F(FileIoTest, RefusesWhatIsNotAReadableRegularFile)
 {
     EXPECT_EQ(ReadWholeFile(Path("missing"), 100), std::nullopt);
-    EXPECT_EQ(ReadWholeFile(m_folder, 100), std::nullopt);
+    EXPECT_EQ(ReadWholeFile(Folder(), 100), std::nullopt);
     EXPECT_EQ(ReadWholeFile("/dev/zero", 100), std::nullopt);
 }
 
