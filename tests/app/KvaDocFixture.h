@@ -69,6 +69,7 @@ class CFakeFrame : public QWidget, public IDocumentFrame {
 public:
     void OnUpdateFrameTitle(BOOL) override
     {
+        ++m_nTitleUpdates;
         if (m_pDoc)
             m_title = m_pDoc->GetTitle() + (m_pDoc->IsModified() ? QStringLiteral(" *") : QString());
     }
@@ -77,6 +78,7 @@ public:
 
     CDocument* m_pDoc = nullptr;
     QString m_title;
+    int m_nTitleUpdates = 0;
     std::vector<QString> m_messages;
     std::vector<std::pair<UINT, UINT>> m_timers;
 };
