@@ -67,7 +67,7 @@ public:
     BOOL SetBarInViewMasks(CControlBar* pBar, BOOL bShow, BOOL bAllViews);
     void DockUndockedBars();
     // Stand-in of the layout manager's step: every bar at its place, then the first view.
-    void ApplyActiveLayout();
+    virtual void ApplyActiveLayout();
 
     int GetViewCount() const { return m_nViewCount; }
     int GetCurrentView() const { return m_nCurrentView; }

@@ -7,7 +7,6 @@
 #include "platform/WndId.h"
 
 #include <QtGui/QAction>
-#include <QtGui/QPainter>
 
 CControlBar::~CControlBar()
 {
@@ -84,9 +83,7 @@ void CDockControlBar::paintEvent(QPaintEvent* event)
     QDockWidget::paintEvent(event);
     // An empty bar shows its title faintly, so that a person can tell the bars apart.
     if (widget() == nullptr) {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignCenter, windowTitle());
+        DrawClassNameFaintly(this, windowTitle());
     }
 }
 
@@ -110,10 +107,12 @@ void CToolBar::SetButtons(const UINT* pIDs, int nCount)
             addSeparator();
             continue;
         }
-        QAction* action = addAction(LoadToolTip(pIDs[i]));
+        QAction* action = addAction(HasString(pIDs[i]) ? LoadToolTip(pIDs[i]) : QString::number(pIDs[i]));
         SetCommandId(action, pIDs[i]);
-        action->setToolTip(LoadToolTip(pIDs[i]));
-        action->setStatusTip(LoadStatusPrompt(pIDs[i]));
+        if (HasString(pIDs[i])) {
+            action->setToolTip(LoadToolTip(pIDs[i]));
+            action->setStatusTip(LoadStatusPrompt(pIDs[i]));
+        }
     }
 }
 

@@ -45,5 +45,5 @@ void DrawClassNameFaintly(QWidget* pWnd, const QString& name)
     QColor color = pWnd->palette().color(QPalette::WindowText);
     color.setAlpha(60);
     painter.setPen(color);
-    painter.drawText(pWnd->rect(), Qt::AlignCenter, name);
+    painter.drawText(pWnd->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop, name);
 }

@@ -30,6 +30,6 @@ BOOL OwnCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra, AFX_CMDHA
 void SetFailingCreateId(UINT nID);
 BOOL IsCreateFailing(UINT nID);
 
-// Draws a window's class name faintly in its middle: the look of a window whose content comes
+// Draws a window's class name faintly at its top left: the look of a window whose content comes
 // later.
 void DrawClassNameFaintly(QWidget* pWnd, const QString& name);

@@ -229,8 +229,10 @@ void FillMenu(QMenu* pMenu, const std::vector<CMenuItemTemplate>& items)
         case CMenuItemTemplate::Kind::Item: {
             QAction* action = pMenu->addAction(item.text);
             SetCommandId(action, item.nID);
-            action->setStatusTip(LoadStatusPrompt(item.nID));
-            action->setToolTip(LoadToolTip(item.nID));
+            if (HasString(item.nID)) {
+                action->setStatusTip(LoadStatusPrompt(item.nID));
+                action->setToolTip(LoadToolTip(item.nID));
+            }
             break;
         }
         case CMenuItemTemplate::Kind::Popup: {
