@@ -667,6 +667,7 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
         std::vector<size_t> sizes;
         std::vector<double> exact;
         bool hasColor = false;
+        bool ownTexture = true;
         CColorRGB color;
         std::vector<double> values;
         for (size_t k = 1; k < tokens.size(); ++k) {
@@ -675,7 +676,9 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
             if (eq == std::string_view::npos)
                 continue;
             const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
-            if (key == "p") {
+            if (key == "nt") {
+                ownTexture = false;  // shows its picture's frame, holds no texture itself
+            } else if (key == "p") {
                 if (!ParseInt(value, polygons) || polygons < 0)
                     Mismatch(ext->line);
             } else if (key == "c") {
@@ -796,7 +799,7 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
             ++polygonCursor[si];
         }
         face->m_appearance.color = color;
-        if (s.texture) {
+        if (s.texture && ownTexture) {
             TextureHandle h = m_cache.AddRef(s.texture);
             face->m_appearance.ExchangeTexture(h);
             if (h)

@@ -79,7 +79,7 @@ private:
     void Child(const CSceneNode& node);
     void Posit(const CPositNode& posit);
     void Camera(const CCameraNode& camera);
-    void Faceset(const CFacesetNode& faceset);
+    void Faceset(const CFacesetNode& faceset, TextureHandle shownFrame);
     void Music(const std::string& midi);
 
     CReferenceWriter& m_refs;
@@ -191,9 +191,17 @@ void CWriter::Child(const CSceneNode& node)
     case kNodePicture:
         Posit(static_cast<const CPositNode&>(node));
         return;
-    case kNodeFaceset:
-        Faceset(static_cast<const CFacesetNode&>(node));
+    case kNodeFaceset: {
+        // A picture's own faces show its first frame in other browsers.
+        TextureHandle frame = nullptr;
+        if (node.GetParent() && node.GetParent()->GetType() == kNodePicture) {
+            const auto& frames = static_cast<const CPictureNode*>(node.GetParent())->GetFrameHandles();
+            if (!frames.empty())
+                frame = frames[0];
+        }
+        Faceset(static_cast<const CFacesetNode&>(node), frame);
         return;
+    }
     case kNodeCamera:
         Camera(static_cast<const CCameraNode&>(node));
         return;
@@ -397,7 +405,7 @@ void AppendColor(std::string& s, const CColorRGB& c)
     s.push_back(' ');
 }
 
-void CWriter::Faceset(const CFacesetNode& faceset)
+void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
 {
     std::vector<CShapeBuild> shapes;
     auto shapeFor = [&](TextureHandle texture) -> int {
@@ -412,9 +420,12 @@ void CWriter::Faceset(const CFacesetNode& faceset)
     for (const CFace* face : faceset.GetFaces()) {
         const TextureHandle texture = face->m_appearance.GetTexture();
         const bool shownTextured = texture && face->m_pMapping;
-        const int si = shapeFor(shownTextured ? texture : nullptr);
+        const bool showsFrame = !texture && shownFrame && face->m_pMapping;
+        const int si = shapeFor(shownTextured ? texture : showsFrame ? shownFrame : nullptr);
         CShapeBuild& shape = shapes[static_cast<size_t>(si)];
         std::string line = std::to_string(si);
+        if (showsFrame)
+            line += " nt=1";
 
         std::vector<const std::vector<CVector3>*> contours{&face->m_outer.m_vertices};
         for (const CHole* hole : face->m_holes)
@@ -527,7 +538,8 @@ void CWriter::Faceset(const CFacesetNode& faceset)
         Line("material Material {}");
         if (shape.texture) {
             std::string url = "texture ImageTexture { url ";
-            AppendVrmlString(url, m_refs.Url(GetTextureCache().GetName(shape.texture), RefKind::Texture));
+            AppendVrmlString(url, m_refs.Url(GetTextureCache().GetName(shape.texture),
+                                             shape.texture == shownFrame ? RefKind::Picture : RefKind::Texture));
             Line(url + " }");
         }
         Close();
