@@ -38,6 +38,9 @@ public:
     CFakeSceneLibrary& operator=(const CFakeSceneLibrary&) = delete;
 
     void Script(const std::string& path, CScript script) { m_scripts[path] = std::move(script); }
+    // Puts the library that was installed before back in place (the real one), until the fake
+    // goes.
+    void PassThrough() { SetSceneIoLibrary(m_previous); }
     // A read that fills the node and returns result.
     static CScript Builds(std::function<void(CSceneNode*)> build = {}, int result = 0)
     {
