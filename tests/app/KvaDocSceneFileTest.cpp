@@ -6,6 +6,10 @@
 #ifdef VIREON_HAVE_SCENEIO
 
 #include "platform/Prompt.h"
+#include "platform/StringTable.h"
+#include "tests/support/gui/ScriptedPrompts.h"
+
+#include <sys/stat.h>
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
@@ -162,6 +166,37 @@ TEST_F(KvaDocSceneFileTest, EveryFileTheLibraryRejectsFailsWithOneMessageAndLeav
         EXPECT_TRUE(m_hints.empty());
         EXPECT_TRUE(m_music.empty());
     }
+}
+
+TEST_F(KvaDocSceneFileTest, ASaveIntoAMissingFolderOrOverAReadOnlyFileKeepsTheOldFile)
+{
+    CTestDoc& doc = NewDoc(1);
+    CFakeFrame& frame = Frame();
+    ASSERT_TRUE(doc.OnSaveDocument(QPathOf("house.wrl")));
+    const std::string saved = Get("house.wrl");
+    RecordedEdit();
+    {
+        CScriptedPrompts prompts;
+        prompts.ExpectMessageBox(LoadString(IDS_CANT_CREATE_OUTPUT_FILE), IDOK);
+        EXPECT_FALSE(doc.OnSaveDocument(QPathOf("missing/house.wrl")));
+    }
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(frame.m_title, QStringLiteral("Untitled *"));
+    ASSERT_EQ(chmod(PathOf("house.wrl").c_str(), 0444), 0);
+    {
+        CScriptedPrompts prompts;
+        prompts.ExpectMessageBox(LoadString(IDS_TARGET_READ_ONLY), IDNO);
+        EXPECT_FALSE(doc.OnSaveDocument(QPathOf("house.wrl")));
+    }
+    EXPECT_EQ(Get("house.wrl"), saved);
+    EXPECT_TRUE(doc.IsModified());
+    {
+        CScriptedPrompts prompts;
+        prompts.ExpectMessageBox(LoadString(IDS_TARGET_READ_ONLY), IDYES);
+        EXPECT_TRUE(doc.OnSaveDocument(QPathOf("house.wrl")));
+    }
+    EXPECT_NE(Get("house.wrl"), saved);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 } // namespace
