@@ -1,7 +1,11 @@
 #include "app/KvaDoc.h"
 
 #include "app/DocumentHooks.h"
-#include "app/SceneIoCalls.h"
+#include "app/ParseErrorPrompt.h"
+#include "app/ReadSceneLocked.h"
+#include "app/SceneIoLock.h"
+#include "app/ShowSaveError.h"
+#include "app/WriteSceneFile.h"
 #include "model/SceneTree.h"
 #include "model/ShapeDescription.h"
 #include "model/UndoManager.h"
@@ -324,7 +328,7 @@ BOOL CKvaDoc::OnSaveDocument(const QString& path)
 
     int result;
     {
-        std::lock_guard guard(SceneIoLock);
+        std::lock_guard guard(SceneIoLock());
         try {
             result = WriteSceneFile(m_pRoot, QFile::encodeName(path).constData(), m_bCompress ? 4u : 0u);
         } catch (...) {

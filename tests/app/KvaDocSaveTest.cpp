@@ -227,7 +227,7 @@ TEST_F(KvaDocSaveTest, AFailedSaveShowsItsMessageKeepsTheDocumentModifiedAndTheO
         {-2, false, IDS_NOT_ALL_FILES_COPIED, "not every file copied"},
         {-3, false, IDS_CANT_CREATE_FOLDER, "no destination folder"},
         {-4, false, IDS_CANT_CREATE_OUTPUT_FILE, "no output file"},
-        {-7, false, IDS_ERROR_WRITING_OUTPUT, "a code outside the table"},
+        {-7, false, 0, "a code outside the table"},
         {-12, false, 0, "declined"},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,6 @@
 
 #include "tests/app/KvaDocFixture.h"
 
-#ifdef VIREON_HAVE_SCENEIO
-
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "tests/support/gui/ScriptedPrompts.h"
@@ -201,5 +199,3 @@ TEST_F(KvaDocSceneFileTest, ASaveIntoAMissingFolderOrOverAReadOnlyFileKeepsTheOl
 
 } // namespace
 } // namespace vireon::test
-
-#endif
