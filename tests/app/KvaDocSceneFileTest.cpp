@@ -3,6 +3,7 @@
 
 #include "tests/app/KvaDocFixture.h"
 
+#include "app/WriteSceneFile.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "tests/support/gui/ScriptedPrompts.h"
@@ -93,6 +94,29 @@ TEST_F(KvaDocSceneFileTest, SavedPlainAndCompressedTheSceneReopensEqualWithOneFr
         EXPECT_EQ(reopened.GetSceneRoot()->GetTitleText(), "A house");
         EXPECT_EQ(reopened.GetSceneRoot()->GetMidiFile(), PathOf("house.mid"));
     }
+}
+
+TEST_F(KvaDocSceneFileTest, ANewSceneCopiesTheGroundTheLibraryWrote)
+{
+    std::filesystem::create_directories(Path("Grounds"));
+    CGroupNode ground;
+    Link(&ground, MakeNamedPosit("Tree", MakeFrame({1, 0, 2}, {0, 1, 0}, 0.5, {1, 1, 1})));
+    auto* bench = Link(&ground, MakeNamedPosit("Bench"));
+    Link(bench, MakeBoxFaceset({0, 0, 0}, {2, 0.5, 0.5}));
+    ASSERT_EQ(WriteSceneFile(&ground, Path("Grounds/garden.wgr").c_str(), 0), 0);
+    CKvaDoc::s_strGround = QStringLiteral("garden");
+    CKvaDoc::s_strGroundPath = QPathOf("Grounds");
+
+    CTestDoc& doc = NewDoc(1);
+    ASSERT_NE(doc.GetGroundScene(), nullptr);
+    const std::vector<CSceneNode*> children = ChildrenOf(doc.GetSceneRoot());
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_TRUE(static_cast<CCameraNode*>(children[0])->IsFree());
+    EXPECT_EQ(static_cast<CPositNode*>(children[1])->GetName(), "Tree");
+    EXPECT_EQ(static_cast<CPositNode*>(children[2])->GetName(), "Bench");
+    EXPECT_EQ(children[2]->GetLive(), 1);
+    EXPECT_EQ(m_globals.Undo().GetUndoCount(), 0);
+    EXPECT_EQ(TakeSnapshot(*children[2]).bytes, TakeSnapshot(*ChildrenOf(doc.GetGroundScene())[1]).bytes);
 }
 
 TEST_F(KvaDocSceneFileTest, TheFixtureCameraNestedInTwoObjectsPlacesTheFreeCamera)
