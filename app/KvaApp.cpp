@@ -2,16 +2,45 @@
 
 #include "app/IdleTask.h"
 #include "app/KvaDoc.h"
+#include "app/KvaDocManager.h"
+#include "app/MainFrame.h"
+#include "app/SceneIoLock.h"
+#include "model/TextureCache.h"
+#include "plan/PlanView.h"
+#include "platform/CmdUI.h"
+#include "platform/DocManager.h"
+#include "platform/FileDialog.h"
 #include "platform/Messages.h"
 #include "platform/Profile.h"
 #include "platform/ProfileLock.h"
+#include "platform/Prompt.h"
+#include "platform/RecentFileList.h"
+#include "platform/StringTable.h"
 #include "platform/base/ProgramDir.h"
+#include "res/resource.h"
+#include "view3d/RenderKitList.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QDesktopServices>
 
 #include <memory>
 
 namespace {
+
+WebAddressOpener& CurrentWebAddressOpener()
+{
+    static WebAddressOpener opener;
+    return opener;
+}
+
+constexpr DWORD kHelpResourceBit = 0x20000;
+constexpr DWORD kHelpMainFrame = 0x20080;
+constexpr DWORD kHelpControlBase = 0x50000;
+constexpr DWORD kHelpControlBarsTopic = 0x18015;
+constexpr DWORD kFirstFrameBarId = 0xE800;
+constexpr DWORD kLastFrameBarId = 0xE8FF;
+constexpr DWORD kStatusBarId = 0xE801;
+constexpr DWORD kLastBarId = ID_BAR_FIRST + 31;
 
 std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
 {
@@ -21,19 +50,92 @@ std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
         {"Plan", {}, {}},
         {"Galleries", {}, {}},
         {"3D View", {}, {}},
-        {"Render engine", {}, {}},
+        {"Render engine",
+         [] {
+             if (CProfile* profile = AfxGetApp()->GetOpenProfile())
+                 GetRenderKitList().LoadRenderSettings(*profile);
+         },
+         [] {
+             if (CProfile* profile = AfxGetApp()->GetOpenProfile())
+                 GetRenderKitList().SaveRenderSettings(*profile);
+         }},
         {"Texture Mapper", {}, {}},
         {"Paint Bar", {}, {}},
         {"Color Bar", {}, {}},
         {"Layouts", {}, {}},
-        {"Recent files", {}, {}},
+        {"Recent files", [] { AfxGetApp()->LoadStdProfileSettings(4); }, [] { AfxGetApp()->SaveStdProfileSettings(); }},
     };
 }
 
 } // namespace
 
+CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd)
+{
+    CHelpRequest request{dwData, nCmd};
+    if (request.nCmd == HELP_CONTEXT && (request.dwData & kHelpResourceBit) == 0)
+        request.nCmd = HELP_CONTEXTPOPUP;
+    if (request.nCmd == HELP_CONTEXT && request.dwData == kHelpMainFrame)
+        request = {0, HELP_FINDER};
+    if ((request.dwData >> 16) == (kHelpControlBase >> 16)) {
+        const DWORD id = request.dwData & 0xFFFF;
+        const bool frameBar = id >= kFirstFrameBarId && id <= kLastFrameBarId && id != kStatusBarId;
+        const bool viewBar = id >= ID_BAR_FIRST && id <= kLastBarId;
+        if (frameBar || viewBar)
+            request.dwData = kHelpControlBarsTopic;
+    }
+    return request;
+}
+
+WebAddressOpener SetWebAddressOpener(WebAddressOpener opener)
+{
+    WebAddressOpener previous = std::move(CurrentWebAddressOpener());
+    CurrentWebAddressOpener() = std::move(opener);
+    return previous;
+}
+
+int32_t CKvaApp::s_nWebClassCache = -1;
+
+int CKvaApp::QueryDesktopOpensWebAddresses()
+{
+    return 1;
+}
+
+BEGIN_COMMAND_TABLE(CKvaApp, CWinApp)
+    ON_COMMAND(ID_FILE_NEW, OnAppFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnAppFileOpen)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, OnRecentFile)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, OnUpdateRecentFileMenu)
+    ON_COMMAND_RANGE(ID_HELP_MAKER_PAGE, ID_HELP_PRODUCT_NEWS, OnHelpWebPage)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_HELP_MAKER_PAGE, ID_HELP_PRODUCT_NEWS, OnUpdateHelpWebPage)
+    ON_UPDATE_COMMAND_UI(ID_HELP_FINDER, OnUpdateHelpContent)
+    ON_UPDATE_COMMAND_UI(ID_HELP, OnUpdateHelpContent)
+    ON_UPDATE_COMMAND_UI(ID_CONTEXT_HELP, OnUpdateHelpContent)
+    ON_UPDATE_COMMAND_UI(ID_DEFAULT_HELP, OnUpdateHelpContent)
+END_COMMAND_TABLE()
+
 CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
 {
+}
+
+CKvaApp::~CKvaApp()
+{
+    SetDocManager(nullptr);
+    if (GetCurrentUndoManager() == &m_undoLog)
+        SetCurrentUndoManager(nullptr);
+}
+
+void CKvaApp::RegisterBuiltInLayout(UINT nID)
+{
+    if (m_builtInLayouts.size() >= kMaxLayouts)
+        return;
+    m_builtInLayouts.push_back(nID);
+}
+
+std::unique_ptr<CSingleDocTemplate> CKvaApp::CreateDocTemplate()
+{
+    return std::make_unique<CSingleDocTemplate>(
+        IDR_MAINFRAME, [] { return new CKvaDoc; }, [] { return new CMainFrame; }, RuntimeViewClass<CPlanView>());
 }
 
 void CKvaApp::InitProgramDir()
@@ -77,18 +179,134 @@ void CKvaApp::SaveSettings()
 
 BOOL CKvaApp::InitInstance()
 {
+    m_bStarted = FALSE;
+    // 1. The framework's 3-D controls have no counterpart here.
+    // 2. The program folder.
     InitProgramDir();
+    // 3. The render plug-ins of the program folder.
+    if (!GetRenderKitList().ScanRenderKits()) {
+        AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
+        return FALSE;
+    }
+    // 4. The command line.
     ParseCommandLine(m_cmdInfo);
+    // 5. The splash window comes with its own dialog work; m_cmdInfo.m_bShowSplash is kept
+    //    for it.
+    // 6. The built-in layouts, for the layout manager to take over.
+    RegisterBuiltInLayout(IDR_LAYOUT_FIRST);
+    RegisterBuiltInLayout(IDR_LAYOUT_SECOND);
+    RegisterBuiltInLayout(IDR_LAYOUT_THIRD);
+    // 7-8. The registry key and every module's settings.
     SetRegistryKey(QStringLiteral("Morvane"));
     LoadSettings();
+    // The render settings choose the kit; without one the views cannot draw.
+    if (GetRenderKitList().GetCurrentKit() == nullptr) {
+        AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
+        return FALSE;
+    }
+    // 9. The texture loader takes the place of the process-wide texture cache once it exists;
+    //    until then the cache in place holds the role.
+    // 10. The scene library gets the texture cache and then the application's undo log.
+    if (GetCurrentUndoManager() == nullptr)
+        SetCurrentUndoManager(&m_undoLog);
+    GetSceneIoLibrary().SetPixbank(&GetTextureCache());
+    GetSceneIoLibrary().SetLogger(GetCurrentUndoManager());
+    m_bSceneLibrarySet = TRUE;
+    // 11. The document manager and the single-document template.
+    SetDocManager(std::make_unique<CKvaDocManager>());
+    AddDocTemplate(CreateDocTemplate());
+    // 12. A new scene, or the file named on the command line.
+    if (!ProcessShellCommand(m_cmdInfo))
+        return FALSE;
+    // 13. The main window was shown.
+    if (m_nCmdShow == SW_SHOWNORMAL)
+        m_nCmdShow = -1;
+    // 14. Files dropped on the main window open.
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
+        frame->DragAcceptFiles(TRUE);
+    m_bStarted = TRUE;
     return TRUE;
 }
 
 int CKvaApp::ExitInstance()
 {
+    ReleasePaintingLibrary();
+    GetSceneIoLibrary().ShutDown();
     if (m_nCmdShow == -1)
         SaveSettings();
-    return CWinApp::ExitInstance();
+    if (GetCurrentUndoManager() == &m_undoLog) {
+        // The document goes before the log it records into.
+        CloseAllDocuments();
+        SetCurrentUndoManager(nullptr);
+    }
+    const int code = CWinApp::ExitInstance();
+    return m_bStarted ? code : kStartupFailedExitCode;
+}
+
+void CKvaApp::OnAppFileNew()
+{
+    OnFileNew();
+}
+
+void CKvaApp::OnAppFileOpen()
+{
+    CFileDialog dialog(TRUE, QStringLiteral("wrl"), QString(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                       LoadString(IDS_OPEN_SCENE_FILTER));
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
+        return;
+    OpenDocumentFile(dialog.GetPathName());
+}
+
+void CKvaApp::OnAppExit()
+{
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->close();
+}
+
+BOOL CKvaApp::OnRecentFile(UINT nID)
+{
+    return OnOpenRecentFile(nID);
+}
+
+void CKvaApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    CRecentFileList* list = GetRecentFileList();
+    if (list == nullptr) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    if (pCmdUI->m_nID == ID_FILE_MRU_FILE1) {
+        list->UpdateMenu(pCmdUI);
+        return;
+    }
+    pCmdUI->Enable(static_cast<int>(pCmdUI->m_nID - ID_FILE_MRU_FILE1) < list->GetCount());
+}
+
+void CKvaApp::OnHelpWebPage(UINT nID)
+{
+    const QUrl address(LoadString(nID == ID_HELP_PRODUCT_NEWS ? IDS_PRODUCT_URL : IDS_MAKER_URL));
+    if (const WebAddressOpener& opener = CurrentWebAddressOpener())
+        opener(address);
+    else
+        QDesktopServices::openUrl(address);
+}
+
+void CKvaApp::OnUpdateHelpWebPage(CCmdUI* pCmdUI)
+{
+    if (pCmdUI->m_element == CCmdUI::Element::MenuItem || s_nWebClassCache == -1)
+        s_nWebClassCache = QueryDesktopOpensWebAddresses() != 0 ? 1 : 0;
+    pCmdUI->Enable(s_nWebClassCache == 1);
+}
+
+void CKvaApp::OnUpdateHelpContent(CCmdUI* pCmdUI)
+{
+    // No help content ships yet.
+    pCmdUI->Enable(FALSE);
+}
+
+void CKvaApp::WinHelp(DWORD dwData, UINT nCmd)
+{
+    m_lastHelpRequest = RemapHelpRequest(dwData, nCmd);
 }
 
 BOOL CKvaApp::OnIdle(LONG lCount)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+class CCmdUI;
 class CShapeDescription;
 class CUndoManager;
 class CView;
@@ -26,7 +27,12 @@ CCameraNode* FindFirstCamera(CSceneNode* subtree);
 // the state of object edit mode, and announces every change to the views (UpdateAllViewsEx).
 // A new or opened scene replaces the content of the same document object.
 class CKvaDoc : public CDocument {
+    DECLARE_COMMAND_TABLE()
+
 public:
+    // The longest undo or redo name shown in the undo buttons' lists.
+    static constexpr int kMaxUndoNameLength = 78;
+
     // The settings of section "General": loaded at start-up before the document is made.
     static QString s_strGround;
     static QString s_strGroundPath;
@@ -121,6 +127,18 @@ public:
     const QString& GetTexturePath() const { return m_strTexturePath; }
     void SetTexturePath(const QString& path) { m_strTexturePath = path; }
     CFrame& GetToolPlacement() { return m_toolPlacement; }
+
+    // Edit > Undo and Redo: n steps from the command's count word (below 2 means 1), clamped
+    // to the list, under the view root's lock; then the view root's subtree is marked changed
+    // and hint 1 goes out.
+    void OnEditUndoRedo(UINT nID);
+    // Enabled while the list concerned is not empty; a control changes only when its state
+    // differs. A list widget in the sub-menu slot receives the names, newest first.
+    void OnUpdateEditUndoRedo(CCmdUI* pCmdUI);
+    // File > Save and Save As, always enabled.
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
 
 protected:
     // The clock of the editing time, in seconds.

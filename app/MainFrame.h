@@ -49,6 +49,10 @@ public:
     // Builds every view and bar in their fixed order; FALSE at the first failure.
     BOOL OnCreateClient(CCreateContext* pContext) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    // Closing: the painter may refuse; the bar arrangement goes into the active layout, no view
+    // stays active, the sounds stop, then the framework's close asks the document to save. A
+    // close that does not go through gives the active view back.
+    void OnClose() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     void EnableDockingEx(DWORD dwDockStyle);
@@ -100,6 +104,12 @@ public:
     CObjectsBar m_wndObjectsBar;
 
 protected:
+    // The closing steps that stand in for parts still to come: the painter's save question,
+    // the layout manager's store of the active layout and the sound service's stop.
+    virtual BOOL PainterSaveModified();
+    virtual void StoreActiveLayout() {}
+    virtual void StopSounds() {}
+
     void OnViewCommand(UINT nID);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
     BOOL OnBarCheck(UINT nID);

@@ -1,5 +1,6 @@
 #include "platform/Document.h"
 
+#include "platform/DocManager.h"
 #include "platform/FileDialog.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
@@ -184,6 +185,13 @@ void CDocument::UpdateFrameCounts()
 
 BOOL CDocument::DoPromptFileName(QString& fileName)
 {
+    // The application's document manager asks when there is one (it knows the file types).
+    if (CWinApp* app = AfxGetApp()) {
+        CDocManager* manager = app->GetDocManager();
+        if (CSingleDocTemplate* pTemplate = manager->FindTemplate(this))
+            return manager->DoPromptFileName(fileName, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, FALSE,
+                                             pTemplate);
+    }
     CFileDialog dialog(FALSE, m_strDefaultExt.startsWith(QLatin1Char('.')) ? m_strDefaultExt.mid(1) : m_strDefaultExt,
                        fileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (dialog.DoModal() != IDOK)

@@ -12,7 +12,12 @@
 #include "platform/WndId.h"
 #include "res/resource.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimerEvent>
+#include <QtCore/QUrl>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -93,6 +98,89 @@ CFrameWnd::~CFrameWnd()
         killTimer(timer);
     for (CControlBar* bar : m_listControlBars)
         bar->m_pDockSite = nullptr;
+    // Destroying the main window ends the event loop.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this)
+        app->OnMainWindowDestroyed();
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
+{
+    OnUpdateFrameTitle(TRUE);
+    if (!bMakeVisible)
+        return;
+    const bool firstShow = isHidden();
+    show();
+    if (firstShow)
+        activateWindow();
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this)
+        app->OnMainWindowShown();
+}
+
+void CFrameWnd::OnClose()
+{
+    CWinApp* app = AfxGetApp();
+    const bool isMain = app != nullptr && app->m_pMainWnd == this;
+    if (isMain) {
+        if (!app->SaveAllModified())
+            return;
+    } else if (CDocument* doc = GetActiveDocument(); doc != nullptr && !doc->SaveModified()) {
+        return;
+    }
+    m_bClosing = TRUE;
+    SetActiveView(nullptr, FALSE);
+    if (isMain)
+        app->CloseAllDocuments();
+    hide();
+    deleteLater();
+}
+
+void CFrameWnd::closeEvent(QCloseEvent* event)
+{
+    // The window goes through OnClose only; Qt's own close would merely hide it.
+    event->ignore();
+    if (!m_bClosing)
+        OnClose();
+}
+
+void CFrameWnd::DragAcceptFiles(BOOL bAccept)
+{
+    setAcceptDrops(bAccept != FALSE);
+}
+
+void CFrameWnd::OnDropFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    activateWindow();
+    if (CWinApp* app = AfxGetApp())
+        app->OpenDocumentFile(paths.front());
+}
+
+void CFrameWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data != nullptr && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void CFrameWnd::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    if (const QMimeData* data = event->mimeData())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                paths << url.toLocalFile();
+    if (paths.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)

@@ -6,6 +6,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
@@ -102,11 +103,30 @@ public:
     // The active view, then the frame's own handlers, then the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // After the first New or Open: the title, the first show of the main window (which marks
+    // it shown for the application), the activation.
+    virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+
+    // The close of the window (the close box, File > Exit): the document is asked to save;
+    // then, for the main window, the documents close and the window is destroyed. A cancelled
+    // or failed save keeps the window open.
+    virtual void OnClose();
+    // Whether the last close went through and destroys the window.
+    BOOL IsClosing() const { return m_bClosing; }
+
+    // Local files dropped on the window reach OnDropFiles.
+    void DragAcceptFiles(BOOL bAccept = TRUE);
+    // Default: the application opens the first file as File > Open does.
+    virtual void OnDropFiles(const QStringList& paths);
+
     // The shortcuts made from the accelerator table, one per entry.
     const std::vector<QShortcut*>& GetShortcuts() const { return m_shortcuts; }
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     // The idle update: a pending layout, then the command states of the toolbars' buttons.
     virtual void OnIdleUpdateCmdUI();
@@ -125,4 +145,5 @@ private:
     std::map<UINT, int> m_timers;
     DWORD m_dwDockSides = 0;
     BOOL m_bLayoutPending = FALSE;
+    BOOL m_bClosing = FALSE;
 };

@@ -1,6 +1,9 @@
 #include "platform/WinApp.h"
 
 #include "platform/CommandLineInfo.h"
+#include "platform/DocManager.h"
+#include "platform/Document.h"
+#include "platform/RecentFileList.h"
 #include "platform/IdleDriver.h"
 #include "platform/Messages.h"
 #include "platform/Profile.h"
@@ -11,6 +14,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +55,8 @@ CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName.isEmpty() ? Load
 
 CWinApp::~CWinApp()
 {
+    // The templates destroy the frames they made, then their documents.
+    m_pDocManager.reset();
     m_pIdleDriver.reset();
     if (CurrentApp() == this)
         CurrentApp() = nullptr;
@@ -67,9 +74,128 @@ int CWinApp::Run()
     InstallCommandDispatch();
     if (InitInstance()) {
         GetIdleDriver().Restart();
+        m_bInEventLoop = TRUE;
         m_nExitCode = QCoreApplication::exec();
+        m_bInEventLoop = FALSE;
     }
     return ExitInstance();
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return GetDocManager()->GetFirstTemplate() != nullptr
+                       && GetDocManager()->GetFirstTemplate()->GetFirstDoc() != nullptr
+                   ? TRUE
+                   : FALSE;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+CDocManager* CWinApp::GetDocManager()
+{
+    if (!m_pDocManager)
+        m_pDocManager = std::make_unique<CDocManager>();
+    return m_pDocManager.get();
+}
+
+void CWinApp::SetDocManager(std::unique_ptr<CDocManager> pDocManager)
+{
+    m_pDocManager = std::move(pDocManager);
+}
+
+void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate)
+{
+    GetDocManager()->AddDocTemplate(std::move(pTemplate));
+}
+
+void CWinApp::OnFileNew()
+{
+    GetDocManager()->OnFileNew();
+}
+
+void CWinApp::OnFileOpen()
+{
+    GetDocManager()->OnFileOpen();
+}
+
+CDocument* CWinApp::OpenDocumentFile(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    CDocument* doc = GetDocManager()->OpenDocumentFile(path);
+    if (doc != nullptr)
+        AddToRecentFileList(doc->GetPathName().isEmpty() ? path : doc->GetPathName());
+    return doc;
+}
+
+BOOL CWinApp::SaveAllModified()
+{
+    return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE;
+}
+
+void CWinApp::CloseAllDocuments()
+{
+    if (m_pDocManager)
+        m_pDocManager->CloseAllDocuments();
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    m_pRecentFileList.reset();
+    if (nMaxMRU == 0)
+        return;
+    m_pRecentFileList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File%1",
+                                                          static_cast<int>(std::min<UINT>(nMaxMRU, 16)));
+    m_pRecentFileList->ReadList(*this);
+}
+
+void CWinApp::SaveStdProfileSettings()
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList(*this);
+}
+
+void CWinApp::AddToRecentFileList(const QString& path)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(path);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID)
+{
+    if (!m_pRecentFileList)
+        return FALSE;
+    const int index = static_cast<int>(nID) - ID_FILE_MRU_FILE1;
+    if (index < 0 || index >= m_pRecentFileList->GetCount())
+        return FALSE;
+    const QString path = (*m_pRecentFileList)[index];
+    if (OpenDocumentFile(path) == nullptr) {
+        // The open may have moved entries (it did not succeed, so it added nothing): remove
+        // the path wherever it is now.
+        for (int i = 0; i < m_pRecentFileList->GetCount(); ++i)
+            if ((*m_pRecentFileList)[i] == path) {
+                m_pRecentFileList->Remove(i);
+                break;
+            }
+    }
+    return TRUE;
+}
+
+void CWinApp::OnMainWindowShown()
+{
+    m_nCmdShow = -1;
+}
+
+void CWinApp::OnMainWindowDestroyed()
+{
+    m_pMainWnd = nullptr;
+    if (m_bInEventLoop)
+        QCoreApplication::exit(0);
 }
 
 BOOL CWinApp::InitInstance()

@@ -9,8 +9,12 @@
 #include <memory>
 
 class CCommandLineInfo;
+class CDocManager;
+class CDocument;
 class CIdleDriver;
 class CProfile;
+class CRecentFileList;
+class CSingleDocTemplate;
 class QEvent;
 class QObject;
 class QWidget;
@@ -44,6 +48,37 @@ public:
 
     // Parses the application's arguments (after Qt took its own) into info.
     void ParseCommandLine(CCommandLineInfo& info);
+    // A new document, or the file named on the command line. FALSE when it failed.
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+
+    // Documents. The document manager is made on first use unless one was installed.
+    CDocManager* GetDocManager();
+    void SetDocManager(std::unique_ptr<CDocManager> pDocManager);
+    void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
+    // File > New.
+    void OnFileNew();
+    // File > Open with the framework's dialog.
+    void OnFileOpen();
+    // Opens path through the document manager; a success puts it at the top of the recent
+    // files. Null when the open failed or was cancelled.
+    virtual CDocument* OpenDocumentFile(const QString& path);
+    BOOL SaveAllModified();
+    void CloseAllDocuments();
+
+    // The recent-file list (section "Recent File List", keys "File1"...), read from the
+    // profile; nMaxMRU 0 keeps no list.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void SaveStdProfileSettings();
+    virtual void AddToRecentFileList(const QString& path);
+    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+    // The recent file behind command nID (ID_FILE_MRU_FILE1 + index): opened, and removed from
+    // the list when the open fails.
+    BOOL OnOpenRecentFile(UINT nID);
+
+    // The main window's first show marks it shown (show command -1).
+    virtual void OnMainWindowShown();
+    // The main window is being destroyed: it is forgotten and the event loop ends.
+    virtual void OnMainWindowDestroyed();
 
     // Selects the profile file $XDG_CONFIG_HOME/<key>/<title>.ini.
     void SetRegistryKey(const QString& key);
@@ -63,6 +98,8 @@ public:
     // Reads the profile file now and keeps it open; CloseProfile writes it and lets it go.
     void OpenProfile();
     BOOL CloseProfile();
+    // The profile kept open between OpenProfile and CloseProfile, null otherwise.
+    CProfile* GetOpenProfile() const { return m_pProfile.get(); }
 
     CIdleDriver& GetIdleDriver();
 
@@ -74,6 +111,10 @@ public:
 
 protected:
     int m_nExitCode = 0;
+    // Set while Run's event loop runs.
+    BOOL m_bInEventLoop = FALSE;
+    std::unique_ptr<CDocManager> m_pDocManager;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
 
 private:
     template <class Fn> auto WithProfile(Fn fn);

@@ -48,6 +48,10 @@
 #define AFX_IDP_FAILED_TO_OPEN_DOC 61442
 // The logon name used when the system gives none.
 #define IDS_ANONYMOUS_LOGON 61443
+// Titles and filter of the framework's file dialogs.
+#define AFX_IDS_OPENFILE 61444
+#define AFX_IDS_SAVEFILE 61445
+#define AFX_IDS_ALLFILTER 61446
 
 // ---- Main frame resources ----------------------------------------------------------------
 

@@ -141,6 +141,9 @@ TEST_F(KvaAppTest, InitInstanceSetsTheProgramFolderParsesAndLoads)
         QTemporaryDir m_folder;
     };
     CTestApp app;
+    // Start-up needs a render plug-in in the program folder.
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/softrast.so"),
+                            app.m_folder.filePath(QStringLiteral("softrast.so"))));
     int loads = 0;
     app.SetSettingsStep(CKvaApp::kDocumentSettings, [&] { ++loads; }, {});
     EXPECT_TRUE(app.InitInstance());
