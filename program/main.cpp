@@ -4,7 +4,50 @@
 #include "app/KvaApp.h"
 #include "view3d/RenderKitList.h"
 
+#include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char byte = 1;
+    // Only the write is safe here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT (the desktop's or the terminal's request to end) close the main window
+// the way File > Exit does, with the save question; before there is a main window they end
+// the event loop.
+void CloseMainWindowOnTerminate(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        if (QWidget* window = AfxGetMainWnd())
+            window->close();
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,6 +57,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The main window's destruction ends the event loop, not the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    CloseMainWindowOnTerminate(&application);
     CKvaApp app;
     return app.Run();
 }

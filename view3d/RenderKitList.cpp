@@ -55,6 +55,9 @@ int ScoringDepth(int depth)
 
 CRenderKitList::CRenderKitList() : m_displayDepthProbe(PrimaryScreenDepth), m_mmxProbe([] { return HasMmx(); })
 {
+    // The palette slot is made before the registry, so that it still exists when the
+    // registry withdraws its palette at the end of the run.
+    GetApplicationPalette();
 }
 
 CRenderKitList::~CRenderKitList()
