@@ -143,7 +143,7 @@ BOOL CMainFrame::SwitchView(int nIndex)
             const QList<QAction*> actions = bar->actions();
             QAction* before = actions.size() > kMenuPopupPosition ? actions[kMenuPopupPosition] : nullptr;
             bar->insertMenu(before, popup);
-            ConnectMenuUpdates(popup, this);
+            ConnectMenu(popup);
         }
     }
 
@@ -170,18 +170,19 @@ void CMainFrame::ShowBar(CControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActiv
 {
     if (pBar == nullptr)
         return;
-    ShowControlBar(pBar, bShow, bDelay);
-    if (!bActivate)
-        return;
     auto* viewBar = dynamic_cast<CViewBar*>(pBar);
     QWidget* hosted = viewBar != nullptr ? viewBar->GetHostedWindow() : nullptr;
-    if (hosted == nullptr)
+    // Qt moves the focus away from a window as it is hidden: whether the hosted window had it
+    // is taken before.
+    const bool hostedHadFocus = hosted != nullptr && hosted == GetFocusWindow();
+    ShowControlBar(pBar, bShow, bDelay);
+    if (!bActivate || hosted == nullptr)
         return;
     if (bShow) {
         hosted->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (hosted != GetFocusWindow() || dynamic_cast<CView*>(hosted) == nullptr)
+    if (!hostedHadFocus || dynamic_cast<CView*>(hosted) == nullptr)
         return;
     if (auto* pane = dynamic_cast<CView*>(GetFirstPane())) {
         SetActiveView(pane);

@@ -15,6 +15,7 @@
 class CControlBar;
 class CStatusBar;
 class CView;
+class QMenu;
 class QShortcut;
 
 // What a frame is created with: the document and the view class (a maker of new views).
@@ -101,6 +102,10 @@ public:
 
     // The active view, then the frame's own handlers, then the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // Makes the menu's items (and its submenus' items) run their commands on this frame and
+    // update before the menu shows.
+    void ConnectMenu(QMenu* pMenu);
 
     // The shortcuts made from the accelerator table, one per entry.
     const std::vector<QShortcut*>& GetShortcuts() const { return m_shortcuts; }
