@@ -1,7 +1,11 @@
 #include "app/KvaDoc.h"
 
 #include "app/DocumentHooks.h"
-#include "app/SceneIoCalls.h"
+#include "app/ParseErrorPrompt.h"
+#include "app/ReadSceneLocked.h"
+#include "app/SceneIoLock.h"
+#include "app/ShowSaveError.h"
+#include "app/WriteSceneFile.h"
 #include "model/SceneTree.h"
 #include "model/ShapeDescription.h"
 #include "model/UndoManager.h"
@@ -154,16 +158,7 @@ CKvaDoc::~CKvaDoc()
 {
     // Normally DeleteContents has removed the scene already; the undo log is the
     // application's and stays as it is.
-    CRootNode* root = nullptr;
-    {
-        std::lock_guard guard(m_rootPointerLock);
-        std::swap(root, m_pRoot);
-    }
-    if (root) {
-        { std::lock_guard wait(root->GetLock()); }
-        root->SetLive(0);
-        delete root;
-    }
+    DeleteSceneRoot();
     m_pClipboard.reset();
     SetToolShape(nullptr);
 }
@@ -221,23 +216,28 @@ void CKvaDoc::DeleteContents()
     CUndoManager* log = GetCurrentUndoManager();
     if (log)
         log->Clear();
-    CRootNode* root = nullptr;
-    {
-        std::lock_guard guard(m_rootPointerLock);
-        std::swap(root, m_pRoot);
-    }
-    if (root) {
-        // A reader that is drawing the scene under the root's lock finishes first.
-        { std::lock_guard wait(root->GetLock()); }
-        root->SetLive(0);
-        delete root;
-    }
+    DeleteSceneRoot();
     m_pClipboard.reset();
     SetToolShape(nullptr);
     m_nSavedUndoMarker = log ? log->GetState() : 0;
     m_startTime = 0;
     m_bChangedOutside = FALSE;
     m_bCompress = s_nZipNewScenes;
+}
+
+void CKvaDoc::DeleteSceneRoot()
+{
+    CRootNode* root = nullptr;
+    {
+        std::lock_guard guard(m_rootPointerLock);
+        std::swap(root, m_pRoot);
+    }
+    if (!root)
+        return;
+    // A reader that is drawing the scene under the root's lock finishes first.
+    { std::lock_guard wait(root->GetLock()); }
+    root->SetLive(0);
+    delete root;
 }
 
 CKvaDoc::CLockedRoot CKvaDoc::LockSceneRoot()
@@ -328,7 +328,7 @@ BOOL CKvaDoc::OnSaveDocument(const QString& path)
 
     int result;
     {
-        std::lock_guard guard(SceneIoLock);
+        std::lock_guard guard(SceneIoLock());
         try {
             result = WriteSceneFile(m_pRoot, QFile::encodeName(path).constData(), m_bCompress ? 4u : 0u);
         } catch (...) {

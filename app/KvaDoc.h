@@ -165,6 +165,10 @@ protected:
     QString m_strFreeCameraName;
 
 private:
+    // Clears the root pointer, waits until no reader holds the root's lock, then deletes the
+    // root (not live, so nothing is recorded).
+    void DeleteSceneRoot();
+
     // Guards m_pRoot between a reader fetching it and taking its lock, and DeleteContents
     // clearing it.
     std::mutex m_rootPointerLock;

@@ -17,12 +17,13 @@ CFakeSceneLibrary* g_pLibrary = nullptr;
 CFakeSceneLibrary::CFakeSceneLibrary()
 {
     g_pLibrary = this;
-    m_previous = SetSceneIoLibrary({&CFakeSceneLibrary::Read, &CFakeSceneLibrary::Write});
+    m_table = {&CFakeSceneLibrary::Read, &CFakeSceneLibrary::Write, &SIOSetPixbank, &SIOSetLogger, &SIOShutDown};
+    m_pPrevious = SetSceneIoLibrary(&m_table);
 }
 
 CFakeSceneLibrary::~CFakeSceneLibrary()
 {
-    SetSceneIoLibrary(m_previous);
+    SetSceneIoLibrary(m_pPrevious);
     g_pLibrary = nullptr;
 }
 

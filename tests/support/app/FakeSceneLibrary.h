@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SceneIoCalls.h"
+#include "app/SceneIoLock.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,9 @@ public:
     CFakeSceneLibrary& operator=(const CFakeSceneLibrary&) = delete;
 
     void Script(const std::string& path, CScript script) { m_scripts[path] = std::move(script); }
+    // Puts the library that was installed before back in place (the real one), until the fake
+    // goes.
+    void PassThrough() { SetSceneIoLibrary(m_pPrevious); }
     // A read that fills the node and returns result.
     static CScript Builds(std::function<void(CSceneNode*)> build = {}, int result = 0)
     {
@@ -89,7 +92,8 @@ private:
     std::vector<std::string> m_writes;
     uint32_t m_nLastFlags = 0;
     int m_nReads = 0;
-    CSceneIoLibrary m_previous;
+    CSceneIoLibrary m_table;
+    const CSceneIoLibrary* m_pPrevious = nullptr;
 };
 
 } // namespace vireon::test
