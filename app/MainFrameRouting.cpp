@@ -243,14 +243,33 @@ BOOL CMainFrame::SetBarInViewMasks(CControlBar* pBar, BOOL bShow, BOOL bAllViews
 
 void CMainFrame::DockUndockedBars()
 {
+    QList<QDockWidget*> across, along;
+    QList<int> widths, heights;
     for (CControlBar* bar : GetControlBars()) {
         if (!bar->HasDockContext())
             continue;
-        if (!bar->IsInDockBar())
+        const bool newlyDocked = !bar->IsInDockBar();
+        if (newlyDocked)
             DockControlBar(bar);
-        if (auto* viewBar = dynamic_cast<CViewBar*>(bar))
-            viewBar->m_nLayoutDockBar = GetDockBarID(bar);
+        auto* viewBar = dynamic_cast<CViewBar*>(bar);
+        if (viewBar == nullptr)
+            continue;
+        viewBar->m_nLayoutDockBar = GetDockBarID(bar);
+        // A bar docked here for the first time takes its remembered docked size.
+        if (!newlyDocked)
+            continue;
+        if (viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_LEFT || viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_RIGHT) {
+            across << viewBar;
+            widths << viewBar->m_nVertDockWidth;
+        } else if (viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_TOP || viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_BOTTOM) {
+            along << viewBar;
+            heights << viewBar->m_nHorzDockHeight;
+        }
     }
+    if (!across.isEmpty())
+        resizeDocks(across, widths, Qt::Horizontal);
+    if (!along.isEmpty())
+        resizeDocks(along, heights, Qt::Vertical);
     if (m_nCurrentView < 0)
         SwitchView(0);
 }
