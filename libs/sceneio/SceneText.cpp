@@ -10,6 +10,13 @@ template <class T>
 void AppendShortest(std::string& out, T value)
 {
     char buffer[64];
+    // Whole numbers are common in scenes and much cheaper as integers; -0 keeps its sign.
+    if (value == static_cast<T>(static_cast<int32_t>(value)) && !(value == 0 && std::signbit(value)) &&
+        value > T(-2e9) && value < T(2e9)) {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int32_t>(value));
+        out.append(buffer, r.ptr);
+        return;
+    }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
@@ -102,11 +109,17 @@ bool ParseNumberText(std::string_view text, float& value) { return ParseText(tex
 void AppendVrmlString(std::string& out, std::string_view text)
 {
     out.push_back('"');
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out.push_back('\\');
-        out.push_back(c);
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find_first_of("\"\\", start);
+        if (at == std::string_view::npos)
+            break;
+        out.append(text.substr(start, at - start));
+        out.push_back('\\');
+        out.push_back(text[at]);
+        start = at + 1;
     }
+    out.append(text.substr(start));
     out.push_back('"');
 }
 
