@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -101,7 +102,12 @@ bool IsReserved(std::string_view name)
 
 void AppendNumber(std::string& out, double value) { AppendShortest(out, value); }
 void AppendNumber(std::string& out, float value) { AppendShortest(out, value); }
-void AppendVrmlNumber(std::string& out, double value) { AppendShortest(out, std::isfinite(value) ? value : 0.0); }
+void AppendVrmlNumber(std::string& out, double value)
+{
+    // VRML's floats are single precision: larger magnitudes are clamped to the largest float.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    AppendShortest(out, !std::isfinite(value) ? 0.0 : value > kMax ? kMax : value < -kMax ? -kMax : value);
+}
 void AppendVrmlNumber(std::string& out, float value) { AppendShortest(out, std::isfinite(value) ? value : 0.0f); }
 bool ParseNumberText(std::string_view text, double& value) { return ParseText(text, value); }
 bool ParseNumberText(std::string_view text, float& value) { return ParseText(text, value); }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -429,11 +430,13 @@ struct CShapeBuild {
     int pointCount = 0;
 };
 
+// True when every vertex has a VRML literal: finite and within the float range.
 bool FiniteVertices(const CFace& face)
 {
+    constexpr double kMax = std::numeric_limits<float>::max();
     auto ok = [](const std::vector<CVector3>& vs) {
         for (const CVector3& v : vs)
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            if (!(std::fabs(v.x) <= kMax) || !(std::fabs(v.y) <= kMax) || !(std::fabs(v.z) <= kMax))
                 return false;
         return true;
     };
