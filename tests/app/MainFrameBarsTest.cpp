@@ -11,6 +11,7 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -192,6 +193,24 @@ TEST_F(MainFrameTest, KeysWorkInAFloatingBar)
     frame.m_wndSceneTreeBar.GetSceneView()->setFocus();
     frame.ShowBar(&frame.m_wndObjectsBar, FALSE, FALSE, FALSE);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_7, Qt::AltModifier);
+    EXPECT_TRUE(frame.m_wndObjectsBar.IsVisible());
+}
+
+TEST_F(MainFrameTest, KeysDoNotWorkUnderAModalDialog)
+{
+    CTestMainFrame& frame = ShownFrame();
+    frame.ShowBar(&frame.m_wndObjectsBar, FALSE, FALSE, FALSE);
+    QDialog dialog(&frame);
+    dialog.setModal(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_7, Qt::AltModifier);
+    EXPECT_FALSE(frame.m_wndObjectsBar.IsVisible());
+    dialog.hide();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_7, Qt::AltModifier);
     EXPECT_TRUE(frame.m_wndObjectsBar.IsVisible());
 }
 
