@@ -3,6 +3,7 @@
 #include "app/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "plan/PlanRuler.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
 #include "res/ResourceFiles.h"
@@ -195,6 +196,17 @@ void CMainFrame::ReapplyGallerySettings()
 void CMainFrame::ApplyActiveLayout()
 {
     DockUndockedBars();
+    // The ruler and the texture mapper panel share a column of their own at the right edge,
+    // whatever is docked at the right besides them.
+    if (CPlanRuler* ruler = m_wndPlan.GetHeightRuler()) {
+        const bool rulerHidden = ruler->isHidden();
+        const bool panelHidden = m_wndTxmView.m_wndPanel.isHidden();
+        removeDockWidget(ruler);
+        addDockWidget(Qt::RightDockWidgetArea, ruler, Qt::Horizontal);
+        splitDockWidget(ruler, &m_wndTxmView.m_wndPanel, Qt::Vertical);
+        ruler->setVisible(!rulerHidden);
+        m_wndTxmView.m_wndPanel.setVisible(!panelHidden);
+    }
 }
 
 QWidget* CMainFrame::GetFirstPane() const

@@ -143,7 +143,7 @@ BOOL CMainFrame::SwitchView(int nIndex)
             const QList<QAction*> actions = bar->actions();
             QAction* before = actions.size() > kMenuPopupPosition ? actions[kMenuPopupPosition] : nullptr;
             bar->insertMenu(before, popup);
-            ConnectMenuUpdates(popup, this);
+            ConnectMenu(popup);
         }
     }
 
@@ -170,18 +170,19 @@ void CMainFrame::ShowBar(CControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActiv
 {
     if (pBar == nullptr)
         return;
-    ShowControlBar(pBar, bShow, bDelay);
-    if (!bActivate)
-        return;
     auto* viewBar = dynamic_cast<CViewBar*>(pBar);
     QWidget* hosted = viewBar != nullptr ? viewBar->GetHostedWindow() : nullptr;
-    if (hosted == nullptr)
+    // Qt moves the focus away from a window as it is hidden: whether the hosted window had it
+    // is taken before.
+    const bool hostedHadFocus = hosted != nullptr && hosted == GetFocusWindow();
+    ShowControlBar(pBar, bShow, bDelay);
+    if (!bActivate || hosted == nullptr)
         return;
     if (bShow) {
         hosted->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (hosted != GetFocusWindow() || dynamic_cast<CView*>(hosted) == nullptr)
+    if (!hostedHadFocus || dynamic_cast<CView*>(hosted) == nullptr)
         return;
     if (auto* pane = dynamic_cast<CView*>(GetFirstPane())) {
         SetActiveView(pane);
@@ -242,14 +243,33 @@ BOOL CMainFrame::SetBarInViewMasks(CControlBar* pBar, BOOL bShow, BOOL bAllViews
 
 void CMainFrame::DockUndockedBars()
 {
+    QList<QDockWidget*> across, along;
+    QList<int> widths, heights;
     for (CControlBar* bar : GetControlBars()) {
         if (!bar->HasDockContext())
             continue;
-        if (!bar->IsInDockBar())
+        const bool newlyDocked = !bar->IsInDockBar();
+        if (newlyDocked)
             DockControlBar(bar);
-        if (auto* viewBar = dynamic_cast<CViewBar*>(bar))
-            viewBar->m_nLayoutDockBar = GetDockBarID(bar);
+        auto* viewBar = dynamic_cast<CViewBar*>(bar);
+        if (viewBar == nullptr)
+            continue;
+        viewBar->m_nLayoutDockBar = GetDockBarID(bar);
+        // A bar docked here for the first time takes its remembered docked size.
+        if (!newlyDocked)
+            continue;
+        if (viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_LEFT || viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_RIGHT) {
+            across << viewBar;
+            widths << viewBar->m_nVertDockWidth;
+        } else if (viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_TOP || viewBar->m_nLayoutDockBar == AFX_IDW_DOCKBAR_BOTTOM) {
+            along << viewBar;
+            heights << viewBar->m_nHorzDockHeight;
+        }
     }
+    if (!across.isEmpty())
+        resizeDocks(across, widths, Qt::Horizontal);
+    if (!along.isEmpty())
+        resizeDocks(along, heights, Qt::Vertical);
     if (m_nCurrentView < 0)
         SwitchView(0);
 }

@@ -28,3 +28,4 @@ void CViewBar::SetHostedWindow(QWidget* pWnd)
     SetDlgCtrlID(pWnd, AFX_IDW_PANE_FIRST);
     setWidget(pWnd);
 }
+

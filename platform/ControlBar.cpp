@@ -83,7 +83,7 @@ void CDockControlBar::paintEvent(QPaintEvent* event)
     QDockWidget::paintEvent(event);
     // An empty bar shows its title faintly, so that a person can tell the bars apart.
     if (widget() == nullptr) {
-        DrawClassNameFaintly(this, windowTitle());
+        DrawClassNameFaintly(this, windowTitle(), Qt::AlignLeft | Qt::AlignBottom);
     }
 }
 

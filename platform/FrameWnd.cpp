@@ -19,6 +19,7 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 
@@ -191,12 +192,23 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     LoadMenuBar(menuBar(), nIDResource);
     for (QAction* action : menuBar()->actions())
         if (QMenu* menu = action->menu())
-            ConnectMenuUpdates(menu, this);
+            ConnectMenu(menu);
     LoadAccelerators(nIDResource);
     if (!OnCreateClient(pContext))
         return FALSE;
     OnUpdateFrameTitle(TRUE);
     return TRUE;
+}
+
+void CFrameWnd::ConnectMenu(QMenu* pMenu)
+{
+    ConnectMenuUpdates(pMenu, this);
+    for (QAction* action : pMenu->actions()) {
+        if (QMenu* sub = action->menu())
+            ConnectMenu(sub);
+        else if (GetCommandId(action) != 0)
+            ConnectCommandAction(action, this, CMD_CODE_MENU);
+    }
 }
 
 void CFrameWnd::LoadAccelerators(UINT nID)

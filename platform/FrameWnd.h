@@ -16,6 +16,7 @@
 class CControlBar;
 class CStatusBar;
 class CView;
+class QMenu;
 class QShortcut;
 
 // What a frame is created with: the document and the view class (a maker of new views).
@@ -118,6 +119,10 @@ public:
     void DragAcceptFiles(BOOL bAccept = TRUE);
     // Default: the application opens the first file as File > Open does.
     virtual void OnDropFiles(const QStringList& paths);
+
+    // Makes the menu's items (and its submenus' items) run their commands on this frame and
+    // update before the menu shows.
+    void ConnectMenu(QMenu* pMenu);
 
     // The shortcuts made from the accelerator table, one per entry.
     const std::vector<QShortcut*>& GetShortcuts() const { return m_shortcuts; }

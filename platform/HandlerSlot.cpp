@@ -39,11 +39,11 @@ BOOL IsCreateFailing(UINT nID)
     return nID != 0 && FailingCreateId() == nID;
 }
 
-void DrawClassNameFaintly(QWidget* pWnd, const QString& name)
+void DrawClassNameFaintly(QWidget* pWnd, const QString& name, Qt::Alignment corner)
 {
     QPainter painter(pWnd);
     QColor color = pWnd->palette().color(QPalette::WindowText);
     color.setAlpha(60);
     painter.setPen(color);
-    painter.drawText(pWnd->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop, name);
+    painter.drawText(pWnd->rect().adjusted(4, 4, -4, -4), corner, name);
 }

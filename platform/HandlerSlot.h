@@ -2,6 +2,8 @@
 
 #include "platform/CmdTarget.h"
 
+#include <QtCore/Qt>
+
 class QString;
 class QWidget;
 
@@ -30,6 +32,6 @@ BOOL OwnCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra, AFX_CMDHA
 void SetFailingCreateId(UINT nID);
 BOOL IsCreateFailing(UINT nID);
 
-// Draws a window's class name faintly at its top left: the look of a window whose content comes
-// later.
-void DrawClassNameFaintly(QWidget* pWnd, const QString& name);
+// Draws a window's class name faintly in a corner (top left unless told): the look of a window
+// whose content comes later.
+void DrawClassNameFaintly(QWidget* pWnd, const QString& name, Qt::Alignment corner = Qt::AlignLeft | Qt::AlignTop);

@@ -200,7 +200,10 @@ std::map<UINT, std::vector<CAccelEntry>> ParseAcceleratorText(std::string_view t
         std::optional<QString> keys = TakeQuoted(line);
         const std::optional<UINT> id = ParseId(TakeWord(line));
         QKeySequence sequence = keys ? QKeySequence::fromString(*keys, QKeySequence::PortableText) : QKeySequence();
-        if (!keys || !id || sequence.isEmpty()) {
+        bool known = !sequence.isEmpty();
+        for (int k = 0; k < sequence.count(); ++k)
+            known = known && sequence[k].key() != Qt::Key_unknown;
+        if (!keys || !id || !known) {
             bad = true;
             continue;
         }
