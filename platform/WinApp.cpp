@@ -230,12 +230,17 @@ BOOL CWinApp::IsIdleMessage(QObject* receiver, QEvent* event)
     return GetIdleDriver().IsInputOrPostedMessage(receiver, event);
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+QStringList CWinApp::GetCommandLineArguments() const
 {
     QStringList args = QCoreApplication::arguments();
     if (!args.isEmpty())
         args.removeFirst();
-    ::ParseCommandLine(info, args, [](const QString& path) { return QFileInfo::exists(path); });
+    return args;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    ::ParseCommandLine(info, GetCommandLineArguments(), [](const QString& path) { return QFileInfo::exists(path); });
 }
 
 void CWinApp::SetRegistryKey(const QString& key)

@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -48,6 +49,8 @@ public:
 
     // Parses the application's arguments (after Qt took its own) into info.
     void ParseCommandLine(CCommandLineInfo& info);
+    // The arguments after the program name (tests give their own).
+    virtual QStringList GetCommandLineArguments() const;
     // A new document, or the file named on the command line. FALSE when it failed.
     BOOL ProcessShellCommand(CCommandLineInfo& info);
 
