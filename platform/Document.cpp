@@ -151,8 +151,12 @@ BOOL CDocument::DoSave(const QString& path, BOOL bReplace)
     // old file as it was: nothing is removed here.
     if (!OnSaveDocument(newName))
         return FALSE;
-    if (bReplace)
+    if (bReplace) {
         SetPathName(newName);
+        // A name the user chose goes to the top of the recent files.
+        if (CWinApp* app = AfxGetApp(); app != nullptr && path.isEmpty())
+            app->AddToRecentFileList(newName);
+    }
     return TRUE;
 }
 

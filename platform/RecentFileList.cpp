@@ -98,11 +98,12 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI) const
         first->setText(m_strOriginal);
         first->setStatusTip(QString());
         first->setVisible(true);
-        first->setEnabled(false);
+        pCmdUI->Enable(FALSE);
         for (size_t i = 1; i < items.size(); ++i)
             items[i]->setVisible(false);
         return;
     }
+    pCmdUI->Enable(TRUE);
     for (int i = 0; i < m_nSize; ++i) {
         QAction* item = items[static_cast<size_t>(i)];
         const bool used = i < m_paths.size();
