@@ -106,6 +106,10 @@ CFrameWnd::~CFrameWnd()
 
 void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
 {
+    // The first pane becomes the active view when there is none yet.
+    if (GetActiveView() == nullptr)
+        if (auto* view = dynamic_cast<CView*>(GetDescendantWindow(this, AFX_IDW_PANE_FIRST)))
+            SetActiveView(view, FALSE);
     OnUpdateFrameTitle(TRUE);
     if (!bMakeVisible)
         return;

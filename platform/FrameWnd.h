@@ -104,8 +104,9 @@ public:
     // The active view, then the frame's own handlers, then the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
-    // After the first New or Open: the title, the first show of the main window (which marks
-    // it shown for the application), the activation.
+    // After a New or Open: the first pane becomes the active view when there is none, then the
+    // title, the show (the main window's first show marks it shown for the application) and
+    // the activation.
     virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
 
     // The close of the window (the close box, File > Exit): the document is asked to save;
