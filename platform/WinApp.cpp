@@ -127,9 +127,12 @@ CDocument* CWinApp::OpenDocumentFile(const QString& path)
 {
     if (path.isEmpty())
         return nullptr;
-    CDocument* doc = GetDocManager()->OpenDocumentFile(path);
+    // A path relative to the folder the program was started in is made absolute, so that the
+    // document and the recent files keep a path that stays right.
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    CDocument* doc = GetDocManager()->OpenDocumentFile(fullPath);
     if (doc != nullptr)
-        AddToRecentFileList(doc->GetPathName().isEmpty() ? path : doc->GetPathName());
+        AddToRecentFileList(doc->GetPathName().isEmpty() ? fullPath : doc->GetPathName());
     return doc;
 }
 

@@ -62,8 +62,8 @@ public:
     void OnFileNew();
     // File > Open with the framework's dialog.
     void OnFileOpen();
-    // Opens path through the document manager; a success puts it at the top of the recent
-    // files. Null when the open failed or was cancelled.
+    // Opens path (made absolute) through the document manager; a success puts it at the top
+    // of the recent files. Null when the open failed or was cancelled.
     virtual CDocument* OpenDocumentFile(const QString& path);
     BOOL SaveAllModified();
     void CloseAllDocuments();

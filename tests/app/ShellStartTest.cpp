@@ -140,8 +140,8 @@ TEST_F(ShellTest, ACommandLineFileThatCannotBeOpenedEndsStartUpWithOneMessage)
     Put("empty.wrl", "");
     std::filesystem::create_directories(Path("folder.wrl"));
     const std::vector<Case> cases = {
-        {"missing", Path("missing.wrl").string()},
-        {"folder", Path("folder.wrl").string()},
+        {"missing", Path("missing.wrl").string(), QString()},
+        {"folder", Path("folder.wrl").string(), QString()},
         {"empty file", Path("empty.wrl").string(), QStringLiteral("empty.wrl, line 1: the file is empty")},
     };
     for (const Case& c : cases) {
