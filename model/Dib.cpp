@@ -4,7 +4,7 @@
 #include "model/ApplicationPalette.h"
 #include "model/dib/DibConvert.h"
 #include "model/dib/ProgramColors.h"
-#include "platform/base/SafeFileSave.h"
+#include "platform/base/FileIo.h"
 
 #include <algorithm>
 #include <cstring>

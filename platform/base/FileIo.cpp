@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,41 +35,6 @@ public:
 private:
     int m_fd;
 };
-
-class CDescriptorOutput : public CFileOutput {
-public:
-    explicit CDescriptorOutput(int fd) : m_fd(fd) {}
-
-    bool Write(const void* data, size_t count) override
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        while (m_ok && count > 0) {
-            const ssize_t written = ::write(m_fd, p, count);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_ok = false;
-                break;
-            }
-            p += written;
-            count -= static_cast<size_t>(written);
-        }
-        return m_ok;
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    int m_fd;
-    bool m_ok = true;
-};
-
-std::filesystem::path TemporarySibling(const std::filesystem::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    std::string name = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1));
-    return target.parent_path() / name;
-}
 
 } // namespace
 
@@ -114,30 +81,106 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size
 bool SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<bool(CFileOutput&)>& produce)
 {
-    const std::filesystem::path temporary = TemporarySibling(target);
-    // 0666 so that the process's umask gives the saved file its usual permissions.
-    CFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.Get() < 0)
-        return false;
-
-    CDescriptorOutput output(fd.Get());
-    bool ok = produce(output) && output.Ok();
-    ok = ok && ::fsync(fd.Get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the save has already succeeded when this fails.
-    CFileDescriptor folder(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0)
-        ::fsync(folder.Get());
-    return true;
+    CSafeFileSave file(target.string());
+    return file.IsOpen() && produce(file) && file.Commit();
 }
 
 bool SaveFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes)
 {
     return SaveFileAtomically(target, [bytes](CFileOutput& out) { return out.Write(bytes.data(), bytes.size()); });
+}
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+CSafeFileSave::CSafeFileSave(std::string path) : m_path(std::move(path))
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%d-%u-%08x.tmp", static_cast<int>(::getpid()),
+                      g_tempCounter.fetch_add(1, std::memory_order_relaxed), static_cast<unsigned>(random()));
+        m_tempPath = m_path + suffix;
+        // 0666: the umask gives a new file the usual permission bits.
+        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0)
+        m_tempPath.clear();
+}
+
+CSafeFileSave::~CSafeFileSave() { Discard(); }
+
+void CSafeFileSave::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+bool CSafeFileSave::Write(const void* data, size_t size)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(m_fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CSafeFileSave::Commit()
+{
+    if (m_fd < 0 || m_failed) {
+        Discard();
+        return false;
+    }
+    struct stat old {};
+    if (::stat(m_path.c_str(), &old) == 0 && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+        Discard();
+        return false;
+    }
+    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+        m_fd = -1;
+        Discard();
+        return false;
+    }
+    m_fd = -1;
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    m_tempPath.clear();
+    // Make the rename itself durable; a failure here no longer affects the result.
+    int folder = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "platform/base/SafeFileSave.h"
+#include "platform/base/FileIo.h"
 
 #include <gtest/gtest.h>
 

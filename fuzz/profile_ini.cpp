@@ -1,0 +1,45 @@
+// Arbitrary bytes as the profile's INI file: every value kind is read through the profile
+// functions, then a value is written back and the file synced.
+
+#include "platform/Profile.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSettings>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir folder;
+    static unsigned long serial = 0;
+    // A new name per input, so that no cached parse of an earlier input is reused.
+    const QString path = folder.path() + QStringLiteral("/Vireon%1.ini").arg(++serial);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    {
+        CProfile profile(path);
+        QStringList keys = QSettings(path, QSettings::IniFormat).allKeys();
+        keys << QStringLiteral("General/UndoSize") << QStringLiteral("Layouts/Layout0") << QStringLiteral("3D View/Texture Mode");
+        for (const QString& key : keys) {
+            const qsizetype slash = key.indexOf(QLatin1Char('/'));
+            const QByteArray section = slash < 0 ? QByteArray("General") : key.left(slash).toUtf8();
+            const QByteArray entry = (slash < 0 ? key : key.mid(slash + 1)).toUtf8();
+            profile.GetProfileInt(section.constData(), entry.constData(), 7);
+            profile.GetProfileString(section.constData(), entry.constData(), QStringLiteral("default"));
+            QByteArray binary;
+            profile.GetProfileBinary(section.constData(), entry.constData(), binary);
+        }
+        profile.WriteProfileInt("General", "UndoSize", 25);
+        profile.WriteProfileString("Layouts", nullptr, static_cast<const char*>(nullptr));
+        profile.Sync();
+    }
+    QFile::remove(path);
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "platform/Prompt.h"
+
+#include "platform/StringTable.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
+
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+IPromptResponder*& Responder()
+{
+    static IPromptResponder* responder = nullptr;
+    return responder;
+}
+
+int& Depth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+class CPromptDepthGuard {
+public:
+    CPromptDepthGuard() { ++Depth(); }
+    ~CPromptDepthGuard() { --Depth(); }
+    CPromptDepthGuard(const CPromptDepthGuard&) = delete;
+    CPromptDepthGuard& operator=(const CPromptDepthGuard&) = delete;
+};
+
+QString ApplicationTitle()
+{
+    if (CWinApp* app = AfxGetApp(); app != nullptr && !app->m_pszAppName.isEmpty())
+        return app->m_pszAppName;
+    return LoadString(AFX_IDS_APP_TITLE);
+}
+
+std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(UINT buttons)
+{
+    switch (buttons) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT icon)
+{
+    switch (icon) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+CPromptAnswer RunMessageBox(const CPromptRequest& request)
+{
+    QMessageBox box(IconOf(request.Icon()), request.caption, request.text, QMessageBox::NoButton, AfxGetMainWnd());
+    const auto buttons = ButtonsOf(request.Buttons());
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const auto& [standard, answer] : buttons)
+        made.emplace_back(box.addButton(standard), answer);
+    const size_t defaultIndex = static_cast<size_t>(request.DefaultButton());
+    if (defaultIndex < made.size())
+        box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
+    box.exec();
+    CPromptAnswer answer;
+    answer.nResult = GetEscapeAnswer(request.nType);
+    for (const auto& [button, result] : made)
+        if (box.clickedButton() == button)
+            answer.nResult = result;
+    return answer;
+}
+
+CPromptAnswer RunFileDialog(const CPromptRequest& request)
+{
+    const bool open = request.kind == PromptKind::FileOpen;
+    QFileDialog dialog(AfxGetMainWnd(), request.caption);
+    // Qt's own dialog tells filters apart by their text, so two filters of one pattern stay
+    // distinct; the patterns themselves are hidden because the texts already show them.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!open && !(request.flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QString suffix = request.defaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!request.filters.isEmpty()) {
+        dialog.setNameFilters(request.filters);
+        const int index = request.nFilterIndex >= 1 && request.nFilterIndex <= request.filters.size() ? request.nFilterIndex : 1;
+        dialog.selectNameFilter(request.filters[index - 1]);
+    }
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+
+    CPromptAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return answer;
+    answer.nResult = IDOK;
+    answer.path = dialog.selectedFiles().constFirst();
+    answer.nFilterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return answer;
+}
+
+} // namespace
+
+IPromptResponder* SetPromptResponder(IPromptResponder* responder)
+{
+    return std::exchange(Responder(), responder);
+}
+
+IPromptResponder* GetPromptResponder()
+{
+    return Responder();
+}
+
+int GetPromptDepth()
+{
+    return Depth();
+}
+
+CPromptAnswer ShowPrompt(const CPromptRequest& request)
+{
+    CPromptDepthGuard depth;
+    if (IPromptResponder* responder = Responder())
+        return responder->Respond(request);
+    return request.kind == PromptKind::MessageBox ? RunMessageBox(request) : RunFileDialog(request);
+}
+
+int GetEscapeAnswer(UINT nType)
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
+int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
+{
+    CPromptRequest request;
+    request.kind = PromptKind::MessageBox;
+    request.caption = ApplicationTitle();
+    request.text = text;
+    request.nType = nType;
+    request.nIDHelp = nIDHelp;
+    return ShowPrompt(request).nResult;
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
+{
+    // The prompt's own id is its help id unless the caller gives one.
+    return AfxMessageBox(LoadString(nIDPrompt), nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// One service for every prompt: message boxes and file dialogs. A responder installed with
+// SetPromptResponder answers instead of real dialogs (tests script their answers this way).
+
+enum class PromptKind {
+    MessageBox,
+    FileOpen,
+    FileSave,
+};
+
+struct CPromptRequest {
+    PromptKind kind = PromptKind::MessageBox;
+    QString caption;       // the application title for message boxes; the dialog title otherwise
+    // Message boxes.
+    QString text;
+    UINT nType = MB_OK;    // buttons | icon | default button
+    UINT nIDHelp = 0;
+    // File dialogs.
+    QStringList filters;   // the dialog's name filters, already converted (see FileDialog.h)
+    int nFilterIndex = 1;  // the preselected filter, counted from 1
+    QString fileName;      // the proposed name
+    QString defaultExt;
+    DWORD flags = 0;
+
+    UINT Buttons() const { return nType & MB_TYPEMASK; }
+    UINT Icon() const { return nType & MB_ICONMASK; }
+    // 0 for the first button, 1 for the second.
+    int DefaultButton() const { return (nType & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0; }
+};
+
+struct CPromptAnswer {
+    int nResult = IDCANCEL;  // IDOK, IDCANCEL, IDYES, IDNO or IDRETRY
+    QString path;            // file dialogs: the chosen path
+    int nFilterIndex = 0;    // file dialogs: the chosen filter, counted from 1
+};
+
+class IPromptResponder {
+public:
+    virtual ~IPromptResponder() = default;
+    virtual CPromptAnswer Respond(const CPromptRequest& request) = 0;
+};
+
+// Installs a responder (null: real dialogs) and returns the one installed before.
+IPromptResponder* SetPromptResponder(IPromptResponder* responder);
+IPromptResponder* GetPromptResponder();
+
+// Runs a prompt through the responder or as a real modal dialog.
+CPromptAnswer ShowPrompt(const CPromptRequest& request);
+
+// The number of prompts open now (idle processing waits while one is open).
+int GetPromptDepth();
+
+// A message box with the application title as caption; it works before any window exists.
+// Returns IDOK, IDCANCEL, IDYES, IDNO or IDRETRY (closing the box answers Cancel, or No for
+// Yes/No, or OK for an OK box).
+int AfxMessageBox(const QString& text, UINT nType = MB_OK, UINT nIDHelp = 0);
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
+
+// The answer a box of this type gives when it is closed without a choice.
+int GetEscapeAnswer(UINT nType);

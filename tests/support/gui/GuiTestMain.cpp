@@ -1,0 +1,25 @@
+// The main of the GUI test programs: a headless Qt application and a prompt responder that
+// fails on any prompt a test did not script. Started in profile
+// lock helper mode it only plays the second process of the lock tests.
+
+#include "tests/support/gui/ProfileLockHelper.h"
+#include "tests/support/gui/ScriptedPrompts.h"
+
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    if (const int helperResult = RunProfileLockHelperIfAsked(); helperResult >= 0)
+        return helperResult;
+    CFailingPrompts failing;
+    SetPromptResponder(&failing);
+    const int result = RUN_ALL_TESTS();
+    SetPromptResponder(nullptr);
+    return result;
+}
