@@ -441,11 +441,12 @@ TEST_F(TextureLoader, AWaitingCallerGetsTheListLockAfterOneEntry)
 
     std::atomic<bool> acquired{false};
     std::atomic<int> finishedWhenAcquired{-1};
+    TextureHandle another = nullptr;
     std::thread caller([&] {
-        TextureHandle h = Loader().Acquire("another", std::nullopt);
+        // Released only at the end: the pass that runs again may hold the list lock meanwhile.
+        another = Loader().Acquire("another", std::nullopt);
         finishedWhenAcquired.store(kit.GetSetImageFinished());
         acquired.store(true);
-        Loader().Release(h);
     });
     std::this_thread::sleep_for(100ms);  // the caller now waits for the list lock
     EXPECT_FALSE(acquired.load());
@@ -458,6 +459,7 @@ TEST_F(TextureLoader, AWaitingCallerGetsTheListLockAfterOneEntry)
     kit.SetImagePermits(-1);
     for (TextureHandle h : handles)
         ASSERT_TRUE(WaitUntil([&] { return Loader().GetState(h) == TextureState::kLoaded; })) << AsNumber(h);
+    handles.push_back(another);
     for (TextureHandle h : handles)
         Loader().Release(h);
 }
@@ -523,7 +525,6 @@ TEST_F(TextureLoader, StopDuringAPassEndsAtTheNextEntry)
     for (const char* name : {"brick", "wood", "a", "b", "c", "d"}) {
         TextureHandle h = Loader().Acquire(name, std::nullopt);
         Loader().GetDeviceTexture(h, kit);
-        Loader().SetMemoryImage(h, nullptr, nullptr, false);
         handles.push_back(h);
     }
     kit.SetImageDelay(100ms);
