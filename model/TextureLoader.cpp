@@ -715,6 +715,11 @@ void CTextureLoader::SetStateFreedReceiver(std::function<void()> receiver)
     m_core->SetStateFreedReceiver(std::move(receiver));
 }
 
+bool CTextureLoader::ResolveFile(std::string& path, std::optional<std::string_view> basePath)
+{
+    return ResolveTextureFile(path, basePath, m_core->m_searchFolders.Get());
+}
+
 std::vector<CTextureEntryInfo> CTextureLoader::ReadEntries()
 {
     return m_core->ReadEntries();

@@ -601,3 +601,25 @@ TEST_F(TextureLoader, InstallingMakesItTheProcessWideCacheOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureLoader, ResolvesWithTheFoldersSetAtThatMoment)
+{
+    fs::create_directories(m_temp.Path("program"));
+    WriteBitmap("program/sky.bmp", 2, 2);
+    std::string path = "Sky";
+    EXPECT_FALSE(Loader().ResolveFile(path, std::nullopt));
+    Loader().GetSearchFolders().SetProgramFolder(m_temp.Path("program").string());
+    EXPECT_TRUE(Loader().ResolveFile(path, std::nullopt));
+    EXPECT_EQ(path, m_temp.Path("program/sky.bmp").string());
+
+    path = "BRICK";
+    EXPECT_TRUE(Loader().ResolveFile(path, std::nullopt));
+    EXPECT_EQ(path, TexturesFolder() + "/brick.bmp");
+    Loader().GetSearchFolders().SetGallery(CTextureSearchFolders::kTextures, {false, TexturesFolder(), ""});
+    path = "BRICK";
+    EXPECT_FALSE(Loader().ResolveFile(path, std::nullopt)) << "the gallery's bar is gone";
+}
+
+} // namespace
