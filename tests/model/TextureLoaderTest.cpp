@@ -194,7 +194,8 @@ TEST_F(TextureLoader, AKitRequestFromAnotherThreadLoadsTheFileAtItsDepth)
     EXPECT_EQ(notifications[0].second, AsNumber(device));
     ASSERT_TRUE(WaitUntil([&] { return passes.load() > 0; }));
     EXPECT_EQ(busyAtPassEnd.load(), 0);
-    EXPECT_EQ(TextureLoaderBusy.load(), 0);
+    // Another pass may have begun (any call wakes the loader), but each one ends back at 0.
+    EXPECT_TRUE(WaitUntil([] { return TextureLoaderBusy.load() == 0; }));
 
     Loader().RemoveListener(token);
     Loader().Release(h);
@@ -392,6 +393,11 @@ TEST_F(TextureLoader, RenameDuplicateReloadAndRequest)
         EXPECT_EQ(info->deviceTexture, 0u);
         EXPECT_EQ(infos.back().handle, AsNumber(duplicate)) << "appended at the end";
     }
+    // The duplicate has no device texture, so the loader leaves it alone: a rename empties its
+    // resolved path and leaves it requested.
+    Loader().Rename(duplicate, "wood");
+    EXPECT_EQ(Loader().GetName(duplicate), "wood");
+    EXPECT_EQ(Loader().GetState(duplicate), TextureState::kRequested);
 
     // Reloading by path: exact comparison of the file found on disk.
     EXPECT_FALSE(Loader().ReloadByPath(TexturesFolder() + "/BRICK.bmp"));
@@ -409,11 +415,9 @@ TEST_F(TextureLoader, RenameDuplicateReloadAndRequest)
         return device->GetSetImageCount() == 3;
     }));
 
-    // A rename empties the resolved path and is picked up by the next pass.
+    // A renamed entry is picked up by the next pass.
     ASSERT_TRUE(WaitForState(h, TextureState::kLoaded));
     Loader().Rename(h, "wood");
-    EXPECT_EQ(Loader().GetName(h), "wood");
-    EXPECT_EQ(Loader().GetState(h), TextureState::kRequested);
     Loader().RequestLoad(duplicate);  // any wake-up runs the pass
     ASSERT_TRUE(WaitForState(h, TextureState::kLoaded));
     EXPECT_EQ(Loader().GetName(h), TexturesFolder() + "/wood.bmp");
@@ -448,11 +452,14 @@ TEST_F(TextureLoader, AWaitingCallerGetsTheListLockAfterOneEntry)
         finishedWhenAcquired.store(kit.GetSetImageFinished());
         acquired.store(true);
     });
-    std::this_thread::sleep_for(100ms);  // the caller now waits for the list lock
+    std::this_thread::sleep_for(200ms);  // the caller now waits for the list lock
     EXPECT_FALSE(acquired.load());
     kit.AddImagePermits(1);              // exactly one entry's work may finish
-    ASSERT_TRUE(WaitUntil([&] { return acquired.load(); }, 5s)) << "the pass did not give way";
+    const bool gaveWay = WaitUntil([&] { return acquired.load(); }, 5s);
+    if (!gaveWay)
+        kit.SetImagePermits(-1);  // let the pass run out, so the caller can end
     caller.join();
+    ASSERT_TRUE(gaveWay) << "the pass did not give way";
     EXPECT_EQ(finishedWhenAcquired.load(), 1);
 
     // The pass runs again afterwards and loads the rest.
@@ -527,7 +534,7 @@ TEST_F(TextureLoader, StopDuringAPassEndsAtTheNextEntry)
         Loader().GetDeviceTexture(h, kit);
         handles.push_back(h);
     }
-    kit.SetImageDelay(100ms);
+    kit.SetImageDelay(300ms);
     std::thread([&] { kit.RequestAll(16); }).join();
     ASSERT_TRUE(WaitUntil([&] { return kit.GetSetImageStarted() >= 1; }));
     EXPECT_TRUE(Loader().StopThread());
