@@ -630,3 +630,41 @@ TEST_F(TextureLoader, ResolvesWithTheFoldersSetAtThatMoment)
 }
 
 } // namespace
+
+namespace {
+
+// Restores the process's current folder.
+class CScopedCurrentFolder {
+public:
+    explicit CScopedCurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~CScopedCurrentFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST_F(TextureLoader, NamesWithDoubleSlashesAreReadAsTheyStandAndNothingRelativeIsRead)
+{
+    CFakeRenderKit kit;
+    // Files a read relative to the current folder would find.
+    fs::create_directories(m_temp.Path("cwd/http:/example.com"));
+    fs::create_directories(m_temp.Path("cwd/sub"));
+    WriteBitmap("cwd/http:/example.com/brick.bmp", 2, 2);
+    WriteBitmap("cwd/sub/lonely", 2, 2);
+    CScopedCurrentFolder inCwd(m_temp.Path("cwd"));
+
+    const std::string doubled = TexturesFolder() + "//brick.bmp";
+    TextureHandle absolute = Loader().Acquire(doubled, std::nullopt);
+    TextureHandle url = Loader().Acquire("http://example.com/brick.bmp", std::nullopt);
+    TextureHandle relative = Loader().Acquire("sub/lonely", std::nullopt);
+    for (TextureHandle h : {absolute, url, relative})
+        BindAndRequest(h, kit, 24);
+    ASSERT_TRUE(WaitForState(absolute, TextureState::kLoaded)) << "read as it stands";
+    EXPECT_EQ(Loader().GetName(absolute), doubled);
+    ASSERT_TRUE(WaitForState(url, TextureState::kFailed)) << "a URL is never read";
+    ASSERT_TRUE(WaitForState(relative, TextureState::kFailed)) << "nor a name that stays relative";
+    for (TextureHandle h : {absolute, url, relative})
+        Loader().Release(h);
+}
+
+} // namespace
