@@ -252,7 +252,7 @@ int CShapeMesh::SpreadTexture(std::string_view name, const CTexCoord* start, con
     f.mapping.points[0] = MapPointAt(v0 + x * p2.u + y * p2.v, 0, 1);
     f.mapping.points[1] = MapPointAt(v0 + x * s.u + y * s.v, 0, 0);
     f.mapping.points[2] = MapPointAt(v0 + x * p1.u + y * p1.v, 1, 0);
-    if (!recorded.empty()) {
+    if (recorded.size() >= 3) {
         const size_t n = f.vertices.size();
         recorded[0] = UvAt(f.mapping, v0);
         recorded[1] = UvAt(f.mapping, v1);
@@ -264,7 +264,8 @@ int CShapeMesh::SpreadTexture(std::string_view name, const CTexCoord* start, con
 
 int CShapeMesh::SpreadPartTexture(std::string_view name, std::span<const CTexCoord> coordinates)
 {
-    if (coordinates.empty())
+    // Fewer than the first face's three entries cannot place the texture: the defaults do.
+    if (coordinates.size() < 3)
         return SpreadTexture(name, nullptr, nullptr, nullptr);
     if (!AcquireTexture(name))
         return 0;

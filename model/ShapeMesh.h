@@ -103,12 +103,13 @@ public:
     // in world units along its first edge and across it; null takes the defaults (origin at
     // (0, 0), one repeat per 4 world units). When recorded is not empty it receives the
     // coordinates that replay this texturing: entries 0..2 for the first face, then one per
-    // face reached (it must hold face count + 2 entries). Returns 1, or 0 when the texture
-    // cannot be acquired.
+    // face reached (face count + 2 entries hold them all; a shorter span keeps what fits).
+    // Returns 1, or 0 when the texture cannot be acquired.
     int SpreadTexture(std::string_view name, const CTexCoord* start, const CTexCoord* first,
                       const CTexCoord* second, std::span<CTexCoord> recorded = {});
     // Textures the mesh from a part's stored coordinates (face count + 2 entries), or as
-    // SpreadTexture with the defaults when there are none. Returns 1 or 0 as above.
+    // SpreadTexture with the defaults when there are none (or fewer than 3). Faces reached
+    // beyond the last entry take (0, 0) for their third point. Returns 1 or 0 as above.
     int SpreadPartTexture(std::string_view name, std::span<const CTexCoord> coordinates);
 
     // ---- the solid operation (a run's working state lives in a CSolidOpState) ----

@@ -38,17 +38,23 @@ struct TargetFaceLink {
     TargetFaceLink* pNext = nullptr; // newest first
 };
 
-// A directed straight piece of a cut. On the tool side value0/value1 first hold chord
-// positions, later the tool edges (as indices, -1 for none) at which the piece starts and ends;
-// on the target side the positions of its ends along the contour edge it comes from.
+// A directed straight piece of a cut.
 struct CutInterval {
     CVector3 start{0, 0, 0};
     CVector3 end{0, 0, 0};
+    // Tool side: the chord positions of start and end; target side: their positions along the
+    // contour edge the piece comes from, from 0 to the edge's length.
     double value0 = 0;
     double value1 = 0;
+    // Tool side, once clamped to the chord: the tool edges at which the piece starts and ends,
+    // or -1 where it ends inside the tool face.
+    int32_t startEdge = -1;
+    int32_t endEdge = -1;
     // Tool side: the target face set whose face produced the piece, or null for a piece of
-    // the tool face's own boundary. Target side: the face or hole the piece comes from.
-    void* pOwner = nullptr;
+    // the tool face's own boundary.
+    CFacesetNode* pOwner = nullptr;
+    // Target side: the contour (a face's outline or one of its holes) the piece comes from.
+    const CContour* pContour = nullptr;
     int32_t onEdge = -1;  // tool side: the tool edge the piece lies on, or -1
 };
 
