@@ -43,8 +43,6 @@ CutInterval BoundaryPiece(const CVector3& start, const CVector3& end, int32_t ed
     CutInterval piece;
     piece.start = start;
     piece.end = end;
-    piece.value0 = -1;
-    piece.value1 = -1;
     piece.pOwner = nullptr;
     piece.onEdge = edge;
     return piece;
@@ -355,8 +353,8 @@ void ClampIntervalsToChord(CSolidOpState& state, int s)
             piece.end = state.chordEnd;
             endEdge = state.exitEdge;
         }
-        piece.value0 = startEdge;
-        piece.value1 = endEdge;
+        piece.startEdge = startEdge;
+        piece.endEdge = endEdge;
         piece.onEdge = state.onPlaneEdge;
     }
 }
@@ -383,9 +381,9 @@ void BuildFaceCutGraph(const CShapeMesh& mesh, CSolidOpState& state, int t, int 
         for (size_t k = 0; k < cutCount; ++k) {
             // Copied: splitting appends to the array.
             const CutInterval cut = p[k];
-            if (PieceEdge(cut.value0) == edgeIndex) {
+            if (cut.startEdge == edgeIndex) {
                 SplitBoundaryAt(state, first, cut.start);
-            } else if (PieceEdge(cut.value1) == edgeIndex) {
+            } else if (cut.endEdge == edgeIndex) {
                 SplitBoundaryAt(state, first, cut.end);
             } else if (cut.onEdge == edgeIndex) {
                 SplitBoundaryAt(state, first, cut.start);
@@ -428,8 +426,8 @@ bool AssignEdgeStates(CShapeMesh& mesh, CSolidOpState& state, int t)
                 continue;
             const CutLoop loop = state.loops[l];
             for (int k = loop.first; k < loop.first + loop.count; ++k)
-                if (void* owner = state.intervals[static_cast<size_t>(k)].pOwner)
-                    GiveLoopOwner(mesh, state, li, static_cast<CFacesetNode*>(owner), true);
+                if (CFacesetNode* owner = state.intervals[static_cast<size_t>(k)].pOwner)
+                    GiveLoopOwner(mesh, state, li, owner, true);
             const CutLoop& now = state.loops[l];
             if (pass == 1 && now.parent >= 0 && now.pOwner)
                 GiveLoopOwner(mesh, state, now.parent, now.pOwner, !now.flat);

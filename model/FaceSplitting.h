@@ -21,9 +21,6 @@ inline constexpr double kCutPlaneTolerance = 5e-6;
 // factor times |B - A|: 5e-6 of *distance* along the chord, whatever its length.
 inline constexpr double kChordToleranceFactor = 5e-6;
 
-// A tool edge stored in a cut piece's first or second value, -1 for none.
-inline int32_t PieceEdge(double value) { return static_cast<int32_t>(value); }
-
 // The chord in which the link's plane cuts tool face t, into the state's chord fields. False
 // when there is none (the face does not cross the plane, or the chord is 1e-5 long or less).
 // Raises CSolidOpError when the face's boundary passes the plane from front to back more than
@@ -39,8 +36,8 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
 void NormalizeIntervals(CSolidOpState& state, int s);
 // Cuts the hole pieces (from h on) out of the outer pieces (from s to h - 1) and removes them.
 void SubtractHoleIntervals(CSolidOpState& state, int s, int h);
-// Pieces from s that reach the chord's ends within tolerance are moved onto them; the two
-// values then hold the tool edges the piece starts and ends on (-1 inside the face).
+// Pieces from s that reach the chord's ends within tolerance are moved onto them and learn the
+// tool edges they start and end on (-1 where they end inside the face).
 void ClampIntervalsToChord(CSolidOpState& state, int s);
 // Appends tool face t's boundary, one piece per edge split at the cut pieces' ends, directed
 // as the face winds (reversed in extract mode).
