@@ -144,8 +144,6 @@ protected:
 TEST_P(ToolSideConfigurationsTest, StepsSplitTheExpectedFacesAndSetTheEdgeStates)
 {
     const SolidConfiguration& row = Row();
-    if (!row.detailed)
-        GTEST_SKIP() << "areas and volume only";
     SolidScene scene = Prepare();
     const CSceneSnapshot before = TakeSnapshot(*scene.root);
     auto mesh = BuildTool(row.tools.back(), 100);
@@ -233,7 +231,7 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
         }
     }
 
-    if (row.detailed) {
+    {
         for (const ExpectedPiece& piece : row.pieces) {
             const std::vector<CVector3> expected = Oriented(piece);
             bool found = false;
