@@ -74,10 +74,13 @@ public:
             CFace* face = faceset->GetFaces().GetHead();
             while (face) {
                 CFace* next = CSList<CFace>::GetNext(face);
-                // Large scenes are walked from memory: the next face's vertices are fetched
-                // while this face is tested.
-                if (next)
+                // Large scenes are walked from memory: while this face is tested, the next
+                // face's vertices and the face after it are fetched.
+                if (next) {
                     __builtin_prefetch(next->m_outer.GetVertices());
+                    if (CFace* after = CSList<CFace>::GetNext(next))
+                        __builtin_prefetch(after);
+                }
                 if (face->m_outer.GetVertexCount() > 2)
                     Visit(face, faceset);
                 face = next;

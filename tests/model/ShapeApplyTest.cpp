@@ -553,3 +553,34 @@ TEST_F(ShapeApplyTest, CallerHoldingTheNodeLockDoesNotDeadlock)
     EXPECT_EQ(root->GetChildren().GetCount(), 21);
     EXPECT_EQ(other.GetChildren().GetCount(), 20);
 }
+
+TEST_F(ShapeApplyTest, ThumbnailAndRandomColourOptions)
+{
+    // The Shapes gallery's thumbnail with a chosen texture: one repeat per 20 units.
+    CGroupNode thumbnail;
+    ShapeApplyOptions options = PlanOptions();
+    options.flags |= ShapeApplyOptions::kTexture | ShapeApplyOptions::kFirstPoint | ShapeApplyOptions::kSecondPoint;
+    options.textureName = "marble.bmp";
+    options.firstPoint = {20, 0};
+    options.secondPoint = {0, 20};
+    ASSERT_EQ(Cube()->ApplyToNode(&thumbnail, kScale4, kIdentityFrame, options, 0), 1);
+    CFacesetNode* faces = LastFaceset(&thumbnail);
+    ASSERT_NE(faces, nullptr);
+    float u = 0, v = 0;
+    ASSERT_TRUE(FaceUvFromPoint(*faces->GetFaces().GetHead(), CVector3(4, 0, 0), u, v));
+    EXPECT_NEAR(u, 0.2, 1e-6);
+    EXPECT_NEAR(v, 0, 1e-6);
+
+    // Random colours without shading: the rules hold on the scene's faces.
+    CGroupNode coloured;
+    ShapeApplyOptions random;
+    random.flags = ShapeApplyOptions::kRandomColors;
+    ASSERT_EQ(Cube()->ApplyToNode(&coloured, kScale4, kIdentityFrame, random, 0), 1);
+    const std::vector<CFace*> list = FacesOf(LastFaceset(&coloured));
+    ASSERT_EQ(list.size(), 6u);
+    for (CFace* face : list) {
+        const CColorRGB c = face->m_appearance.color;
+        EXPECT_GT(c.r * c.r + c.g * c.g + c.b * c.b, 4096);
+        EXPECT_GT((255 - c.r) * (255 - c.r) + (255 - c.g) * (255 - c.g) + (255 - c.b) * (255 - c.b), 4096);
+    }
+}
