@@ -306,8 +306,9 @@ TEST(FaceSplittingTest, OnePlaneThroughTheMiddleGivesOneLoopWithOneCutPiece)
         EXPECT_EQ(box->GetFaces().GetCount(), 7);
         // The edge on the far side, x = 3, is not reached by the kept region.
         for (const MeshEdge& edge : mesh.GetEdges()) {
-            if ((edge.face0 == 3 && edge.face1 == 2) || (edge.face0 == 2 && edge.face1 == 3))
+            if ((edge.face0 == 3 && edge.face1 == 2) || (edge.face0 == 2 && edge.face1 == 3)) {
                 EXPECT_EQ(edge.state, MeshEdgeState::kDrop);
+            }
         }
     }
     globals.Undo().AbortGroup();
