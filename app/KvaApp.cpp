@@ -6,6 +6,8 @@
 #include "app/MainFrame.h"
 #include "app/SceneIoLock.h"
 #include "model/TextureCache.h"
+#include "model/TextureLoader.h"
+#include "model/TextureSearchFolders.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/DocManager.h"
@@ -26,6 +28,28 @@
 #include <memory>
 
 namespace {
+
+// The program's texture loader: made once, installed as the process-wide texture cache, and
+// kept for the whole process (the registry's end of run stops its thread). It is reached
+// through this pointer until the process ends.
+CTextureLoader* g_pProgramTextureLoader = nullptr;
+
+void InstallProgramTextureLoader()
+{
+    // Only while the do-nothing cache holds the role: a cache installed before (a test's)
+    // stays.
+    if (&GetTextureCache() == &CNullTextureCache::Instance()) {
+        if (g_pProgramTextureLoader == nullptr)
+            g_pProgramTextureLoader = new CTextureLoader;
+        InstallTextureLoader(*g_pProgramTextureLoader);
+    }
+    if (g_pProgramTextureLoader == nullptr || &GetTextureCache() != g_pProgramTextureLoader)
+        return;
+    // No gallery bar exists yet: the program folder is the one folder searched.
+    g_pProgramTextureLoader->GetSearchFolders().SetProgramFolder(GetProgramDir());
+    CTextureLoader* loader = g_pProgramTextureLoader;
+    GetRenderKitList().SetEndOfRunHook([loader] { loader->StopThread(); });
+}
 
 WebAddressOpener& CurrentWebAddressOpener()
 {
@@ -204,8 +228,8 @@ BOOL CKvaApp::InitInstance()
         AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
         return FALSE;
     }
-    // 9. The texture loader takes the place of the process-wide texture cache once it exists;
-    //    until then the cache in place holds the role.
+    // 9. The texture loader becomes the process-wide texture cache for the run.
+    InstallProgramTextureLoader();
     // 10. The scene library gets the texture cache and then the application's undo log.
     if (GetCurrentUndoManager() == nullptr)
         SetCurrentUndoManager(&m_undoLog);
