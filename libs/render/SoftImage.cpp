@@ -93,14 +93,11 @@ CSoftImageSource* CSoftImageSource::Create()
 void CSoftImageSource::Destroy()
 {
     std::shared_ptr<CSoftImageSource> self = std::move(m_self);
-    std::shared_ptr<CSoftImageSource> shared;
-    {
-        // Materials may keep the source; the host's callback registration ends here.
-        std::lock_guard lock(m_lock);
-        m_callback = nullptr;
-        m_entry = nullptr;
-        shared = std::move(m_sharedFrom);
-    }
+    // Materials may keep the source, and it keeps showing what it showed; the host's callback
+    // registration ends here.
+    std::lock_guard lock(m_lock);
+    m_callback = nullptr;
+    m_entry = nullptr;
 }
 
 void CSoftImageSource::SetRequestCallback(RenderRequestCallback callback, void* entry)
