@@ -243,7 +243,7 @@ bool CRenderContext::RenderSubtree(CSceneNode& node, const CFrame& parentFrame)
         }
         if (mesh != nullptr)
             mesh->Draw(*this);
-        const CDeviceTextureLookup& lookup = GetDeviceTextureLookup();
+        const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
         if (lookup.isWaiting != nullptr)
             for (const CFace* face : faceset.GetFaces())
                 if (face->m_appearance.GetTexture() != nullptr && lookup.isWaiting(face->m_appearance.GetTexture()))

@@ -3,6 +3,7 @@
 #include "view3d/RenderContext.h"
 #include "view3d/RenderDefaults.h"
 #include "view3d/RenderMesh.h"
+#include "view3d/RenderTextureSource.h"
 
 #include <algorithm>
 #include <atomic>
@@ -232,6 +233,13 @@ CRenderFrames* CRenderKit::CreateFrames(const CPictureNode& picture)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+CTextureSource* CRenderKit::CreateTextureSource(CTextureEntry* entry)
+{
+    if (GetKitObject() == nullptr)
+        return nullptr;
+    return new (std::nothrow) CRenderTextureSource(*this, entry);
 }
 
 void CRenderKit::AttachKitObject(CPluginKit* kit)

@@ -4,7 +4,7 @@
 
 #include "libs/render/RenderPlugin.h"
 #include "platform/base/DynamicLibrary.h"
-#include "view3d/RenderKitBase.h"
+#include "model/RenderKitBase.h"
 
 #include <functional>
 #include <mutex>
@@ -47,6 +47,9 @@ public:
     CRenderContext* CreateContext();
     CRenderMesh* CreateMesh(const CFacesetNode& node);
     CRenderFrames* CreateFrames(const CPictureNode& picture);
+    // The entry's device texture on this kit (a CRenderTextureSource), its image source
+    // registered with the texture loader's request callback.
+    CTextureSource* CreateTextureSource(CTextureEntry* entry) override;
 
     // Makes an in-process kit object this kit's, as a loaded library's would be (built-in and
     // test kits); null detaches it. The object must outlive every object made on the kit.
@@ -69,7 +72,7 @@ public:
     static int GetDescriptorCount();
 
 private:
-    ~CRenderKit();
+    ~CRenderKit() override;
     void Unload();
 
     mutable std::recursive_mutex m_countLock;

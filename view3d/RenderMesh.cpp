@@ -3,7 +3,9 @@
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
 #include "view3d/RenderContext.h"
+#include "model/TextureLoader.h"
 #include "view3d/RenderKit.h"
+#include "view3d/RenderTextureSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +13,28 @@
 
 namespace {
 
-CDeviceTextureLookup g_lookup;
+// The installed texture loader's device textures and states.
+CTextureLoader* InstalledLoader()
+{
+    return dynamic_cast<CTextureLoader*>(&GetTextureCache());
+}
+
+CPluginImageSource* LoaderImageSource(TextureHandle handle, CRenderKit& kit)
+{
+    CTextureLoader* loader = InstalledLoader();
+    if (loader == nullptr)
+        return nullptr;
+    auto* source = dynamic_cast<CRenderTextureSource*>(loader->GetDeviceTexture(handle, kit));
+    return source != nullptr ? source->GetImageSource() : nullptr;
+}
+
+bool LoaderIsWaiting(TextureHandle handle)
+{
+    CTextureLoader* loader = InstalledLoader();
+    return loader != nullptr && loader->GetState(handle) == TextureState::kRequested;
+}
+
+CDeviceTextureLookup g_lookup{&LoaderImageSource, &LoaderIsWaiting};
 std::mutex g_lookupLock;
 
 // Vertices are ordered by their 12 bytes compared as unsigned bytes in memory order, so +0 and
@@ -48,10 +71,10 @@ T* CreateObjectOf(CRenderKit& kit, int id)
 void SetDeviceTextureLookup(const CDeviceTextureLookup& lookup)
 {
     std::lock_guard lock(g_lookupLock);
-    g_lookup = lookup;
+    g_lookup = lookup.imageSource != nullptr ? lookup : CDeviceTextureLookup{&LoaderImageSource, &LoaderIsWaiting};
 }
 
-const CDeviceTextureLookup& GetDeviceTextureLookup()
+CDeviceTextureLookup GetDeviceTextureLookup()
 {
     std::lock_guard lock(g_lookupLock);
     return g_lookup;
@@ -336,7 +359,7 @@ void CRenderMesh::SetFaceTexture(int face, TextureHandle texture)
     if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
         return;
     CPluginImageSource* source = nullptr;
-    const CDeviceTextureLookup& lookup = GetDeviceTextureLookup();
+    const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
     if (texture != nullptr && lookup.imageSource != nullptr)
         source = lookup.imageSource(texture, m_kit);
     std::lock_guard lock(m_kit.GetRenderLock());
@@ -376,7 +399,7 @@ CRenderFrames::CRenderFrames(CRenderKit& kit, const CPictureNode& picture) : m_k
 {
     m_nFrameCount = picture.GetFrameCount();
     m_materials.assign(size_t(m_nFrameCount), nullptr);
-    const CDeviceTextureLookup& lookup = GetDeviceTextureLookup();
+    const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
     for (int i = 0; i < m_nFrameCount; ++i) {
         TextureHandle handle = picture.GetFrameHandles()[size_t(i)];
         if (handle == nullptr || lookup.imageSource == nullptr)

@@ -17,13 +17,14 @@ class CPictureNode;
 
 // How meshes reach the texture cache's device textures: the image source of a handle's device
 // texture on a kit (null when there is none), and whether the handle's entry is waiting for its
-// picture. The texture loader installs its answers; until then no texture is bound or waited for.
+// picture. By default both ask the installed texture loader (nothing without one); tests put a
+// stand-in loader here. Setting an empty lookup restores the default.
 struct CDeviceTextureLookup {
     CPluginImageSource* (*imageSource)(TextureHandle handle, CRenderKit& kit) = nullptr;
     bool (*isWaiting)(TextureHandle handle) = nullptr;
 };
 void SetDeviceTextureLookup(const CDeviceTextureLookup& lookup);
-const CDeviceTextureLookup& GetDeviceTextureLookup();
+CDeviceTextureLookup GetDeviceTextureLookup();
 
 // Releases an interface object the way the host does: decrements its count and destroys it at 0.
 void ReleaseRenderObject(CPluginObject* object);
