@@ -3,6 +3,8 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "model/ShapeApply.h"
+#include "platform/base/UserException.h"
 #include "view3d/RenderContext.h"
 #include "view3d/RenderKit.h"
 #include "view3d/RenderMesh.h"
@@ -26,6 +28,29 @@ void PreviewNodeRef::Free()
 {
     delete pNode;
     pNode = nullptr;
+}
+
+bool PreviewNodeRef::Build(CShapeDescription& shape, const CVector3& scale)
+{
+    Free();
+    auto node = std::make_unique<CGroupNode>();
+    ShapeApplyOptions options;
+    options.flags = ShapeApplyOptions::kShade | ShapeApplyOptions::kMask;
+    options.light = CVector3(0.0, -1.0, 0.5);
+    options.low = 40;
+    options.high = 200;
+    std::copy(std::begin(kCheckerboardMask), std::end(kCheckerboardMask), options.mask.begin());
+    int applied = 0;
+    try {
+        std::lock_guard lock(node->GetLock());
+        applied = shape.ApplyToNode(node.get(), scale, kIdentityFrame, options, 0);
+    } catch (const CUserException&) {
+        applied = 0; // a cut that failed: no preview
+    }
+    if (applied == 0)
+        return false;
+    pNode = node.release();
+    return true;
 }
 
 void PreviewNodeRef::Adopt(std::unique_ptr<CGroupNode> node)
@@ -178,6 +203,8 @@ void CSceneRenderer::AddFramedRectangle(CFacesetNode& faceset, const CFrame& fra
 void CSceneRenderer::RebuildShapePreview()
 {
     m_shapePreview.Free();
+    if (m_pShape != nullptr)
+        m_shapePreview.Build(*m_pShape, kUnitScale);
 }
 
 void CSceneRenderer::DrawShapePreview()

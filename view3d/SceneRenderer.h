@@ -40,7 +40,11 @@ struct PreviewNodeRef {
     PreviewNodeRef& operator=(const PreviewNodeRef&) = delete;
 
     void Free();
-    // Takes over a group built elsewhere (the shape application's result).
+    // A new group with the shape applied to it at the scale: shaded faces (light (0, -1, 0.5),
+    // range 40 to 200) with the checkerboard mask, nothing else. False (and no node) when the
+    // shape could not be applied.
+    bool Build(CShapeDescription& shape, const CVector3& scale);
+    // Takes over a group built elsewhere.
     void Adopt(std::unique_ptr<CGroupNode> node);
     // Draws every face-set child, making missing meshes on the context's kit.
     void Draw(CRenderContext& context);
@@ -60,7 +64,7 @@ public:
     void SetSelected(const CSceneNode* node) { m_pSelected = node; }
     void SetToolFrame(const CFrame& frame) { m_toolFrame = frame; }
     const CFrame& GetToolFrame() const { return m_toolFrame; }
-    void SetShape(const CShapeDescription* shape) { m_pShape = shape; }
+    void SetShape(CShapeDescription* shape) { m_pShape = shape; }
 
     // True when the frame is to be abandoned (quit, or the redraw bits withdrawn).
     void SetAbandonTest(std::function<bool()> test) { m_abandon = std::move(test); }
@@ -86,7 +90,7 @@ public:
                                    double border);
     RenderMeshRef& GetSelectionBox() { return m_selectionBox; }
 
-    // Destroys the preview; the shape's application builds it again once it is wired in.
+    // Destroys the preview and, when there is a shape, builds it again at scale 1.
     void RebuildShapePreview();
     PreviewNodeRef& GetShapePreview() { return m_shapePreview; }
     // The model frame at the tool placement, then the preview.
@@ -96,7 +100,7 @@ private:
     CRenderContext* m_pContext = nullptr;
     const CSceneNode* m_pSelected = nullptr;
     CFrame m_toolFrame = kIdentityFrame;
-    const CShapeDescription* m_pShape = nullptr;
+    CShapeDescription* m_pShape = nullptr;
     std::function<bool()> m_abandon;
     CFrame m_modelFrame = kIdentityFrame;
     RenderMeshRef m_selectionBox;

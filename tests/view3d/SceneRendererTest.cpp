@@ -2,6 +2,7 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "model/ShapeDescription.h"
 #include "tests/view3d/KitFolder.h"
 #include "tests/view3d/RecordingKit.h"
 #include "view3d/RenderContext.h"
@@ -237,4 +238,31 @@ TEST(NormalizeViewFrameTest, KeepsTheViewAxisAndAZeroAxisForADegenerateFrame)
     NormalizeViewFrame(out, CFrame{{0, 0, 0}, kUnitX, kUnitZ, kUnitZ}); // Y along the view axis
     EXPECT_EQ(Length(out.X), 0.0);
     EXPECT_DOUBLE_EQ(out.Z.z, 1.0);
+}
+
+TEST_F(SceneRendererTest, ThePreviewAppliesTheShapeShadedAndCheckered)
+{
+    renderer.SetShape(CShapeDescription::GetCube());
+    renderer.RebuildShapePreview();
+    CGroupNode* preview = renderer.GetShapePreview().pNode;
+    ASSERT_NE(preview, nullptr);
+    int faces = 0;
+    for (CSceneNode* child : preview->GetChildren()) {
+        ASSERT_EQ(child->GetType(), kNodeFaceset);
+        for (const CFace* face : static_cast<CFacesetNode*>(child)->GetFaces()) {
+            ++faces;
+            EXPECT_EQ(face->m_appearance.maskOn, 1);
+            EXPECT_EQ(face->m_appearance.mask, (CFaceMask{0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}));
+            const CColorRGB c = face->m_appearance.color;
+            EXPECT_TRUE(c.r == c.g && c.g == c.b && c.r >= 40 && c.r <= 200) << int(c.r);
+            EXPECT_EQ(face->m_appearance.GetTexture(), nullptr);
+        }
+    }
+    EXPECT_EQ(faces, 6);
+    recorder.Clear();
+    renderer.DrawShapePreview();
+    EXPECT_EQ(recorder.Lines("3.11(55,aa,55,aa,55,aa,55,aa)").size(), 6u);
+    renderer.SetShape(nullptr);
+    renderer.RebuildShapePreview();
+    EXPECT_EQ(renderer.GetShapePreview().pNode, nullptr);
 }
