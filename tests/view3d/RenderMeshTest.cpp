@@ -2,8 +2,10 @@
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
 #include "tests/view3d/RecordingKit.h"
+#include "tests/view3d/SceneTestKit.h"
 #include "view3d/RenderContext.h"
 #include "view3d/RenderMesh.h"
+#include "view3d/RenderTextureSource.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +198,84 @@ TEST_F(RenderMeshTest, DrawingPreparesVerticesThenDrawsTheFaceSetUnderTheRenderL
     }
     otherKit->Release();
     otherKit->Release();
+}
+
+TEST_F(RenderMeshTest, FramesBindEveryFramePictureAndReleaseThemAll)
+{
+    CStandInLoader loader;
+    CPictureNode picture;
+    const TextureHandle a = loader.NewHandle();
+    const TextureHandle b = loader.NewHandle();
+    picture.AppendFrameHandle(a);
+    picture.AppendFrameHandle(nullptr);
+    picture.AppendFrameHandle(b);
+    recorder.Clear();
+    {
+        CRenderFrames frames(*kit, picture);
+        EXPECT_EQ(frames.GetFrameCount(), 3);
+        EXPECT_NE(frames.GetMaterial(0), nullptr);
+        EXPECT_EQ(frames.GetMaterial(1), nullptr);
+        EXPECT_NE(frames.GetMaterial(2), nullptr);
+        EXPECT_EQ(frames.GetMaterial(3), nullptr);
+        const std::vector<std::string> perFrame = {"create 3", "3.1(2)", "3.16(0)", "3.10(0)", "3.7(1)", "3.2(source)", "3.23()"};
+        std::vector<std::string> materialCalls = recorder.Lines("3.");
+        std::vector<std::string> creates = recorder.Lines("create 3");
+        EXPECT_EQ(creates.size(), 2u);
+        EXPECT_EQ(materialCalls.size(), 12u);
+        auto first = std::find(recorder.log.begin(), recorder.log.end(), "create 3");
+        ASSERT_NE(first, recorder.log.end());
+        EXPECT_EQ(std::vector<std::string>(first, first + 7), perFrame);
+        EXPECT_EQ(kit->GetRefCount(), 3);
+        // Every frame's picture was asked for in advance: the stand-in's sources were bound.
+        EXPECT_EQ(recorder.Lines("2.1(callback)").size(), 2u);
+        recorder.Clear();
+    }
+    EXPECT_EQ(recorder.Lines("3.0()").size(), 2u);
+    EXPECT_EQ(kit->GetRefCount(), 2);
+    loader.ReleaseAll(*kit);
+}
+
+TEST_F(RenderMeshTest, FaceTexturesBindTheDeviceTexturesImageSourceOrNone)
+{
+    CStandInLoader loader;
+    CFacesetNode node;
+    AddCube(node);
+    CRenderMesh mesh(*kit, node);
+    recorder.Clear();
+    const TextureHandle handle = loader.NewHandle();
+    mesh.SetFaceTexture(1, handle);
+    mesh.SetFaceTexture(1, nullptr);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"create 2", "2.1(callback)", "3.2(source)", "3.2(null)"}));
+    loader.ReleaseAll(*kit);
+}
+
+TEST_F(RenderMeshTest, TextureSourcesHandImagesToTheirImageSource)
+{
+    auto* entry = reinterpret_cast<CTextureEntry*>(&recorder); // only passed through as context
+    CTextureSource* source = kit->CreateTextureSource(entry);
+    CTextureSource* other = kit->CreateTextureSource(entry);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(kit->GetRefCount(), 4);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"create 2", "2.1(callback)", "create 2", "2.1(callback)"}));
+    recorder.Clear();
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 3;
+    header.biHeight = -2;
+    header.biBitCount = 8;
+    header.biClrUsed = 7;
+    const uint8_t bits[8] = {};
+    {
+        std::lock_guard lock(kit->GetRenderLock());
+        source->SetImage(&header, bits);
+        other->ShareImage(*source);
+        other->SetLoadCallback(nullptr);
+        other->Release();
+    }
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"2.2(3,-2,8,7)", "2.3()", "2.1(null)", "2.1(null)", "2.0()"}));
+    {
+        std::lock_guard lock(kit->GetRenderLock());
+        source->Release();
+    }
+    EXPECT_EQ(kit->GetRefCount(), 2);
 }
