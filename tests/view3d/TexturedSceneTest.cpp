@@ -351,6 +351,20 @@ TEST_F(RealSceneTest, TheLoaderThreadTexturesTheNextFrameAndSharesOneFile)
     EXPECT_TRUE(complete);
     ExpectTexturedRectangle(frame, *scene.face, &picture);
     EXPECT_EQ(loader.GetState(scene.face->m_appearance.GetTexture()), TextureState::kLoaded);
+    EXPECT_EQ(loader.GetState(twin->m_appearance.GetTexture()), TextureState::kLoaded);
+    // The two entries of one file end with one device texture: the later one shared the
+    // picture and let its own source go, while the twin's material is still bound to it.
+    uintptr_t devices[2] = {0, 0};
+    for (const CTextureEntryInfo& info : loader.ReadEntries())
+        for (int i = 0; i < 2; ++i)
+            if (info.handle == reinterpret_cast<uintptr_t>(i == 0 ? scene.face->m_appearance.GetTexture()
+                                                                  : twin->m_appearance.GetTexture()))
+                devices[i] = info.deviceTexture;
+    EXPECT_NE(devices[0], 0u);
+    EXPECT_EQ(devices[0], devices[1]);
+    const CFrame behindTwin{{0, 0, -2}, kUnitX, kUnitY, kUnitZ};
+    frame = Render(*context, scene.root, behindTwin, 32, &complete);
+    ExpectTexturedRectangle(frame, *scene.face, &picture);
 
     loader.RemoveListener(token);
     scene.faces->SetRenderData(nullptr, nullptr);
