@@ -314,20 +314,23 @@ private:
 };
 #endif
 
-// Both sides must show texels of the nearest layer: a pixel well inside a texel, the texel the
-// mapping gives (u = 4 x / width texel repeats).
+// Both sides must show texels of the nearest layer: the texel the mapping gives (u = 4 x / width
+// texel repeats). GL samples a pixel at its centre (x + 0.5, y + 0.5) in window coordinates
+// (y up); ours samples pixel columns at integer positions from the left edge and rows at integer
+// positions from the top edge, which is (x, y + 1) in those coordinates.
 template <class Scene>
 bool CheckTexel(benchmark::State& state, Scene& scene)
 {
     const int x = 150, y = 250; // from the bottom
-    const double u = kRepeats * (x + 0.5) / kWidth * kTextureSide;
-    const double v = kRepeats * (y + 0.5) / kHeight * kTextureSide;
-    const int tx = int(u) % kTextureSide, ty = int(v) % kTextureSide;
-    const uint32_t want = uint32_t(ty) << 16 | uint32_t(tx) << 8 | uint32_t(tx ^ ty);
+    auto texel = [](double px, double py) {
+        const int tx = int(kRepeats * px / kWidth * kTextureSide) % kTextureSide;
+        const int ty = int(kRepeats * py / kHeight * kTextureSide) % kTextureSide;
+        return uint32_t(ty) << 16 | uint32_t(tx) << 8 | uint32_t(tx ^ ty);
+    };
     const uint32_t got = scene.PixelAt(x, y);
-    if (got != want) {
+    if (got != texel(x + 0.5, y + 0.5) && got != texel(x, y + 1)) {
         char text[96];
-        std::snprintf(text, sizeof text, "pixel %06x where the texel is %06x", got, want);
+        std::snprintf(text, sizeof text, "pixel %06x where the texel is %06x", got, texel(x + 0.5, y + 0.5));
         state.SkipWithError(text);
         return false;
     }

@@ -558,6 +558,80 @@ void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel
     });
 }
 
+namespace {
+
+// The texel index of a coordinate in texels, wrapped into 0 .. size - 1 in both directions;
+// mask is size - 1 for sizes that are powers of two, else -1. Coordinates too large to be
+// meaningful take texel 0.
+[[gnu::always_inline]] inline int WrapTexel(double t, int size, int mask)
+{
+    if (!(t > -1e15 && t < 1e15))
+        return 0;
+    int64_t i = static_cast<int64_t>(t);
+    i -= t < static_cast<double>(i); // floor
+    if (mask >= 0)
+        return static_cast<int>(i & mask);
+    const int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+// One textured face's per-pixel state.
+struct CTexturedSpan {
+    double q0, dqdu, dqdv;
+    double u0, dudx, dudy, v0, dvdx, dvdy; // already scaled to texels
+    const uint32_t* texels;
+    int width, height, widthMask, heightMask;
+    const uint8_t* mask;
+    uint32_t key;
+    uint32_t flip;
+    const uint8_t* lut;
+};
+
+template <bool kMasked, bool kKeyed, bool kShaded>
+void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color, float* depth)
+{
+    const uint32_t maskRow = kMasked ? s.mask[y & 7] : 0xFFu;
+    double q = s.q0 + s.dqdv * y + s.dqdu * x0;
+    double uq = s.u0 + s.dudy * y + s.dudx * x0;
+    double vq = s.v0 + s.dvdy * y + s.dvdx * x0;
+    for (int x = x0; x < x1; ++x, q += s.dqdu, uq += s.dudx, vq += s.dvdx) {
+        if (kMasked && !(maskRow & (0x80u >> (x & 7))))
+            continue;
+        const float qf = static_cast<float>(q);
+        if (!(qf > depth[x]))
+            continue;
+        const double rq = 1.0 / q;
+        const int tx = WrapTexel(uq * rq, s.width, s.widthMask);
+        const int ty = WrapTexel(vq * rq, s.height, s.heightMask);
+        const uint32_t texel = s.texels[size_t(ty) * size_t(s.width) + size_t(tx)];
+        if (kKeyed && texel == s.key)
+            continue;
+        uint32_t rgb = texel;
+        if (kShaded)
+            rgb = uint32_t(s.lut[(texel >> 16) & 0xFF]) << 16 | uint32_t(s.lut[(texel >> 8) & 0xFF]) << 8 |
+                  s.lut[texel & 0xFF];
+        depth[x] = qf;
+        color[x] = 0xFF000000u | (rgb ^ s.flip);
+    }
+}
+
+using TexturedRunFunction = void (*)(const CTexturedSpan&, int, int, int, uint32_t*, float*);
+
+template <bool kMasked>
+TexturedRunFunction ChooseTexturedRun(bool keyed, bool shaded)
+{
+    if (keyed)
+        return shaded ? TexturedRun<kMasked, true, true> : TexturedRun<kMasked, true, false>;
+    return shaded ? TexturedRun<kMasked, false, true> : TexturedRun<kMasked, false, false>;
+}
+
+int PowerOfTwoMask(int size)
+{
+    return (size & (size - 1)) == 0 ? size - 1 : -1;
+}
+
+} // namespace
+
 // Textured or masked faces, pixel by pixel. A pixel the mask clears, or whose texel is the second
 // colour, writes neither colour nor depth.
 void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
@@ -569,49 +643,58 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     float* depth = m_depth.data();
     const uint32_t flip = look.highlight ? kHighlightFlip : 0;
     const bool masked = look.maskOn;
-    pixel ^= flip;
-
     const CSoftPicture* picture = plane != nullptr ? look.picture.get() : nullptr;
+
+    if (picture == nullptr) {
+        // Masked in its colour.
+        pixel ^= flip;
+        m_fill.Fill([&](int y, int x0, int x1) {
+            const size_t row = size_t(h - 1 - y) * size_t(w);
+            const uint32_t maskRow = look.mask[y & 7];
+            for (int x = x0; x < x1; ++x) {
+                if (!(maskRow & (0x80u >> (x & 7))))
+                    continue;
+                const float q = static_cast<float>(q0 + dqdv * y + dqdu * x);
+                if (!(q > depth[row + x]))
+                    continue;
+                depth[row + x] = q;
+                color[row + x] = pixel;
+            }
+        });
+        return;
+    }
+
     uint8_t lut[256];
-    bool keyOn = false;
-    uint32_t key = 0;
-    if (picture != nullptr) {
+    const bool shaded = shade != 1.0;
+    if (shaded)
         for (int c = 0; c < 256; ++c)
             lut[c] = ToByte(c * shade);
-        keyOn = look.secondColorOn;
-        key = picture->KeyOf(look.secondColor);
-    }
-    const double texW = picture != nullptr ? picture->width : 1;
-    const double texH = picture != nullptr ? picture->height : 1;
-
+    CTexturedSpan span;
+    span.q0 = q0;
+    span.dqdu = dqdu;
+    span.dqdv = dqdv;
+    const double texW = picture->width, texH = picture->height;
+    span.u0 = plane->u0 * texW;
+    span.dudx = plane->dudx * texW;
+    span.dudy = plane->dudy * texW;
+    span.v0 = plane->v0 * texH;
+    span.dvdx = plane->dvdx * texH;
+    span.dvdy = plane->dvdy * texH;
+    span.texels = picture->texels.data();
+    span.width = picture->width;
+    span.height = picture->height;
+    span.widthMask = PowerOfTwoMask(picture->width);
+    span.heightMask = PowerOfTwoMask(picture->height);
+    span.mask = look.mask;
+    span.key = picture->KeyOf(look.secondColor);
+    span.flip = flip;
+    span.lut = lut;
+    const bool keyed = look.secondColorOn;
+    const TexturedRunFunction run =
+        masked ? ChooseTexturedRun<true>(keyed, shaded) : ChooseTexturedRun<false>(keyed, shaded);
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
-        const uint32_t maskRow = masked ? look.mask[y & 7] : 0xFFu;
-        for (int x = x0; x < x1; ++x) {
-            if (!(maskRow & (0x80u >> (x & 7))))
-                continue;
-            const double qd = q0 + dqdv * y + dqdu * x;
-            const float q = static_cast<float>(qd);
-            if (!(q > depth[row + x]))
-                continue;
-            uint32_t out = pixel;
-            if (picture != nullptr) {
-                // Coordinates wrap in both directions: the texel is u W taken modulo W.
-                const double u = (plane->u0 + plane->dudx * x + plane->dudy * y) / qd * texW;
-                const double v = (plane->v0 + plane->dvdx * x + plane->dvdy * y) / qd * texH;
-                const double fu = u - texW * std::floor(u / texW);
-                const double fv = v - texH * std::floor(v / texH);
-                const int tx = fu >= 0.0 && fu < texW ? static_cast<int>(fu) : 0;
-                const int ty = fv >= 0.0 && fv < texH ? static_cast<int>(fv) : 0;
-                const uint32_t texel = picture->texels[size_t(ty) * size_t(picture->width) + size_t(tx)];
-                if (keyOn && texel == key)
-                    continue;
-                out = 0xFF000000u | ((uint32_t(lut[(texel >> 16) & 0xFF]) << 16 | uint32_t(lut[(texel >> 8) & 0xFF]) << 8 |
-                                      lut[texel & 0xFF]) ^ flip);
-            }
-            depth[row + x] = q;
-            color[row + x] = out;
-        }
+        run(span, y, x0, x1, color + row, depth + row);
     });
 }
 

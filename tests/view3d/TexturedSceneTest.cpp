@@ -340,7 +340,13 @@ TEST_F(RealSceneTest, TheLoaderThreadTexturesTheNextFrameAndSharesOneFile)
     GiveTexture(*twin, loader.Acquire("brick.bmp", temp.Folder().string()));
     auto context = MakeContext(97, 71);
     bool complete = true;
-    CFrameBits frame = Render(*context, scene.root, kFrontCamera, 32, &complete);
+    CFrameBits frame;
+    {
+        // The loader hands pictures over under the kit's render lock: holding it keeps the
+        // first frame from racing the loader thread.
+        std::lock_guard lock(m_kit->GetRenderLock());
+        frame = Render(*context, scene.root, kFrontCamera, 32, &complete);
+    }
     EXPECT_FALSE(complete);
     ExpectTexturedRectangle(frame, *scene.face, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
