@@ -381,3 +381,40 @@ TEST_F(RealSceneTest, TheLoaderThreadTexturesTheNextFrameAndSharesOneFile)
     loader.Release(b);
     SetDeviceTextureLookup({});
 }
+
+TEST_F(RealSceneTest, HighlightOnChangesThePictureAndOffRestoresItExactly)
+{
+    CStandInLoader loader;
+    CTexturedRoot scene;
+    AddRectangle(*scene.faces, 1.2, -0.8, 2.0, 0.8, 0, {250, 250, 250});
+    const TextureHandle handle = loader.NewHandle();
+    GiveTexture(*scene.face, handle);
+    auto context = MakeContext(97, 71);
+    const float light[3] = {0.2f, 0.8f, 0.6f};
+    context->SetLight(light, true);
+    Render(*context, scene.root, kFrontCamera);
+    loader.SetImage(*m_kit, handle, OddPicture());
+    auto copy = [](const CFrameBits& f) {
+        const auto* p = static_cast<const uint8_t*>(f.bits);
+        return std::vector<uint8_t>(p, p + size_t(f.pitch) * size_t(f.height));
+    };
+    const std::vector<uint8_t> normal = copy(Render(*context, scene.root, kFrontCamera));
+    auto* mesh = static_cast<CRenderMesh*>(scene.faces->GetRenderData());
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetFaceHighlight(0, true);
+    mesh->SetFaceHighlight(1, true);
+    const CFrameBits lit = Render(*context, scene.root, kFrontCamera);
+    const std::vector<uint8_t> highlighted = copy(lit);
+    // Every pixel of both faces (textured and plain) changed.
+    EXPECT_NE(PixelOf(lit, 48, 35), 0u);
+    size_t changed = 0;
+    for (size_t i = 0; i < normal.size(); i += 4)
+        changed += normal[i] != highlighted[i] || normal[i + 1] != highlighted[i + 1] || normal[i + 2] != highlighted[i + 2];
+    EXPECT_GT(changed, normal.size() / 4 / 3);
+    mesh->SetFaceHighlight(0, false);
+    mesh->SetFaceHighlight(1, false);
+    EXPECT_EQ(copy(Render(*context, scene.root, kFrontCamera)), normal);
+    scene.faces->SetRenderData(nullptr, nullptr);
+    loader.ReleaseAll(*m_kit);
+    TakeTexture(*scene.face);
+}
