@@ -47,6 +47,7 @@ void CSoftMaterial::SetTexture(CPluginImageSource* source)
     {
         std::lock_guard lock(m_textureLock);
         std::swap(m_texture, shared);
+        m_textured.store(m_texture != nullptr, std::memory_order_release);
     }
     if (ours != nullptr)
         ours->GetPicture(); // asks for the picture when the source has none yet
@@ -62,6 +63,8 @@ CSoftAppearance CSoftMaterial::GetAppearance()
     std::memcpy(look.mask, &mask, 8);
     look.maskOn = m_maskOn.load(std::memory_order_relaxed) != 0;
     look.highlight = m_highlight[2].load(std::memory_order_relaxed) == kHighlightOn;
+    if (!m_textured.load(std::memory_order_acquire))
+        return look;
     std::shared_ptr<CSoftImageSource> texture;
     {
         std::lock_guard lock(m_textureLock);

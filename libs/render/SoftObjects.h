@@ -80,6 +80,7 @@ private:
     std::atomic<int> m_highlight[3] = {-4, 12, 1};
     std::mutex m_textureLock; // guards m_texture
     std::shared_ptr<CSoftImageSource> m_texture;
+    std::atomic<bool> m_textured{false}; // m_texture is set: draws of untextured faces skip the lock
     std::atomic<int> m_setup{0};
     std::atomic<int> m_option{0};
 };
