@@ -1,7 +1,8 @@
 // Textured fill: our software rasteriser side by side with Mesa's llvmpipe (through OSMesa) on
 // one core at 800 x 600. Both draw 8 full-view layers back to front, each a quad with a 256 x 256
 // 24-bit texture repeated 4 x 4, depth test on, nearest texels (no mipmaps), coordinates
-// wrapping, texels modulated by one flat colour. Each iteration is clear, draw and finish.
+// wrapping, texels modulated by one flat colour (80% grey, and 100%). Each iteration is clear,
+// draw and finish.
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/texture_bench
 // LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
@@ -18,6 +19,7 @@
 
 #include <sched.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +37,14 @@ constexpr double kFieldOfView = 0.75;
 constexpr int kLayers = 8;
 constexpr int kTextureSide = 256;
 constexpr float kRepeats = 4.0f;
-// The flat colour the texels are modulated by: our light's shade of a face turned to it.
-constexpr float kModulate = 1.0f;
+// The flat colour the texels are modulated by. Ours shades texels as the face colour would be:
+// the light is turned so that the layers' shade is this factor (shade = 0.3 + 0.7 (1 + cos) / 2);
+// GL modulates the texels by a colour of this grey.
+constexpr double kAmbient = 0.3;
+double LightCosine(double modulate)
+{
+    return 2.0 * (modulate - kAmbient) / (1.0 - kAmbient) - 1.0;
+}
 
 // 24-bit texels, B, G, R, rows padded (256 * 3 is a multiple of 4).
 std::vector<uint8_t> TextureBits()
@@ -65,7 +73,7 @@ void Release(CPluginObject* object)
 
 class COurScene {
 public:
-    COurScene()
+    explicit COurScene(float modulate) : m_modulate(modulate)
     {
         m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
         m_renderer = static_cast<CPluginRenderer*>(m_kit->Create(kRenderInterfaceRenderer));
@@ -76,6 +84,13 @@ public:
         const float background[3] = {0.1f, 0.2f, 0.3f};
         m_renderer->SetBackground(background);
 
+        if (m_modulate != 1.0f) {
+            const double c = LightCosine(m_modulate);
+            const float direction[3] = {static_cast<float>(std::sqrt(1.0 - c * c)), 0.0f, static_cast<float>(c)};
+            m_light = static_cast<CPluginLight*>(m_kit->Create(kRenderInterfaceLight));
+            m_light->Setup(0);
+            m_light->SetDirection(direction);
+        }
         m_source = static_cast<CPluginImageSource*>(m_kit->Create(kRenderInterfaceImageSource));
         const std::vector<uint8_t> bits = TextureBits();
         m_source->SetImage(bits.data(), kTextureSide, kTextureSide, 24, nullptr, 0);
@@ -97,7 +112,7 @@ public:
                 xyz.push_back(static_cast<float>(-d));
             }
             CPluginMaterial* material = static_cast<CPluginMaterial*>(m_kit->Create(kRenderInterfaceMaterial));
-            const float rgb[3] = {kModulate, kModulate, kModulate};
+            const float rgb[3] = {1.0f, 1.0f, 1.0f};
             material->SetColor(rgb);
             material->SetTexture(m_source);
             m_list->Append(material);
@@ -120,6 +135,7 @@ public:
         for (CPluginMaterial* material : m_materials)
             Release(material);
         Release(m_source);
+        Release(m_light);
         Release(m_renderer);
     }
 
@@ -141,8 +157,12 @@ public:
         m_renderer->BeginFrame(0x20D);
         m_renderer->StartDrawing();
         m_renderer->SetModelView(identity);
+        if (m_light != nullptr)
+            m_light->BeginFrame(m_renderer);
         m_vertices->Prepare(m_renderer);
         m_faces->Draw(m_renderer);
+        if (m_light != nullptr)
+            m_light->EndFrame(m_renderer);
         m_renderer->EndFrame(32);
         void* bits = nullptr;
         int pitch, w, h, bpp;
@@ -152,8 +172,10 @@ public:
     }
 
 private:
+    float m_modulate;
     CPluginKit* m_kit;
     CPluginRenderer* m_renderer;
+    CPluginLight* m_light = nullptr;
     CPluginImageSource* m_source;
     CPluginMaterialList* m_list;
     CPluginVertexSet* m_vertices;
@@ -230,7 +252,7 @@ struct CGl {
 
 class CLlvmpipeScene {
 public:
-    CLlvmpipeScene()
+    explicit CLlvmpipeScene(float modulate = 1.0f)
     {
         m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
         m_buffer.resize(size_t(kWidth) * kHeight);
@@ -270,7 +292,7 @@ public:
             const double d = LayerDistance(layer);
             const double corners[4][2] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
             const float uv[4][2] = {{0, 0}, {kRepeats, 0}, {kRepeats, kRepeats}, {0, kRepeats}};
-            m_gl.Color3f(kModulate, kModulate, kModulate);
+            m_gl.Color3f(modulate, modulate, modulate);
             for (int k = 0; k < 4; ++k) {
                 m_gl.TexCoord2f(uv[k][0], uv[k][1]);
                 m_gl.Vertex3f(static_cast<float>((corners[k][0] - kWidth / 2) * d / hf),
@@ -319,16 +341,28 @@ private:
 // (y up); ours samples pixel columns at integer positions from the left edge and rows at integer
 // positions from the top edge, which is (x, y + 1) in those coordinates.
 template <class Scene>
-bool CheckTexel(benchmark::State& state, Scene& scene)
+bool CheckTexel(benchmark::State& state, Scene& scene, float modulate)
 {
     const int x = 150, y = 250; // from the bottom
-    auto texel = [](double px, double py) {
+    auto texel = [&](double px, double py) {
         const int tx = int(kRepeats * px / kWidth * kTextureSide) % kTextureSide;
         const int ty = int(kRepeats * py / kHeight * kTextureSide) % kTextureSide;
-        return uint32_t(ty) << 16 | uint32_t(tx) << 8 | uint32_t(tx ^ ty);
+        const uint32_t c[3] = {uint32_t(ty), uint32_t(tx), uint32_t(tx ^ ty)};
+        uint32_t rgb = 0;
+        for (uint32_t channel : c)
+            rgb = rgb << 8 | uint32_t(channel * modulate + 0.5);
+        return rgb;
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            if (d < -2 || d > 2)
+                return false;
+        }
+        return true;
     };
     const uint32_t got = scene.PixelAt(x, y);
-    if (got != texel(x + 0.5, y + 0.5) && got != texel(x, y + 1)) {
+    if (!near(got, texel(x + 0.5, y + 0.5)) && !near(got, texel(x, y + 1))) {
         char text[96];
         std::snprintf(text, sizeof text, "pixel %06x where the texel is %06x", got, texel(x + 0.5, y + 0.5));
         state.SkipWithError(text);
@@ -343,10 +377,12 @@ void ReportFill(benchmark::State& state)
         benchmark::Counter(double(kLayers) * kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The argument is the flat colour's grey in percent.
 void BM_OursTexturedFill(benchmark::State& state)
 {
-    COurScene scene;
-    if (!CheckTexel(state, scene))
+    const float modulate = state.range(0) / 100.0f;
+    COurScene scene(modulate);
+    if (!CheckTexel(state, scene, modulate))
         return;
     for (auto _ : state)
         scene.Frame();
@@ -356,12 +392,13 @@ void BM_OursTexturedFill(benchmark::State& state)
 #ifdef VIREON_HAVE_OSMESA
 void BM_LlvmpipeTexturedFill(benchmark::State& state)
 {
-    CLlvmpipeScene scene;
+    const float modulate = state.range(0) / 100.0f;
+    CLlvmpipeScene scene(modulate);
     if (!scene.IsLlvmpipe()) {
         state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
         return;
     }
-    if (!CheckTexel(state, scene))
+    if (!CheckTexel(state, scene, modulate))
         return;
     for (auto _ : state)
         scene.Frame();
@@ -371,9 +408,9 @@ void BM_LlvmpipeTexturedFill(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OursTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VIREON_HAVE_OSMESA
-BENCHMARK(BM_LlvmpipeTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LlvmpipeTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 int main(int argc, char** argv)

@@ -584,7 +584,7 @@ struct CTexturedSpan {
     const uint8_t* mask;
     uint32_t key;
     uint32_t flip;
-    const uint8_t* lut;
+    const uint32_t* lut; // 3 x 256: each channel's shaded value, already in its place
 };
 
 template <bool kMasked, bool kKeyed, bool kShaded>
@@ -608,8 +608,7 @@ void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color,
             continue;
         uint32_t rgb = texel;
         if (kShaded)
-            rgb = uint32_t(s.lut[(texel >> 16) & 0xFF]) << 16 | uint32_t(s.lut[(texel >> 8) & 0xFF]) << 8 |
-                  s.lut[texel & 0xFF];
+            rgb = s.lut[(texel >> 16) & 0xFF] | s.lut[256 + ((texel >> 8) & 0xFF)] | s.lut[512 + (texel & 0xFF)];
         depth[x] = qf;
         color[x] = 0xFF000000u | (rgb ^ s.flip);
     }
@@ -664,11 +663,15 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
         return;
     }
 
-    uint8_t lut[256];
-    const bool shaded = shade != 1.0;
+    uint32_t lut[3 * 256];
+    bool shaded = shade != 1.0;
     if (shaded)
-        for (int c = 0; c < 256; ++c)
-            lut[c] = ToByte(c * shade);
+        for (int c = 0; c < 256; ++c) {
+            const uint32_t v = ToByte(c * shade);
+            lut[c] = v << 16;
+            lut[256 + c] = v << 8;
+            lut[512 + c] = v;
+        }
     CTexturedSpan span;
     span.q0 = q0;
     span.dqdu = dqdu;
@@ -681,6 +684,14 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     span.dvdx = plane->dvdx * texH;
     span.dvdy = plane->dvdy * texH;
     span.texels = picture->texels.data();
+    const bool keyed = look.secondColorOn;
+    if (shaded && !keyed) {
+        // The texels shaded once for the face's shade, kept for the next frames.
+        if (const uint32_t* texels = ShadedTexels(look.picture, shade, lut)) {
+            span.texels = texels;
+            shaded = false;
+        }
+    }
     span.width = picture->width;
     span.height = picture->height;
     span.widthMask = PowerOfTwoMask(picture->width);
@@ -689,13 +700,56 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     span.key = picture->KeyOf(look.secondColor);
     span.flip = flip;
     span.lut = lut;
-    const bool keyed = look.secondColorOn;
     const TexturedRunFunction run =
         masked ? ChooseTexturedRun<true>(keyed, shaded) : ChooseTexturedRun<false>(keyed, shaded);
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
         run(span, y, x0, x1, color + row, depth + row);
     });
+}
+
+const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade,
+                                            const uint32_t* lut)
+{
+    ++m_shadedClock;
+    for (CShadedPicture& entry : m_shaded)
+        if (entry.shade == shade && entry.source == picture) {
+            entry.lastUse = m_shadedClock;
+            return entry.texels.data();
+        }
+    // Copies of pictures nobody else holds any more (replaced or released) go first.
+    std::erase_if(m_shaded, [](const CShadedPicture& entry) { return entry.source.use_count() == 1; });
+    const size_t size = picture->texels.size();
+    if (size > kMaxShadedTexels)
+        return nullptr;
+    // Room for the new copy: the least recently used ones go.
+    auto total = [&] {
+        size_t sum = 0;
+        for (const CShadedPicture& entry : m_shaded)
+            sum += entry.texels.size();
+        return sum;
+    };
+    while (!m_shaded.empty() && (m_shaded.size() >= kMaxShadedPictures || total() + size > kMaxShadedTexels)) {
+        auto oldest = std::min_element(m_shaded.begin(), m_shaded.end(),
+                                       [](const CShadedPicture& a, const CShadedPicture& b) { return a.lastUse < b.lastUse; });
+        m_shaded.erase(oldest);
+    }
+    try {
+        CShadedPicture entry;
+        entry.source = picture;
+        entry.shade = shade;
+        entry.lastUse = m_shadedClock;
+        entry.texels.resize(size);
+        const uint32_t* in = picture->texels.data();
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t t = in[i];
+            entry.texels[i] = lut[(t >> 16) & 0xFF] | lut[256 + ((t >> 8) & 0xFF)] | lut[512 + (t & 0xFF)];
+        }
+        m_shaded.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // shaded pixel by pixel instead
+    }
+    return m_shaded.back().texels.data();
 }
 
 // Sutherland-Hodgman against each plane in the mask. An edge crossing a plane is always cut from

@@ -121,6 +121,9 @@ private:
     void FillFace(double q0, double dqdu, double dqdv, uint32_t pixel);
     void FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
                           double shade, const CTexturePlane* plane);
+    // The picture's texels shaded by the factor (lut: each channel's shaded value in its place),
+    // made once and kept for later frames; null when they do not fit the cache.
+    const uint32_t* ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade, const uint32_t* lut);
 
     // Viewport and projection.
     int m_width = 1;
@@ -152,6 +155,19 @@ private:
     std::vector<CClipPoint> m_clipOut;
     std::vector<CScreenPoint> m_screen;
     std::vector<const CSoftMapping*> m_faceMappings;
+
+    // Shaded copies of pictures: a face's shade does not change with the view (the light and
+    // the normals turn together), so each textured face shades its picture once.
+    struct CShadedPicture {
+        std::shared_ptr<const CSoftPicture> source;
+        double shade = 1.0;
+        uint64_t lastUse = 0;
+        std::vector<uint32_t> texels;
+    };
+    static constexpr size_t kMaxShadedPictures = 32;
+    static constexpr size_t kMaxShadedTexels = size_t(1) << 23;
+    std::vector<CShadedPicture> m_shaded;
+    uint64_t m_shadedClock = 0;
     CPolygonFill m_fill;
     SpanFunction m_fillSpan = nullptr;
 };

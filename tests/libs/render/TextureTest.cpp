@@ -437,3 +437,30 @@ TEST(ImageSourceTest, RowsAreBottomUpUnlessTheHeightIsNegative)
     ASSERT_NE(sixteen, nullptr);
     EXPECT_EQ(sixteen->texels, (std::vector<uint32_t>{0xFF00FF, 0x00FF00}));
 }
+
+TEST(TextureTest, ALitFaceShowsAReplacedPictureShadedLikeANewOne)
+{
+    const CTestTexture first = OddTexture();
+    CTestTexture second = OddTexture();
+    for (uint32_t& texel : second.rgb)
+        texel ^= 0x3F5A21;
+    CTestView view = FrontView();
+    view.light = true;
+    view.lightDirection = {0.3f, 0.5f, 0.8f};
+    auto sceneWith = [](const CTestTexture& texture) {
+        CTestScene scene;
+        AddMappedQuad(scene, -1.5, -1.0, 1.5, 1.0, 0.0, kGrey, &texture, {-1.3f, -0.6f, 2.1f, -0.6f, 2.1f, 1.7f});
+        return scene;
+    };
+    const CTestScene scene = sceneWith(first);
+    CPluginRef<CPluginRenderer> renderer(CreatePluginObject<CPluginRenderer>(kRenderInterfaceRenderer));
+    CPluginMesh mesh(scene);
+    RenderFrame(renderer.get(), view, {&mesh});
+    RenderFrame(renderer.get(), view, {&mesh}); // the shaded copy of the first picture is reused
+    std::vector<uint8_t> table;
+    std::vector<uint8_t> bits = second.Encode(24, table);
+    mesh.sources[0]->SetImage(bits.data(), second.width, second.height, 24, nullptr, 0);
+    const CTestFrame replaced = RenderFrame(renderer.get(), view, {&mesh});
+    EXPECT_EQ(replaced.bytes, RenderScene(sceneWith(second), view).bytes);
+    ExpectScene(sceneWith(second), view, 2500);
+}
