@@ -368,7 +368,13 @@ void CTextureLoaderCore::ThreadMain()
         const int which = CEvent::WaitAny({&m_quit, &m_work});
         if (which != 1 || m_stop.load())
             break;
-        RunPass();
+        try {
+            RunPass();
+        } catch (...) {
+            // Faults of single entries are handled in the pass; this is a fault in releasing a
+            // device texture or in a receiver. The thread keeps serving later requests.
+            std::fprintf(stderr, "Texture loader: a loading pass failed\n");
+        }
         if (m_stop.load())
             break;
     }
@@ -376,7 +382,10 @@ void CTextureLoaderCore::ThreadMain()
 
 void CTextureLoaderCore::RunPass()
 {
-    TextureLoaderBusy.store(1);
+    struct BusyFlag {
+        BusyFlag() { TextureLoaderBusy.store(1); }
+        ~BusyFlag() { TextureLoaderBusy.store(0); }
+    } busy;
     std::lock_guard listLock(m_listLock);
     ReleaseQueued();
     for (CTextureEntry* e : m_entries) {
@@ -704,6 +713,11 @@ void CTextureLoader::SetPassEndedReceiver(std::function<void()> receiver)
 void CTextureLoader::SetStateFreedReceiver(std::function<void()> receiver)
 {
     m_core->SetStateFreedReceiver(std::move(receiver));
+}
+
+bool CTextureLoader::ResolveFile(std::string& path, std::optional<std::string_view> basePath)
+{
+    return ResolveTextureFile(path, basePath, m_core->m_searchFolders.Get());
 }
 
 std::vector<CTextureEntryInfo> CTextureLoader::ReadEntries()

@@ -148,6 +148,11 @@ public:
     // left running when it ends. Nothing of the loader is touched afterwards.
     void SetStateFreedReceiver(std::function<void()> receiver);
 
+    // Resolves a texture name against the base path and the search folders (ResolveTextureFile
+    // with a copy of the folders taken now); true when path now names a file or was taken as it
+    // stands.
+    bool ResolveFile(std::string& path, std::optional<std::string_view> basePath);
+
     // Every entry in list order.
     std::vector<CTextureEntryInfo> ReadEntries();
     // The folders searched for relative names.

@@ -194,7 +194,8 @@ TEST_F(TextureLoader, AKitRequestFromAnotherThreadLoadsTheFileAtItsDepth)
     EXPECT_EQ(notifications[0].second, AsNumber(device));
     ASSERT_TRUE(WaitUntil([&] { return passes.load() > 0; }));
     EXPECT_EQ(busyAtPassEnd.load(), 0);
-    EXPECT_EQ(TextureLoaderBusy.load(), 0);
+    // Another pass may have begun (any call wakes the loader), but each one ends back at 0.
+    EXPECT_TRUE(WaitUntil([] { return TextureLoaderBusy.load() == 0; }));
 
     Loader().RemoveListener(token);
     Loader().Release(h);
@@ -392,6 +393,11 @@ TEST_F(TextureLoader, RenameDuplicateReloadAndRequest)
         EXPECT_EQ(info->deviceTexture, 0u);
         EXPECT_EQ(infos.back().handle, AsNumber(duplicate)) << "appended at the end";
     }
+    // The duplicate has no device texture, so the loader leaves it alone: a rename empties its
+    // resolved path and leaves it requested.
+    Loader().Rename(duplicate, "wood");
+    EXPECT_EQ(Loader().GetName(duplicate), "wood");
+    EXPECT_EQ(Loader().GetState(duplicate), TextureState::kRequested);
 
     // Reloading by path: exact comparison of the file found on disk.
     EXPECT_FALSE(Loader().ReloadByPath(TexturesFolder() + "/BRICK.bmp"));
@@ -409,11 +415,9 @@ TEST_F(TextureLoader, RenameDuplicateReloadAndRequest)
         return device->GetSetImageCount() == 3;
     }));
 
-    // A rename empties the resolved path and is picked up by the next pass.
+    // A renamed entry is picked up by the next pass.
     ASSERT_TRUE(WaitForState(h, TextureState::kLoaded));
     Loader().Rename(h, "wood");
-    EXPECT_EQ(Loader().GetName(h), "wood");
-    EXPECT_EQ(Loader().GetState(h), TextureState::kRequested);
     Loader().RequestLoad(duplicate);  // any wake-up runs the pass
     ASSERT_TRUE(WaitForState(h, TextureState::kLoaded));
     EXPECT_EQ(Loader().GetName(h), TexturesFolder() + "/wood.bmp");
@@ -441,23 +445,28 @@ TEST_F(TextureLoader, AWaitingCallerGetsTheListLockAfterOneEntry)
 
     std::atomic<bool> acquired{false};
     std::atomic<int> finishedWhenAcquired{-1};
+    TextureHandle another = nullptr;
     std::thread caller([&] {
-        TextureHandle h = Loader().Acquire("another", std::nullopt);
+        // Released only at the end: the pass that runs again may hold the list lock meanwhile.
+        another = Loader().Acquire("another", std::nullopt);
         finishedWhenAcquired.store(kit.GetSetImageFinished());
         acquired.store(true);
-        Loader().Release(h);
     });
-    std::this_thread::sleep_for(100ms);  // the caller now waits for the list lock
+    std::this_thread::sleep_for(200ms);  // the caller now waits for the list lock
     EXPECT_FALSE(acquired.load());
     kit.AddImagePermits(1);              // exactly one entry's work may finish
-    ASSERT_TRUE(WaitUntil([&] { return acquired.load(); }, 5s)) << "the pass did not give way";
+    const bool gaveWay = WaitUntil([&] { return acquired.load(); }, 5s);
+    if (!gaveWay)
+        kit.SetImagePermits(-1);  // let the pass run out, so the caller can end
     caller.join();
+    ASSERT_TRUE(gaveWay) << "the pass did not give way";
     EXPECT_EQ(finishedWhenAcquired.load(), 1);
 
     // The pass runs again afterwards and loads the rest.
     kit.SetImagePermits(-1);
     for (TextureHandle h : handles)
         ASSERT_TRUE(WaitUntil([&] { return Loader().GetState(h) == TextureState::kLoaded; })) << AsNumber(h);
+    handles.push_back(another);
     for (TextureHandle h : handles)
         Loader().Release(h);
 }
@@ -523,10 +532,9 @@ TEST_F(TextureLoader, StopDuringAPassEndsAtTheNextEntry)
     for (const char* name : {"brick", "wood", "a", "b", "c", "d"}) {
         TextureHandle h = Loader().Acquire(name, std::nullopt);
         Loader().GetDeviceTexture(h, kit);
-        Loader().SetMemoryImage(h, nullptr, nullptr, false);
         handles.push_back(h);
     }
-    kit.SetImageDelay(100ms);
+    kit.SetImageDelay(300ms);
     std::thread([&] { kit.RequestAll(16); }).join();
     ASSERT_TRUE(WaitUntil([&] { return kit.GetSetImageStarted() >= 1; }));
     EXPECT_TRUE(Loader().StopThread());
@@ -597,6 +605,66 @@ TEST_F(TextureLoader, InstallingMakesItTheProcessWideCacheOnce)
     TextureHandle h = GetTextureCache().Acquire("brick", std::nullopt);
     EXPECT_NE(h, nullptr);
     GetTextureCache().Release(h);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextureLoader, ResolvesWithTheFoldersSetAtThatMoment)
+{
+    fs::create_directories(m_temp.Path("program"));
+    WriteBitmap("program/sky.bmp", 2, 2);
+    std::string path = "Sky";
+    EXPECT_FALSE(Loader().ResolveFile(path, std::nullopt));
+    Loader().GetSearchFolders().SetProgramFolder(m_temp.Path("program").string());
+    EXPECT_TRUE(Loader().ResolveFile(path, std::nullopt));
+    EXPECT_EQ(path, m_temp.Path("program/sky.bmp").string());
+
+    path = "BRICK";
+    EXPECT_TRUE(Loader().ResolveFile(path, std::nullopt));
+    EXPECT_EQ(path, TexturesFolder() + "/brick.bmp");
+    Loader().GetSearchFolders().SetGallery(CTextureSearchFolders::kTextures, {false, TexturesFolder(), ""});
+    path = "BRICK";
+    EXPECT_FALSE(Loader().ResolveFile(path, std::nullopt)) << "the gallery's bar is gone";
+}
+
+} // namespace
+
+namespace {
+
+// Restores the process's current folder.
+class CScopedCurrentFolder {
+public:
+    explicit CScopedCurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~CScopedCurrentFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST_F(TextureLoader, NamesWithDoubleSlashesAreReadAsTheyStandAndNothingRelativeIsRead)
+{
+    CFakeRenderKit kit;
+    // Files a read relative to the current folder would find.
+    fs::create_directories(m_temp.Path("cwd/http:/example.com"));
+    fs::create_directories(m_temp.Path("cwd/sub"));
+    WriteBitmap("cwd/http:/example.com/brick.bmp", 2, 2);
+    WriteBitmap("cwd/sub/lonely", 2, 2);
+    CScopedCurrentFolder inCwd(m_temp.Path("cwd"));
+
+    const std::string doubled = TexturesFolder() + "//brick.bmp";
+    TextureHandle absolute = Loader().Acquire(doubled, std::nullopt);
+    TextureHandle url = Loader().Acquire("http://example.com/brick.bmp", std::nullopt);
+    TextureHandle relative = Loader().Acquire("sub/lonely", std::nullopt);
+    for (TextureHandle h : {absolute, url, relative})
+        BindAndRequest(h, kit, 24);
+    ASSERT_TRUE(WaitForState(absolute, TextureState::kLoaded)) << "read as it stands";
+    EXPECT_EQ(Loader().GetName(absolute), doubled);
+    ASSERT_TRUE(WaitForState(url, TextureState::kFailed)) << "a URL is never read";
+    ASSERT_TRUE(WaitForState(relative, TextureState::kFailed)) << "nor a name that stays relative";
+    for (TextureHandle h : {absolute, url, relative})
+        Loader().Release(h);
 }
 
 } // namespace
