@@ -55,8 +55,8 @@ int ScoringDepth(int depth)
 
 CRenderKitList::CRenderKitList() : m_displayDepthProbe(PrimaryScreenDepth), m_mmxProbe([] { return HasMmx(); })
 {
-    // The palette slot is made before the registry, so that it still exists when the
-    // registry withdraws its palette at the end of the run.
+    // The palette slot is a function-local static too: touched here, it is made before the
+    // process-wide registry and so destroyed after it, when the destructor withdraws the palette.
     GetApplicationPalette();
 }
 
