@@ -13,6 +13,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenuBar>
 
+#include <thread>
+
 namespace vireon::test {
 namespace {
 
@@ -97,6 +99,42 @@ TEST_F(ShellUndoTest, APostedCountUndoesThatManyStepsAndIsClampedToTheList)
     EXPECT_EQ(Log().GetUndoCount(), 4);
     EXPECT_EQ(Log().GetRedoCount(), 0);
     EXPECT_EQ(m_counter.Count(kHintStructure), 2);
+}
+
+// An undo step that notes whether the root's lock is held (by the undoing thread) when it runs.
+class CLockProbe : public CUndoAction {
+public:
+    CLockProbe(CSceneNode* root, std::vector<bool>& seen) : m_root(root), m_seen(seen) {}
+    void Exchange(bool) override
+    {
+        bool free = false;
+        std::thread([&] {
+            free = m_root->GetLock().try_lock();
+            if (free)
+                m_root->GetLock().unlock();
+        }).join();
+        m_seen.push_back(!free);
+    }
+
+private:
+    CSceneNode* m_root;
+    std::vector<bool>& m_seen;
+};
+
+TEST_F(ShellUndoTest, AllStepsOfOneUndoRunUnderTheRootsLock)
+{
+    std::vector<bool> seen;
+    for (int i = 0; i < 3; ++i) {
+        Log().BeginGroup(IDS_UNDO_CUT_OBJECT);
+        Log().AddAction(std::make_unique<CLockProbe>(m_app->Doc()->GetSceneRoot(), seen), true);
+        Log().EndGroup();
+    }
+    seen.clear();
+    ASSERT_TRUE(Run(ID_EDIT_UNDO, 3));
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    seen.clear();
+    ASSERT_TRUE(Run(ID_EDIT_REDO, 3));
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(ShellUndoTest, TheModifiedMarkFollowsTheSavedPoint)
