@@ -159,12 +159,29 @@ public:
     int EnclosureTest(CSceneNode* target, CFacesetNode*& nearest);
     // Adds a copy of tool face t, reversed when reversed is set, to the face set.
     void AddToolFace(int t, CFacesetNode* faceset, bool reversed) const;
+    // Gives a new face (not yet in the scene) tool face t's colour, texture (a reference of
+    // its own), mapping and mask.
+    void SetToolAppearance(int t, CFace& face) const;
+    // Cuts tool face t along the target faces of the run's links and adds its pieces on the
+    // kept side to their face sets; returns 1 when the face was split (and marks it done),
+    // 0 when it was not. Raises CSolidOpError when the cut's loops or edge states are
+    // inconsistent, or the face is not convex.
+    int SplitToolFace(int t, int mode);
+    // One flood step at tool face t, which is not done: when its edges decide it, adds it to
+    // the face set of the kept region next to it (or drops it), passes its state on to its
+    // undecided edges, marks it done and returns 1; returns 0 when nothing is known yet.
+    // Raises CSolidOpError when its edges disagree.
+    int FloodStep(int t, int mode);
+    // Runs flood steps over the faces not done, rescanning from the first after each, until a
+    // whole scan makes none.
+    void FloodToolFaces(int mode);
 
     // The state of the run in progress, or null.
     CSolidOpState* GetState() const { return m_pState; }
 
 private:
     friend class CSolidOpRun;
+    friend class CShapeMeshTestAccess;  // tests build meshes the part checks would refuse
 
     // Spreads from the first face, which is already mapped; replay, when not empty, supplies
     // every reached face's third coordinates from entry 3 on.

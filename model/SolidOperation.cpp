@@ -273,6 +273,11 @@ void SetSolidOpEditHook(std::function<void()> hook)
     EditHook() = std::move(hook);
 }
 
+void BeforeSolidOpEdit()
+{
+    BeforeEdit();
+}
+
 // ---- the steps ----
 
 int CShapeMesh::ClassifyContour(const CContour& contour, double tolerance) const
@@ -398,6 +403,22 @@ int CShapeMesh::OnPlaneSection(const CVector3& n)
     return static_cast<int>(count);
 }
 
+void CShapeMesh::SetToolAppearance(int t, CFace& face) const
+{
+    const MeshFace& tool = m_faces[static_cast<size_t>(t)];
+    // The face is new and not yet in the scene, so its appearance is set directly.
+    face.m_appearance.color = tool.color;
+    if (tool.texture) {
+        TextureHandle handle = AddTextureRef(tool.texture);
+        face.m_appearance.ExchangeTexture(handle);
+        face.m_pMapping = std::make_unique<TextureMapping>(tool.mapping);
+    }
+    if (tool.pMask) {
+        face.m_appearance.mask = *tool.pMask;
+        face.m_appearance.maskOn = 1;
+    }
+}
+
 void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
 {
     const MeshFace& tool = m_faces[static_cast<size_t>(t)];
@@ -408,17 +429,7 @@ void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
         outer.push_back(m_vertices[static_cast<size_t>(index)]);
     if (reversed)
         std::reverse(outer.begin(), outer.end());
-    // The face is new and not yet in the scene, so its appearance is set directly.
-    face->m_appearance.color = tool.color;
-    if (tool.texture) {
-        TextureHandle handle = AddTextureRef(tool.texture);
-        face->m_appearance.ExchangeTexture(handle);
-        face->m_pMapping = std::make_unique<TextureMapping>(tool.mapping);
-    }
-    if (tool.pMask) {
-        face->m_appearance.mask = *tool.pMask;
-        face->m_appearance.maskOn = 1;
-    }
+    SetToolAppearance(t, *face);
     BeforeEdit();
     faceset->AddFace(std::move(face));
 }
@@ -469,14 +480,17 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
             state.nearestDistance = 0;
             CollectTargetFaces(target);
 
-            // Cutting tool faces along the target faces is not available yet: a tool that
-            // crosses a scene face fails the run, and the caller undoes what it did.
+            bool split = false;
             if (state.GetLinks())
-                throw CSolidOpError("the tool crosses scene faces");
+                for (int t = 0; t < GetFaceCount(); ++t)
+                    if (SplitToolFace(t, mode))
+                        split = true;
 
             CFacesetNode* nearest = state.pNearest;
             const int enclosed = state.hitCount % 2;
-            if (enclosed == mode) {
+            if (split) {
+                FloodToolFaces(mode);
+            } else if (enclosed == mode) {
                 CFacesetNode* faceset;
                 if (state.pCollector)
                     faceset = AppendNewFaceset(state.pCollector);
@@ -488,6 +502,11 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
                 for (int t = 0; t < GetFaceCount(); ++t)
                     AddToolFace(t, faceset, reversed);
             }
+            // Splitting the target faces that a tool face cut is not available yet: such a run
+            // would leave the target solids open, so it fails, and the caller undoes it.
+            for (const TargetFaceLink* link = state.GetLinks(); link; link = link->pNext)
+                if (link->touched)
+                    throw CSolidOpError("target faces cut by the tool cannot be split yet");
             result = 1;
         } catch (...) {
             // Every failure, the operation's own and anything its edits throw, ends the run

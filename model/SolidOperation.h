@@ -138,6 +138,8 @@ private:
 // face set added, removed or merged). A hook that throws makes the run fail there. Tests only;
 // set it while no operation runs.
 void SetSolidOpEditHook(std::function<void()> hook);
+// Calls the hook; every recorded edit of a run (here and in the face splitting) calls it first.
+void BeforeSolidOpEdit();
 
 // Merges face sets a and b, both reached by one kept region of the tool, at their lowest
 // common ancestor: a survives when that ancestor is a's parent, b when it is b's, otherwise a

@@ -468,8 +468,10 @@ TEST_F(ShapeApplyTest, BrokenToolFailsWithTheSceneUnchanged)
     const CSceneSnapshot before = TakeSnapshot(*root);
     CShapeMesh mesh;
     ASSERT_TRUE(mesh.Build(Cube()->m_parts[0], kScale4, kIdentityFrame));
+    // Every edge names faces of its own, so the walk finds no edge after its first one.
+    int32_t unknown = mesh.GetFaceCount();
     for (MeshEdge& edge : mesh.GetEdges())
-        edge.face0 = edge.face1 = 0;
+        edge.face0 = edge.face1 = unknown++;
     globals.Undo().BeginGroup(kStringAddingShape);
     EXPECT_EQ(mesh.ClipSceneBySolid(root.get(), 0), 0);
     globals.Undo().AbortGroup();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/Geometry.h"
+#include "model/SolidOperation.h"
+
+class CContour;
+
+// The loop machinery shared by both sides of the face splitting: directed pieces in the
+// state's interval array are linked end to start into closed loops (always taking the
+// leftmost turn), the loops are arranged in a containment tree, and a loop becomes a contour.
+// All of them work in the arrays of the run's state.
+
+// Two points closer than this on every axis are one point of a loop.
+inline constexpr double kCutPointTolerance = 2e-5;
+// Area below which a loop is flat, and the tolerance of the 2-D containment tests.
+inline constexpr double kCutAreaTolerance = 5e-6;
+
+// Whether a and b lie within kCutPointTolerance of each other on every axis.
+bool SameCutPoint(const CVector3& a, const CVector3& b);
+
+// Links the pieces from position i on into one loop about the reference normal, moving them
+// so that the loop's pieces are consecutive from position i, and appends the loop. Returns the
+// number of positions consumed: the loop's piece count, or 1 when piece i closes no loop.
+int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal);
+
+// Chooses the two coordinates kept for 2-D tests in a plane with this normal (the largest
+// component is dropped) and stores them as the state's u and v axes.
+void ChooseProjectionAxes(CSolidOpState& state, const CVector3& normal);
+
+// Whether every start point of the inner loop's pieces lies inside the outer loop's polygon or
+// on its boundary (within kCutAreaTolerance), in the projection axes. A flat outer loop
+// contains nothing.
+bool LoopInsideLoop(const CSolidOpState& state, int outer, int inner);
+
+// Gives every loop its parent, the smallest earlier-built loop containing it.
+void BuildLoopTree(CSolidOpState& state);
+
+// The contour whose points are the start points of the loop's pieces, in loop order or, when
+// reversed, from the last to the first.
+void LoopToContour(const CSolidOpState& state, int loop, CContour& contour, bool reversed);
