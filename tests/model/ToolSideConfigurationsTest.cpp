@@ -193,9 +193,7 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
     auto mesh = BuildTool(row.tools.back(), 100);
 
     globals.Undo().BeginGroup(kStringAddingShape);
-    // A run that cut target faces fails until they can be split; the tool side is then in the
-    // scene, in the open group.
-    EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), row.touchesTargets ? 0 : 1);
+    EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), 1);
 
     std::vector<CFacesetNode*> holders;
     for (const CFace* marker : scene.markers)

@@ -59,7 +59,17 @@ SolidScene TwoGroupsScene()
         CGroupNode* group = Link<CGroupNode>(scene.root.get(), std::make_unique<CGroupNode>());
         CFacesetNode* box = Link<CFacesetNode>(group, MakeBoxFaceset({x, 0, 0}, {x + 2, 4, 4}));
         scene.facesets.push_back(box);
-        scene.markers.push_back(box->GetFaces().GetHead());
+        // The bottom face, which the row's tool leaves whole, so that it stays in the scene
+        // once the target faces are split.
+        const CFace* bottom = nullptr;
+        for (const CFace* face : box->GetFaces()) {
+            bool low = true;
+            for (const CVector3& v : face->m_outer.m_vertices)
+                low = low && v.y == 0;
+            if (low)
+                bottom = face;
+        }
+        scene.markers.push_back(bottom);
     }
     scene.root->SetLive(1);
     return scene;
