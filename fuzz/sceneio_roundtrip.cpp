@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,8 +120,7 @@ void Fill(CGroupNode& group, CInput& in, int depth, const fs::path& folder)
             auto* camera = new CCameraNode;
             camera->SetFrame(Frame(in));
             camera->SetViewAngle(in.Number());
-            if (in.Byte() & 1)
-                camera->SetName(UniqueName(in));
+            camera->SetName(UniqueName(in));  // reading names every camera
             node = camera;
         } else if (kind == 3) {
             auto* faces = new CFacesetNode;
@@ -221,8 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto read = std::make_unique<CRootNode>();
             if (SIOReadScene(read.get(), file.c_str(), nullptr) < 0)
                 std::abort();
-            if (NativeBytes(*read, folder / "again.k4t") != expected)
+            if (NativeBytes(*read, folder / "again.k4t") != expected) {
+                std::fprintf(stderr, "%s does not read back to an equal graph (files in %s)\n", name, folder.c_str());
                 std::abort();
+            }
         }
     }
     if (cache->Total() != 0)

@@ -78,6 +78,7 @@ void CMergeNodeAction::Exchange(bool)
         while (CFace* face = mergedFaces.RemoveHead())
             targetFaces.AddTail(face);
         m_pParent = static_cast<CGroupNode*>(m_pMerged->GetParent());
+        m_index = m_pParent->GetChildren().Find(m_pMerged);
         // Not live around the re-linking, so the nested tree operations record nothing; then
         // the parent's own flag comes back (not keep: an aborted group exchanges its actions
         // with keep clear, and must not leave the document's nodes unrecorded).
@@ -106,6 +107,13 @@ void CMergeNodeAction::Exchange(bool)
     const uint16_t live = m_pParent->GetLive();
     m_pParent->SetLive(0);
     AddChild(m_pParent, m_pMerged);
+    // AddChild appends; the face set goes back to where it was, so that undoing a merge
+    // leaves the children in their old order.
+    CSceneList<CSceneNode>& children = m_pParent->GetChildren();
+    if (m_index >= 0 && m_index < children.GetCount() - 1) {
+        children.Remove(m_pMerged);
+        children.InsertAt(m_pMerged, m_index);
+    }
     m_pMerged->Reattach();
     m_pParent->SetLive(live);
     m_state = 0;

@@ -88,4 +88,5 @@ private:
     CFacesetNode* m_pMerged;
     CGroupNode* m_pParent = nullptr;
     int m_targetCount = 0;  // the target's face count before the merge
+    int m_index = -1;       // the merged face set's position among its parent's children
 };

@@ -125,6 +125,26 @@ TEST(SceneIoGuard, ReadsOnTwoThreadsNeverRunTogether)
     EXPECT_EQ(g_overlaps.load(), 0);
 }
 
+TEST(SceneIoGuard, ParseCallbackMayReadAnotherFileUnderTheLock)
+{
+    CScopedModelGlobals globals;
+    CTempFolder temp("sceneio_app");
+    static fs::path inner;
+    static int innerResult = 99;
+    inner = temp.Path("inner.wrl");
+    Put(inner, "#VRML V2.0 utf8\nDEF Inner Transform {}\n");
+    Put(temp.Path("outer.wrl"), "#VRML V2.0 utf8\nCone {}\nDEF Outer Transform {}\n");
+    auto nested = [](const std::string&, int) {
+        CGroupNode group;
+        innerResult = ReadSceneLocked(&group, inner.c_str(), nullptr);
+        return 1;
+    };
+    CGroupNode group;
+    EXPECT_EQ(ReadSceneLocked(&group, temp.Path("outer.wrl").c_str(), nested), 0);
+    EXPECT_EQ(innerResult, 0);
+    EXPECT_EQ(group.GetChildren().GetCount(), 1);
+}
+
 TEST(ParseErrorPromptTest, AsksToGoOnOrTellsItStops)
 {
     {

@@ -278,7 +278,7 @@ protected:
     CFace* m_targetFace = nullptr;
 };
 
-TEST_F(MergeTest, MergeMovesTheFacesAndItsUndoReappendsTheFaceset)
+TEST_F(MergeTest, MergeMovesTheFacesAndItsUndoPutsTheFacesetBackInPlace)
 {
     CWatchedNodePtr<CFacesetNode> watchMerged(m_merged);
     const int32_t before = m_globals.Undo().GetUndoCount();
@@ -294,8 +294,8 @@ TEST_F(MergeTest, MergeMovesTheFacesAndItsUndoReappendsTheFaceset)
     m_globals.Undo().Undo();
     EXPECT_EQ(FacesOf(m_target), std::vector<CFace*>{m_targetFace});
     EXPECT_EQ(FacesOf(m_merged), m_mergedFaces);
-    // Re-appended: last among its parent's children, no longer in the middle.
-    EXPECT_EQ(ChildrenOf(m_object), (std::vector<CSceneNode*>{m_target, m_last, m_merged}));
+    // Back in the middle, where it was: an undone merge leaves the children in their order.
+    EXPECT_EQ(ChildrenOf(m_object), (std::vector<CSceneNode*>{m_target, m_merged, m_last}));
     EXPECT_EQ(m_merged->GetParent(), m_object);
     EXPECT_EQ(m_merged->GetLive(), 1);
     EXPECT_EQ(m_object->GetLive(), 1);
@@ -316,6 +316,7 @@ TEST_F(MergeTest, AnAbortedMergeLeavesTheObjectLiveAndAsItWas)
     m_globals.Undo().AbortGroup();
     EXPECT_EQ(FacesOf(m_merged), m_mergedFaces);
     EXPECT_EQ(FacesOf(m_target), std::vector<CFace*>{m_targetFace});
+    EXPECT_EQ(ChildrenOf(m_object), (std::vector<CSceneNode*>{m_target, m_merged, m_last}));
     EXPECT_EQ(m_object->GetLive(), 1);
     EXPECT_EQ(m_merged->GetLive(), 1);
     EXPECT_EQ(m_target->GetLive(), 1);

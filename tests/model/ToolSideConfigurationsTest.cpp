@@ -11,7 +11,9 @@
 #include "model/FacesetNode.h"
 #include "model/ModelStrings.h"
 #include "model/ShapeMesh.h"
+#include "model/ShapeApply.h"
 #include "model/SolidOperation.h"
+#include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/SolidConfigurations.h"
@@ -144,8 +146,6 @@ protected:
 TEST_P(ToolSideConfigurationsTest, StepsSplitTheExpectedFacesAndSetTheEdgeStates)
 {
     const SolidConfiguration& row = Row();
-    if (!row.detailed)
-        GTEST_SKIP() << "areas and volume only";
     SolidScene scene = Prepare();
     const CSceneSnapshot before = TakeSnapshot(*scene.root);
     auto mesh = BuildTool(row.tools.back(), 100);
@@ -231,7 +231,7 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
         }
     }
 
-    if (row.detailed) {
+    {
         for (const ExpectedPiece& piece : row.pieces) {
             const std::vector<CVector3> expected = Oriented(piece);
             bool found = false;
@@ -276,3 +276,141 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolSideConfigurationsTest, ::testing::Range<size_t>(0, SolidConfigurations().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return SolidConfigurations()[info.param].name; });
+
+namespace {
+
+class ToolSideAbortTest : public ::testing::Test {
+protected:
+    // Runs the row's last tool directly in a group of its own, failing at edit k (0: never),
+    // aborts the group and returns the number of edits the run made.
+    int RunAndAbort(const SolidConfiguration& row, SolidScene& scene, int k)
+    {
+        auto mesh = BuildTool(row.tools.back(), 100);
+        int seen = 0;
+        SetSolidOpEditHook([&] {
+            if (++seen == k)
+                throw std::runtime_error("injected");
+        });
+        globals.Undo().BeginGroup(kStringAddingShape);
+        EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), 0);
+        globals.Undo().AbortGroup();
+        SetSolidOpEditHook(nullptr);
+        return seen;
+    }
+
+    CScopedModelGlobals globals;
+};
+
+// Both face sets of the scene in one list, for a tool crossing them.
+SolidScene SceneOf(std::vector<std::unique_ptr<CFacesetNode>> facesets)
+{
+    SolidScene scene;
+    scene.root = MakeLiveRoot();
+    for (auto& f : facesets) {
+        CFacesetNode* p = Link<CFacesetNode>(scene.root.get(), std::move(f));
+        scene.facesets.push_back(p);
+        scene.markers.push_back(p->GetFaces().GetHead());
+    }
+    scene.root->SetLive(1);
+    return scene;
+}
+
+} // namespace
+
+TEST_F(ToolSideAbortTest, AbortAtEveryEditLeavesTheDumpIdentical)
+{
+    for (const char* name : {"HalfOverlapAdd", "HalfOverlapExtract", "WindowThroughWall"}) {
+        SCOPED_TRACE(name);
+        const SolidConfiguration* row = nullptr;
+        for (const SolidConfiguration& r : SolidConfigurations())
+            if (r.name == name)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        SolidScene scene = row->build();
+        const CSceneSnapshot before = TakeSnapshot(*scene.root);
+        const int edits = RunAndAbort(*row, scene, 0);
+        EXPECT_EQ(TakeSnapshot(*scene.root), before);
+        // The pieces and the faces the flood keeps.
+        EXPECT_EQ(edits, static_cast<int>(row->pieces.size()));
+        for (int k = 1; k <= edits; ++k) {
+            SCOPED_TRACE(k);
+            RunAndAbort(*row, scene, k);
+            EXPECT_EQ(TakeSnapshot(*scene.root), before);
+            EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
+            EXPECT_FALSE(globals.Undo().IsGroupOpen());
+        }
+    }
+}
+
+TEST_F(ToolSideAbortTest, ApplyToNodeRefusesRunsThatCutTargetFaces)
+{
+    SolidScene scene = SolidConfigurations()[0].build();
+    const CSceneSnapshot before = TakeSnapshot(*scene.root);
+    CFrame frame = kIdentityFrame;
+    frame.O = CVector3(3, 1, 1);
+    ShapeApplyOptions options;
+    for (int extract : {0, 1}) {
+        EXPECT_EQ(CShapeDescription::GetCube()->ApplyToNode(scene.root.get(), CVector3(2, 2, 2), frame, options, extract), 0);
+        EXPECT_EQ(TakeSnapshot(*scene.root), before);
+        EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
+    }
+}
+
+TEST_F(ToolSideAbortTest, UnjoinedOverlappingAndOpenFaceSetsNeverCorruptTheScene)
+{
+    // Two boxes overlapping in x 2..4 that were never joined, and a box without its top face;
+    // tools cutting through them in both modes. Whatever the splitting decides, the run ends,
+    // and its abort restores the scene.
+    std::vector<std::pair<SolidScene, SolidTool>> cases;
+    {
+        std::vector<std::unique_ptr<CFacesetNode>> sets;
+        sets.push_back(MakeBoxFaceset({0, 0, 0}, {4, 4, 4}));
+        sets.push_back(MakeBoxFaceset({2, 0, 0}, {6, 4, 4}));
+        SolidTool tool;
+        tool.part.Copy(CShapeDescription::GetCube()->m_parts[0]);
+        tool.scale = CVector3(6, 2, 2);
+        tool.origin = CVector3(1, 1, 1);
+        cases.emplace_back(SceneOf(std::move(sets)), tool);
+        tool.scale = CVector3(2, 6, 2);
+        tool.origin = CVector3(3, -1, 1);
+        std::vector<std::unique_ptr<CFacesetNode>> again;
+        again.push_back(MakeBoxFaceset({0, 0, 0}, {4, 4, 4}));
+        again.push_back(MakeBoxFaceset({2, 0, 0}, {6, 4, 4}));
+        cases.emplace_back(SceneOf(std::move(again)), tool);
+    }
+    {
+        std::vector<std::unique_ptr<CFacesetNode>> sets;
+        auto open = MakeBoxFaceset({0, 0, 0}, {4, 4, 4});
+        CFace* top = open->GetFaces().GetAt(3);
+        open->GetFaces().Remove(top);
+        delete top;
+        sets.push_back(std::move(open));
+        SolidTool tool;
+        tool.part.Copy(CShapeDescription::GetCube()->m_parts[0]);
+        tool.scale = CVector3(2, 2, 2);
+        tool.origin = CVector3(3, 3, 1);
+        cases.emplace_back(SceneOf(std::move(sets)), tool);
+    }
+    for (auto& [scene, tool] : cases) {
+        const CSceneSnapshot before = TakeSnapshot(*scene.root);
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            auto mesh = BuildTool(tool, 100);
+            globals.Undo().BeginGroup(kStringAddingShape);
+            mesh->ClipSceneBySolid(scene.root.get(), mode);
+            globals.Undo().AbortGroup();
+            EXPECT_EQ(TakeSnapshot(*scene.root), before);
+            for (const MeshEdge& edge : mesh->GetEdges()) {
+                EXPECT_EQ(edge.state, 0);
+                EXPECT_EQ(edge.pResult, nullptr);
+            }
+            CFrame frame = kIdentityFrame;
+            frame.O = tool.origin;
+            CShapeDescription* description = new CShapeDescription;
+            std::unique_ptr<CShapeDescription, CShapeDescriptionDeleter> holder(description);
+            description->m_parts.push_back(tool.part);
+            EXPECT_EQ(description->ApplyToNode(scene.root.get(), tool.scale, frame, ShapeApplyOptions{}, mode), 0);
+            EXPECT_EQ(TakeSnapshot(*scene.root), before);
+        }
+    }
+}

@@ -126,7 +126,23 @@ std::vector<SolidConfiguration> MakeTable()
         row.build = LowBoxScene;
         row.tools = {Cube({2, 2, 2}, {3, 2, 1})};
         row.mode = 0;
-        row.detailed = false;
+        // The box's top plane holds the tool's bottom edges: the left and front and back
+        // faces get a cut piece along that edge, run as their boundary runs, and are emitted
+        // whole; the bottom is cut at x = 4 by the box's side.
+        row.splitFaces = {0, 2, 4, 5};
+        row.pieces = {
+            {0, 0, {{4, 2, 1}, {5, 2, 1}, {5, 2, 3}, {4, 2, 3}}, down},
+            {2, 0, {{3, 2, 1}, {3, 4, 1}, {3, 4, 3}, {3, 2, 3}}, left},
+            {4, 0, {{3, 2, 3}, {5, 2, 3}, {5, 4, 3}, {3, 4, 3}}, front},
+            {5, 0, {{3, 2, 1}, {5, 2, 1}, {5, 4, 1}, {3, 4, 1}}, back},
+            {1, 0, {{5, 2, 1}, {5, 4, 1}, {5, 4, 3}, {5, 2, 3}}, right},
+            {3, 0, {{3, 4, 1}, {5, 4, 1}, {5, 4, 3}, {3, 4, 3}}, up},
+        };
+        // The bottom's edges along x are kept beyond x = 4 only: state 4 from the bottom and
+        // from the front and back, which see the part on the box outside every loop.
+        row.edgeStates = {{0, 1, 1}, {0, 2, 3}, {0, 4, 4}, {0, 5, 4}, {2, 3, 1}, {2, 4, 1},
+                          {2, 5, 1}, {4, 1, 1}, {4, 3, 1}, {5, 1, 1}, {5, 3, 1}};
+        row.floodKept = {1, 3};
         row.toolArea = {24 - 2};
         row.finalVolume = 32 + 8;
         rows.push_back(row);
@@ -140,7 +156,21 @@ std::vector<SolidConfiguration> MakeTable()
         row.build = HalfOverlapScene;
         row.tools = {Cube({4, 2, 2}, {2, 2, 1})};
         row.mode = 0;
-        row.detailed = false;
+        // The left side lies under the box's top plane with its top edge in it: its cut piece
+        // runs against its boundary, so the two make a flat loop and nothing is emitted, and
+        // the top edge gets state 2. The front and back keep x 4..6 and give their top edges
+        // state 2 as well, so the flood keeps the top whole and the right side.
+        row.splitFaces = {0, 2, 4, 5};
+        row.pieces = {
+            {0, 0, {{4, 2, 1}, {6, 2, 1}, {6, 2, 3}, {4, 2, 3}}, down},
+            {4, 0, {{4, 2, 3}, {6, 2, 3}, {6, 4, 3}, {4, 4, 3}}, front},
+            {5, 0, {{4, 2, 1}, {6, 2, 1}, {6, 4, 1}, {4, 4, 1}}, back},
+            {1, 0, {{6, 2, 1}, {6, 4, 1}, {6, 4, 3}, {6, 2, 3}}, right},
+            {3, 0, {{2, 4, 1}, {6, 4, 1}, {6, 4, 3}, {2, 4, 3}}, up},
+        };
+        row.edgeStates = {{0, 1, 1}, {0, 2, 3}, {0, 4, 4}, {0, 5, 4}, {2, 3, 2}, {4, 3, 2},
+                          {5, 3, 2}, {4, 1, 1}, {5, 1, 1}, {2, 4, 3}, {2, 5, 3}};
+        row.floodKept = {1, 3};
         row.toolArea = {8 + 4 + 4 + 4 + 4};
         row.finalVolume = 64 + 8;
         rows.push_back(row);
@@ -255,7 +285,23 @@ std::vector<SolidConfiguration> MakeTable()
         row.build = EmptyScene;
         row.tools = {Prism(0, 0, 4, 2, 2), Prism(0, 2, 2, 4, 2)};
         row.mode = 0;
-        row.detailed = false;
+        // The second part's faces are numbered z = 2, x = 0, z = 4, x = 2, top, bottom. Its
+        // z = 2 side lies in the first part's z = 2 face: its edges in the first part's top,
+        // bottom and x = 0 planes make flat loops (state 2), the x = 2 edge is outside every
+        // loop, and nothing of it is emitted. Its x = 2 side meets the first part's z = 2 face
+        // along an edge and is emitted whole; its x = 0 side, in the plane of the first part's
+        // x = 0 face, gets no piece (the z = 2 face ends in its plane) and the flood keeps it.
+        row.splitFaces = {0, 3};
+        row.pieces = {
+            {1, -1, {{0, 2, 4}, {0, 2, 2}, {0, 0, 2}, {0, 0, 4}}, left},
+            {2, -1, {{2, 2, 4}, {0, 2, 4}, {0, 0, 4}, {2, 0, 4}}, front},
+            {3, -1, {{2, 2, 2}, {2, 2, 4}, {2, 0, 4}, {2, 0, 2}}, right},
+            {4, -1, {{0, 2, 2}, {2, 2, 2}, {2, 2, 4}, {0, 2, 4}}, up},
+            {5, -1, {{0, 0, 2}, {2, 0, 2}, {2, 0, 4}, {0, 0, 4}}, down},
+        };
+        row.edgeStates = {{0, 1, 2}, {0, 3, 3}, {0, 4, 2}, {0, 5, 2}, {1, 2, 0}, {1, 4, 0},
+                          {1, 5, 0}, {3, 2, 1}, {3, 4, 1}, {3, 5, 1}};
+        row.floodKept = {1, 2, 4, 5};
         row.newFacesetArea = 24 - 4;
         row.finalVolume = 16 + 8;
         rows.push_back(row);

@@ -58,9 +58,6 @@ struct SolidConfiguration {
     std::vector<SolidTool> tools;
     int mode = 0;
 
-    // Whether the expectations below are given for this row; a row whose tool side turns on
-    // touching or coplanar pieces carries only its areas and volume.
-    bool detailed = true;
     // The tool faces the target faces split.
     std::vector<int> splitFaces;
     // Every kept piece and every whole face the flood keeps, with where it lands.

@@ -11,6 +11,7 @@
 #include "libs/sceneio/Gzip.h"
 #include "libs/sceneio/SceneIo.h"
 #include "model/FacesetNode.h"
+#include "model/SceneTree.h"
 #include "tests/libs/sceneio/SceneFixture.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
@@ -246,6 +247,38 @@ TEST_F(SceneRead, NamesAreMadeUniqueAsAppendingNodeByNodeDoes)
                                                "Table3",   "Table4", "cam:Camera1", "cam:Camera2", "cam:Free2",
                                                "Picture1", "Picture2"};
     EXPECT_EQ(NamesInOrder(*root), expected);
+
+    // The same nodes appended one by one with AddChild, parent before children.
+    struct Added {
+        int depth;
+        NodeType type;
+        const char* name;
+    } added[] = {{0, kNodePosit, ""},      {0, kNodePosit, ""},      {1, kNodePosit, ""},
+                 {1, kNodePosit, ""},      {0, kNodePosit, "Room1"}, {0, kNodePosit, "Wall9"},
+                 {0, kNodePosit, "Wall9"}, {0, kNodePosit, "Table"}, {0, kNodePosit, "Table"},
+                 {0, kNodePosit, "Table"}, {1, kNodePosit, "Table"}, {0, kNodeCamera, ""},
+                 {0, kNodeCamera, "Camera1"}, {0, kNodeCamera, "Free"}, {0, kNodePicture, ""},
+                 {0, kNodePicture, ""}};
+    auto appended = MakeReadingRoot();
+    static_cast<CCameraNode*>(appended->GetChildren().GetHead())->SetName("Free");
+    std::vector<CGroupNode*> parents{appended.get()};
+    for (const Added& entry : added) {
+        parents.resize(static_cast<size_t>(entry.depth) + 1);
+        std::unique_ptr<CSceneNode> node = CreateNode(entry.type);
+        if (entry.type == kNodeCamera) {
+            if (*entry.name)
+                static_cast<CCameraNode*>(node.get())->SetName(entry.name);
+        } else {
+            static_cast<CPositNode*>(node.get())->SetFrame(kIdentityFrame);
+            if (*entry.name)
+                static_cast<CPositNode*>(node.get())->SetName(entry.name);
+        }
+        CSceneNode* raw = node.release();
+        AddChild(parents.back(), raw);
+        if (raw->IsGroup())
+            parents.push_back(static_cast<CGroupNode*>(raw));
+    }
+    EXPECT_EQ(NamesInOrder(*appended), expected);
 }
 
 TEST_F(SceneRead, DeepNestingFailsCleanly)
