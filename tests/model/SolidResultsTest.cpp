@@ -201,6 +201,8 @@ TEST_F(SolidResultsTest, BoxesUnionAndDifference)
         {"overlap along an edge", {2, 2, 2}, {3, 1, 3}},
         {"one box through another", {2, 6, 2}, {1, -1, 1}},
         {"through and out of a side", {6, 2, 2}, {-1, 1, 1}},
+        {"around one side", {4, 8, 8}, {2, -2, -2}},
+        {"bar through the middle", {6, 1, 1}, {-1, 1.5, 1.5}},
     };
     for (const Case& c : cases) {
         for (int extract : {0, 1}) {
