@@ -82,6 +82,8 @@ public:
     // root; either may be null.
     CGroupNode* GetWorkingRoot() const;
     CRootNode* GetSceneRoot() const { return m_pRoot; }
+    // The object being edited in object edit mode, null outside the mode.
+    CPositNode* GetEditedObject() const { return m_pEditedObject; }
 
     // A reader on another thread (a render thread) reaches the scene through this: the root's
     // lock is taken under the document's root lock, so DeleteContents cannot delete the root

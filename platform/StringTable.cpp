@@ -94,6 +94,11 @@ std::map<UINT, QString> ParseStringTable(std::string_view text)
     return table;
 }
 
+BOOL HasString(UINT nID)
+{
+    return Table().count(nID) != 0 ? TRUE : FALSE;
+}
+
 BOOL LoadString(QString& out, UINT nID)
 {
     const auto& table = Table();

@@ -17,6 +17,10 @@ std::map<UINT, QString> ParseStringTable(std::string_view text);
 // builds).
 QString LoadString(UINT nID);
 
+// Whether nID has a text (asks quietly: for ids whose text is optional, such as a menu item's
+// status prompt).
+BOOL HasString(UINT nID);
+
 // Sets out to the text of nID; FALSE (and an empty text) when the id has none.
 BOOL LoadString(QString& out, UINT nID);
 

@@ -1,5 +1,7 @@
 #include "res/ResourceFiles.h"
 
+#include "res/resource.h"
+
 #include <QtCore/QDir>
 
 void InitResourceData()
@@ -8,4 +10,18 @@ void InitResourceData()
     // reference keeps the linker from dropping this library when nothing else names it.
     static const bool present = QDir(":/res").exists();
     (void)present;
+}
+
+const char* FindBitmapResource(unsigned nID)
+{
+    switch (nID) {
+    case IDB_PANE_ICONS:
+        return ":/res/images/pane_icons.xpm";
+    case IDB_LOADING_ANIMATION:
+        return ":/res/images/loading_animation.xpm";
+    case IDB_GALLERY_BUSY_ANIMATION:
+        return ":/res/images/gallery_busy_animation.xpm";
+    default:
+        return nullptr;
+    }
 }

@@ -5,5 +5,12 @@
 // The string table (see strings.txt for its form).
 inline constexpr const char* kStringTableResource = ":/res/strings.txt";
 
+// The menus and the accelerator tables (see menus.txt and accelerators.txt for their form).
+inline constexpr const char* kMenuResource = ":/res/menus.txt";
+inline constexpr const char* kAcceleratorResource = ":/res/accelerators.txt";
+
+// The bitmap of an image resource id, null for an id without a picture.
+const char* FindBitmapResource(unsigned nID);
+
 // Makes sure the resource data is linked in and registered; safe to call more than once.
 void InitResourceData();

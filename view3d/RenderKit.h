@@ -4,7 +4,7 @@
 
 #include "libs/render/RenderPlugin.h"
 #include "platform/base/DynamicLibrary.h"
-#include "view3d/RenderKitBase.h"
+#include "model/RenderKitBase.h"
 
 #include <functional>
 #include <mutex>

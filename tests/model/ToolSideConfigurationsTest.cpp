@@ -210,6 +210,7 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
         int toolFace;
         int faceset;
         std::vector<CVector3> corners;
+        std::vector<std::vector<CVector3>> holes;
         bool matched = false;
     };
     std::vector<Actual> actual;
@@ -221,7 +222,10 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
             if (t < 0)
                 continue;
             const int k = rowIndexOf(faceset);
-            actual.push_back({t, k, Corners(face->m_outer.m_vertices)});
+            std::vector<std::vector<CVector3>> holes;
+            for (const CHole* hole : face->m_holes)
+                holes.push_back(Corners(hole->m_contour.m_vertices));
+            actual.push_back({t, k, Corners(face->m_outer.m_vertices), holes});
             if (k < 0)
                 newArea += FaceArea(*face);
             else
@@ -234,10 +238,22 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
     {
         for (const ExpectedPiece& piece : row.pieces) {
             const std::vector<CVector3> expected = Oriented(piece);
+            std::vector<std::vector<CVector3>> expectedHoles;
+            for (const std::vector<CVector3>& hole : piece.holes)
+                expectedHoles.push_back(Oriented(ExpectedPiece{piece.toolFace, piece.faceset, hole, piece.outward, {}}));
+            auto sameHoles = [&](const Actual& a) {
+                if (a.holes.size() != expectedHoles.size())
+                    return false;
+                for (size_t h = 0; h < a.holes.size(); ++h)
+                    if (!SameCycle(a.holes[h], expectedHoles[h]))
+                        return false;
+                return true;
+            };
             bool found = false;
             for (Actual& a : actual) {
                 const bool sameSet = piece.faceset < 0 ? a.faceset < 0 : a.faceset == piece.faceset;
-                if (!a.matched && a.toolFace == piece.toolFace && sameSet && SameCycle(a.corners, expected)) {
+                if (!a.matched && a.toolFace == piece.toolFace && sameSet && SameCycle(a.corners, expected) &&
+                    sameHoles(a)) {
                     a.matched = found = true;
                     break;
                 }

@@ -43,6 +43,8 @@ SolidScene WallScene() { return OneBox({0, 0, 0}, {6, 4, 0.5}); }
 SolidScene LargeBoxScene() { return OneBox({0, 0, 0}, {6, 6, 6}); }
 SolidScene SmallBoxScene() { return OneBox({2, 2, 2}, {3, 3, 3}); }
 
+SolidScene ColumnScene() { return OneBox({1.5, 0, 1.5}, {2.5, 10, 2.5}); }
+
 SolidScene EmptyScene()
 {
     SolidScene scene;
@@ -304,6 +306,32 @@ std::vector<SolidConfiguration> MakeTable()
         row.floodKept = {1, 2, 4, 5};
         row.newFacesetArea = 24 - 4;
         row.finalVolume = 16 + 8;
+        rows.push_back(row);
+    }
+    {
+        // 8. A 1 x 10 x 1 column standing through a 4-cube tool: the column's sides cut a
+        // square out of the middle of the tool's top and bottom, which stay whole around it as
+        // faces with one hole each, in the column's face set; the flood keeps the sides.
+        SolidConfiguration row;
+        row.name = "ColumnThroughTool";
+        row.build = ColumnScene;
+        row.tools = {Cube({4, 4, 4}, {0, 2, 0})};
+        row.mode = 0;
+        row.splitFaces = {0, 3};
+        const std::vector<CVector3> topHole = {{1.5, 6, 1.5}, {2.5, 6, 1.5}, {2.5, 6, 2.5}, {1.5, 6, 2.5}};
+        const std::vector<CVector3> bottomHole = {{1.5, 2, 1.5}, {2.5, 2, 1.5}, {2.5, 2, 2.5}, {1.5, 2, 2.5}};
+        row.pieces = {
+            {3, 0, {{0, 6, 0}, {4, 6, 0}, {4, 6, 4}, {0, 6, 4}}, up, {topHole}},
+            {0, 0, {{0, 2, 0}, {4, 2, 0}, {4, 2, 4}, {0, 2, 4}}, down, {bottomHole}},
+            {1, 0, {{4, 2, 0}, {4, 6, 0}, {4, 6, 4}, {4, 2, 4}}, right},
+            {2, 0, {{0, 2, 0}, {0, 6, 0}, {0, 6, 4}, {0, 2, 4}}, left},
+            {4, 0, {{0, 2, 4}, {4, 2, 4}, {4, 6, 4}, {0, 6, 4}}, front},
+            {5, 0, {{0, 2, 0}, {4, 2, 0}, {4, 6, 0}, {0, 6, 0}}, back},
+        };
+        row.edgeStates = {{3, 1, 1}, {3, 2, 1}, {3, 4, 1}, {3, 5, 1}, {0, 1, 1}, {0, 2, 1}, {0, 4, 1}, {0, 5, 1}};
+        row.floodKept = {1, 2, 4, 5};
+        row.toolArea = {6 * 16 - 2};
+        row.finalVolume = 64 + (10 - 4);
         rows.push_back(row);
     }
     return rows;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/GroupNode.h"
@@ -37,10 +38,18 @@ struct SolidTool {
 // (any starting corner), the normal it turns counter-clockwise about (pointing out of the
 // result), and the row's face set it lands in (-1: a face set the runs made under the root).
 struct ExpectedPiece {
+    ExpectedPiece(int t, int set, std::vector<CVector3> corners, const CVector3& normal,
+                  std::vector<std::vector<CVector3>> holeCorners = {})
+        : toolFace(t), faceset(set), outline(std::move(corners)), outward(normal), holes(std::move(holeCorners))
+    {
+    }
+
     int toolFace = 0;
     int faceset = 0;
     std::vector<CVector3> outline;
     CVector3 outward{0, 0, 0};
+    // Its holes' corners; holes wind as the outline does.
+    std::vector<std::vector<CVector3>> holes;
 };
 
 // An edge state after the tool faces were split, the edge named by its two tool faces.

@@ -1,0 +1,255 @@
+#include "app/MainFrame.h"
+
+#include "app/KvaDoc.h"
+#include "model/GroupNode.h"
+#include "model/PositNode.h"
+#include "plan/PlanRuler.h"
+#include "platform/StringTable.h"
+#include "platform/WndId.h"
+#include "res/ResourceFiles.h"
+#include "res/resource.h"
+
+#include <QtWidgets/QMenuBar>
+
+namespace {
+
+const UINT kToolBarResourceIds[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 0};
+
+// The status bar panes, in order; 0 is the message pane.
+const UINT kIndicators[] = {
+    0, ID_INDICATOR_POSITION, ID_INDICATOR_SIZE, ID_INDICATOR_ANGLE, ID_INDICATOR_BUSY, ID_INDICATOR_LAYOUT,
+};
+
+const UINT kOwnerDrawnPanes[] = {ID_INDICATOR_POSITION, ID_INDICATOR_SIZE, ID_INDICATOR_ANGLE, ID_INDICATOR_BUSY};
+
+// The view bars' first sides (ids 39000-39007).
+const DWORD kViewBarSides[] = {
+    CBRS_LEFT, CBRS_LEFT, CBRS_LEFT, CBRS_BOTTOM, CBRS_BOTTOM, CBRS_BOTTOM, CBRS_RIGHT, CBRS_RIGHT,
+};
+
+constexpr int kTitleDocumentLimit = 97;
+constexpr int kTitleObjectLimit = 123;
+
+QImage LoadBitmapResource(UINT nID)
+{
+    InitResourceData();
+    const char* name = FindBitmapResource(nID);
+    return name != nullptr ? QImage(QString::fromLatin1(name)) : QImage();
+}
+
+// The bitmap with magenta (255, 0, 255) turned into the given colour.
+QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
+{
+    QImage image = LoadBitmapResource(nID).convertToFormat(QImage::Format_RGB32);
+    const QRgb magenta = qRgb(255, 0, 255);
+    const QRgb colour = replacement.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (magenta & 0xFFFFFF))
+                line[x] = colour;
+    }
+    return image;
+}
+
+} // namespace
+
+const UINT* g_ToolBarResourceIds = nullptr;
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+    // The views leave the document before they go; no view stays active.
+    SetActiveView(nullptr, FALSE);
+}
+
+CViewBar* CMainFrame::ViewBarAt(int nIndex)
+{
+    CViewBar* bars[] = {&m_wndWorldViewBar, &m_wndSceneTreeBar, &m_wndScenesBar, &m_wndTextureBar,
+                        &m_wndPictureBar,   &m_wndMoviesBar,    &m_wndShapesBar, &m_wndObjectsBar};
+    return nIndex >= 0 && nIndex < 8 ? bars[nIndex] : nullptr;
+}
+
+BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
+{
+    if (pContext == nullptr)
+        return FALSE;
+    QWidget* client = GetClientArea();
+
+    // 1-3: the three main views, hidden until a switch shows one.
+    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD, ID_VIEW_PLAN))
+        return FALSE;
+    CCreateContext viewContext = *pContext;
+    viewContext.m_pNewViewClass = RuntimeViewClass<CTxmView>();
+    if (!CreateView(&m_wndTxmView, client, ID_VIEW_TEXTURE_MAPPER, &viewContext))
+        return FALSE;
+    m_wndTxmView.hide();
+    viewContext.m_pNewViewClass = RuntimeViewClass<CPaintView>();
+    if (!CreateView(&m_wndPaintView, client, ID_VIEW_PAINTER, &viewContext))
+        return FALSE;
+    m_wndPaintView.hide();
+
+    // 4: the view table; the allowed and visible masks start equal.
+    m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, 0x9FF, 0x9FF, IDR_MENU_PLAN};
+    m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, 0x113D, 0x113D, IDR_MENU_TEXTURE_MAPPER};
+    m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, 0x273D, 0x273D, IDR_MENU_PAINTER};
+    m_nViewCount = 3;
+
+    // 5: the eight view bars.
+    for (int i = 0; i < 8; ++i) {
+        CViewBar* bar = ViewBarAt(i);
+        const DWORD style = WS_CHILD | WS_VISIBLE | kViewBarSides[i] | CBRS_TOOLTIPS;
+        if (!bar->Create(this, style, ID_BAR_FIRST + i, pContext))
+            return FALSE;
+        bar->SetWindowText(LoadString(IDS_BAR_WORLD_VIEW + i));
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+    }
+
+    // 6: the toolbar images of the customisable toolbars.
+    g_ToolBarResourceIds = kToolBarResourceIds;
+
+    // 7: the paint bar.
+    if (!m_wndPaintBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_FIXED,
+                              ID_BAR_PAINT))
+        return FALSE;
+    m_wndPaintBar.SetWindowText(LoadString(IDS_BAR_PAINT));
+    m_wndPaintBar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    m_wndPaintBar.Setup();
+
+    // 8-9: the colour and attribute bars, hidden.
+    const DWORD hiddenBarStyle = WS_CHILD | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC;
+    if (!m_wndColorBar.Create(this, hiddenBarStyle, ID_BAR_COLORS))
+        return FALSE;
+    m_wndColorBar.SetWindowText(LoadString(IDS_BAR_COLORS));
+    m_wndColorBar.EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndSliderBar.Create(this, hiddenBarStyle, ID_BAR_SLIDERS))
+        return FALSE;
+    m_wndSliderBar.SetWindowText(LoadString(IDS_BAR_ATTRIBUTES));
+    m_wndSliderBar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+
+    // 10-11: the status bar.
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
+        return FALSE;
+    m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)));
+    setStatusBar(&m_wndStatusBar);
+    SetupStatusBar();
+    SetMessageText(AFX_IDS_IDLEMESSAGE);
+
+    // 12: docking on every side.
+    EnableDockingEx(CBRS_ALIGN_ANY);
+
+    // 13-15: the height ruler, the texture mapper panel and the painter bar.
+    if (!m_wndPlan.CreateHeightRuler(this))
+        return FALSE;
+    if (!m_wndTxmView.m_wndPanel.Create(this, WS_CHILD | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS,
+                                        ID_BAR_TEXTURE_MAPPER))
+        return FALSE;
+    DockControlBar(&m_wndTxmView.m_wndPanel, AFX_IDW_DOCKBAR_RIGHT);
+    if (!m_wndPaintView.m_wndPainterBar.Create(this, WS_CHILD | CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS, ID_BAR_PAINTER))
+        return FALSE;
+    DockControlBar(&m_wndPaintView.m_wndPainterBar, AFX_IDW_DOCKBAR_TOP);
+
+    // 16: the active layout.
+    ApplyActiveLayout();
+    return TRUE;
+}
+
+void CMainFrame::EnableDockingEx(DWORD dwDockStyle)
+{
+    // Qt's main window has its four dock areas already; the sides are recorded for docking.
+    EnableDocking(dwDockStyle);
+}
+
+void CMainFrame::SetupStatusBar()
+{
+    for (UINT id : kOwnerDrawnPanes) {
+        const int index = m_wndStatusBar.CommandToIndex(id);
+        if (index >= 0)
+            m_wndStatusBar.SetPaneStyle(index, m_wndStatusBar.GetPaneStyle(index) | SBPS_OWNERDRAW);
+    }
+    if (m_bmpPaneIcons.isNull())
+        m_bmpPaneIcons = LoadBitmapResource(IDB_PANE_ICONS);
+    const QColor buttonFace = palette().color(QPalette::Button);
+    m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, buttonFace);
+    m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
+}
+
+void CMainFrame::RefreshGalleryPreviews()
+{
+    for (CControlBar* bar : GetControlBars())
+        if (auto* gallery = dynamic_cast<CGalleryBar*>(bar))
+            gallery->RefreshPreviews();
+}
+
+void CMainFrame::ReapplyGallerySettings()
+{
+    for (CControlBar* bar : GetControlBars()) {
+        auto* gallery = dynamic_cast<CGalleryBar*>(bar);
+        if (gallery == nullptr || gallery->m_strSourcePath.isEmpty())
+            continue;
+        gallery->m_strSourcePath.clear();
+        gallery->ApplySettings();
+    }
+}
+
+void CMainFrame::ApplyActiveLayout()
+{
+    DockUndockedBars();
+    // The ruler and the texture mapper panel share a column of their own at the right edge,
+    // whatever is docked at the right besides them.
+    if (CPlanRuler* ruler = m_wndPlan.GetHeightRuler()) {
+        const bool rulerHidden = ruler->isHidden();
+        const bool panelHidden = m_wndTxmView.m_wndPanel.isHidden();
+        removeDockWidget(ruler);
+        addDockWidget(Qt::RightDockWidgetArea, ruler, Qt::Horizontal);
+        splitDockWidget(ruler, &m_wndTxmView.m_wndPanel, Qt::Vertical);
+        ruler->setVisible(!rulerHidden);
+        m_wndTxmView.m_wndPanel.setVisible(!panelHidden);
+    }
+}
+
+QWidget* CMainFrame::GetFirstPane() const
+{
+    return GetDescendantWindow(this, AFX_IDW_PANE_FIRST);
+}
+
+QString CMainFrame::DocumentTitlePart(CKvaDoc* pDoc) const
+{
+    QString text;
+    if (CRootNode* root = pDoc->GetSceneRoot(); root != nullptr && root->GetTitleText() && !root->GetTitleText()->empty())
+        text = QString::fromStdString(*root->GetTitleText());
+    else
+        text = pDoc->GetTitle();
+    text.truncate(kTitleDocumentLimit);
+    CPositNode* edited = pDoc->GetEditedObject();
+    if (edited != nullptr) {
+        text += QStringLiteral(" - [");
+        if (edited->GetName())
+            text += QString::fromStdString(*edited->GetName());
+        text.truncate(kTitleObjectLimit);
+    }
+    if (pDoc->IsModified())
+        text += QStringLiteral(" *");
+    if (edited != nullptr)
+        text += QLatin1Char(']');
+    return text;
+}
+
+void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    CDocument* doc = GetDocument();
+    if (!bAddToTitle || doc == nullptr) {
+        UpdateFrameTitleForDocument(QString());
+        return;
+    }
+    if (auto* kvaDoc = dynamic_cast<CKvaDoc*>(doc)) {
+        UpdateFrameTitleForDocument(DocumentTitlePart(kvaDoc));
+        return;
+    }
+    QString text = doc->GetTitle();
+    text.truncate(kTitleDocumentLimit);
+    if (doc->IsModified())
+        text += QStringLiteral(" *");
+    UpdateFrameTitleForDocument(text);
+}

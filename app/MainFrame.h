@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/SceneTreeBar.h"
+#include "gallery/GalleryBar.h"
+#include "painter/ColorBar.h"
+#include "painter/PaintBar.h"
+#include "painter/PaintView.h"
+#include "painter/SliderBar.h"
+#include "plan/Plan.h"
+#include "platform/FrameWnd.h"
+#include "platform/StatusBar.h"
+#include "texmap/TxmView.h"
+#include "view3d/WorldViewBar.h"
+
+#include <QtGui/QImage>
+
+#include <cstdint>
+
+class CCmdUI;
+class CKvaDoc;
+
+// One entry of the view table: a main view, its activation command, the bars it allows and
+// shows (bit i = bar 39000 + i) and the menu resource of its popup.
+struct CViewTableEntry {
+    QWidget* pWnd = nullptr;
+    CCmdTarget* pTarget = nullptr;
+    UINT nCmdID = 0;
+    uint32_t dwAllowedBars = 0;
+    uint32_t dwVisibleBars = 0;
+    UINT nMenuID = 0;
+};
+
+// The toolbar image resources of the customisable toolbars, 0-terminated.
+extern const UINT* g_ToolBarResourceIds;
+
+// The program's one top-level window: the three main views shown one at a time, the eight view
+// bars, the painter's bars, the height ruler, the texture mapper panel and the status bar, the
+// view table that drives view switching, and the routing of commands by id range.
+class CMainFrame : public CFrameWnd {
+    DECLARE_COMMAND_TABLE()
+
+public:
+    static constexpr int kMaxViews = 8;
+    static constexpr int kMenuPopupPosition = 5;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds every view and bar in their fixed order; FALSE at the first failure.
+    BOOL OnCreateClient(CCreateContext* pContext) override;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    void EnableDockingEx(DWORD dwDockStyle);
+    // The owner-drawn panes and the pane pictures: the icons once, the two animation strips
+    // every time, with magenta turned into the current button colour.
+    void SetupStatusBar();
+    void RefreshGalleryPreviews();
+    void ReapplyGallerySettings();
+
+    // View switching and bars.
+    BOOL SwitchView(int nIndex);
+    BOOL ActivateView(QWidget* pWnd);
+    void ShowBar(CControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+    uint32_t GetVisibleBarMask();
+    void ApplyBarMask();
+    BOOL SetBarInViewMasks(CControlBar* pBar, BOOL bShow, BOOL bAllViews);
+    void DockUndockedBars();
+    // Stand-in of the layout manager's step: every bar at its place, then the first view.
+    virtual void ApplyActiveLayout();
+
+    int GetViewCount() const { return m_nViewCount; }
+    int GetCurrentView() const { return m_nCurrentView; }
+    CViewTableEntry& GetViewEntry(int nIndex) { return m_viewTable[nIndex]; }
+    // The frame's first pane: its descendant with id 59648.
+    QWidget* GetFirstPane() const;
+    // The document the frame routes to and names in its title: the plan's.
+    CDocument* GetDocument() const { return m_wndPlan.GetDocument(); }
+
+    const QImage& GetPaneIcons() const { return m_bmpPaneIcons; }
+    const QImage& GetLoadingStrip() const { return m_bmpLoading; }
+    const QImage& GetGalleryBusyStrip() const { return m_bmpGalleryBusy; }
+    int GetBusyFrame() const { return m_nBusyFrame; }
+
+    // The members, in construction order.
+    CPlan m_wndPlan;
+    CTxmView m_wndTxmView;
+    CPaintView m_wndPaintView;
+    CStatusBar m_wndStatusBar;
+    CPaintBar m_wndPaintBar;
+    CColorBar m_wndColorBar;
+    CSliderBar m_wndSliderBar;
+    CWorldViewBar m_wndWorldViewBar;
+    CSceneTreeBar m_wndSceneTreeBar;
+    CScenesBar m_wndScenesBar;
+    CTextureBar m_wndTextureBar;
+    CPictureBar m_wndPictureBar;
+    CMoviesBar m_wndMoviesBar;
+    CShapesBar m_wndShapesBar;
+    CObjectsBar m_wndObjectsBar;
+
+protected:
+    void OnViewCommand(UINT nID);
+    void OnUpdateViewCommand(CCmdUI* pCmdUI);
+    BOOL OnBarCheck(UINT nID);
+    void OnUpdateBarMenu(CCmdUI* pCmdUI);
+    void OnFileChoose();
+    void OnUpdateFileChoose(CCmdUI* pCmdUI);
+    void OnUpdateFaceDefault(CCmdUI* pCmdUI);
+
+private:
+    CViewBar* ViewBarAt(int nIndex);
+    // The document part of the title.
+    QString DocumentTitlePart(CKvaDoc* pDoc) const;
+
+    QImage m_bmpPaneIcons;
+    QImage m_bmpLoading;
+    QImage m_bmpGalleryBusy;
+    CViewTableEntry m_viewTable[kMaxViews];
+    int m_nViewCount = 0;
+    int m_nCurrentView = -1;
+    int m_nBusyFrame = 0;
+};

@@ -1,0 +1,6 @@
+#include "painter/ColorBar.h"
+
+CColorBar::CColorBar()
+{
+    setMinimumSize(68, 40);
+}

@@ -1,0 +1,6 @@
+#include "painter/SliderBar.h"
+
+CSliderBar::CSliderBar()
+{
+    setMinimumSize(40, 160);
+}

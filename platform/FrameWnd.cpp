@@ -1,0 +1,367 @@
+#include "platform/FrameWnd.h"
+
+#include "platform/CmdUI.h"
+#include "platform/HandlerSlot.h"
+#include "platform/ControlBar.h"
+#include "platform/MenuResource.h"
+#include "platform/Messages.h"
+#include "platform/StatusBar.h"
+#include "platform/StringTable.h"
+#include "platform/View.h"
+#include "platform/WinApp.h"
+#include "platform/WndId.h"
+#include "res/resource.h"
+
+#include <QtCore/QTimerEvent>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+// The client area: the child with id 59648 fills it, the others keep their place (they are
+// hidden while they are not the first pane).
+class CFrameClient : public QWidget {
+public:
+    explicit CFrameClient(QWidget* parent) : QWidget(parent) {}
+
+    void PlaceFirstPane()
+    {
+        if (QWidget* pane = GetDlgItem(this, AFX_IDW_PANE_FIRST))
+            pane->setGeometry(rect());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        PlaceFirstPane();
+    }
+};
+
+Qt::DockWidgetArea AreaFromDockBarId(UINT nDockBarID)
+{
+    switch (nDockBarID) {
+    case AFX_IDW_DOCKBAR_TOP:
+        return Qt::TopDockWidgetArea;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return Qt::BottomDockWidgetArea;
+    case AFX_IDW_DOCKBAR_LEFT:
+        return Qt::LeftDockWidgetArea;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return Qt::RightDockWidgetArea;
+    default:
+        return Qt::NoDockWidgetArea;
+    }
+}
+
+} // namespace
+
+BOOL CreateView(CView* pView, QWidget* pParent, UINT nID, const CCreateContext* pContext)
+{
+    if (pView == nullptr || IsCreateFailing(nID))
+        return FALSE;
+    pView->setParent(pParent);
+    SetDlgCtrlID(pView, nID);
+    if (pContext != nullptr && pContext->m_pCurrentDoc != nullptr)
+        pContext->m_pCurrentDoc->AddView(pView);
+    return TRUE;
+}
+
+CView* CreateViewFromContext(const CCreateContext& context, QWidget* pParent, UINT nID)
+{
+    if (!context.m_pNewViewClass || IsCreateFailing(nID))
+        return nullptr;
+    CView* view = context.m_pNewViewClass();
+    if (view == nullptr)
+        return nullptr;
+    CreateView(view, pParent, nID, &context);
+    return view;
+}
+
+CFrameWnd::CFrameWnd()
+{
+    m_pClient = new CFrameClient(this);
+    setCentralWidget(m_pClient);
+}
+
+CFrameWnd::~CFrameWnd()
+{
+    for (const auto& [id, timer] : m_timers)
+        killTimer(timer);
+    for (CControlBar* bar : m_listControlBars)
+        bar->m_pDockSite = nullptr;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
+{
+    m_strTitle = LoadString(nIDResource).section(QLatin1Char('\n'), 0, 0);
+    if (m_strTitle.isEmpty())
+        m_strTitle = AfxGetApp() != nullptr ? AfxGetApp()->m_pszAppName : QString();
+    LoadMenuBar(menuBar(), nIDResource);
+    for (QAction* action : menuBar()->actions())
+        if (QMenu* menu = action->menu())
+            ConnectMenu(menu);
+    LoadAccelerators(nIDResource);
+    if (!OnCreateClient(pContext))
+        return FALSE;
+    OnUpdateFrameTitle(TRUE);
+    return TRUE;
+}
+
+void CFrameWnd::ConnectMenu(QMenu* pMenu)
+{
+    ConnectMenuUpdates(pMenu, this);
+    for (QAction* action : pMenu->actions()) {
+        if (QMenu* sub = action->menu())
+            ConnectMenu(sub);
+        else if (GetCommandId(action) != 0)
+            ConnectCommandAction(action, this, CMD_CODE_MENU);
+    }
+}
+
+void CFrameWnd::LoadAccelerators(UINT nID)
+{
+    for (const CAccelEntry& entry : LoadAccelTable(nID)) {
+        auto* shortcut = new QShortcut(entry.keys, this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        const UINT id = entry.nID;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { AfxDispatchCommand(this, id, CMD_CODE_ACCELERATOR); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this,
+                [this, id] { AfxDispatchCommand(this, id, CMD_CODE_ACCELERATOR); });
+        m_shortcuts.push_back(shortcut);
+    }
+}
+
+BOOL CFrameWnd::OnCreateClient(CCreateContext* pContext)
+{
+    if (pContext == nullptr)
+        return TRUE;
+    CView* view = CreateViewFromContext(*pContext, m_pClient, AFX_IDW_PANE_FIRST);
+    if (view == nullptr)
+        return FALSE;
+    view->show();
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::AddControlBar(CControlBar* pBar)
+{
+    if (std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar) != m_listControlBars.end())
+        return;
+    m_listControlBars.push_back(pBar);
+    pBar->m_pDockSite = this;
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), pBar),
+                            m_listControlBars.end());
+    if (pBar->m_pDockSite == this)
+        pBar->m_pDockSite = nullptr;
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) const
+{
+    for (CControlBar* bar : m_listControlBars)
+        if (bar->GetBarID() == nID)
+            return bar;
+    return nullptr;
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
+{
+    if (pBar == nullptr)
+        return;
+    pBar->GetBarWindow()->setVisible(bShow != FALSE);
+    if (bDelay)
+        DelayRecalcLayout();
+    else
+        RecalcLayout();
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle)
+{
+    m_dwDockSides |= dwDockStyle & CBRS_ALIGN_ANY;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID)
+{
+    if (pBar == nullptr)
+        return;
+    Qt::DockWidgetArea area = AreaFromDockBarId(nDockBarID);
+    if (area == Qt::NoDockWidgetArea)
+        area = DockAreaFromAlignment(pBar->GetBarStyle() & pBar->GetDockStyle());
+    if (area == Qt::NoDockWidgetArea)
+        area = DockAreaFromAlignment(pBar->GetDockStyle());
+    if (area == Qt::NoDockWidgetArea)
+        return;
+    QWidget* window = pBar->GetBarWindow();
+    // Docking must not change whether the bar is shown.
+    const bool hidden = window->isHidden();
+    if (auto* dock = qobject_cast<QDockWidget*>(window))
+        addDockWidget(area, dock);
+    else if (auto* bar = qobject_cast<QToolBar*>(window))
+        addToolBar(static_cast<Qt::ToolBarArea>(static_cast<int>(area)), bar);
+    else
+        return;
+    // A bar without a docking context keeps its place and shows no title bar of its own.
+    if (auto* dock = qobject_cast<QDockWidget*>(window); dock != nullptr && !pBar->HasDockContext()
+        && dock->titleBarWidget() == nullptr)
+        dock->setTitleBarWidget(new QWidget(dock));
+    window->setVisible(!hidden);
+    pBar->m_bInDockBar = TRUE;
+}
+
+UINT CFrameWnd::GetDockBarID(CControlBar* pBar)
+{
+    if (pBar == nullptr || !pBar->IsInDockBar())
+        return 0;
+    QWidget* window = pBar->GetBarWindow();
+    Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
+    if (auto* dock = qobject_cast<QDockWidget*>(window)) {
+        if (dock->isFloating())
+            return AFX_IDW_DOCKBAR_FLOAT;
+        area = dockWidgetArea(dock);
+    } else if (auto* bar = qobject_cast<QToolBar*>(window)) {
+        if (bar->isFloating())
+            return AFX_IDW_DOCKBAR_FLOAT;
+        area = static_cast<Qt::DockWidgetArea>(static_cast<int>(toolBarArea(bar)));
+    }
+    switch (area) {
+    case Qt::TopDockWidgetArea:
+        return AFX_IDW_DOCKBAR_TOP;
+    case Qt::BottomDockWidgetArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    case Qt::LeftDockWidgetArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightDockWidgetArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+CView* CFrameWnd::GetActiveView() const
+{
+    return m_pViewActive.data();
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
+{
+    m_pViewActive = pViewNew;
+    if (pViewNew != nullptr && bNotify)
+        pViewNew->setFocus(Qt::OtherFocusReason);
+}
+
+CDocument* CFrameWnd::GetActiveDocument()
+{
+    CView* view = GetActiveView();
+    return view != nullptr ? view->GetDocument() : nullptr;
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    m_bLayoutPending = FALSE;
+    static_cast<CFrameClient*>(m_pClient)->PlaceFirstPane();
+}
+
+void CFrameWnd::DelayRecalcLayout(BOOL)
+{
+    m_bLayoutPending = TRUE;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    CDocument* doc = GetActiveDocument();
+    if (bAddToTitle && doc != nullptr)
+        UpdateFrameTitleForDocument(doc->GetTitle());
+    else
+        UpdateFrameTitleForDocument(QString());
+}
+
+void CFrameWnd::UpdateFrameTitleForDocument(const QString& documentPart)
+{
+    if (documentPart.isEmpty())
+        setWindowTitle(m_strTitle);
+    else
+        setWindowTitle(m_strTitle + QStringLiteral(" - ") + documentPart);
+}
+
+void CFrameWnd::SetMessageText(const QString& text)
+{
+    if (CStatusBar* bar = GetMessageBar())
+        bar->SetPaneText(0, text);
+}
+
+void CFrameWnd::SetMessageText(UINT nID)
+{
+    SetMessageText(LoadString(nID));
+}
+
+CStatusBar* CFrameWnd::GetMessageBar()
+{
+    return dynamic_cast<CStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));
+}
+
+void CFrameWnd::SetTimer(UINT nIDEvent, UINT nElapse)
+{
+    KillTimer(nIDEvent);
+    m_timers[nIDEvent] = startTimer(static_cast<int>(nElapse));
+}
+
+void CFrameWnd::KillTimer(UINT nIDEvent)
+{
+    const auto it = m_timers.find(nIDEvent);
+    if (it == m_timers.end())
+        return;
+    killTimer(it->second);
+    m_timers.erase(it);
+}
+
+void CFrameWnd::OnTimer(UINT)
+{
+}
+
+void CFrameWnd::timerEvent(QTimerEvent* event)
+{
+    for (const auto& [id, timer] : m_timers) {
+        if (timer == event->timerId()) {
+            OnTimer(id);
+            return;
+        }
+    }
+    QMainWindow::timerEvent(event);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CView* view = GetActiveView())
+        if (view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+bool CFrameWnd::event(QEvent* event)
+{
+    if (static_cast<UINT>(event->type()) == GetIdleUpdateMessage()) {
+        OnIdleUpdateCmdUI();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI()
+{
+    if (m_bLayoutPending)
+        RecalcLayout();
+    for (CControlBar* bar : m_listControlBars)
+        if (auto* toolBar = qobject_cast<QToolBar*>(bar->GetBarWindow()); toolBar != nullptr && bar->IsVisible())
+            UpdateControlActions(toolBar->actions(), this, TRUE);
+}
