@@ -389,3 +389,57 @@ TEST_F(TargetSplittingTest, AbortAtEveryEditLeavesTheSceneAsBefore)
         SetSolidOpEditHook(nullptr);
     }
 }
+
+TEST_F(TargetSplittingTest, CopyAndCutTable)
+{
+    struct Case {
+        const char* name;
+        CVector3 scale;
+        CVector3 origin;
+    };
+    // Against the box 0..4 on every axis.
+    const Case cases[] = {
+        {"half overlap", {4, 4, 4}, {2, 0, 0}},
+        {"corner overlap", {2, 2, 2}, {3, 3, 3}},
+        {"bar through", {6, 1, 1}, {-1, 1.5, 1.5}},
+        {"around one side", {4, 8, 8}, {2, -2, -2}},
+        {"tool inside", {1, 1, 1}, {1, 1, 1}},
+        {"box inside", {6, 6, 6}, {-1, -1, -1}},
+    };
+    auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    for (const Case& c : cases) {
+        const CVector3 hi = c.origin + c.scale;
+        const double common = overlap(0, 4, c.origin.x, hi.x) * overlap(0, 4, c.origin.y, hi.y) *
+                              overlap(0, 4, c.origin.z, hi.z);
+        for (int extract : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (extract ? " cut" : " copy"));
+            auto root = BoxScene({0, 0, 0}, {4, 4, 4});
+            const CSceneSnapshot before = TakeSnapshot(*root);
+            CGroupNode collector;
+            ASSERT_EQ(Cube()->ApplyToNode(root.get(), c.scale, FrameAt(c.origin.x, c.origin.y, c.origin.z),
+                                          CollectOptions(&collector), extract),
+                      1);
+            const std::vector<CFacesetNode*> copies = CollectFacesets(&collector);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(IsClosedSolid(*copies[0]));
+            EXPECT_NEAR(SignedVolume(*copies[0]), common, 1e-9);
+            if (extract == 0) {
+                EXPECT_EQ(TakeSnapshot(*root), before);
+                EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
+                continue;
+            }
+            double left = 0;
+            for (CFacesetNode* faceset : CollectFacesets(root.get())) {
+                EXPECT_TRUE(IsClosedSolid(*faceset));
+                left += SignedVolume(*faceset);
+            }
+            EXPECT_NEAR(left, 64 - common, 1e-9);
+            ASSERT_EQ(globals.Undo().GetUndoCount(), 1);
+            globals.Undo().Undo();
+            EXPECT_EQ(TakeSnapshot(*root), before);
+            globals.Undo().Clear();
+        }
+    }
+}
