@@ -305,17 +305,17 @@ CColorRGB MaterialFaceColor(bool hasMaterial, const CVrmlColor& diffuse, const C
 
 CFaceMask TransparencyMask(double transparency)
 {
-    // The 8 x 8 Bayer matrix: the first n cells in its order are spread evenly for every n.
-    static constexpr uint8_t kOrder[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-        {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+    // Cell (row, col) is drawn when its rank is below the count. Ranks run through the columns
+    // in bit-reversed order, shifted by three columns per row (three is prime to eight), and
+    // through the rows in bit-reversed order within each step: every row and every column
+    // then holds the same number of drawn bits, give or take one, for any count.
+    static constexpr int kSpread[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const double t = std::isnan(transparency) ? 0 : std::clamp(transparency, 0.0, 1.0);
     const long drawn = std::lround((1 - t) * 64);
     CFaceMask mask{};
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
-            if (kOrder[row][col] < drawn)
+            if (8 * kSpread[(col + 3 * row) % 8] + kSpread[row] < drawn)
                 mask[row] |= static_cast<uint8_t>(0x80u >> col);
         }
     }

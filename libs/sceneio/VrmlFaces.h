@@ -40,9 +40,9 @@ CColorRGB ToColorRGB(const CVrmlColor& color);
 // a non-black emissive colour (unlit worlds draw with emissiveColor alone).
 CColorRGB MaterialFaceColor(bool hasMaterial, const CVrmlColor& diffuse, const CVrmlColor& emissive);
 
-// The transparency pattern: round((1 - t) * 64) drawn bits, spread evenly by an 8 x 8 ordered
-// dither. Byte 0 is the top row, the most significant bit the leftmost column. t is clamped
-// to [0, 1].
+// The transparency pattern: round((1 - t) * 64) drawn bits, spread evenly (rows and columns
+// differ by one drawn bit at most). Byte 0 is the top row, the most significant bit the
+// leftmost column. t is clamped to [0, 1].
 CFaceMask TransparencyMask(double transparency);
 // Sets the look's mask for a Material transparency: mask on for t > 0, untouched for t = 0.
 void ApplyTransparency(CFaceAppearance& look, double transparency);
