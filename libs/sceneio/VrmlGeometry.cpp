@@ -32,11 +32,12 @@ void AddQuad(CVrmlMesh& mesh, const CVector3& c, const CVector3& r, const CVecto
     mesh.ClosePolygon(first);
 }
 
-// The point of the round side at texture coordinate s: s runs counter-clockwise seen from
-// above, from the back (-Z) through -X and the front.
-CVector3 AroundPoint(double s, double radius, double y)
+// Point k of the round side, at texture coordinate s = k / kRoundSegments: s runs
+// counter-clockwise seen from above, from the back (-Z) through -X and the front. Taken modulo
+// the segment count, so that the seam closes on exactly the same point.
+CVector3 AroundPoint(int k, double radius, double y)
 {
-    const double a = 2 * kPi * s;
+    const double a = 2 * kPi * double(k % kRoundSegments) / kRoundSegments;
     return {-radius * std::sin(a), y, -radius * std::cos(a)};
 }
 
@@ -46,8 +47,7 @@ void AddCap(CVrmlMesh& mesh, double radius, double y, bool up)
 {
     const uint32_t first = CornerCount(mesh);
     for (int k = 0; k < kRoundSegments; ++k) {
-        const int step = up ? k : kRoundSegments - k;
-        const CVector3 p = AroundPoint(double(step % kRoundSegments) / kRoundSegments, radius, y);
+        const CVector3 p = AroundPoint(up ? k : kRoundSegments - k, radius, y);
         const double s = (p.x + radius) / (2 * radius);
         const double t = up ? (radius - p.z) / (2 * radius) : (p.z + radius) / (2 * radius);
         mesh.corners.push_back({AddPoint(mesh, p), {s, t}});
@@ -173,8 +173,8 @@ void BuildConeMesh(double bottomRadius, double height, bool side, bool bottom, b
         for (int k = 0; k < kRoundSegments; ++k) {
             const double s0 = double(k) / kRoundSegments, s1 = double(k + 1) / kRoundSegments;
             const uint32_t first = CornerCount(mesh);
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s0, bottomRadius, y0)), {s0, 0}});
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s1, bottomRadius, y0)), {s1, 0}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k, bottomRadius, y0)), {s0, 0}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k + 1, bottomRadius, y0)), {s1, 0}});
             mesh.corners.push_back({AddPoint(mesh, {0, y1, 0}), {(s0 + s1) / 2, 1}});
             mesh.ClosePolygon(first);
         }
@@ -192,10 +192,10 @@ void BuildCylinderMesh(double radius, double height, bool side, bool top, bool b
         for (int k = 0; k < kRoundSegments; ++k) {
             const double s0 = double(k) / kRoundSegments, s1 = double(k + 1) / kRoundSegments;
             const uint32_t first = CornerCount(mesh);
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s0, radius, y0)), {s0, 0}});
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s1, radius, y0)), {s1, 0}});
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s1, radius, y1)), {s1, 1}});
-            mesh.corners.push_back({AddPoint(mesh, AroundPoint(s0, radius, y1)), {s0, 1}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k, radius, y0)), {s0, 0}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k + 1, radius, y0)), {s1, 0}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k + 1, radius, y1)), {s1, 1}});
+            mesh.corners.push_back({AddPoint(mesh, AroundPoint(k, radius, y1)), {s0, 1}});
             mesh.ClosePolygon(first);
         }
     }
@@ -209,10 +209,9 @@ void BuildCylinderMesh(double radius, double height, bool side, bool top, bool b
 void BuildSphereMesh(double radius, bool textured, CVrmlMesh& mesh)
 {
     // t runs from the bottom pole (0) to the top pole (1).
-    auto point = [radius](double s, double t) {
-        const double ring = radius * std::sin(kPi * t);
-        CVector3 p = AroundPoint(s, ring, -radius * std::cos(kPi * t));
-        return p;
+    auto point = [radius](int k, int band) {
+        const double t = double(band) / kSphereBands;
+        return AroundPoint(k, radius * std::sin(kPi * t), -radius * std::cos(kPi * t));
     };
     auto pole = [radius](double t) { return CVector3{0, t < 0.5 ? -radius : radius, 0}; };
     for (int b = 0; b < kSphereBands; ++b) {
@@ -223,14 +222,14 @@ void BuildSphereMesh(double radius, bool textured, CVrmlMesh& mesh)
             if (b == 0) {
                 mesh.corners.push_back({AddPoint(mesh, pole(0)), {(s0 + s1) / 2, 0}});
             } else {
-                mesh.corners.push_back({AddPoint(mesh, point(s0, t0)), {s0, t0}});
-                mesh.corners.push_back({AddPoint(mesh, point(s1, t0)), {s1, t0}});
+                mesh.corners.push_back({AddPoint(mesh, point(k, b)), {s0, t0}});
+                mesh.corners.push_back({AddPoint(mesh, point(k + 1, b)), {s1, t0}});
             }
             if (b == kSphereBands - 1) {
                 mesh.corners.push_back({AddPoint(mesh, pole(1)), {(s0 + s1) / 2, 1}});
             } else {
-                mesh.corners.push_back({AddPoint(mesh, point(s1, t1)), {s1, t1}});
-                mesh.corners.push_back({AddPoint(mesh, point(s0, t1)), {s0, t1}});
+                mesh.corners.push_back({AddPoint(mesh, point(k + 1, b + 1)), {s1, t1}});
+                mesh.corners.push_back({AddPoint(mesh, point(k, b + 1)), {s0, t1}});
             }
             mesh.ClosePolygon(first);
         }
