@@ -30,6 +30,17 @@ uint32_t CSceneStream::GetTextureId(TextureHandle handle)
     return id;
 }
 
+uint32_t CSceneStream::AppendTexture(TextureHandle handle)
+{
+    if (m_textures.size() >= UINT32_MAX)
+        throw CUserException("too many textures in one stream");
+    m_textures.push_back(AddTextureRef(handle));
+    const auto id = static_cast<uint32_t>(m_textures.size());
+    if (handle)
+        m_ids.emplace(handle, id);
+    return id;
+}
+
 TextureHandle CSceneStream::GetTextureHandle(uint32_t id) const
 {
     if (id == 0)

@@ -25,6 +25,10 @@ public:
 
     // The identifier written for the handle; a handle seen for the first time joins the table.
     uint32_t GetTextureId(TextureHandle handle);
+    // Appends the handle at the next identifier even when the table already holds it, taking a
+    // reference: a reader restoring a file's table, where two names may lead to one entry. A
+    // null handle (the do-nothing cache) keeps its place and stands for no texture.
+    uint32_t AppendTexture(TextureHandle handle);
     // The handle an identifier stands for, without a new reference; throws CUserException for
     // an identifier the table does not hold. 0 gives null.
     TextureHandle GetTextureHandle(uint32_t id) const;

@@ -26,7 +26,18 @@ void PutFrame(std::ostringstream& out, const CFrame& f)
         out << ' ' << v->x << ',' << v->y << ',' << v->z;
 }
 
-void Describe(std::ostringstream& out, const CSceneNode& node, const CSceneNode* parent, int depth)
+struct CDescribeOptions {
+    TextureNamer namer;
+    bool skipFreeCameras = false;
+};
+
+bool IsFreeCamera(const CSceneNode* node)
+{
+    return node->GetType() == kNodeCamera && static_cast<const CCameraNode*>(node)->IsFree();
+}
+
+void Describe(std::ostringstream& out, const CSceneNode& node, const CSceneNode* parent, int depth,
+              const CDescribeOptions& options)
 {
     out << std::string(depth * 2, ' ') << node.GetTypeName() << " live=" << node.GetLive()
         << " parentOk=" << (node.GetParent() == parent);
@@ -50,7 +61,7 @@ void Describe(std::ostringstream& out, const CSceneNode& node, const CSceneNode*
             const auto& picture = static_cast<const CPictureNode&>(node);
             out << " order=" << picture.GetPlayOrder() << " pinned=" << picture.GetPinned() << " frames=";
             for (TextureHandle h : picture.GetFrameHandles())
-                out << '[' << (h ? GetTextureCache().GetName(h) : std::string("none")) << ']';
+                out << '[' << (h ? options.namer(h) : std::string("none")) << ']';
         }
         break;
     }
@@ -80,7 +91,8 @@ void Describe(std::ostringstream& out, const CSceneNode& node, const CSceneNode*
         const auto& group = static_cast<const CGroupNode&>(node);
         out << std::string(depth * 2, ' ') << " childrenLive=" << group.GetChildren().GetLive() << '\n';
         for (const CSceneNode* child : group.GetChildren())
-            Describe(out, *child, &node, depth + 1);
+            if (!options.skipFreeCameras || !IsFreeCamera(child))
+                Describe(out, *child, &node, depth + 1, options);
     }
 }
 
@@ -101,20 +113,52 @@ std::vector<uint8_t> DumpNode(const CSceneNode& node)
     return TakeStreamBytes(stream);
 }
 
-CSceneSnapshot TakeSnapshot(const CSceneNode& node)
+namespace {
+
+CSceneSnapshot Snapshot(const CSceneNode& node, const CDescribeOptions& options)
 {
     CSceneStream stream;
-    WriteNode(stream, node);
+    if (options.skipFreeCameras && node.IsGroup()) {
+        // The children's records, free cameras left out.
+        for (const CSceneNode* child : static_cast<const CGroupNode&>(node).GetChildren())
+            if (!IsFreeCamera(child))
+                WriteNode(stream, *child);
+    } else {
+        WriteNode(stream, node);
+    }
     CSceneSnapshot snapshot;
     snapshot.bytes = TakeStreamBytes(stream);
     std::ostringstream out;
     out.precision(17);
-    Describe(out, node, node.GetParent(), 0);
+    Describe(out, node, node.GetParent(), 0, options);
     out << "textures:";
     for (TextureHandle h : stream.GetTextureTable())
-        out << " [" << GetTextureCache().GetName(h) << ']';
+        out << " [" << options.namer(h) << ']';
     snapshot.rest = out.str();
     return snapshot;
+}
+
+} // namespace
+
+CSceneSnapshot TakeSnapshot(const CSceneNode& node)
+{
+    return Snapshot(node, {[](TextureHandle h) { return GetTextureCache().GetName(h); }, false});
+}
+
+CSceneSnapshot TakeSnapshot(const CSceneNode& node, const TextureNamer& namer)
+{
+    return Snapshot(node, {namer, false});
+}
+
+CSceneSnapshot TakeFileSnapshot(const CSceneNode& node, const std::filesystem::path& baseFolder)
+{
+    auto namer = [baseFolder](TextureHandle h) {
+        std::filesystem::path name(GetTextureCache().GetName(h));
+        if (name.is_relative())
+            name = baseFolder / name;
+        return name.lexically_normal().string();
+    };
+    return Snapshot(node, {namer, true});
 }
 
 void PrintTo(const CSceneSnapshot& snapshot, std::ostream* out)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 class CSceneNode;
 class CSceneStream;
+struct CTextureEntryTag;
 
 namespace vireon::test {
 
@@ -24,6 +27,14 @@ struct CSceneSnapshot {
 };
 
 CSceneSnapshot TakeSnapshot(const CSceneNode& node);
+// The same with textures and picture frames named by namer instead of the cache's names.
+using TextureNamer = std::function<std::string(CTextureEntryTag*)>;
+CSceneSnapshot TakeSnapshot(const CSceneNode& node, const TextureNamer& namer);
+
+// Equal graphs for scene files: the snapshot with every texture named by the file it stands
+// for (a relative name resolved against baseFolder, the folder of the file it was read from).
+// The free camera is left out, since every reading root brings its own.
+CSceneSnapshot TakeFileSnapshot(const CSceneNode& node, const std::filesystem::path& baseFolder);
 // Lets a failed comparison show the text part and the record's size.
 void PrintTo(const CSceneSnapshot& snapshot, std::ostream* out);
 

@@ -1,0 +1,33 @@
+#include "libs/sceneio/ReadReport.h"
+
+std::string CReadReport::Format(size_t position, std::string_view what) const
+{
+    std::string text = m_fileName;
+    text += m_where == Where::Line ? ", line " : ", byte ";
+    text += std::to_string(position);
+    text += ": ";
+    text += what;
+    return text;
+}
+
+bool CReadReport::Problem(size_t position, std::string_view what)
+{
+    ++m_count;
+    if (!m_callback)
+        return true;
+    return m_callback(Format(position, what), 1) != 0;
+}
+
+void CReadReport::Recoverable(size_t position, std::string_view what)
+{
+    if (!Problem(position, what))
+        throw CSceneReadStop{};
+}
+
+void CReadReport::Fatal(size_t position, std::string_view what)
+{
+    ++m_count;
+    if (m_callback)
+        m_callback(Format(position, what), 0);
+    throw CSceneReadStop{};
+}

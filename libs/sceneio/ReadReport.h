@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "libs/sceneio/SceneIo.h"
+
+// Thrown to end a read that cannot go on; the problem has already been reported.
+struct CSceneReadStop {};
+
+// How a read tells the parse callback about problems in the file's content. Messages name the
+// file and the line (or the byte offset, for binary content) and say what is wrong.
+class CReadReport {
+public:
+    enum class Where { Line, Byte };
+
+    CReadReport(std::string fileName, SceneParseCallback callback)
+        : m_fileName(std::move(fileName)), m_callback(callback) {}
+
+    void SetWhere(Where where) { m_where = where; }
+    // A problem the read can skip: true to go on. Without a callback the read goes on.
+    bool Problem(size_t position, std::string_view what);
+    // Problem, and stops the read when the answer is to stop.
+    void Recoverable(size_t position, std::string_view what);
+    // A problem that ends the read: the callback is told with can-continue 0.
+    [[noreturn]] void Fatal(size_t position, std::string_view what);
+    std::string Format(size_t position, std::string_view what) const;
+    int GetMessageCount() const { return m_count; }
+
+private:
+    std::string m_fileName;
+    SceneParseCallback m_callback;
+    Where m_where = Where::Line;
+    int m_count = 0;
+};

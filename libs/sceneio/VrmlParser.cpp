@@ -1,0 +1,504 @@
+#include "libs/sceneio/VrmlParser.h"
+
+#include <charconv>
+#include <string>
+
+#include "libs/sceneio/SceneText.h"
+
+namespace {
+
+enum class Tok { End, Open, Close, OpenBracket, CloseBracket, Dot, Number, String, Ident };
+
+class CTokenizer {
+public:
+    explicit CTokenizer(std::string_view text) : m_text(text) {}
+
+    // The next token; its text is in Text(). Numbers are converted into Number().
+    Tok Next();
+    Tok Peek()
+    {
+        if (!m_hasPeek) {
+            const size_t savedLine = m_line;
+            const size_t savedPos = m_pos;
+            const std::string_view savedText = m_tokText;
+            const double savedNumber = m_number;
+            const size_t savedTokLine = m_tokLine;
+            m_peekTok = Scan();
+            m_peekText = m_tokText;
+            m_peekNumber = m_number;
+            m_peekLine = m_tokLine;
+            m_afterPeekPos = m_pos;
+            m_afterPeekLine = m_line;
+            m_pos = savedPos;
+            m_line = savedLine;
+            m_tokText = savedText;
+            m_number = savedNumber;
+            m_tokLine = savedTokLine;
+            m_hasPeek = true;
+        }
+        return m_peekTok;
+    }
+    std::string_view PeekText()
+    {
+        Peek();
+        return m_peekText;
+    }
+    std::string_view Text() const { return m_tokText; }
+    double Number() const { return m_number; }
+    size_t Line() const { return m_tokLine; }
+    size_t CurrentLine() const { return m_line; }
+
+private:
+    Tok Scan();
+    std::string_view m_text;
+    size_t m_pos = 0;
+    size_t m_line = 2;  // the header is line 1
+    std::string_view m_tokText;
+    double m_number = 0;
+    size_t m_tokLine = 2;
+    bool m_hasPeek = false;
+    Tok m_peekTok = Tok::End;
+    std::string_view m_peekText;
+    double m_peekNumber = 0;
+    size_t m_peekLine = 0, m_afterPeekPos = 0, m_afterPeekLine = 0;
+    friend class CParser;
+
+public:
+    bool badToken = false;
+};
+
+Tok CTokenizer::Next()
+{
+    if (m_hasPeek) {
+        m_hasPeek = false;
+        m_tokText = m_peekText;
+        m_number = m_peekNumber;
+        m_tokLine = m_peekLine;
+        m_pos = m_afterPeekPos;
+        m_line = m_afterPeekLine;
+        return m_peekTok;
+    }
+    return Scan();
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+
+bool IsIdChar(char c)
+{
+    const auto u = static_cast<uint8_t>(c);
+    if (u <= 0x20 || u == 0x7F)
+        return false;
+    switch (c) {
+    case '"': case '#': case '\'': case ',': case '.': case '[': case '\\': case ']': case '{': case '}':
+        return false;
+    default:
+        return true;
+    }
+}
+
+Tok CTokenizer::Scan()
+{
+    for (;;) {
+        while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) {
+            if (m_text[m_pos] == '\n')
+                ++m_line;
+            ++m_pos;
+        }
+        if (m_pos < m_text.size() && m_text[m_pos] == '#') {
+            while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+                ++m_pos;
+            continue;
+        }
+        break;
+    }
+    m_tokLine = m_line;
+    if (m_pos >= m_text.size()) {
+        m_tokText = {};
+        return Tok::End;
+    }
+    const char c = m_text[m_pos];
+    const size_t start = m_pos;
+    switch (c) {
+    case '{': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::Open;
+    case '}': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::Close;
+    case '[': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::OpenBracket;
+    case ']': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::CloseBracket;
+    default: break;
+    }
+    if (c == '"') {
+        ++m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != '"') {
+            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
+                ++m_pos;
+            if (m_text[m_pos] == '\n')
+                ++m_line;
+            ++m_pos;
+        }
+        if (m_pos >= m_text.size()) {
+            badToken = true;
+            m_tokText = {};
+            return Tok::End;
+        }
+        m_tokText = m_text.substr(start + 1, m_pos - start - 1);
+        ++m_pos;
+        return Tok::String;
+    }
+    const bool numberStart = (c >= '0' && c <= '9') ||
+                             ((c == '-' || c == '+' || c == '.') && m_pos + 1 < m_text.size() &&
+                              ((m_text[m_pos + 1] >= '0' && m_text[m_pos + 1] <= '9') || m_text[m_pos + 1] == '.'));
+    if (numberStart) {
+        size_t end = m_pos;
+        while (end < m_text.size() && !IsSpace(m_text[end]) && m_text[end] != '{' && m_text[end] != '}' &&
+               m_text[end] != '[' && m_text[end] != ']' && m_text[end] != '#' && m_text[end] != '"')
+            ++end;
+        m_tokText = m_text.substr(start, end - start);
+        m_pos = end;
+        std::string_view t = m_tokText;
+        bool negative = false;
+        if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+            negative = t[0] == '-';
+            t.remove_prefix(1);
+        }
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+            uint64_t v = 0;
+            const auto r = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
+            if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+                badToken = true;
+                return Tok::End;
+            }
+            m_number = negative ? -static_cast<double>(v) : static_cast<double>(v);
+            return Tok::Number;
+        }
+        double v = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec == std::errc::result_out_of_range) {
+            badToken = true;
+            return Tok::End;
+        }
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size() || t.empty() || t[0] == 'n' || t[0] == 'i' ||
+            t[0] == 'N' || t[0] == 'I') {
+            badToken = true;
+            return Tok::End;
+        }
+        m_number = negative ? -v : v;
+        return Tok::Number;
+    }
+    if (c == '.') {
+        ++m_pos;
+        m_tokText = m_text.substr(start, 1);
+        return Tok::Dot;
+    }
+    if (!IsIdChar(c)) {
+        badToken = true;
+        m_tokText = m_text.substr(start, 1);
+        return Tok::End;
+    }
+    while (m_pos < m_text.size() && IsIdChar(m_text[m_pos]))
+        ++m_pos;
+    m_tokText = m_text.substr(start, m_pos - start);
+    return Tok::Ident;
+}
+
+class CParser {
+public:
+    CParser(std::string_view text, CVrmlDocument& doc, CReadReport& report) : m_tok(text), m_doc(doc), m_report(report) {}
+
+    void Run()
+    {
+        while (m_tok.Peek() != Tok::End) {
+            const CVrmlNode* node = nullptr;
+            if (Statement(node, 0) && node)
+                m_doc.roots.push_back(node);
+        }
+        if (m_tok.badToken)
+            Fail(m_tok.CurrentLine(), "a malformed token");
+    }
+
+private:
+    [[noreturn]] void Fail(size_t line, std::string_view what) { m_report.Fatal(line, std::string(what)); }
+
+    Tok Expect(Tok kind, std::string_view what)
+    {
+        const Tok t = m_tok.Next();
+        if (t != kind)
+            Unexpected(what);
+        return t;
+    }
+    [[noreturn]] void Unexpected(std::string_view what)
+    {
+        if (m_tok.badToken)
+            Fail(m_tok.CurrentLine(), "a malformed token");
+        if (m_tok.Text().empty())
+            Fail(m_tok.Line(), "the file ends early: " + std::string(what) + " expected");
+        Fail(m_tok.Line(), std::string(what) + " expected, found '" + std::string(m_tok.Text().substr(0, 40)) + "'");
+    }
+    void CheckDepth(int depth)
+    {
+        if (depth > kMaxVrmlDepth)
+            Fail(m_tok.Line(), "nodes are nested too deeply");
+    }
+
+    // A statement at the top level or in a list: a node, ROUTE, PROTO or EXTERNPROTO. Gives
+    // the node, or null for the others. False when a USE could not be resolved.
+    bool Statement(const CVrmlNode*& node, int depth);
+    const CVrmlNode* NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth);
+    void Route();
+    void Proto(int depth);
+    void ExternProto();
+    void InterfaceDeclarations(bool withValues, int depth);
+    void Value(CVrmlField& field, int depth);
+    void Body(CVrmlNode& node, int depth);
+
+    CTokenizer m_tok;
+    CVrmlDocument& m_doc;
+    CReadReport& m_report;
+    std::unordered_map<std::string_view, const CVrmlNode*> m_defs;
+    std::unordered_map<std::string_view, int> m_protos;
+};
+
+bool CParser::Statement(const CVrmlNode*& node, int depth)
+{
+    CheckDepth(depth);
+    node = nullptr;
+    const Tok t = m_tok.Next();
+    if (t != Tok::Ident)
+        Unexpected("a node");
+    const std::string_view word = m_tok.Text();
+    const size_t line = m_tok.Line();
+    if (word == "ROUTE") {
+        Route();
+        return true;
+    }
+    if (word == "PROTO") {
+        Proto(depth);
+        return true;
+    }
+    if (word == "EXTERNPROTO") {
+        ExternProto();
+        return true;
+    }
+    if (word == "NULL")
+        return true;
+    if (word == "USE") {
+        Expect(Tok::Ident, "a name after USE");
+        const auto it = m_defs.find(m_tok.Text());
+        if (it == m_defs.end()) {
+            m_report.Recoverable(m_tok.Line(), "USE of the unknown name '" + std::string(m_tok.Text().substr(0, 40)) +
+                                                   "' skipped");
+            return false;
+        }
+        node = it->second;
+        return true;
+    }
+    std::string_view defName;
+    std::string_view type = word;
+    if (word == "DEF") {
+        Expect(Tok::Ident, "a name after DEF");
+        defName = m_tok.Text();
+        Expect(Tok::Ident, "a node type");
+        type = m_tok.Text();
+    }
+    node = NodeAfterType(type, defName, line, depth);
+    if (!defName.empty())
+        m_defs[defName] = node;
+    return true;
+}
+
+const CVrmlNode* CParser::NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth)
+{
+    Expect(Tok::Open, "'{'");
+    CVrmlNode& node = m_doc.arena.emplace_back();
+    node.type = type;
+    node.defName = defName;
+    node.line = line;
+    node.isProtoInstance = m_protos.contains(type);
+    Body(node, depth + 1);
+    return &node;
+}
+
+void CParser::Body(CVrmlNode& node, int depth)
+{
+    for (;;) {
+        const Tok t = m_tok.Next();
+        if (t == Tok::Close)
+            return;
+        if (t != Tok::Ident)
+            Unexpected("a field name or '}'");
+        const std::string_view word = m_tok.Text();
+        if (word == "ROUTE") {
+            Route();
+            continue;
+        }
+        if (word == "PROTO") {
+            Proto(depth);
+            continue;
+        }
+        if (word == "EXTERNPROTO") {
+            ExternProto();
+            continue;
+        }
+        if (word == "field" || word == "exposedField" || word == "eventIn" || word == "eventOut") {
+            // A Script's interface declaration.
+            const bool withValue = word == "field" || word == "exposedField";
+            Expect(Tok::Ident, "a field type");
+            Expect(Tok::Ident, "a field name");
+            CVrmlField decl;
+            decl.name = m_tok.Text();
+            decl.line = m_tok.Line();
+            if (m_tok.Peek() == Tok::Ident && m_tok.PeekText() == "IS") {
+                m_tok.Next();
+                Expect(Tok::Ident, "a name after IS");
+            } else if (withValue) {
+                Value(decl, depth);
+            }
+            continue;
+        }
+        CVrmlField& field = node.fields.emplace_back();
+        field.name = word;
+        field.line = m_tok.Line();
+        Value(field, depth);
+    }
+}
+
+void CParser::Value(CVrmlField& field, int depth)
+{
+    CheckDepth(depth);
+    Tok t = m_tok.Peek();
+    if (t == Tok::Ident && m_tok.PeekText() == "IS") {
+        m_tok.Next();
+        Expect(Tok::Ident, "a name after IS");
+        field.isName = m_tok.Text();
+        return;
+    }
+    auto atom = [&](Tok kind) {
+        if (kind == Tok::Number) {
+            m_tok.Next();
+            field.numbers.push_back(m_tok.Number());
+            return true;
+        }
+        if (kind == Tok::String) {
+            m_tok.Next();
+            field.strings.push_back(m_tok.Text());
+            return true;
+        }
+        if (kind == Tok::Ident) {
+            const std::string_view w = m_tok.PeekText();
+            if (w == "TRUE" || w == "FALSE") {
+                m_tok.Next();
+                field.bools.push_back(w == "TRUE");
+                return true;
+            }
+            const CVrmlNode* node = nullptr;
+            if (Statement(node, depth + 1))
+                field.nodes.push_back(node);
+            return true;
+        }
+        return false;
+    };
+    if (t == Tok::OpenBracket) {
+        m_tok.Next();
+        field.bracketed = true;
+        for (;;) {
+            t = m_tok.Peek();
+            if (t == Tok::CloseBracket) {
+                m_tok.Next();
+                return;
+            }
+            if (!atom(t)) {
+                m_tok.Next();
+                Unexpected("a value or ']'");
+            }
+        }
+    }
+    if (t == Tok::Number) {
+        while (m_tok.Peek() == Tok::Number)
+            atom(Tok::Number);
+        return;
+    }
+    if (!atom(t)) {
+        m_tok.Next();
+        Unexpected("a field value");
+    }
+}
+
+void CParser::Route()
+{
+    for (int part = 0; part < 2; ++part) {
+        Expect(Tok::Ident, "a node name in ROUTE");
+        Expect(Tok::Dot, "'.' in ROUTE");
+        Expect(Tok::Ident, "an event name in ROUTE");
+        if (part == 0) {
+            Expect(Tok::Ident, "TO in ROUTE");
+            if (m_tok.Text() != "TO")
+                Unexpected("TO");
+        }
+    }
+}
+
+void CParser::InterfaceDeclarations(bool withValues, int depth)
+{
+    Expect(Tok::OpenBracket, "'[' after the PROTO name");
+    for (;;) {
+        const Tok t = m_tok.Next();
+        if (t == Tok::CloseBracket)
+            return;
+        if (t != Tok::Ident)
+            Unexpected("an interface declaration");
+        const std::string_view kind = m_tok.Text();
+        if (kind != "field" && kind != "exposedField" && kind != "eventIn" && kind != "eventOut")
+            Unexpected("field, exposedField, eventIn or eventOut");
+        Expect(Tok::Ident, "a field type");
+        Expect(Tok::Ident, "a field name");
+        if (withValues && (kind == "field" || kind == "exposedField")) {
+            CVrmlField ignored;
+            Value(ignored, depth + 1);
+        }
+    }
+}
+
+void CParser::Proto(int depth)
+{
+    CheckDepth(depth);
+    Expect(Tok::Ident, "a PROTO name");
+    const std::string_view name = m_tok.Text();
+    InterfaceDeclarations(true, depth);
+    Expect(Tok::Open, "'{' of the PROTO body");
+    // The body: statements whose nodes are not part of the scene.
+    m_protos[name] = 1;
+    while (m_tok.Peek() != Tok::Close) {
+        if (m_tok.Peek() == Tok::End)
+            Unexpected("'}'");
+        const CVrmlNode* ignored = nullptr;
+        Statement(ignored, depth + 1);
+    }
+    m_tok.Next();
+}
+
+void CParser::ExternProto()
+{
+    Expect(Tok::Ident, "an EXTERNPROTO name");
+    m_protos[m_tok.Text()] = 1;
+    InterfaceDeclarations(false, 0);
+    CVrmlField urls;
+    Value(urls, 0);
+}
+
+} // namespace
+
+std::string UnescapeVrmlString(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size())
+            ++i;
+        out.push_back(raw[i]);
+    }
+    return out;
+}
+
+void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report)
+{
+    CParser parser(text, doc, report);
+    parser.Run();
+}

@@ -1,0 +1,860 @@
+#include "libs/sceneio/VrmlSceneReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "libs/sceneio/ReadReport.h"
+#include "libs/sceneio/SceneRefs.h"
+#include "libs/sceneio/SceneText.h"
+#include "libs/sceneio/VrmlMath.h"
+#include "libs/sceneio/VrmlParser.h"
+#include "libs/sceneio/VrmlWriter.h"
+#include "model/CameraNode.h"
+#include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/PositNode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The extension and the standard nodes disagree.
+struct CExtMismatch {
+    size_t line;
+};
+
+constexpr int kMaxBuildDepth = 1000;
+
+// Key/value access to one of our extension entries: "key value..." or "key=value" tokens.
+std::vector<std::string_view> SplitTokens(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ')
+            ++i;
+        if (i > start)
+            out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == ',') {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    return out;
+}
+
+template <class T>
+bool ParseInt(std::string_view text, T& value)
+{
+    if (text.empty())
+        return false;
+    T v{};
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseDoubles(std::string_view list, std::vector<double>& out, size_t expected)
+{
+    out.clear();
+    for (std::string_view t : SplitCommas(list)) {
+        double d = 0;
+        if (!ParseNumberText(t, d))
+            return false;
+        out.push_back(d);
+    }
+    return expected == 0 || out.size() == expected;
+}
+
+uint8_t ColorByte(double f)
+{
+    if (!(f > 0))
+        return 0;
+    if (f >= 1)
+        return 255;
+    return static_cast<uint8_t>(std::lround(f * 255));
+}
+
+const CVrmlNode* ExtOf(const CVrmlNode& info)
+{
+    if (info.type != "WorldInfo")
+        return nullptr;
+    const CVrmlField* f = info.Find("info");
+    if (!f || f->strings.empty() || !f->strings[0].starts_with("vx "))
+        return nullptr;
+    return &info;
+}
+
+class CBuilder {
+public:
+    CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget)
+        : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget) {}
+
+    void Build(const CVrmlDocument& doc, CGroupNode& target);
+
+private:
+    void Spend(size_t amount, size_t line)
+    {
+        if (amount > m_budget)
+            m_report.Fatal(line, "the file describes more than its size can hold (USE repeated too often)");
+        m_budget -= amount;
+    }
+    void Mismatch(size_t line)
+    {
+        if (m_ext)
+            throw CExtMismatch{line};
+    }
+    void Link(CGroupNode& parent, std::unique_ptr<CSceneNode> child)
+    {
+        child->SetParent(&parent);
+        parent.GetChildren().AddTail(child.release());
+    }
+    std::vector<std::string> ExtEntries(const CVrmlNode& info)
+    {
+        std::vector<std::string> out;
+        for (std::string_view s : info.Find("info")->strings)
+            out.push_back(UnescapeVrmlString(s));
+        return out;
+    }
+
+    void Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit);
+    void Child(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
+    void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
+    void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent, size_t line);
+    void ForeignShape(const CVrmlNode& shape, CFacesetNode& faceset);
+    std::optional<std::string> SoundOf(const CVrmlNode& sound, bool resolve);
+
+    // Typed field access: the default when the field is absent; a field of the wrong shape
+    // is reported and the default used.
+    bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
+    std::optional<std::string> String(const CVrmlNode& node, std::string_view name);
+    bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
+    TextureHandle AcquireUrl(std::string_view url)
+    {
+        const std::string name = PathFromUrl(url, m_scenePath, false);
+        return m_cache.Acquire(name, m_scenePath.string());
+    }
+
+    CReadReport& m_report;
+    fs::path m_scenePath;
+    CTextureCache& m_cache;
+    bool m_ext;
+    size_t m_budget;
+    CRootNode* m_root = nullptr;
+};
+
+bool CBuilder::Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count)
+{
+    const CVrmlField* f = node.Find(name);
+    if (!f)
+        return false;
+    if (f->numbers.size() != count || f->HasNodes() || !f->strings.empty()) {
+        m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs " + std::to_string(count) +
+                                          " numbers; its value is ignored");
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+        out[i] = f->numbers[i];
+    return true;
+}
+
+std::optional<std::string> CBuilder::String(const CVrmlNode& node, std::string_view name)
+{
+    const CVrmlField* f = node.Find(name);
+    if (!f)
+        return std::nullopt;
+    if (f->strings.empty()) {
+        if (!f->bracketed)
+            m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs a string; its value is ignored");
+        return std::nullopt;
+    }
+    return UnescapeVrmlString(f->strings[0]);
+}
+
+bool CBuilder::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
+{
+    const CVrmlField* f = node.Find(name);
+    if (!f)
+        return fallback;
+    if (f->bools.size() != 1) {
+        m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs TRUE or FALSE; its value is ignored");
+        return fallback;
+    }
+    return f->bools[0] != 0;
+}
+
+std::optional<std::string> CBuilder::SoundOf(const CVrmlNode& sound, bool resolve)
+{
+    const CVrmlField* source = sound.Find("source");
+    if (!source || source->nodes.size() != 1 || !source->nodes[0] || source->nodes[0]->type != "AudioClip")
+        return std::nullopt;
+    const auto url = String(*source->nodes[0], "url");
+    if (!url)
+        return std::nullopt;
+    return PathFromUrl(*url, m_scenePath, resolve);
+}
+
+void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
+{
+    if (target.GetType() == kNodeRoot)
+        m_root = static_cast<CRootNode*>(&target);
+    std::vector<const CVrmlNode*> shapes;
+    for (const CVrmlNode* node : doc.roots) {
+        if (node->type == "WorldInfo") {
+            const CVrmlField* info = node->Find("info");
+            const bool mark = node->defName == "Vireon_Scene" ||
+                              (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix));
+            if (mark || ExtOf(*node))
+                continue;
+            if (m_root) {
+                if (node->Find("title"))
+                    m_root->SetTitleText(String(*node, "title"));
+                if (info) {
+                    std::string summary;
+                    for (size_t i = 0; i < info->strings.size(); ++i) {
+                        if (i)
+                            summary += "\r\n";
+                        summary += UnescapeVrmlString(info->strings[i]);
+                    }
+                    m_root->SetSummaryText(summary);
+                }
+            }
+            continue;
+        }
+        if (node->type == "Sound") {
+            // A sound outside every object is the scene's background music.
+            if (m_root) {
+                std::optional<std::string> midi = SoundOf(*node, true);
+                if (midi)
+                    m_root->ExchangeMidiFile(midi);
+            }
+            continue;
+        }
+        if (node->type == "Shape") {
+            shapes.push_back(node);
+            continue;
+        }
+        Child(*node, target, 1);
+    }
+    if (!shapes.empty())
+        Faceset(shapes, nullptr, target, shapes[0]->line);
+}
+
+void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit)
+{
+    if (!children)
+        return;
+    // Shapes side by side make one face set, placed where the first of them stands.
+    std::vector<const CVrmlNode*> shapes;
+    const CVrmlNode* facesExt = nullptr;
+    CSceneNode* shapesAfter = nullptr;
+    bool shapesPlaced = false;
+    for (const CVrmlNode* node : children->nodes) {
+        if (!node)
+            continue;
+        if (node->type == "Shape") {
+            if (shapes.empty()) {
+                shapesAfter = parent.GetChildren().GetTail();
+                shapesPlaced = true;
+            }
+            shapes.push_back(node);
+            continue;
+        }
+        if (node->type == "WorldInfo") {
+            if (const CVrmlNode* ext = ExtOf(*node); ext && m_ext) {
+                if (UnescapeVrmlString(ext->Find("info")->strings[0]) == "vx faces")
+                    facesExt = ext;
+            }
+            continue;
+        }
+        if (node->type == "TouchSensor")
+            continue;  // ours plays an object's sound on a click; nothing to keep
+        if (node->type == "Sound") {
+            if (posit) {
+                if (auto file = SoundOf(*node, true))
+                    posit->SetSound(*file);
+            } else {
+                m_report.Recoverable(node->line, "a Sound outside an object is not read; skipped");
+            }
+            continue;
+        }
+        Child(*node, parent, depth);
+    }
+    if (shapesPlaced) {
+        const size_t before = static_cast<size_t>(parent.GetChildren().GetCount());
+        Faceset(shapes, facesExt, parent, shapes[0]->line);
+        if (static_cast<size_t>(parent.GetChildren().GetCount()) > before) {
+            CSceneNode* faceset = parent.GetChildren().GetTail();
+            parent.GetChildren().Remove(faceset);
+            const int at = shapesAfter ? parent.GetChildren().Find(shapesAfter) + 1 : 0;
+            parent.GetChildren().InsertAt(faceset, at);
+        }
+    } else if (facesExt) {
+        Mismatch(facesExt->line);
+    }
+}
+
+void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    if (depth > kMaxBuildDepth)
+        m_report.Fatal(node.line, "nodes are nested too deeply");
+    Spend(1, node.line);
+    if (node.type == "Transform") {
+        Transform(node, parent, depth, nullptr);
+        return;
+    }
+    if (node.type == "Group") {
+        GroupNode(node, parent, depth);
+        return;
+    }
+    if (node.type == "Anchor") {
+        const CVrmlField* children = node.Find("children");
+        if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
+            Transform(*children->nodes[0], parent, depth + 1, &node);
+            return;
+        }
+        // A link around anything else: an object at the origin holding it.
+        Transform(node, parent, depth, &node);
+        return;
+    }
+    if (node.type == "Viewpoint") {
+        Camera(node, nullptr, parent);
+        return;
+    }
+    if (node.type == "WorldInfo" || node.type == "TouchSensor")
+        return;
+    if (node.type == "Shape") {
+        Faceset({&node}, nullptr, parent, node.line);
+        return;
+    }
+    m_report.Recoverable(node.line, std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
+                                        std::string(node.type.substr(0, 40)) + "' is not read; skipped");
+}
+
+void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor)
+{
+    const CVrmlField* children = node.Find("children");
+    std::vector<std::string> ext;
+    if (m_ext && children)
+        for (const CVrmlNode* c : children->nodes)
+            if (c && ExtOf(*c)) {
+                const auto entries = ExtEntries(*c);
+                if (entries[0] == "vx posit" || entries[0] == "vx picture")
+                    ext = entries;
+            }
+    const bool picture = !ext.empty() && ext[0] == "vx picture";
+    std::unique_ptr<CPositNode> posit = picture ? std::make_unique<CPictureNode>() : std::make_unique<CPositNode>();
+    CVrmlTransform t;
+    double v[4];
+    if (&node != anchor) {
+        if (Numbers(node, "translation", v, 3))
+            t.translation = {v[0], v[1], v[2]};
+        if (Numbers(node, "rotation", v, 4))
+            std::copy(v, v + 4, t.rotation);
+        if (Numbers(node, "scale", v, 3))
+            t.scale = {v[0], v[1], v[2]};
+        if (Numbers(node, "scaleOrientation", v, 4))
+            std::copy(v, v + 4, t.scaleOrientation);
+    }
+    CFrame frame = ComposeTransform(t);
+    if (&node != anchor && Numbers(node, "center", v, 3)) {
+        const CVector3 c{v[0], v[1], v[2]};
+        frame.O = frame.O + c - (frame.X * c.x + frame.Y * c.y + frame.Z * c.z);
+    }
+    if (!node.defName.empty() && &node != anchor)
+        posit->SetName(std::string(node.defName));
+    for (size_t i = 1; i < ext.size(); ++i) {
+        const std::vector<std::string_view> tokens = SplitTokens(ext[i]);
+        if (tokens.empty())
+            continue;
+        if (tokens[0] == "n" && tokens.size() == 2) {
+            posit->SetName(DecodeToken(tokens[1]));
+        } else if (tokens[0] == "f" && tokens.size() == 13) {
+            double d[12];
+            for (int k = 0; k < 12; ++k)
+                if (!ParseNumberText(tokens[static_cast<size_t>(k) + 1], d[k]))
+                    Mismatch(node.line);
+            frame = {{d[0], d[1], d[2]}, {d[3], d[4], d[5]}, {d[6], d[7], d[8]}, {d[9], d[10], d[11]}};
+        } else if (picture && tokens[0] == "fr") {
+            auto* pic = static_cast<CPictureNode*>(posit.get());
+            for (size_t k = 1; k < tokens.size(); ++k)
+                pic->AppendFrameHandle(tokens[k] == "-" ? nullptr : AcquireUrl(DecodeToken(tokens[k])));
+        } else if (picture && tokens[0] == "po" && tokens.size() == 2) {
+            int32_t value = 0;
+            if (ParseInt(tokens[1], value))
+                static_cast<CPictureNode*>(posit.get())->SetPlayOrderField(value);
+        } else if (picture && tokens[0] == "pin" && tokens.size() == 2) {
+            int32_t value = 0;
+            if (ParseInt(tokens[1], value))
+                static_cast<CPictureNode*>(posit.get())->SetPinnedField(value);
+        }
+    }
+    posit->SetFrame(frame);
+    posit->SetSavedFrame(frame);
+    if (anchor) {
+        const auto url = String(*anchor, "url");
+        const auto description = String(*anchor, "description");
+        posit->SetUrl(url, description);
+    }
+    CPositNode* raw = posit.get();
+    Link(parent, std::move(posit));
+    Children(children, *raw, depth + 1, raw);
+}
+
+void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    const CVrmlField* children = node.Find("children");
+    if (m_ext && children) {
+        for (const CVrmlNode* c : children->nodes) {
+            if (!c || !ExtOf(*c))
+                continue;
+            const auto entries = ExtEntries(*c);
+            if (entries[0] == "vx call") {
+                Link(parent, std::make_unique<CCallNode>());
+                return;
+            }
+            if (entries[0] == "vx camera") {
+                for (const CVrmlNode* vp : children->nodes)
+                    if (vp && vp->type == "Viewpoint") {
+                        Camera(*vp, c, parent);
+                        return;
+                    }
+                Mismatch(c->line);
+            }
+            if (entries[0] == "vx faces") {
+                std::vector<const CVrmlNode*> shapes;
+                for (const CVrmlNode* s : children->nodes)
+                    if (s && s->type == "Shape")
+                        shapes.push_back(s);
+                    else if (s && s != c)
+                        Mismatch(s->line);
+                Faceset(shapes, c, parent, node.line);
+                return;
+            }
+        }
+    }
+    auto group = std::make_unique<CGroupNode>();
+    CGroupNode* raw = group.get();
+    Link(parent, std::move(group));
+    Children(children, *raw, depth + 1, nullptr);
+}
+
+void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent)
+{
+    auto camera = std::make_unique<CCameraNode>();
+    double position[3] = {0, 0, 10}, orientation[4] = {0, 0, 1, 0}, fov = 0.785398;
+    Numbers(viewpoint, "position", position, 3);
+    Numbers(viewpoint, "orientation", orientation, 4);
+    Numbers(viewpoint, "fieldOfView", &fov, 1);
+    CFrame frame;
+    frame.O = {position[0], position[1], position[2]};
+    AxisAngleToMatrix(orientation, frame.X, frame.Y, frame.Z);
+    double angle = 2 * std::tan(fov / 2);
+    if (!(fov > 0 && fov < 3.14159265358979))
+        angle = 0.75;
+    if (ext) {
+        for (const std::string& entry : ExtEntries(*ext)) {
+            const auto tokens = SplitTokens(entry);
+            if (tokens.size() == 13 && tokens[0] == "f") {
+                double d[12];
+                for (int k = 0; k < 12; ++k)
+                    if (!ParseNumberText(tokens[static_cast<size_t>(k) + 1], d[k]))
+                        Mismatch(ext->line);
+                frame = {{d[0], d[1], d[2]}, {d[3], d[4], d[5]}, {d[6], d[7], d[8]}, {d[9], d[10], d[11]}};
+            } else if (tokens.size() == 2 && tokens[0] == "a") {
+                if (!ParseNumberText(tokens[1], angle))
+                    Mismatch(ext->line);
+            }
+        }
+    }
+    camera->SetFrame(frame);
+    camera->SetViewAngle(angle);
+    if (auto name = String(viewpoint, "description"))
+        camera->SetName(*name);
+    Link(parent, std::move(camera));
+}
+
+// One Shape's geometry as read.
+struct CShapeData {
+    TextureHandle texture = nullptr;  // one reference, released by the builder
+    std::vector<double> points;       // x, y, z
+    std::vector<double> colors;       // r, g, b
+    bool colorPerVertex = true;
+    std::vector<double> uvs;
+    std::vector<std::pair<size_t, size_t>> polygons;  // ranges of coordIndex
+    std::vector<double> index;
+    std::vector<double> colorIndex;
+    CColorRGB material{204, 204, 204};
+    size_t line = 0;
+};
+
+void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CVrmlNode* ext, CGroupNode& parent,
+                       size_t line)
+{
+    auto facesetNode = std::make_unique<CFacesetNode>();
+    CFacesetNode& faceset = *facesetNode;
+    Link(parent, std::move(facesetNode));
+    std::vector<CShapeData> shapes(shapeNodes.size());
+    struct Releaser {
+        std::vector<CShapeData>& shapes;
+        CTextureCache& cache;
+        ~Releaser()
+        {
+            for (CShapeData& s : shapes)
+                if (s.texture)
+                    cache.Release(s.texture);
+        }
+    } releaser{shapes, m_cache};
+
+    for (size_t i = 0; i < shapeNodes.size(); ++i) {
+        const CVrmlNode& shape = *shapeNodes[i];
+        CShapeData& data = shapes[i];
+        data.line = shape.line;
+        if (const CVrmlField* app = shape.Find("appearance"); app && app->nodes.size() == 1 && app->nodes[0]) {
+            const CVrmlNode& appearance = *app->nodes[0];
+            if (const CVrmlField* tex = appearance.Find("texture"); tex && tex->nodes.size() == 1 && tex->nodes[0] &&
+                                                                    tex->nodes[0]->type == "ImageTexture") {
+                if (auto url = String(*tex->nodes[0], "url"))
+                    data.texture = AcquireUrl(*url);
+            }
+            if (const CVrmlField* mat = appearance.Find("material"); mat && mat->nodes.size() == 1 && mat->nodes[0]) {
+                double c[3];
+                if (Numbers(*mat->nodes[0], "diffuseColor", c, 3))
+                    data.material = {ColorByte(c[0]), ColorByte(c[1]), ColorByte(c[2])};
+            }
+        }
+        const CVrmlField* geometry = shape.Find("geometry");
+        if (!geometry || geometry->nodes.size() != 1 || !geometry->nodes[0])
+            continue;
+        const CVrmlNode& ifs = *geometry->nodes[0];
+        if (ifs.type != "IndexedFaceSet") {
+            Mismatch(ifs.line);
+            m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) +
+                                               "' is not read; skipped");
+            continue;
+        }
+        auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {
+            const CVrmlField* f = ifs.Find(name);
+            if (!f || f->nodes.size() != 1 || !f->nodes[0] || f->nodes[0]->type != type)
+                return nullptr;
+            return f->nodes[0]->Find(inner);
+        };
+        if (const CVrmlField* p = nodeField("coord", "Coordinate", "point")) {
+            data.points = p->numbers;
+            if (data.points.size() % 3) {
+                Mismatch(p->line);
+                m_report.Recoverable(p->line, "the coordinates are not in threes; the last ones are ignored");
+                data.points.resize(data.points.size() / 3 * 3);
+            }
+        }
+        if (const CVrmlField* c = nodeField("color", "Color", "color")) {
+            data.colors = c->numbers;
+            data.colors.resize(data.colors.size() / 3 * 3);
+        }
+        data.colorPerVertex = Bool(ifs, "colorPerVertex", true);
+        if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
+            data.uvs = t->numbers;
+            data.uvs.resize(data.uvs.size() / 2 * 2);
+        }
+        if (const CVrmlField* ci = ifs.Find("colorIndex"))
+            data.colorIndex = ci->numbers;
+        Spend(data.points.size() / 3, ifs.line);
+        if (const CVrmlField* idx = ifs.Find("coordIndex")) {
+            data.index = idx->numbers;
+            size_t start = 0;
+            for (size_t k = 0; k <= data.index.size(); ++k)
+                if (k == data.index.size() || data.index[k] < 0) {
+                    if (k > start)
+                        data.polygons.emplace_back(start, k);
+                    start = k + 1;
+                }
+        }
+    }
+
+    auto polygonColor = [&](const CShapeData& s, size_t polygon) -> CColorRGB {
+        size_t ci = polygon;
+        if (s.colorPerVertex) {
+            ci = static_cast<size_t>(s.index[s.polygons[polygon].first]);
+        } else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0) {
+            ci = static_cast<size_t>(s.colorIndex[polygon]);
+        }
+        if (s.colors.empty())
+            return s.material;
+        if (ci * 3 + 2 >= s.colors.size())
+            return s.material;
+        return {ColorByte(s.colors[ci * 3]), ColorByte(s.colors[ci * 3 + 1]), ColorByte(s.colors[ci * 3 + 2])};
+    };
+    auto point = [&](const CShapeData& s, size_t i) {
+        return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
+    };
+
+    if (!ext) {
+        // The standard nodes alone: one face per polygon, a mapping from the texture
+        // coordinates of its first three vertices.
+        for (CShapeData& s : shapes) {
+            for (size_t p = 0; p < s.polygons.size(); ++p) {
+                auto face = std::make_unique<CFace>();
+                bool ok = true;
+                for (size_t k = s.polygons[p].first; k < s.polygons[p].second; ++k) {
+                    const double idx = s.index[k];
+                    if (!(idx >= 0) || idx * 3 + 2 >= static_cast<double>(s.points.size())) {
+                        ok = false;
+                        break;
+                    }
+                    face->m_outer.m_vertices.push_back(point(s, static_cast<size_t>(idx)));
+                }
+                if (!ok) {
+                    m_report.Recoverable(s.line, "a face refers to a point that does not exist; skipped");
+                    continue;
+                }
+                face->m_appearance.color = polygonColor(s, p);
+                if (s.texture && face->m_outer.m_vertices.size() >= 3 && !s.uvs.empty()) {
+                    auto mapping = std::make_unique<TextureMapping>();
+                    bool mapped = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const size_t vi = static_cast<size_t>(s.index[s.polygons[p].first + static_cast<size_t>(k)]);
+                        if (vi * 2 + 1 >= s.uvs.size()) {
+                            mapped = false;
+                            break;
+                        }
+                        const CVector3& v = face->m_outer.m_vertices[static_cast<size_t>(k)];
+                        mapping->points[k] = {v.x, v.y, v.z, static_cast<float>(s.uvs[vi * 2]),
+                                              static_cast<float>(s.uvs[vi * 2 + 1])};
+                    }
+                    if (mapped) {
+                        TextureHandle h = m_cache.AddRef(s.texture);
+                        face->m_appearance.ExchangeTexture(h);
+                        face->m_pMapping = std::move(mapping);
+                    }
+                }
+                Spend(1, s.line);
+                faceset.GetFaces().AddTail(face.release());
+            }
+        }
+        return;
+    }
+
+    // Our extension: one entry per face, in the face set's order.
+    const auto entries = ExtEntries(*ext);
+    std::vector<size_t> pointCursor(shapes.size(), 0), polygonCursor(shapes.size(), 0);
+    for (size_t e = 1; e < entries.size(); ++e) {
+        const auto tokens = SplitTokens(entries[e]);
+        size_t si = 0;
+        if (tokens.empty() || !ParseInt(tokens[0], si) || si >= shapes.size())
+            Mismatch(ext->line);
+        CShapeData& s = shapes[si];
+        auto face = std::make_unique<CFace>();
+        int polygons = 1;
+        std::vector<size_t> sizes;
+        std::vector<double> exact;
+        bool hasColor = false;
+        bool ownTexture = true;
+        CColorRGB color;
+        std::vector<double> values;
+        for (size_t k = 1; k < tokens.size(); ++k) {
+            const std::string_view tk = tokens[k];
+            const size_t eq = tk.find('=');
+            if (eq == std::string_view::npos)
+                continue;
+            const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
+            if (key == "nt") {
+                ownTexture = false;  // shows its picture's frame, holds no texture itself
+            } else if (key == "p") {
+                if (!ParseInt(value, polygons) || polygons < 0)
+                    Mismatch(ext->line);
+            } else if (key == "c") {
+                for (std::string_view part : SplitCommas(value)) {
+                    size_t n = 0;
+                    if (!ParseInt(part, n) || n > s.points.size() + exact.size() + 1000000)
+                        Mismatch(ext->line);
+                    sizes.push_back(n);
+                }
+            } else if (key == "v") {
+                if (!ParseDoubles(value, exact, 0))
+                    Mismatch(ext->line);
+            } else if (key == "m") {
+                if (!ParseDoubles(value, values, 15))
+                    Mismatch(ext->line);
+                auto mapping = std::make_unique<TextureMapping>();
+                for (int i = 0; i < 3; ++i) {
+                    const double* d = &values[static_cast<size_t>(i) * 5];
+                    mapping->points[i] = {d[0], d[1], d[2], static_cast<float>(d[3]), static_cast<float>(d[4])};
+                }
+                face->m_pMapping = std::move(mapping);
+            } else if (key == "t") {
+                TextureHandle h = AcquireUrl(DecodeToken(value));
+                face->m_appearance.ExchangeTexture(h);
+                if (h)
+                    m_cache.Release(h);
+            } else if (key == "c2" || key == "col") {
+                const auto parts = SplitCommas(value);
+                int c[4] = {0, 0, 0, 0};
+                const size_t want = key == "c2" ? 4 : 3;
+                if (parts.size() != want)
+                    Mismatch(ext->line);
+                for (size_t i = 0; i < parts.size() && i < 4; ++i)
+                    if (!ParseInt(parts[i], c[i]) || c[i] < 0 || c[i] > 255)
+                        Mismatch(ext->line);
+                const CColorRGB rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+                if (key == "c2") {
+                    face->m_appearance.color2 = rgb;
+                    face->m_appearance.color2On = static_cast<uint8_t>(c[3]);
+                } else {
+                    hasColor = true;
+                    color = rgb;
+                }
+            } else if (key == "k") {
+                const auto parts = SplitCommas(value);
+                int on = 0;
+                if (parts.size() != 2 || parts[0].size() != 16 || !ParseInt(parts[1], on))
+                    Mismatch(ext->line);
+                for (size_t i = 0; i < 8 && parts[0].size() == 16; ++i) {
+                    unsigned byte = 0;
+                    std::from_chars(parts[0].data() + i * 2, parts[0].data() + i * 2 + 2, byte, 16);
+                    face->m_appearance.mask[i] = static_cast<uint8_t>(byte);
+                }
+                face->m_appearance.maskOn = static_cast<uint8_t>(on);
+            } else if (key == "x") {
+                const auto parts = SplitCommas(value);
+                if (parts.size() != 2 || !ParseInt(parts[0], face->m_appearance.extra1) ||
+                    !ParseInt(parts[1], face->m_appearance.extra2))
+                    Mismatch(ext->line);
+            } else if (key == "mv") {
+                const auto parts = SplitCommas(value);
+                if (parts.size() != 3 || !ParseInt(parts[0], face->m_motion[0]) ||
+                    !ParseInt(parts[1], face->m_motion[1]) || !ParseInt(parts[2], face->m_motion2))
+                    Mismatch(ext->line);
+            }
+        }
+        // The contours.
+        if (!exact.empty() || (sizes.size() && polygons != 1) || sizes.size() > 1 || !sizes.empty()) {
+            size_t total = 0;
+            for (size_t n : sizes)
+                total += n;
+            std::vector<CVector3> vertices;
+            if (!exact.empty()) {
+                if (exact.size() != total * 3)
+                    Mismatch(ext->line);
+                for (size_t i = 0; i < total; ++i)
+                    vertices.push_back({exact[i * 3], exact[i * 3 + 1], exact[i * 3 + 2]});
+            } else {
+                if (total > s.points.size() / 3 - std::min(s.points.size() / 3, pointCursor[si]))
+                    Mismatch(ext->line);
+                for (size_t i = 0; i < total; ++i)
+                    vertices.push_back(point(s, pointCursor[si] + i));
+                pointCursor[si] += total;
+            }
+            if (static_cast<size_t>(polygons) > s.polygons.size() - polygonCursor[si])
+                Mismatch(ext->line);
+            if (polygons > 0 && !hasColor)
+                color = polygonColor(s, polygonCursor[si]);
+            polygonCursor[si] += static_cast<size_t>(polygons);
+            size_t at = 0;
+            for (size_t c = 0; c < sizes.size(); ++c) {
+                std::vector<CVector3> contour(vertices.begin() + static_cast<long>(at),
+                                              vertices.begin() + static_cast<long>(at + sizes[c]));
+                at += sizes[c];
+                if (c == 0) {
+                    face->m_outer.m_vertices = std::move(contour);
+                } else {
+                    auto* hole = new CHole;
+                    hole->m_contour.m_vertices = std::move(contour);
+                    face->m_holes.AddTail(hole);
+                }
+            }
+        } else {
+            // Shown as one polygon over its own points, in order.
+            if (polygons != 1 || polygonCursor[si] >= s.polygons.size())
+                Mismatch(ext->line);
+            const auto [first, last] = s.polygons[polygonCursor[si]];
+            for (size_t k = first; k < last; ++k)
+                if (s.index[k] != static_cast<double>(pointCursor[si] + (k - first)))
+                    Mismatch(ext->line);
+            if (pointCursor[si] + (last - first) > s.points.size() / 3)
+                Mismatch(ext->line);
+            for (size_t k = first; k < last; ++k)
+                face->m_outer.m_vertices.push_back(point(s, pointCursor[si] + (k - first)));
+            pointCursor[si] += last - first;
+            if (!hasColor)
+                color = polygonColor(s, polygonCursor[si]);
+            ++polygonCursor[si];
+        }
+        face->m_appearance.color = color;
+        if (s.texture && ownTexture) {
+            TextureHandle h = m_cache.AddRef(s.texture);
+            face->m_appearance.ExchangeTexture(h);
+            if (h)
+                m_cache.Release(h);
+        }
+        Spend(1 + face->m_outer.m_vertices.size(), ext->line);
+        faceset.GetFaces().AddTail(face.release());
+    }
+    for (size_t si = 0; si < shapes.size(); ++si)
+        if (pointCursor[si] != shapes[si].points.size() / 3 || polygonCursor[si] != shapes[si].polygons.size())
+            Mismatch(ext->line);
+    (void)line;
+}
+
+} // namespace
+
+bool HasVrmlHeader(std::string_view text)
+{
+    return text.starts_with("#VRML V2.0 utf8");
+}
+
+void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
+                   CReadReport& report)
+{
+    report.SetWhere(CReadReport::Where::Line);
+    const size_t eol = text.find('\n');
+    const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    CVrmlDocument doc;
+    ParseVrml(body, doc, report);
+    bool marked = false;
+    for (const CVrmlNode* node : doc.roots)
+        if (node->type == "WorldInfo") {
+            const CVrmlField* info = node->Find("info");
+            if (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix)) {
+                int version = 0;
+                const std::string_view v = info->strings[0].substr(std::string_view(kVrmlMarkPrefix).size());
+                if (ParseInt(v, version) && version >= 1)
+                    marked = true;
+            }
+        }
+    const size_t firstNew = static_cast<size_t>(target.GetChildren().GetCount());
+    const size_t budget = text.size() + 1024;
+    try {
+        CBuilder builder(report, scenePath, cache, marked, budget);
+        builder.Build(doc, target);
+    } catch (const CExtMismatch& mismatch) {
+        // Drop what was built and read the standard nodes alone.
+        while (static_cast<size_t>(target.GetChildren().GetCount()) > firstNew) {
+            CSceneNode* last = target.GetChildren().GetTail();
+            target.GetChildren().Remove(last);
+            delete last;
+        }
+        report.Recoverable(mismatch.line, "the file was changed by another program: the program's own data in it "
+                                          "no longer fits and is ignored");
+        CBuilder builder(report, scenePath, cache, false, budget);
+        builder.Build(doc, target);
+    }
+}
