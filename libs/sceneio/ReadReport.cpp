@@ -20,8 +20,19 @@ bool CReadReport::Problem(size_t position, std::string_view what)
 
 void CReadReport::Recoverable(size_t position, std::string_view what)
 {
+    Recoverable(position, what, what.substr(0, what.find('\'')));
+}
+
+void CReadReport::Recoverable(size_t position, std::string_view what, std::string_view kind)
+{
+    if (m_answered.contains(kind)) {
+        ++m_count;
+        ++m_silenced;
+        return;
+    }
     if (!Problem(position, what))
         throw CSceneReadStop{};
+    m_answered.emplace(kind);
 }
 
 void CReadReport::Fatal(size_t position, std::string_view what)

@@ -268,8 +268,10 @@ void AppendMeshFaces(const CVrmlMesh& mesh, const CFaceAppearance& look, CSceneL
             stats.twins += count;
         }
     }
-    for (auto& face : built)
+    for (auto& face : built) {
+        stats.vertices += face->m_outer.m_vertices.size();
         out.AddTail(face.release());
+    }
     stats.faces += built.size();
 }
 

@@ -17,6 +17,7 @@ inline constexpr double kAffineTolerance = 1e-7;
 
 struct CVrmlFaceStats {
     size_t faces = 0;       // faces appended
+    size_t vertices = 0;    // their vertices
     size_t dropped = 0;     // polygons with fewer than three distinct vertices or no area
     size_t split = 0;       // polygons split into triangles (not planar, or not affine)
     size_t twins = 0;       // reversed copies made for two-sided faces

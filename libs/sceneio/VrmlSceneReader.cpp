@@ -12,6 +12,7 @@
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlMath.h"
 #include "libs/sceneio/VrmlParser.h"
+#include "libs/sceneio/VrmlShapeReader.h"
 #include "libs/sceneio/VrmlWriter.h"
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
@@ -105,7 +106,8 @@ const CVrmlNode* ExtOf(const CVrmlNode& info)
 class CBuilder {
 public:
     CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget)
-        : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget) {}
+        : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget),
+          m_shapes(report, cache, scenePath) {}
 
     void Build(const CVrmlDocument& doc, CGroupNode& target);
 
@@ -160,6 +162,7 @@ private:
     bool m_ext;
     size_t m_budget;
     CRootNode* m_root = nullptr;
+    CVrmlShapeReader m_shapes;  // the standard nodes' mapping, with the caps of the whole read
 };
 
 bool CBuilder::Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count)
@@ -513,6 +516,11 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
     auto facesetNode = std::make_unique<CFacesetNode>();
     CFacesetNode& faceset = *facesetNode;
     Link(parent, std::move(facesetNode));
+    if (!ext) {
+        for (const CVrmlNode* shape : shapeNodes)
+            m_shapes.AppendShape(*shape, faceset);
+        return;
+    }
     std::vector<CShapeData> shapes(shapeNodes.size());
     struct Releaser {
         std::vector<CShapeData>& shapes;
@@ -606,52 +614,6 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
     auto point = [&](const CShapeData& s, size_t i) {
         return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
     };
-
-    if (!ext) {
-        // The standard nodes alone: one face per polygon, a mapping from the texture
-        // coordinates of its first three vertices.
-        for (CShapeData& s : shapes) {
-            for (size_t p = 0; p < s.polygons.size(); ++p) {
-                auto face = std::make_unique<CFace>();
-                bool ok = true;
-                for (size_t k = s.polygons[p].first; k < s.polygons[p].second; ++k) {
-                    const double idx = s.index[k];
-                    if (!(idx >= 0) || idx * 3 + 2 >= static_cast<double>(s.points.size())) {
-                        ok = false;
-                        break;
-                    }
-                    face->m_outer.m_vertices.push_back(point(s, static_cast<size_t>(idx)));
-                }
-                if (!ok) {
-                    m_report.Recoverable(s.line, "a face refers to a point that does not exist; skipped");
-                    continue;
-                }
-                face->m_appearance.color = polygonColor(s, p);
-                if (s.texture && face->m_outer.m_vertices.size() >= 3 && !s.uvs.empty()) {
-                    auto mapping = std::make_unique<TextureMapping>();
-                    bool mapped = true;
-                    for (int k = 0; k < 3; ++k) {
-                        const size_t vi = static_cast<size_t>(s.index[s.polygons[p].first + static_cast<size_t>(k)]);
-                        if (vi * 2 + 1 >= s.uvs.size()) {
-                            mapped = false;
-                            break;
-                        }
-                        const CVector3& v = face->m_outer.m_vertices[static_cast<size_t>(k)];
-                        mapping->points[k] = {v.x, v.y, v.z, static_cast<float>(s.uvs[vi * 2]),
-                                              static_cast<float>(s.uvs[vi * 2 + 1])};
-                    }
-                    if (mapped) {
-                        TextureHandle h = m_cache.AddRef(s.texture);
-                        face->m_appearance.ExchangeTexture(h);
-                        face->m_pMapping = std::move(mapping);
-                    }
-                }
-                Spend(1, s.line);
-                faceset.GetFaces().AddTail(face.release());
-            }
-        }
-        return;
-    }
 
     // Our extension: one entry per face, in the face set's order.
     const auto entries = ExtEntries(*ext);
