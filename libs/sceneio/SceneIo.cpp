@@ -61,6 +61,9 @@ int SIOReadSceneFromMemory(CSceneNode* node, std::string_view data, const char* 
         }
         if (data.empty())
             report.Fatal(1, "the file is empty");
+        if (data.starts_with("#VRML V1.0") || data.starts_with("#X3D"))
+            report.Fatal(1, std::string(data.starts_with("#X3D") ? "X3D" : "VRML 1.0") +
+                                " files are not supported: only VRML 2.0 (VRML 97) worlds are read");
         if (HasVrmlHeader(data))
             ReadVrmlScene(data, target, scenePath, Pixbank(), report);
         else if (HasNativeMagic(data))

@@ -50,6 +50,11 @@ public:
 
 private:
     Tok Scan();
+    // LF, CR LF and a lone CR each end one line: counted at the LF, or at a CR without one.
+    bool IsLineEnd(size_t pos) const
+    {
+        return m_text[pos] == '\n' || (m_text[pos] == '\r' && (pos + 1 >= m_text.size() || m_text[pos + 1] != '\n'));
+    }
     std::string_view m_text;
     size_t m_pos = 0;
     size_t m_line = 2;  // the header is line 1
@@ -100,12 +105,12 @@ Tok CTokenizer::Scan()
 {
     for (;;) {
         while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) {
-            if (m_text[m_pos] == '\n')
+            if (IsLineEnd(m_pos))
                 ++m_line;
             ++m_pos;
         }
         if (m_pos < m_text.size() && m_text[m_pos] == '#') {
-            while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+            while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r')
                 ++m_pos;
             continue;
         }
@@ -130,7 +135,7 @@ Tok CTokenizer::Scan()
         while (m_pos < m_text.size() && m_text[m_pos] != '"') {
             if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
                 ++m_pos;
-            if (m_text[m_pos] == '\n')
+            if (IsLineEnd(m_pos))
                 ++m_line;
             ++m_pos;
         }

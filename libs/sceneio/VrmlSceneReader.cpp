@@ -1,5 +1,6 @@
 #include "libs/sceneio/VrmlSceneReader.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "libs/sceneio/SceneRefs.h"
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlMath.h"
+#include "libs/sceneio/TextDecoding.h"
+#include "libs/sceneio/VrmlFrames.h"
 #include "libs/sceneio/VrmlParser.h"
 #include "libs/sceneio/VrmlShapeReader.h"
 #include "libs/sceneio/VrmlWriter.h"
@@ -22,6 +25,34 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Nodes read and passed over without a message: what they describe (lights, fog, navigation,
+// the background, sensors, interpolators, scripts) has no place in the scene graph, and the
+// background is the 3D view's own setting, which a file must not change.
+bool IsIgnoredVrmlNode(std::string_view type)
+{
+    static constexpr std::string_view kIgnored[] = {
+        "DirectionalLight", "PointLight", "SpotLight", "Fog", "NavigationInfo", "Background", "TimeSensor",
+        "Script", "ProximitySensor", "VisibilitySensor", "CylinderSensor", "PlaneSensor", "SphereSensor",
+        "TouchSensor", "ColorInterpolator", "CoordinateInterpolator", "NormalInterpolator",
+        "OrientationInterpolator", "PositionInterpolator", "ScalarInterpolator"};
+    for (std::string_view ignored : kIgnored) {
+        if (type == ignored)
+            return true;
+    }
+    return false;
+}
+
+bool IsMidiFileName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mid" || ext == ".midi";
+}
 
 // The extension and the standard nodes disagree.
 struct CExtMismatch {
@@ -162,6 +193,7 @@ private:
     bool m_ext;
     size_t m_budget;
     CRootNode* m_root = nullptr;
+    bool m_worldInfoTaken = false;
     CVrmlShapeReader m_shapes;  // the standard nodes' mapping, with the caps of the whole read
 };
 
@@ -190,7 +222,7 @@ std::optional<std::string> CBuilder::String(const CVrmlNode& node, std::string_v
             m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs a string; its value is ignored");
         return std::nullopt;
     }
-    return UnescapeVrmlString(f->strings[0]);
+    return DecodeLenientText(UnescapeVrmlString(f->strings[0]));
 }
 
 bool CBuilder::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
@@ -210,9 +242,15 @@ std::optional<std::string> CBuilder::SoundOf(const CVrmlNode& sound, bool resolv
     const CVrmlField* source = sound.Find("source");
     if (!source || source->nodes.size() != 1 || !source->nodes[0] || source->nodes[0]->type != "AudioClip")
         return std::nullopt;
-    const auto url = String(*source->nodes[0], "url");
-    if (!url)
+    const CVrmlField* urls = source->nodes[0]->Find("url");
+    if (!urls || urls->strings.empty())
         return std::nullopt;
+    const auto url = FirstLocalUrl(urls->strings);
+    if (!url) {
+        m_report.Recoverable(urls->line, "no url of the AudioClip names a local file (files are never fetched); "
+                                         "the sound is skipped");
+        return std::nullopt;
+    }
     return PathFromUrl(*url, m_scenePath, resolve);
 }
 
@@ -228,7 +266,8 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
                               (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix));
             if (mark || ExtOf(*node))
                 continue;
-            if (m_root) {
+            if (m_root && !m_worldInfoTaken) {
+                m_worldInfoTaken = true;  // the first WorldInfo gives the title and summary
                 if (node->Find("title"))
                     m_root->SetTitleText(String(*node, "title"));
                 if (info) {
@@ -236,7 +275,7 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
                     for (size_t i = 0; i < info->strings.size(); ++i) {
                         if (i)
                             summary += "\r\n";
-                        summary += UnescapeVrmlString(info->strings[i]);
+                        summary += DecodeLenientText(UnescapeVrmlString(info->strings[i]));
                     }
                     m_root->SetSummaryText(summary);
                 }
@@ -245,11 +284,14 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
         }
         if (node->type == "Sound") {
             // A sound outside every object is the scene's background music.
-            if (m_root) {
-                std::optional<std::string> midi = SoundOf(*node, true);
-                if (midi)
-                    m_root->ExchangeMidiFile(midi);
-            }
+            // In another program's world only a MIDI clip can be that, and the first one wins.
+            std::optional<std::string> midi = m_root ? SoundOf(*node, true) : std::nullopt;
+            const bool music = midi && (m_ext || IsMidiFileName(*midi)) && (m_ext || !m_root->GetMidiFile());
+            if (music)
+                m_root->ExchangeMidiFile(midi);
+            else if (!m_ext)
+                m_report.Recoverable(node->line, "a Sound outside every object that is not the first MIDI clip "
+                                                 "is not read; skipped");
             continue;
         }
         if (node->type == "Shape") {
@@ -293,8 +335,12 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
             continue;  // ours plays an object's sound on a click; nothing to keep
         if (node->type == "Sound") {
             if (posit) {
-                if (auto file = SoundOf(*node, true))
-                    posit->SetSound(*file);
+                if (auto file = SoundOf(*node, true)) {
+                    if (posit->GetSound())
+                        m_report.Recoverable(node->line, "an object has a second Sound; it is dropped");
+                    else
+                        posit->SetSound(*file);
+                }
             } else {
                 m_report.Recoverable(node->line, "a Sound outside an object is not read; skipped");
             }
@@ -325,10 +371,29 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
         Transform(node, parent, depth, nullptr);
         return;
     }
-    if (node.type == "Group") {
+    if (node.type == "Group" || node.type == "Billboard" || node.type == "Collision") {
+        // Billboard's axis and Collision's proxy have no place in the graph.
         GroupNode(node, parent, depth);
         return;
     }
+    if (node.type == "Switch" || node.type == "LOD") {
+        // Switch shows its chosen child only, LOD its first level.
+        const bool isSwitch = node.type == "Switch";
+        const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
+        double which = isSwitch ? -1 : 0;
+        if (isSwitch)
+            Numbers(node, "whichChoice", &which, 1);
+        if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
+            const CVrmlNode& chosen = *list->nodes[size_t(which)];
+            if (chosen.type == "Shape")
+                Faceset({&chosen}, nullptr, parent, chosen.line);
+            else
+                Child(chosen, parent, depth + 1);
+        }
+        return;
+    }
+    if (IsIgnoredVrmlNode(node.type))
+        return;
     if (node.type == "Anchor") {
         const CVrmlField* children = node.Find("children");
         if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
@@ -384,7 +449,7 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         frame.O = frame.O + c - (frame.X * c.x + frame.Y * c.y + frame.Z * c.z);
     }
     if (!node.defName.empty() && &node != anchor)
-        posit->SetName(std::string(node.defName));
+        posit->SetName(DecodeLenientText(node.defName));
     for (size_t i = 1; i < ext.size(); ++i) {
         const std::vector<std::string_view> tokens = SplitTokens(ext[i]);
         if (tokens.empty())
@@ -464,16 +529,17 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
 void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent)
 {
     auto camera = std::make_unique<CCameraNode>();
-    double position[3] = {0, 0, 10}, orientation[4] = {0, 0, 1, 0}, fov = 0.785398;
+    double position[3] = {0, 0, 10}, orientation[4] = {0, 0, 1, 0}, fov = kDefaultFieldOfView;
     Numbers(viewpoint, "position", position, 3);
     Numbers(viewpoint, "orientation", orientation, 4);
     Numbers(viewpoint, "fieldOfView", &fov, 1);
     CFrame frame;
     frame.O = {position[0], position[1], position[2]};
     AxisAngleToMatrix(orientation, frame.X, frame.Y, frame.Z);
-    double angle = 2 * std::tan(fov / 2);
-    if (!(fov > 0 && fov < 3.14159265358979))
-        angle = 0.75;
+    bool inRange = true;
+    double angle = ViewpointFieldOfView(fov, inRange);
+    if (!inRange)
+        m_report.Recoverable(viewpoint.line, "a Viewpoint's fieldOfView lies outside (0, pi); the default pi/4 is used");
     if (ext) {
         for (const std::string& entry : ExtEntries(*ext)) {
             const auto tokens = SplitTokens(entry);
@@ -787,7 +853,10 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
                    CReadReport& report)
 {
     report.SetWhere(CReadReport::Where::Line);
-    const size_t eol = text.find('\n');
+    // The header line ends at LF, CR LF or a lone CR.
+    size_t eol = text.find_first_of("\r\n");
+    if (eol != std::string_view::npos && text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
+        ++eol;
     const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     CVrmlDocument doc;
     ParseVrml(body, doc, report);
