@@ -20,6 +20,13 @@ public:
         : m_fileName(std::move(fileName)), m_callback(callback) {}
 
     void SetWhere(Where where) { m_where = where; }
+    // Messages name this file from now on (an Inline or EXTERNPROTO file being read); gives
+    // the previous name back.
+    std::string ExchangeFileName(std::string name)
+    {
+        std::swap(m_fileName, name);
+        return name;
+    }
     // A problem the read can skip: true to go on. Without a callback the read goes on.
     bool Problem(size_t position, std::string_view what);
     // Problem, and stops the read when the answer is to stop. A kind of problem once answered

@@ -1,9 +1,13 @@
 #include "libs/sceneio/VrmlParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_set>
 
 #include "libs/sceneio/SceneText.h"
+#include "libs/sceneio/VrmlFiles.h"
+#include "libs/sceneio/VrmlShapeReader.h"
 
 namespace {
 
@@ -206,14 +210,16 @@ Tok CTokenizer::Scan()
 
 class CParser {
 public:
-    CParser(std::string_view text, CVrmlDocument& doc, CReadReport& report) : m_tok(text), m_doc(doc), m_report(report) {}
+    CParser(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context = {})
+        : m_tok(text), m_doc(doc), m_report(report), m_context(context) {}
 
-    void Run()
+    void Run() { Run(m_doc.roots); }
+    void Run(std::vector<const CVrmlNode*>& roots)
     {
         while (m_tok.Peek() != Tok::End) {
             const CVrmlNode* node = nullptr;
             if (Statement(node, 0) && node)
-                m_doc.roots.push_back(node);
+                roots.push_back(node);
         }
         if (m_tok.badToken)
             Fail(m_tok.CurrentLine(), "a malformed token");
@@ -249,16 +255,34 @@ private:
     const CVrmlNode* NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth);
     void Route();
     void Proto(int depth);
-    void ExternProto();
-    void InterfaceDeclarations(bool withValues, int depth);
+    void ExternProto(int depth);
+    void InterfaceDeclarations(CVrmlProto& proto, bool withValues, int depth);
+    const CVrmlProto* FindProto(std::string_view name) const
+    {
+        const auto it = m_protoDefs.find(name);
+        return it == m_protoDefs.end() ? nullptr : it->second;
+    }
+    const CVrmlNode* Expand(const CVrmlProto& proto, const CVrmlNode& instance, size_t line);
+    CVrmlNode* CopyBound(const CVrmlNode& node, const CVrmlProto& proto, const CVrmlNode& instance, size_t line,
+                         std::unordered_map<const CVrmlNode*, CVrmlNode*>& copies);
+    bool HasBinding(const CVrmlNode& node, std::unordered_map<const CVrmlNode*, bool>& seen) const;
+    const CVrmlProto* ResolveExtern(std::string_view name, const CVrmlField& urls, size_t line);
+    const std::vector<const CVrmlProto*>* ExternFile(const std::filesystem::path& path, size_t line);
     void Value(CVrmlField& field, int depth);
     void Body(CVrmlNode& node, int depth);
 
     CTokenizer m_tok;
     CVrmlDocument& m_doc;
     CReadReport& m_report;
+    CVrmlParseContext m_context;
     std::unordered_map<std::string_view, const CVrmlNode*> m_defs;
-    std::unordered_map<std::string_view, int> m_protos;
+    std::unordered_map<std::string_view, const CVrmlProto*> m_protoDefs;  // the PROTOs in scope
+    std::unordered_set<std::string_view> m_unresolved;                     // EXTERNPROTOs not found
+    std::vector<std::string_view> m_defining;  // PROTOs whose bodies are being read
+    std::vector<const CVrmlProto*> m_topProtos;  // PROTOs declared at the top level, in order
+    std::unordered_map<const CVrmlNode*, bool> m_bindingSeen;  // nodes with an IS below them
+public:
+    const std::vector<const CVrmlProto*>& TopLevelProtos() const { return m_topProtos; }
 };
 
 bool CParser::Statement(const CVrmlNode*& node, int depth)
@@ -279,7 +303,7 @@ bool CParser::Statement(const CVrmlNode*& node, int depth)
         return true;
     }
     if (word == "EXTERNPROTO") {
-        ExternProto();
+        ExternProto(depth);
         return true;
     }
     if (word == "NULL")
@@ -312,13 +336,86 @@ bool CParser::Statement(const CVrmlNode*& node, int depth)
 const CVrmlNode* CParser::NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth)
 {
     Expect(Tok::Open, "'{'");
+    const CVrmlProto* proto = FindProto(type);
+    if (!proto && std::find(m_defining.begin(), m_defining.end(), type) != m_defining.end())
+        Fail(line, "the PROTO '" + std::string(type.substr(0, 40)) +
+                       "' instantiates itself: PROTO expansion passes its depth limit");
     CVrmlNode& node = m_doc.arena.emplace_back();
     node.type = type;
     node.defName = defName;
     node.line = line;
-    node.isProtoInstance = m_protos.contains(type);
+    node.isProtoInstance = proto || m_unresolved.contains(type);
     Body(node, depth + 1);
-    return &node;
+    if (!proto)
+        return &node;
+    return Expand(*proto, node, line);
+}
+
+bool CParser::HasBinding(const CVrmlNode& node, std::unordered_map<const CVrmlNode*, bool>& seen) const
+{
+    const auto it = seen.find(&node);
+    if (it != seen.end())
+        return it->second;
+    bool bound = false;
+    for (const CVrmlField& f : node.fields) {
+        if (!f.isName.empty())
+            bound = true;
+        for (const CVrmlNode* child : f.nodes)
+            if (child && HasBinding(*child, seen))
+                bound = true;
+    }
+    seen[&node] = bound;
+    return bound;
+}
+
+CVrmlNode* CParser::CopyBound(const CVrmlNode& node, const CVrmlProto& proto, const CVrmlNode& instance, size_t line,
+                              std::unordered_map<const CVrmlNode*, CVrmlNode*>& copies)
+{
+    const auto it = copies.find(&node);
+    if (it != copies.end())
+        return it->second;
+    if (++m_doc.expandedNodes > kMaxVrmlProtoNodes)
+        Fail(line, "PROTO instances make more than " + std::to_string(kMaxVrmlProtoNodes) +
+                       " nodes, the most one read builds");
+    CVrmlNode& copy = m_doc.arena.emplace_back();
+    copy.type = node.type;
+    copy.defName = node.defName;
+    copy.line = node.line;
+    copy.isProtoInstance = node.isProtoInstance;
+    copies[&node] = &copy;
+    for (const CVrmlField& f : node.fields) {
+        if (!f.isName.empty()) {
+            // The instance's value, else the declaration's default; an event has neither.
+            const CVrmlField* value = instance.Find(f.isName);
+            if (!value)
+                value = proto.Declared(f.isName);
+            if (!value)
+                continue;
+            CVrmlField& bound = copy.fields.emplace_back(*value);
+            bound.name = f.name;
+            continue;
+        }
+        CVrmlField& field = copy.fields.emplace_back(f);
+        for (const CVrmlNode*& child : field.nodes) {
+            // Parts of the body without IS are shared by every instance, as USE shares them.
+            if (child && HasBinding(*child, m_bindingSeen))
+                child = CopyBound(*child, proto, instance, line, copies);
+        }
+    }
+    return &copy;
+}
+
+const CVrmlNode* CParser::Expand(const CVrmlProto& proto, const CVrmlNode& instance, size_t line)
+{
+    if (proto.body.empty())
+        return nullptr;
+    // The first node is always copied, so that the instance is a node of its own (its DEF
+    // name, its place in the scene); the rest only where IS binds something below.
+    std::unordered_map<const CVrmlNode*, CVrmlNode*> copies;
+    CVrmlNode* expanded = CopyBound(*proto.body[0], proto, instance, line, copies);
+    if (!instance.defName.empty())
+        expanded->defName = instance.defName;
+    return expanded;
 }
 
 void CParser::Body(CVrmlNode& node, int depth)
@@ -339,7 +436,7 @@ void CParser::Body(CVrmlNode& node, int depth)
             continue;
         }
         if (word == "EXTERNPROTO") {
-            ExternProto();
+            ExternProto(depth);
             continue;
         }
         if (word == "field" || word == "exposedField" || word == "eventIn" || word == "eventOut") {
@@ -440,7 +537,7 @@ void CParser::Route()
     }
 }
 
-void CParser::InterfaceDeclarations(bool withValues, int depth)
+void CParser::InterfaceDeclarations(CVrmlProto& proto, bool withValues, int depth)
 {
     Expect(Tok::OpenBracket, "'[' after the PROTO name");
     for (;;) {
@@ -454,10 +551,13 @@ void CParser::InterfaceDeclarations(bool withValues, int depth)
             Unexpected("field, exposedField, eventIn or eventOut");
         Expect(Tok::Ident, "a field type");
         Expect(Tok::Ident, "a field name");
-        if (withValues && (kind == "field" || kind == "exposedField")) {
-            CVrmlField ignored;
-            Value(ignored, depth + 1);
-        }
+        CVrmlField& decl = proto.interface.emplace_back();
+        decl.name = m_tok.Text();
+        decl.line = m_tok.Line();
+        const bool valued = withValues && (kind == "field" || kind == "exposedField");
+        proto.hasDefault.push_back(valued ? 1 : 0);
+        if (valued)
+            Value(decl, depth + 1);
     }
 }
 
@@ -466,26 +566,109 @@ void CParser::Proto(int depth)
     CheckDepth(depth);
     Expect(Tok::Ident, "a PROTO name");
     const std::string_view name = m_tok.Text();
-    InterfaceDeclarations(true, depth);
+    CVrmlProto& proto = m_doc.protos.emplace_back();
+    proto.name = name;
+    InterfaceDeclarations(proto, true, depth);
     Expect(Tok::Open, "'{' of the PROTO body");
-    // The body: statements whose nodes are not part of the scene.
-    m_protos[name] = 1;
+    // The body has its own DEF names; PROTOs declared in it end with it, while those declared
+    // before stay visible.
+    auto outerDefs = std::move(m_defs);
+    m_defs.clear();
+    const auto outerProtos = m_protoDefs;
+    m_defining.push_back(name);
     while (m_tok.Peek() != Tok::Close) {
-        if (m_tok.Peek() == Tok::End)
+        if (m_tok.Peek() == Tok::End) {
+            m_tok.Next();
             Unexpected("'}'");
-        const CVrmlNode* ignored = nullptr;
-        Statement(ignored, depth + 1);
+        }
+        const CVrmlNode* node = nullptr;
+        if (Statement(node, depth + 1) && node)
+            proto.body.push_back(node);
     }
     m_tok.Next();
+    m_defining.pop_back();
+    m_defs = std::move(outerDefs);
+    m_protoDefs = outerProtos;
+    m_protoDefs[name] = &proto;
+    m_unresolved.erase(name);
+    if (depth == 0)
+        m_topProtos.push_back(&proto);
 }
 
-void CParser::ExternProto()
+void CParser::ExternProto(int depth)
 {
+    CheckDepth(depth);
     Expect(Tok::Ident, "an EXTERNPROTO name");
-    m_protos[m_tok.Text()] = 1;
-    InterfaceDeclarations(false, 0);
+    const std::string_view name = m_tok.Text();
+    const size_t line = m_tok.Line();
+    CVrmlProto declaration;
+    InterfaceDeclarations(declaration, false, depth);
     CVrmlField urls;
-    Value(urls, 0);
+    Value(urls, depth);
+    if (const CVrmlProto* proto = ResolveExtern(name, urls, line)) {
+        m_protoDefs[name] = proto;
+        m_unresolved.erase(name);
+    } else {
+        m_protoDefs.erase(name);
+        m_unresolved.insert(name);
+    }
+}
+
+const CVrmlProto* CParser::ResolveExtern(std::string_view name, const CVrmlField& urls, size_t line)
+{
+    bool anyLocal = false;
+    for (std::string_view raw : urls.strings) {
+        const std::string url = UnescapeVrmlString(raw);
+        if (!IsLocalUrl(url))
+            continue;
+        anyLocal = true;
+        if (!m_context.files)
+            break;
+        std::string fragment;
+        const std::filesystem::path path = ResolveLocalUrl(url, m_context.filePath, &fragment);
+        const std::vector<const CVrmlProto*>* protos = ExternFile(path, line);
+        if (!protos)
+            continue;
+        for (const CVrmlProto* proto : *protos)
+            if (fragment.empty() || proto->name == fragment)
+                return proto;
+    }
+    const std::string quoted = "'" + std::string(name.substr(0, 40)) + "'";
+    if (!anyLocal)
+        m_report.Recoverable(line, "no url of the EXTERNPROTO " + quoted +
+                                       " names a local file (files are never fetched); its instances are skipped");
+    else
+        m_report.Recoverable(line, "the EXTERNPROTO " + quoted + " is found in none of its files; its instances are "
+                                   "skipped");
+    return nullptr;
+}
+
+const std::vector<const CVrmlProto*>* CParser::ExternFile(const std::filesystem::path& path, size_t line)
+{
+    if (const auto it = m_doc.externFiles.find(path); it != m_doc.externFiles.end())
+        return &it->second;  // read before, or being read (a file that declares itself)
+    if (m_context.fileDepth + 1 > kMaxVrmlFileDepth)
+        Fail(line, "EXTERNPROTO and Inline files lie more than " + std::to_string(kMaxVrmlFileDepth) +
+                       " files deep, the most one read follows");
+    m_doc.externFiles[path];
+    std::string text, reason;
+    if (!LoadVrmlFile(*m_context.files, path, text, reason)) {
+        m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not read: " + reason);
+        return nullptr;
+    }
+    if (!text.starts_with("#VRML V2.0 utf8")) {
+        m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not a VRML 2.0 file");
+        return nullptr;
+    }
+    const std::string& kept = m_doc.texts.emplace_back(std::move(text));
+    const std::string outerName = m_report.ExchangeFileName(path.filename().string());
+    CParser file(VrmlBodyText(kept), m_doc, m_report, {path, m_context.files, m_context.fileDepth + 1});
+    std::vector<const CVrmlNode*> ignored;
+    file.Run(ignored);
+    m_report.ExchangeFileName(outerName);
+    std::vector<const CVrmlProto*>& protos = m_doc.externFiles[path];
+    protos = file.TopLevelProtos();
+    return &protos;
 }
 
 } // namespace
@@ -506,4 +689,21 @@ void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report)
 {
     CParser parser(text, doc, report);
     parser.Run();
+}
+
+void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context,
+               std::vector<const CVrmlNode*>& roots)
+{
+    CParser parser(text, doc, report, context);
+    parser.Run(roots);
+}
+
+std::string_view VrmlBodyText(std::string_view text)
+{
+    size_t eol = text.find_first_of("\r\n");
+    if (eol == std::string_view::npos)
+        return {};
+    if (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
+        ++eol;
+    return text.substr(eol + 1);
 }

@@ -1,5 +1,6 @@
 #include "libs/sceneio/VrmlSceneReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlMath.h"
 #include "libs/sceneio/TextDecoding.h"
+#include "libs/sceneio/VrmlFiles.h"
 #include "libs/sceneio/VrmlFrames.h"
 #include "libs/sceneio/VrmlParser.h"
 #include "libs/sceneio/VrmlShapeReader.h"
@@ -136,9 +138,10 @@ const CVrmlNode* ExtOf(const CVrmlNode& info)
 
 class CBuilder {
 public:
-    CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget)
+    CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget,
+             CVrmlDocument& doc, CVrmlFileSource& files)
         : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget),
-          m_shapes(report, cache, scenePath) {}
+          m_shapes(report, cache, scenePath), m_doc(doc), m_files(files), m_reading{scenePath.lexically_normal()} {}
 
     void Build(const CVrmlDocument& doc, CGroupNode& target);
 
@@ -171,6 +174,7 @@ private:
     void Child(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
     void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Inline(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
     void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent, size_t line);
     void ForeignShape(const CVrmlNode& shape, CFacesetNode& faceset);
@@ -195,6 +199,9 @@ private:
     CRootNode* m_root = nullptr;
     bool m_worldInfoTaken = false;
     CVrmlShapeReader m_shapes;  // the standard nodes' mapping, with the caps of the whole read
+    CVrmlDocument& m_doc;       // Inline files are parsed into it
+    CVrmlFileSource& m_files;
+    std::vector<fs::path> m_reading;  // the world and the Inline files being read, outermost first
 };
 
 bool CBuilder::Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count)
@@ -392,6 +399,10 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
         }
         return;
     }
+    if (node.type == "Inline") {
+        Inline(node, parent, depth);
+        return;
+    }
     if (IsIgnoredVrmlNode(node.type))
         return;
     if (node.type == "Anchor") {
@@ -486,6 +497,58 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
     CPositNode* raw = posit.get();
     Link(parent, std::move(posit));
     Children(children, *raw, depth + 1, raw);
+}
+
+void CBuilder::Inline(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    const CVrmlField* urls = node.Find("url");
+    if (!urls || urls->strings.empty())
+        return;
+    const std::optional<std::string> url = FirstLocalUrl(urls->strings);
+    if (!url) {
+        m_report.Recoverable(urls->line, "no url of the Inline names a local file (files are never fetched); skipped");
+        return;
+    }
+    const fs::path path = ResolveLocalUrl(*url, m_scenePath);
+    const std::string name = "'" + path.filename().string().substr(0, 60) + "'";
+    if (std::find(m_reading.begin(), m_reading.end(), path) != m_reading.end()) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is already being read (a cycle); skipped");
+        return;
+    }
+    if (m_reading.size() > static_cast<size_t>(kMaxVrmlFileDepth)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " lies more than " +
+                                             std::to_string(kMaxVrmlFileDepth) + " files deep; skipped");
+        return;
+    }
+    std::string text, reason;
+    if (!LoadVrmlFile(m_files, path, text, reason)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is not read (" + reason + "); skipped");
+        return;
+    }
+    if (!HasVrmlHeader(text)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is not a VRML 2.0 file; skipped");
+        return;
+    }
+    m_budget += text.size();
+    const std::string& kept = m_doc.texts.emplace_back(std::move(text));
+
+    // The file's own references resolve against its own path, and its messages name it.
+    const std::string outerName = m_report.ExchangeFileName(path.filename().string());
+    const fs::path outerPath = m_scenePath;
+    m_scenePath = path;
+    m_shapes.SetScenePath(path);
+    m_reading.push_back(path);
+    CVrmlField children;
+    const CVrmlParseContext context{path, &m_files, static_cast<int>(m_reading.size()) - 1};
+    ParseVrml(VrmlBodyText(kept), m_doc, m_report, context, children.nodes);
+    auto group = std::make_unique<CGroupNode>();
+    CGroupNode* raw = group.get();
+    Link(parent, std::move(group));
+    Children(&children, *raw, depth + 1, nullptr);
+    m_reading.pop_back();
+    m_scenePath = outerPath;
+    m_shapes.SetScenePath(outerPath);
+    m_report.ExchangeFileName(outerName);
 }
 
 void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
@@ -852,6 +915,12 @@ bool HasVrmlHeader(std::string_view text)
 void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
                    CReadReport& report)
 {
+    ReadVrmlScene(text, target, scenePath, cache, report, DiskFileSource());
+}
+
+void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
+                   CReadReport& report, CVrmlFileSource& files)
+{
     report.SetWhere(CReadReport::Where::Line);
     // The header line ends at LF, CR LF or a lone CR.
     size_t eol = text.find_first_of("\r\n");
@@ -859,7 +928,7 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
         ++eol;
     const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     CVrmlDocument doc;
-    ParseVrml(body, doc, report);
+    ParseVrml(body, doc, report, {scenePath, &files, 0}, doc.roots);
     bool marked = false;
     for (const CVrmlNode* node : doc.roots)
         if (node->type == "WorldInfo") {
@@ -874,7 +943,7 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
     const size_t firstNew = static_cast<size_t>(target.GetChildren().GetCount());
     const size_t budget = text.size() + 1024;
     try {
-        CBuilder builder(report, scenePath, cache, marked, budget);
+        CBuilder builder(report, scenePath, cache, marked, budget, doc, files);
         builder.Build(doc, target);
     } catch (const CExtMismatch& mismatch) {
         // Drop what was built and read the standard nodes alone.
@@ -885,7 +954,7 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
         }
         report.Recoverable(mismatch.line, "the file was changed by another program: the program's own data in it "
                                           "no longer fits and is ignored");
-        CBuilder builder(report, scenePath, cache, false, budget);
+        CBuilder builder(report, scenePath, cache, false, budget, doc, files);
         builder.Build(doc, target);
     }
 }

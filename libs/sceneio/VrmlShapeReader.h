@@ -39,6 +39,8 @@ public:
     // then skipped); a cap reached is fatal.
     void AppendShape(const CVrmlNode& shape, CFacesetNode& faceset);
 
+    // The path textures are acquired against from now on (an Inline file's own).
+    void SetScenePath(const std::filesystem::path& scenePath) { m_scenePath = scenePath; }
     size_t GetFaceCount() const { return m_faces; }
     size_t GetVertexCount() const { return m_vertices; }
 
