@@ -18,6 +18,11 @@ public:
     CSceneList<CFace>& GetFaces() { return m_faces; }
     const CSceneList<CFace>& GetFaces() const { return m_faces; }
 
+    // Undoable, keep = the face set's live flag. AddFace appends the face, which takes that
+    // live flag, and returns it; out of the list a face belongs to its action.
+    CFace* AddFace(std::unique_ptr<CFace> face);
+    void RemoveFace(CFace* face);
+
 private:
     CSceneList<CFace> m_faces;
 };

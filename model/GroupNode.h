@@ -61,6 +61,8 @@ public:
     void ExchangeMidiFile(std::optional<std::string>& file) { std::swap(m_midiFile, file); }
     const MidiCallback& GetMidiCallback() const { return m_midiCallback; }
     void SetMidiCallback(MidiCallback callback) { m_midiCallback = std::move(callback); }
+    // Undoable, keep = the root's live flag; performing it tells the MIDI callback.
+    void SetMidi(std::optional<std::string_view> file);
 
 private:
     std::optional<std::string> m_summary;

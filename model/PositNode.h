@@ -38,6 +38,13 @@ public:
     void SetUrl(std::optional<std::string_view> url, std::optional<std::string_view> description);
     void SetSound(std::optional<std::string_view> file);
 
+    // A placement edit (a drag): the first call of an edit keeps the frame from before it and
+    // marks the edit pending; each call sets the frame at once. Nothing is recorded.
+    void SetTransformLive(const CFrame& frame);
+    // Ends the edit: on a live node with an edit pending, records one action holding the frame
+    // from before the edit. In every case the edit ends.
+    void CommitTransform();
+
 protected:
     explicit CPositNode(NodeType type) : CGroupNode(type) {}
     // The posit part of a clone: children, frames, edit flag and texts.
@@ -75,6 +82,12 @@ public:
     // Direct, unrecorded: for readers and the picture actions.
     void SetPlayOrderField(int32_t value) { m_playOrder = value; }
     void SetPinnedField(int32_t value) { m_pinned = value; }
+
+    // Undoable, keep = the picture's live flag.
+    void SetPlayOrder(int32_t order);
+    void SetPinned(int32_t pinned);
+    // Appends a frame with a texture handle acquired for the name and base path. Not recorded.
+    void AddFrame(std::string_view name, std::optional<std::string_view> basePath);
 
 private:
     std::vector<TextureHandle> m_frames;  // each holds one reference; null frames stay null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
 # Package lists: tools/packages/*.txt (one package a line, '#' starts a comment).
-# Optional configurations add their own list: --fuzz adds tools/packages/optional/fuzz.txt.
+# Optional configurations add their own list: --fuzz adds tools/packages/optional/fuzz.txt,
+# --bench adds tools/packages/optional/bench.txt.
 # Safe to run again: with nothing missing it installs nothing and never calls apt-get.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ lists=("$here"/packages/*.txt)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) lists+=("$here/packages/optional/fuzz.txt") ;;
+    --bench) lists+=("$here/packages/optional/bench.txt") ;;
     *) echo "bootstrap: unknown option $arg" >&2; exit 2 ;;
   esac
 done

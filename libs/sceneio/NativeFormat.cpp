@@ -221,13 +221,18 @@ std::string WriteNativeScene(const CSceneNode& node, CReferenceWriter& refs)
     }
     out.WriteU32(static_cast<uint32_t>(children.size()));
     out.WriteU64(nodeBytes);
-    std::vector<uint8_t> records(nodeBytes);
+    CBinaryWriter side;
+    PutSide(side, node, refs);
+    // One buffer: the header, the records straight out of the stream, the side record.
+    std::string file;
+    file.reserve(out.Bytes().size() + nodeBytes + side.Bytes().size());
+    file.append(reinterpret_cast<const char*>(out.Bytes().data()), out.Bytes().size());
+    const size_t at = file.size();
+    file.resize(at + nodeBytes);
     if (nodeBytes)
-        stream.Read(records.data(), nodeBytes);
-    out.WriteBytes(records.data(), records.size());
-    PutSide(out, node, refs);
-    const auto& bytes = out.Bytes();
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        stream.Read(file.data() + at, nodeBytes);
+    file.append(reinterpret_cast<const char*>(side.Bytes().data()), side.Bytes().size());
+    return file;
 }
 
 void ReadNativeScene(std::string_view data, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -10,6 +11,13 @@ template <class T>
 void AppendShortest(std::string& out, T value)
 {
     char buffer[64];
+    // Whole numbers are common in scenes and much cheaper as integers; -0 keeps its sign.
+    if (value == static_cast<T>(static_cast<int32_t>(value)) && !(value == 0 && std::signbit(value)) &&
+        value > T(-2e9) && value < T(2e9)) {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int32_t>(value));
+        out.append(buffer, r.ptr);
+        return;
+    }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
@@ -94,7 +102,12 @@ bool IsReserved(std::string_view name)
 
 void AppendNumber(std::string& out, double value) { AppendShortest(out, value); }
 void AppendNumber(std::string& out, float value) { AppendShortest(out, value); }
-void AppendVrmlNumber(std::string& out, double value) { AppendShortest(out, std::isfinite(value) ? value : 0.0); }
+void AppendVrmlNumber(std::string& out, double value)
+{
+    // VRML's floats are single precision: larger magnitudes are clamped to the largest float.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    AppendShortest(out, !std::isfinite(value) ? 0.0 : value > kMax ? kMax : value < -kMax ? -kMax : value);
+}
 void AppendVrmlNumber(std::string& out, float value) { AppendShortest(out, std::isfinite(value) ? value : 0.0f); }
 bool ParseNumberText(std::string_view text, double& value) { return ParseText(text, value); }
 bool ParseNumberText(std::string_view text, float& value) { return ParseText(text, value); }
@@ -102,11 +115,17 @@ bool ParseNumberText(std::string_view text, float& value) { return ParseText(tex
 void AppendVrmlString(std::string& out, std::string_view text)
 {
     out.push_back('"');
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out.push_back('\\');
-        out.push_back(c);
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find_first_of("\"\\", start);
+        if (at == std::string_view::npos)
+            break;
+        out.append(text.substr(start, at - start));
+        out.push_back('\\');
+        out.push_back(text[at]);
+        start = at + 1;
     }
+    out.append(text.substr(start));
     out.push_back('"');
 }
 

@@ -9,7 +9,8 @@
 // non-finite values (only our extension's strings carry those).
 void AppendNumber(std::string& out, double value);
 void AppendNumber(std::string& out, float value);
-// A VRML number: non-finite values have no literal and are written as 0.
+// A VRML number: non-finite values have no literal and are written as 0; magnitudes beyond
+// the largest float are clamped to it.
 void AppendVrmlNumber(std::string& out, double value);
 void AppendVrmlNumber(std::string& out, float value);
 bool ParseNumberText(std::string_view text, double& value);

@@ -4,8 +4,6 @@
 
 #include "model/Geometry.h"
 
-struct CFace;
-
 // A Transform's fields: the frame is T * R * SO * S * SO^-1 with the axes as columns.
 struct CVrmlTransform {
     CVector3 translation{0, 0, 0};

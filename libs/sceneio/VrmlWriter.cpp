@@ -1,7 +1,9 @@
 #include "libs/sceneio/VrmlWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +16,13 @@
 #include "model/PositNode.h"
 
 namespace {
+
+void AppendInt(std::string& s, int64_t v)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    s.append(buffer, r.ptr);
+}
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -72,8 +81,26 @@ private:
         s.push_back(' ');
         AppendVrmlNumber(s, v.z);
     }
-    void Field(std::string_view name, std::string value) { Line(std::string(name) + ' ' + value); }
+    void Field(std::string_view name, std::string_view value)
+    {
+        m_out.append(static_cast<size_t>(m_indent) * 2, ' ');
+        m_out.append(name);
+        m_out.push_back(' ');
+        m_out.append(value);
+        m_out.push_back('\n');
+    }
+    // A line of a prefix, a long body and a suffix, without copying the body twice.
+    void Wrapped(std::string_view prefix, std::string_view body, std::string_view suffix)
+    {
+        m_out.append(static_cast<size_t>(m_indent) * 2, ' ');
+        m_out.append(prefix);
+        m_out.append(body);
+        m_out.append(suffix);
+        m_out.push_back('\n');
+    }
     void Ext(const std::vector<std::string>& entries);
+    // The same for entries already quoted and joined (the face lines of a large face set).
+    void ExtJoined(std::string_view quoted);
 
     void Children(const CSceneNode& node);
     void Child(const CSceneNode& node);
@@ -100,6 +127,11 @@ std::string CWriter::UniqueId(std::string_view name)
     }
 }
 
+void CWriter::ExtJoined(std::string_view quoted)
+{
+    Wrapped("WorldInfo { info [ ", quoted, " ] }");
+}
+
 void CWriter::Ext(const std::vector<std::string>& entries)
 {
     std::string s = "WorldInfo { info [";
@@ -111,8 +143,27 @@ void CWriter::Ext(const std::vector<std::string>& entries)
     Line(s);
 }
 
+size_t CountFaceVertices(const CSceneNode& node)
+{
+    size_t n = 0;
+    std::vector<const CSceneNode*> stack{&node};
+    while (!stack.empty()) {
+        const CSceneNode* at = stack.back();
+        stack.pop_back();
+        if (at->GetType() == kNodeFaceset)
+            for (const CFace* face : static_cast<const CFacesetNode*>(at)->GetFaces())
+                n += face->m_outer.m_vertices.size() + 2;
+        if (at->IsGroup())
+            for (const CSceneNode* child : static_cast<const CGroupNode*>(at)->GetChildren())
+                stack.push_back(child);
+    }
+    return n;
+}
+
 std::string CWriter::Run(const CSceneNode& node)
 {
+    // Room for the text at once: about 48 bytes per vertex.
+    m_out.reserve(4096 + CountFaceVertices(node) * 48);
     m_out = "#VRML V2.0 utf8\n";
     if (node.GetType() == kNodeRoot) {
         const auto& root = static_cast<const CRootNode&>(node);
@@ -379,11 +430,13 @@ struct CShapeBuild {
     int pointCount = 0;
 };
 
+// True when every vertex has a VRML literal: finite and within the float range.
 bool FiniteVertices(const CFace& face)
 {
+    constexpr double kMax = std::numeric_limits<float>::max();
     auto ok = [](const std::vector<CVector3>& vs) {
         for (const CVector3& v : vs)
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            if (!(std::fabs(v.x) <= kMax) || !(std::fabs(v.y) <= kMax) || !(std::fabs(v.z) <= kMax))
                 return false;
         return true;
     };
@@ -395,14 +448,26 @@ bool FiniteVertices(const CFace& face)
     return true;
 }
 
+// The text of every colour byte as a float in [0, 1], made once: colours are written per face.
+const std::string& ColorText(uint8_t b)
+{
+    static const auto table = [] {
+        std::vector<std::string> t(256);
+        for (int i = 0; i < 256; ++i)
+            AppendVrmlNumber(t[static_cast<size_t>(i)], static_cast<float>(i / 255.0));
+        return t;
+    }();
+    return table[b];
+}
+
 void AppendColor(std::string& s, const CColorRGB& c)
 {
-    for (uint8_t b : {c.r, c.g, c.b}) {
-        AppendVrmlNumber(s, static_cast<float>(b / 255.0));
-        s.push_back(' ');
-    }
-    s.back() = ',';
+    s += ColorText(c.r);
     s.push_back(' ');
+    s += ColorText(c.g);
+    s.push_back(' ');
+    s += ColorText(c.b);
+    s += ", ";
 }
 
 void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
@@ -416,14 +481,16 @@ void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
         shapes.back().texture = texture;
         return static_cast<int>(shapes.size() - 1);
     };
-    std::vector<std::string> ext{"vx faces"};
+    std::string ext = "\"vx faces\"";
+    std::string line;
     for (const CFace* face : faceset.GetFaces()) {
         const TextureHandle texture = face->m_appearance.GetTexture();
         const bool shownTextured = texture && face->m_pMapping;
         const bool showsFrame = !texture && shownFrame && face->m_pMapping;
         const int si = shapeFor(shownTextured ? texture : showsFrame ? shownFrame : nullptr);
         CShapeBuild& shape = shapes[static_cast<size_t>(si)];
-        std::string line = std::to_string(si);
+        line.clear();
+        AppendInt(line, si);
         if (showsFrame)
             line += " nt=1";
 
@@ -473,7 +540,7 @@ void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
             if (!IsConvexPolygon(face->m_outer.m_vertices))
                 shape.convex = false;
             for (int i = 0; i < face->m_outer.GetVertexCount(); ++i) {
-                shape.index += std::to_string(base + i);
+                AppendInt(shape.index, base + i);
                 shape.index.push_back(' ');
             }
             shape.index += "-1, ";
@@ -481,7 +548,7 @@ void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
         } else {
             for (size_t i = 0; i < triangles.size(); i += 3) {
                 for (int k = 0; k < 3; ++k) {
-                    shape.index += std::to_string(base + triangles[i + static_cast<size_t>(k)]);
+                    AppendInt(shape.index, base + triangles[i + static_cast<size_t>(k)]);
                     shape.index.push_back(' ');
                 }
                 shape.index += "-1, ";
@@ -527,7 +594,8 @@ void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
         if (face->m_motion[0] || face->m_motion[1] || face->m_motion2)
             line += " mv=" + std::to_string(face->m_motion[0]) + "," + std::to_string(face->m_motion[1]) + "," +
                     std::to_string(face->m_motion2);
-        ext.push_back(std::move(line));
+        ext += ", ";
+        AppendVrmlString(ext, line);
     }
 
     Open("Group {");
@@ -546,15 +614,15 @@ void CWriter::Faceset(const CFacesetNode& faceset, TextureHandle shownFrame)
         Open("geometry IndexedFaceSet {");
         Line(shape.convex ? "ccw TRUE solid TRUE" : "ccw TRUE solid TRUE convex FALSE");
         Line("colorPerVertex FALSE");
-        Line("coord Coordinate { point [ " + shape.points + "] }");
-        Line("coordIndex [ " + shape.index + "]");
-        Line("color Color { color [ " + shape.colors + "] }");
+        Wrapped("coord Coordinate { point [ ", shape.points, "] }");
+        Wrapped("coordIndex [ ", shape.index, "]");
+        Wrapped("color Color { color [ ", shape.colors, "] }");
         if (shape.texture)
-            Line("texCoord TextureCoordinate { point [ " + shape.uvs + "] }");
+            Wrapped("texCoord TextureCoordinate { point [ ", shape.uvs, "] }");
         Close();
         Close();
     }
-    Ext(ext);
+    ExtJoined(ext);
     Close("]");
     Close();
 }

@@ -1,0 +1,423 @@
+// Our software rasteriser side by side with Mesa's llvmpipe (through OSMesa) on one core, at
+// 800 x 600: both draw the same flat-coloured triangles with the depth test and back-face culling
+// on. Each iteration is clear, draw and finish.
+//
+// Run pinned to one core: taskset -c 2 build/bench/bin/render_bench
+// LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
+#include "libs/render/RenderPlugin.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VIREON_HAVE_OSMESA
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+#endif
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+extern "C" void* getDllFeature(const char* name);
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr double kFieldOfView = 0.75;
+
+// One flat-coloured triangle in window coordinates (x right, y up, pixels) at a distance in
+// front of the eye, listed counter-clockwise.
+struct CTriangle {
+    float x[3];
+    float y[3];
+    float distance;
+    uint8_t rgb[3];
+};
+
+// 8 full-view layers of two triangles, farthest first: every pixel passes the depth test.
+std::vector<CTriangle> FillTriangles()
+{
+    std::vector<CTriangle> triangles;
+    for (int layer = 0; layer < 8; ++layer) {
+        float d = 10.0f - layer;
+        uint8_t c = static_cast<uint8_t>(30 * layer);
+        triangles.push_back({{0, kWidth, kWidth}, {0, 0, kHeight}, d, {c, 100, 200}});
+        triangles.push_back({{0, kWidth, 0}, {0, kHeight, kHeight}, d, {200, c, 100}});
+    }
+    return triangles;
+}
+
+// A grid of 4 x 4-pixel cells split in two covering the view once: about 8 pixels a triangle.
+std::vector<CTriangle> GridTriangles()
+{
+    std::vector<CTriangle> triangles;
+    for (int j = 0; j < kHeight / 4; ++j)
+        for (int i = 0; i < kWidth / 4; ++i) {
+            float x0 = 4.0f * i, x1 = x0 + 4, y0 = 4.0f * j, y1 = y0 + 4;
+            uint8_t c = static_cast<uint8_t>(i * 7 + j * 3);
+            triangles.push_back({{x0, x1, x1}, {y0, y0, y1}, 5.0f, {c, 80, 160}});
+            triangles.push_back({{x0, x1, x0}, {y0, y1, y1}, 5.0f, {160, c, 80}});
+        }
+    return triangles;
+}
+
+void Release(CPluginObject* object)
+{
+    if (object != nullptr && --object->refCount == 0)
+        object->Destroy();
+}
+
+// Our side: one mesh of shared vertices, as the host builds it.
+class COurScene {
+public:
+    explicit COurScene(const std::vector<CTriangle>& triangles)
+    {
+        m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
+        m_renderer = static_cast<CPluginRenderer*>(m_kit->Create(kRenderInterfaceRenderer));
+        int w = kWidth, h = kHeight;
+        m_renderer->SetSize(&w, &h, 0, 0, 1);
+        m_renderer->SetFieldOfView(static_cast<float>(kFieldOfView));
+        m_renderer->SetFrontClip(-0.4f);
+        const float background[3] = {0.1f, 0.2f, 0.3f};
+        m_renderer->SetBackground(background);
+
+        m_list = static_cast<CPluginMaterialList*>(m_kit->Create(kRenderInterfaceMaterialList));
+        m_vertices = static_cast<CPluginVertexSet*>(m_kit->Create(kRenderInterfaceVertexSet));
+        m_faces = static_cast<CPluginFaceSet*>(m_kit->Create(kRenderInterfaceFaceSet));
+        m_faces->SetVertexSet(m_vertices);
+        m_faces->SetMaterialList(m_list);
+        m_list->SetCount(static_cast<int>(triangles.size()));
+        const double hf = kHeight / kFieldOfView;
+        std::vector<float> xyz;
+        std::vector<int32_t> indexes;
+        std::map<std::tuple<float, float, float>, int32_t> shared;
+        auto vertex = [&](float x, float y, float d) {
+            // Window (x, y up) at distance d to camera coordinates under our projection.
+            const float p[3] = {static_cast<float>((x - kWidth / 2) * d / hf),
+                                static_cast<float>((y - kHeight / 2) * d / hf), -d};
+            auto [it, added] = shared.try_emplace({x, y, d}, static_cast<int32_t>(xyz.size() / 3));
+            if (added)
+                xyz.insert(xyz.end(), p, p + 3);
+            return it->second;
+        };
+        for (const CTriangle& t : triangles) {
+            for (int k = 0; k < 3; ++k)
+                indexes.push_back(vertex(t.x[k], t.y[k], t.distance));
+            CPluginMaterial* material = static_cast<CPluginMaterial*>(m_kit->Create(kRenderInterfaceMaterial));
+            const float rgb[3] = {t.rgb[0] / 255.0f, t.rgb[1] / 255.0f, t.rgb[2] / 255.0f};
+            material->SetColor(rgb);
+            m_list->Append(material);
+            m_materials.push_back(material);
+        }
+        m_vertices->SetVertices(xyz.data(), static_cast<int>(xyz.size() / 3));
+        m_faces->SetCounts(static_cast<int>(triangles.size()), 0, static_cast<int>(indexes.size()));
+        for (size_t i = 0; i < indexes.size(); i += 3)
+            m_faces->AddContour(&indexes[i], 3);
+    }
+    ~COurScene()
+    {
+        Release(m_faces);
+        Release(m_vertices);
+        Release(m_list);
+        for (CPluginMaterial* material : m_materials)
+            Release(material);
+        Release(m_renderer);
+    }
+
+    // The centre pixel after a frame, as 0xRRGGBB.
+    uint32_t CentrePixel()
+    {
+        Frame();
+        void* bits = nullptr;
+        int pitch, w, h, bpp;
+        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
+        uint32_t pixel = static_cast<const uint32_t*>(bits)[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
+        m_renderer->UnlockFrame();
+        return pixel;
+    }
+
+    void Frame()
+    {
+        static const float identity[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        m_renderer->BeginFrame(0x20D);
+        m_renderer->StartDrawing();
+        m_renderer->SetModelView(identity);
+        m_vertices->Prepare(m_renderer);
+        m_faces->Draw(m_renderer);
+        m_renderer->EndFrame(32);
+        void* bits = nullptr;
+        int pitch, w, h, bpp;
+        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
+        benchmark::DoNotOptimize(bits);
+        m_renderer->UnlockFrame();
+    }
+
+private:
+    CPluginKit* m_kit;
+    CPluginRenderer* m_renderer;
+    CPluginMaterialList* m_list;
+    CPluginVertexSet* m_vertices;
+    CPluginFaceSet* m_faces;
+    std::vector<CPluginMaterial*> m_materials;
+};
+
+#ifdef VIREON_HAVE_OSMESA
+// The GL entry points, taken from OSMesa itself: the program's other libraries may bring another
+// GL library whose symbols would win.
+struct CGl {
+    PFNGLGENBUFFERSPROC GenBuffers;
+    PFNGLBINDBUFFERPROC BindBuffer;
+    PFNGLBUFFERDATAPROC BufferData;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers;
+    decltype(&glGetString) GetString;
+    decltype(&glViewport) Viewport;
+    decltype(&glMatrixMode) MatrixMode;
+    decltype(&glLoadIdentity) LoadIdentity;
+    decltype(&glOrtho) Ortho;
+    decltype(&glEnable) Enable;
+    decltype(&glDepthFunc) DepthFunc;
+    decltype(&glCullFace) CullFace;
+    decltype(&glFrontFace) FrontFace;
+    decltype(&glShadeModel) ShadeModel;
+    decltype(&glClearColor) ClearColor;
+    decltype(&glEnableClientState) EnableClientState;
+    decltype(&glVertexPointer) VertexPointer;
+    decltype(&glColorPointer) ColorPointer;
+    decltype(&glClear) Clear;
+    decltype(&glDrawArrays) DrawArrays;
+    decltype(&glFinish) Finish;
+
+    bool Load()
+    {
+        bool ok = true;
+        auto get = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(OSMesaGetProcAddress(name));
+            ok = ok && function != nullptr;
+        };
+        get(GenBuffers, "glGenBuffers");
+        get(BindBuffer, "glBindBuffer");
+        get(BufferData, "glBufferData");
+        get(DeleteBuffers, "glDeleteBuffers");
+        get(GetString, "glGetString");
+        get(Viewport, "glViewport");
+        get(MatrixMode, "glMatrixMode");
+        get(LoadIdentity, "glLoadIdentity");
+        get(Ortho, "glOrtho");
+        get(Enable, "glEnable");
+        get(DepthFunc, "glDepthFunc");
+        get(CullFace, "glCullFace");
+        get(FrontFace, "glFrontFace");
+        get(ShadeModel, "glShadeModel");
+        get(ClearColor, "glClearColor");
+        get(EnableClientState, "glEnableClientState");
+        get(VertexPointer, "glVertexPointer");
+        get(ColorPointer, "glColorPointer");
+        get(Clear, "glClear");
+        get(DrawArrays, "glDrawArrays");
+        get(Finish, "glFinish");
+        return ok;
+    }
+};
+
+// llvmpipe's side: an OSMesa BGRA buffer with a 24-bit depth buffer, triangles from a vertex
+// buffer, flat colour per triangle.
+class CLlvmpipeScene {
+public:
+    explicit CLlvmpipeScene(const std::vector<CTriangle>& triangles)
+    {
+        m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
+        m_buffer.resize(size_t(kWidth) * kHeight);
+        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight) ||
+            !m_gl.Load())
+            return;
+        const char* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
+        m_rendererName = renderer != nullptr ? renderer : "";
+        m_gl.Viewport(0, 0, kWidth, kHeight);
+        m_gl.MatrixMode(GL_PROJECTION);
+        m_gl.LoadIdentity();
+        m_gl.Ortho(0, kWidth, 0, kHeight, 0.1, 100.0);
+        m_gl.MatrixMode(GL_MODELVIEW);
+        m_gl.LoadIdentity();
+        m_gl.Enable(GL_DEPTH_TEST);
+        m_gl.DepthFunc(GL_LESS);
+        m_gl.Enable(GL_CULL_FACE);
+        m_gl.CullFace(GL_BACK);
+        m_gl.FrontFace(GL_CCW);
+        m_gl.ShadeModel(GL_FLAT);
+        m_gl.ClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        struct CVertex {
+            float x, y, z;
+            uint8_t rgba[4];
+        };
+        std::vector<CVertex> data;
+        for (const CTriangle& t : triangles)
+            for (int k = 0; k < 3; ++k)
+                data.push_back({t.x[k], t.y[k], -t.distance, {t.rgb[0], t.rgb[1], t.rgb[2], 255}});
+        m_count = static_cast<GLsizei>(data.size());
+        m_gl.GenBuffers(1, &m_vbo);
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(CVertex)), data.data(), GL_STATIC_DRAW);
+        m_gl.EnableClientState(GL_VERTEX_ARRAY);
+        m_gl.EnableClientState(GL_COLOR_ARRAY);
+        m_gl.VertexPointer(3, GL_FLOAT, sizeof(CVertex), reinterpret_cast<const void*>(0));
+        m_gl.ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(CVertex), reinterpret_cast<const void*>(offsetof(CVertex, rgba)));
+    }
+    ~CLlvmpipeScene()
+    {
+        if (m_vbo != 0 && m_gl.DeleteBuffers != nullptr)
+            m_gl.DeleteBuffers(1, &m_vbo);
+        if (m_context != nullptr)
+            OSMesaDestroyContext(m_context);
+    }
+    bool IsLlvmpipe() const { return m_rendererName.find("llvmpipe") != std::string::npos; }
+    const std::string& RendererName() const { return m_rendererName; }
+
+    uint32_t CentrePixel()
+    {
+        Frame();
+        return m_buffer[size_t(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF;
+    }
+
+    void Frame()
+    {
+        m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_gl.DrawArrays(GL_TRIANGLES, 0, m_count);
+        m_gl.Finish();
+        benchmark::DoNotOptimize(m_buffer.data());
+    }
+
+private:
+    CGl m_gl{};
+    OSMesaContext m_context = nullptr;
+    std::vector<uint32_t> m_buffer;
+    std::string m_rendererName;
+    GLuint m_vbo = 0;
+    GLsizei m_count = 0;
+};
+#endif
+
+// Both sides must have drawn the same picture in the middle: the nearest triangle's colour.
+template <class Scene>
+bool CheckCentre(benchmark::State& state, Scene& scene, const std::vector<CTriangle>& triangles)
+{
+    uint32_t want = 0;
+    for (const CTriangle& t : triangles) // the last layer drawn is the nearest
+        if (t.distance <= triangles.back().distance)
+            want = uint32_t(t.rgb[0]) << 16 | uint32_t(t.rgb[1]) << 8 | t.rgb[2];
+    uint32_t got = scene.CentrePixel();
+    if (triangles.size() <= 16 && got != want) {
+        state.SkipWithError("the centre pixel is not the nearest layer's colour");
+        return false;
+    }
+    if (got == 0x1A334D) {
+        state.SkipWithError("nothing drawn in the centre");
+        return false;
+    }
+    return true;
+}
+
+void ReportFill(benchmark::State& state)
+{
+    state.counters["Mpx/s"] =
+        benchmark::Counter(8.0 * kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ReportTriangles(benchmark::State& state, size_t count)
+{
+    state.counters["triangles/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OursFill(benchmark::State& state)
+{
+    const std::vector<CTriangle> triangles = FillTriangles();
+    COurScene scene(triangles);
+    if (!CheckCentre(state, scene, triangles))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportFill(state);
+}
+
+void BM_OursTriangles(benchmark::State& state)
+{
+    const std::vector<CTriangle> triangles = GridTriangles();
+    COurScene scene(triangles);
+    if (!CheckCentre(state, scene, triangles))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportTriangles(state, triangles.size());
+}
+
+#ifdef VIREON_HAVE_OSMESA
+void BM_LlvmpipeFill(benchmark::State& state)
+{
+    const std::vector<CTriangle> triangles = FillTriangles();
+    CLlvmpipeScene scene(triangles);
+    if (!scene.IsLlvmpipe()) {
+        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
+        return;
+    }
+    if (!CheckCentre(state, scene, triangles))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportFill(state);
+}
+
+void BM_LlvmpipeTriangles(benchmark::State& state)
+{
+    const std::vector<CTriangle> triangles = GridTriangles();
+    CLlvmpipeScene scene(triangles);
+    if (!scene.IsLlvmpipe()) {
+        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
+        return;
+    }
+    if (!CheckCentre(state, scene, triangles))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportTriangles(state, triangles.size());
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_OursFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VIREON_HAVE_OSMESA
+BENCHMARK(BM_LlvmpipeFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LlvmpipeTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+int main(int argc, char** argv)
+{
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("LP_NUM_THREADS", "0", 0);
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) != 1)
+        std::fprintf(stderr, "warning: not pinned to one core; run under taskset -c N\n");
+    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
+#ifdef VIREON_HAVE_OSMESA
+    {
+        CLlvmpipeScene probe({});
+        std::printf("GL_RENDERER: %s\n", probe.RendererName().c_str());
+    }
+#else
+    std::printf("GL_RENDERER: none (OSMesa not found at configure time)\n");
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

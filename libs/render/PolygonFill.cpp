@@ -1,0 +1,58 @@
+#include "libs/render/PolygonFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CPolygonFill::Begin(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    m_edges.clear();
+}
+
+void CPolygonFill::AddContour(std::span<const CScreenPoint> points)
+{
+    const size_t n = points.size();
+    if (n < 3)
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        const CScreenPoint& a = points[i];
+        const CScreenPoint& b = points[i + 1 == n ? 0 : i + 1];
+        if (a.v == b.v)
+            continue; // horizontal edges cross no row centre line
+        const CScreenPoint& top = a.v < b.v ? a : b;
+        const CScreenPoint& bottom = a.v < b.v ? b : a;
+        // Rows whose sample line lies in [top, bottom): each end point is counted by one edge.
+        double first = std::ceil(top.v);
+        double last = std::ceil(bottom.v);
+        if (first < 0.0)
+            first = 0.0;
+        if (last > m_height)
+            last = m_height;
+        if (!(first < last))
+            continue;
+        CEdge edge;
+        edge.uTop = top.u;
+        edge.vTop = top.v;
+        edge.slope = (bottom.u - top.u) / (bottom.v - top.v);
+        edge.y0 = static_cast<int>(first);
+        edge.y1 = static_cast<int>(last);
+        m_edges.push_back(edge);
+    }
+}
+
+void CPolygonFill::SortEdges()
+{
+    if (m_edges.size() > 24) {
+        std::sort(m_edges.begin(), m_edges.end(), [](const CEdge& a, const CEdge& b) { return a.y0 < b.y0; });
+        return;
+    }
+    // Insertion sort by first row: faces usually have few edges.
+    for (size_t i = 1; i < m_edges.size(); ++i) {
+        CEdge edge = m_edges[i];
+        size_t j = i;
+        for (; j > 0 && m_edges[j - 1].y0 > edge.y0; --j)
+            m_edges[j] = m_edges[j - 1];
+        m_edges[j] = edge;
+    }
+}

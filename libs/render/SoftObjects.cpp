@@ -1,0 +1,361 @@
+#include "libs/render/SoftObjects.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint32_t ColorByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return static_cast<uint32_t>(value * 255.0f + 0.5f);
+}
+
+} // namespace
+
+// Makes an object own itself: it lives until the host's Destroy and whatever else shares it.
+template <class T>
+T* AdoptSelf(T* raw)
+{
+    if (raw == nullptr)
+        return nullptr;
+    try {
+        std::shared_ptr<T> object(raw);
+        object->m_self = object;
+        return raw;
+    } catch (const std::bad_alloc&) {
+        return nullptr; // the shared_ptr constructor deleted it
+    }
+}
+
+uint32_t PackColor(const float* rgb)
+{
+    return 0xFF000000u | ColorByte(rgb[0]) << 16 | ColorByte(rgb[1]) << 8 | ColorByte(rgb[2]);
+}
+
+// Material ------------------------------------------------------------------------------------
+
+CSoftMaterial* CSoftMaterial::Create()
+{
+    return AdoptSelf(new (std::nothrow) CSoftMaterial);
+}
+
+void CSoftMaterial::Destroy()
+{
+    std::shared_ptr<CSoftMaterial> self = std::move(m_self);
+}
+
+void CSoftMaterial::Setup(int value)
+{
+    m_setup.store(value, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetTexture(CPluginImageSource*)
+{
+    // Textured drawing is not there yet: the face shows its colour.
+}
+
+void CSoftMaterial::SetColor(const float* rgb)
+{
+    if (rgb != nullptr)
+        m_color.store(PackColor(rgb), std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetHighlight1(int value)
+{
+    m_highlight[0].store(value, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetHighlight2(int value)
+{
+    m_highlight[1].store(value, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetHighlight3(int value)
+{
+    m_highlight[2].store(value, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetSecondColor(const float* rgb)
+{
+    if (rgb != nullptr)
+        m_secondColor.store(PackColor(rgb), std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetSecondColorOn(int on)
+{
+    m_secondColorOn.store(on, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetMask(const uint8_t* mask)
+{
+    if (mask == nullptr)
+        return;
+    uint64_t bits = 0;
+    std::memcpy(&bits, mask, 8);
+    m_mask.store(bits, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetMaskOn(int on)
+{
+    m_maskOn.store(on, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::SetOption(int value)
+{
+    m_option.store(value, std::memory_order_relaxed);
+}
+
+void CSoftMaterial::Update() {}
+
+// Material list -------------------------------------------------------------------------------
+
+CSoftMaterialList* CSoftMaterialList::Create()
+{
+    return AdoptSelf(new (std::nothrow) CSoftMaterialList);
+}
+
+void CSoftMaterialList::Destroy()
+{
+    std::shared_ptr<CSoftMaterialList> self = std::move(m_self);
+}
+
+void CSoftMaterialList::SetCount(int count)
+{
+    std::lock_guard lock(m_lock);
+    if (count > 0 && size_t(count) <= CSoftFaceSet::kMaxIndexes) {
+        try {
+            m_materials.reserve(size_t(count));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
+void CSoftMaterialList::Append(CPluginMaterial* material)
+{
+    auto* ours = dynamic_cast<CSoftMaterial*>(material);
+    std::lock_guard lock(m_lock);
+    if (m_materials.size() >= CSoftFaceSet::kMaxIndexes)
+        return;
+    try {
+        // A material of another library takes a place but has no colour of ours.
+        m_materials.push_back(ours != nullptr ? ours->shared_from_this() : nullptr);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Vertex set ----------------------------------------------------------------------------------
+
+CSoftVertexSet* CSoftVertexSet::Create()
+{
+    return AdoptSelf(new (std::nothrow) CSoftVertexSet);
+}
+
+void CSoftVertexSet::Destroy()
+{
+    std::shared_ptr<CSoftVertexSet> self = std::move(m_self);
+}
+
+void CSoftVertexSet::SetVertices(const float* xyz, int count)
+{
+    std::shared_ptr<CSoftVertexData> data;
+    if (xyz != nullptr && count > 0 && size_t(count) <= CSoftFaceSet::kMaxIndexes) {
+        try {
+            data = std::make_shared<CSoftVertexData>();
+            data->xyz.assign(xyz, xyz + 3 * size_t(count));
+        } catch (const std::bad_alloc&) {
+            data.reset();
+        }
+    }
+    std::lock_guard lock(m_lock);
+    m_data = std::move(data);
+}
+
+void CSoftVertexSet::Prepare(CPluginRenderer* renderer)
+{
+    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    if (ours != nullptr)
+        ours->PrepareVertices(GetData());
+}
+
+std::shared_ptr<const CSoftVertexData> CSoftVertexSet::GetData()
+{
+    std::lock_guard lock(m_lock);
+    return m_data;
+}
+
+// Face set ------------------------------------------------------------------------------------
+
+CSoftFaceSet* CSoftFaceSet::Create()
+{
+    return AdoptSelf(new (std::nothrow) CSoftFaceSet);
+}
+
+void CSoftFaceSet::Destroy()
+{
+    std::shared_ptr<CSoftFaceSet> self = std::move(m_self);
+}
+
+void CSoftFaceSet::SetCounts(int faces, int holes, int indexCount)
+{
+    std::lock_guard lock(m_lock);
+    try {
+        if (faces > 0 && size_t(faces) < kMaxIndexes)
+            m_faces.faceContours.reserve(size_t(faces) + 1);
+        if (faces > 0 && holes >= 0 && size_t(faces) + size_t(holes) < kMaxIndexes)
+            m_faces.contours.reserve(size_t(faces) + size_t(holes));
+        if (indexCount > 0 && size_t(indexCount) <= kMaxIndexes)
+            m_faces.indexes.reserve(size_t(indexCount));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+bool CSoftFaceSet::AppendContour(const int32_t* indexes, int n)
+{
+    if (indexes == nullptr || n < 0 || m_faces.indexes.size() + size_t(n) > kMaxIndexes ||
+        m_faces.contours.size() >= kMaxIndexes)
+        return false;
+    try {
+        const uint32_t first = static_cast<uint32_t>(m_faces.indexes.size());
+        m_faces.contours.push_back({first, static_cast<uint32_t>(n)});
+        try {
+            m_faces.indexes.insert(m_faces.indexes.end(), indexes, indexes + n);
+        } catch (const std::bad_alloc&) {
+            m_faces.contours.pop_back();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void CSoftFaceSet::AddContour(const int32_t* indexes, int n)
+{
+    std::lock_guard lock(m_lock);
+    try {
+        m_faces.faceContours.reserve(m_faces.faceContours.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (AppendContour(indexes, n))
+        m_faces.faceContours.push_back(static_cast<uint32_t>(m_faces.contours.size()));
+}
+
+void CSoftFaceSet::AddHole(const int32_t* indexes, int n)
+{
+    std::lock_guard lock(m_lock);
+    if (m_faces.faceContours.size() < 2)
+        return; // no face to hold the hole
+    if (AppendContour(indexes, n))
+        m_faces.faceContours.back() = static_cast<uint32_t>(m_faces.contours.size());
+}
+
+void CSoftFaceSet::SetMapping(int face, const int32_t* vertexes, const float* uv)
+{
+    if (vertexes == nullptr || uv == nullptr || face < 0)
+        return;
+    std::lock_guard lock(m_lock);
+    CMapping mapping{face, {vertexes[0], vertexes[1], vertexes[2]}, {}};
+    std::memcpy(mapping.uv, uv, sizeof mapping.uv);
+    for (CMapping& old : m_mappings) {
+        if (old.face == face) {
+            old = mapping;
+            return;
+        }
+    }
+    if (m_mappings.size() >= kMaxIndexes)
+        return;
+    try {
+        m_mappings.push_back(mapping);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CSoftFaceSet::SetVertexSet(CPluginVertexSet* vertices)
+{
+    auto* ours = dynamic_cast<CSoftVertexSet*>(vertices);
+    std::shared_ptr<CSoftVertexSet> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    std::lock_guard lock(m_lock);
+    m_vertexSet = std::move(shared);
+}
+
+void CSoftFaceSet::SetMaterialList(CPluginMaterialList* materials)
+{
+    auto* ours = dynamic_cast<CSoftMaterialList*>(materials);
+    std::shared_ptr<CSoftMaterialList> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    std::lock_guard lock(m_lock);
+    m_materialList = std::move(shared);
+}
+
+void CSoftFaceSet::SetOption10(int value)
+{
+    std::lock_guard lock(m_lock);
+    m_options[0] = value;
+}
+
+void CSoftFaceSet::SetOption12(int value)
+{
+    std::lock_guard lock(m_lock);
+    m_options[1] = value;
+}
+
+void CSoftFaceSet::SetOption13(int value)
+{
+    std::lock_guard lock(m_lock);
+    m_options[2] = value;
+}
+
+void CSoftFaceSet::Draw(CPluginRenderer* renderer)
+{
+    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    if (ours == nullptr)
+        return;
+    std::lock_guard lock(m_lock);
+    if (!m_vertexSet)
+        return;
+    std::shared_ptr<const CSoftVertexData> vertices = m_vertexSet->GetData();
+    if (!vertices)
+        return;
+    if (m_materialList)
+        m_materialList->WithMaterials(
+            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials) { ours->DrawFaces(m_faces, vertices, materials); });
+    else
+        ours->DrawFaces(m_faces, vertices, {});
+}
+
+// Light ---------------------------------------------------------------------------------------
+
+CSoftLight* CSoftLight::Create()
+{
+    return new (std::nothrow) CSoftLight;
+}
+
+void CSoftLight::Destroy()
+{
+    delete this;
+}
+
+void CSoftLight::Setup(int value)
+{
+    m_setup = value;
+}
+
+void CSoftLight::SetDirection(const float* direction)
+{
+    if (direction != nullptr)
+        std::memcpy(m_direction, direction, sizeof m_direction);
+}
+
+void CSoftLight::BeginFrame(CPluginRenderer* renderer)
+{
+    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    if (ours != nullptr)
+        ours->SetLightDirection(m_direction);
+}
+
+void CSoftLight::EndFrame(CPluginRenderer*) {}

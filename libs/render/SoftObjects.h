@@ -1,0 +1,165 @@
+// The mesh objects of our plug-in: materials, material lists, vertex sets, face sets and lights.
+//
+// Objects that refer to each other share ownership, so the host may release them in any order:
+// each object owns itself through m_self until the host's Destroy, and a face set keeps its
+// vertex set and material list (and a list its materials) alive for as long as it needs them.
+#pragma once
+
+#include "libs/render/RenderPlugin.h"
+#include "libs/render/SoftRenderer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+template <class T>
+T* AdoptSelf(T* raw);
+
+// Packs a colour of three floats in 0..1 as 0xFFRRGGBB, rounding each to a byte.
+uint32_t PackColor(const float* rgb);
+
+class CSoftMaterial final : public CPluginMaterial, public std::enable_shared_from_this<CSoftMaterial> {
+public:
+    static CSoftMaterial* Create();
+
+    void Destroy() override;
+    void Setup(int value) override;
+    void SetTexture(CPluginImageSource* source) override;
+    void SetColor(const float* rgb) override;
+    void SetHighlight1(int value) override;
+    void SetHighlight2(int value) override;
+    void SetHighlight3(int value) override;
+    void SetSecondColor(const float* rgb) override;
+    void SetSecondColorOn(int on) override;
+    void SetMask(const uint8_t* mask) override;
+    void SetMaskOn(int on) override;
+    void SetOption(int value) override;
+    void Update() override;
+
+    // The colour as 0xFFRRGGBB. The host sets colours without the render lock while other threads
+    // draw, so the colour is one atomic word.
+    uint32_t GetColor() const { return m_color.load(std::memory_order_relaxed); }
+
+private:
+    template <class T>
+    friend T* AdoptSelf(T* raw);
+    CSoftMaterial() = default;
+
+    std::shared_ptr<CSoftMaterial> m_self;
+    std::atomic<uint32_t> m_color{0xFFFFFFFFu};
+    // Kept for textured and masked drawing; they do not change the picture yet.
+    std::atomic<uint32_t> m_secondColor{0xFF000000u};
+    std::atomic<int> m_secondColorOn{0};
+    std::atomic<uint64_t> m_mask{0};
+    std::atomic<int> m_maskOn{0};
+    std::atomic<int> m_highlight[3] = {0, 0, 0};
+    std::atomic<int> m_setup{0};
+    std::atomic<int> m_option{0};
+};
+
+class CSoftMaterialList final : public CPluginMaterialList,
+                                public std::enable_shared_from_this<CSoftMaterialList> {
+public:
+    static CSoftMaterialList* Create();
+
+    void Destroy() override;
+    void SetCount(int count) override;
+    void Append(CPluginMaterial* material) override;
+
+    // Calls f with the materials, under the list's lock.
+    template <class F>
+    void WithMaterials(F&& f)
+    {
+        std::lock_guard lock(m_lock);
+        f(std::span<const std::shared_ptr<CSoftMaterial>>(m_materials));
+    }
+
+private:
+    template <class T>
+    friend T* AdoptSelf(T* raw);
+    CSoftMaterialList() = default;
+
+    std::shared_ptr<CSoftMaterialList> m_self;
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<CSoftMaterial>> m_materials;
+};
+
+class CSoftVertexSet final : public CPluginVertexSet, public std::enable_shared_from_this<CSoftVertexSet> {
+public:
+    static CSoftVertexSet* Create();
+
+    void Destroy() override;
+    void SetVertices(const float* xyz, int count) override;
+    void Prepare(CPluginRenderer* renderer) override;
+
+    std::shared_ptr<const CSoftVertexData> GetData();
+
+private:
+    template <class T>
+    friend T* AdoptSelf(T* raw);
+    CSoftVertexSet() = default;
+
+    std::shared_ptr<CSoftVertexSet> m_self;
+    std::mutex m_lock; // guards the m_data pointer; the data itself never changes
+    std::shared_ptr<const CSoftVertexData> m_data;
+};
+
+class CSoftFaceSet final : public CPluginFaceSet, public std::enable_shared_from_this<CSoftFaceSet> {
+public:
+    static CSoftFaceSet* Create();
+
+    void Destroy() override;
+    void SetCounts(int faces, int holes, int indexCount) override;
+    void AddContour(const int32_t* indexes, int n) override;
+    void AddHole(const int32_t* indexes, int n) override;
+    void SetMapping(int face, const int32_t* vertexes, const float* uv) override;
+    void SetVertexSet(CPluginVertexSet* vertices) override;
+    void SetMaterialList(CPluginMaterialList* materials) override;
+    void SetOption10(int value) override;
+    void SetOption12(int value) override;
+    void SetOption13(int value) override;
+    void Draw(CPluginRenderer* renderer) override;
+
+    // The most indexes a face set keeps; more are refused.
+    static constexpr size_t kMaxIndexes = size_t(1) << 26;
+
+private:
+    template <class T>
+    friend T* AdoptSelf(T* raw);
+    CSoftFaceSet() = default;
+    bool AppendContour(const int32_t* indexes, int n);
+
+    struct CMapping {
+        int32_t face;
+        int32_t vertexes[3];
+        float uv[6];
+    };
+
+    std::shared_ptr<CSoftFaceSet> m_self;
+    std::mutex m_lock;
+    CSoftFaceData m_faces;
+    std::vector<CMapping> m_mappings; // kept for textured drawing
+    std::shared_ptr<CSoftVertexSet> m_vertexSet;
+    std::shared_ptr<CSoftMaterialList> m_materialList;
+    int m_options[3] = {0, 0, 0};
+};
+
+class CSoftLight final : public CPluginLight {
+public:
+    static CSoftLight* Create();
+
+    void Destroy() override;
+    void Setup(int value) override;
+    void SetDirection(const float* direction) override;
+    void BeginFrame(CPluginRenderer* renderer) override;
+    void EndFrame(CPluginRenderer* renderer) override;
+
+private:
+    CSoftLight() = default;
+    ~CSoftLight() = default;
+
+    float m_direction[3] = {0, 0, 0};
+    int m_setup = 0;
+};

@@ -1,0 +1,121 @@
+// Our renderer: a software rasteriser drawing flat-shaded faces with a depth buffer.
+#pragma once
+
+#include "libs/render/PolygonFill.h"
+#include "libs/render/RenderPlugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class CSoftMaterial;
+
+// Vertices as a vertex set publishes them: never changed once shared, so any number of renderers
+// read them at once.
+struct CSoftVertexData {
+    std::vector<float> xyz;
+};
+
+// The faces of a face set: face i owns contours [faceContours[i], faceContours[i + 1]), the first
+// of them its outer contour, each contour a run of indexes.
+struct CSoftFaceData {
+    struct CContour {
+        uint32_t first;
+        uint32_t count;
+    };
+    std::vector<int32_t> indexes;
+    std::vector<CContour> contours;
+    std::vector<uint32_t> faceContours{0};
+};
+
+class CSoftRenderer final : public CPluginRenderer {
+public:
+    // Null when memory runs out.
+    static CSoftRenderer* Create();
+
+    void Destroy() override;
+    void SetSize(int* width, int* height, int reserved1, int reserved2, int reserved3) override;
+    void SetFieldOfView(float fieldOfView) override;
+    void SetFrontClip(float negativeDistance) override;
+    void SetBackground(const float* rgb) override;
+    void BeginFrame(int flags) override;
+    void StartDrawing() override;
+    void EndFrame(int depth) override;
+    int LockFrame(void** bits, int* pitch, int* width, int* height, int* bitsPerPixel) override;
+    void UnlockFrame() override;
+    void SetModelView(const float* frame) override;
+
+    using SpanFunction = void (*)(uint32_t* color, float* depth, int n, float q, float dq, uint32_t pixel);
+
+    // Light operation 8: the direction (world coordinates, towards the light) is taken into camera
+    // space with the model-view frame last set, which is the world frame at the start of a frame.
+    void SetLightDirection(const float* worldDirection);
+
+    // Transforms and projects the vertices for the current model-view frame, unless that was done
+    // already for the same vertices and view.
+    void PrepareVertices(const std::shared_ptr<const CSoftVertexData>& vertices);
+
+    // Draws every face; face i takes its colour from materials[i] (white when there is none).
+    void DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
+                   std::span<const std::shared_ptr<CSoftMaterial>> materials);
+
+private:
+    CSoftRenderer() = default;
+    ~CSoftRenderer() = default;
+
+    // A vertex in camera coordinates with its projection and which clip planes it lies outside.
+    struct CCameraVertex {
+        double x, y, z;
+        double u, v;
+        uint32_t outside; // bit i: outside plane i; kNonFinite: unusable
+    };
+    struct CClipPoint {
+        double x, y, z;
+    };
+    static constexpr uint32_t kNonFinite = 0x80;
+    static constexpr int kClipPlanes = 5;
+
+    bool HasFrame() const { return !m_color.empty(); }
+    void ViewChanged() { ++m_viewStamp; }
+    double PlaneDistance(int plane, const CClipPoint& p) const;
+    uint32_t OutsideMask(const CClipPoint& p) const;
+    CScreenPoint Project(const CClipPoint& p) const;
+    void ClipContour(std::vector<CClipPoint>& points, uint32_t planes);
+    void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
+                  uint32_t rgb);
+    uint32_t ShadeColor(uint32_t rgb, const double normal[3]) const;
+    void FillFace(double q0, double dqdu, double dqdv, uint32_t pixel);
+
+    // Viewport and projection.
+    int m_width = 1;
+    int m_height = 1;
+    double m_fieldOfView = 0.75;
+    double m_frontClip = 0.4;
+    uint32_t m_background = 0xFF000000u;
+    double m_modelView[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    uint64_t m_viewStamp = 1;
+
+    // Light for the current frame.
+    bool m_lightOn = false;
+    double m_light[3] = {0, 0, 0};
+
+    // Frame buffer: colour as B, G, R, 0xFF bytes and depth as 1 / distance (0 = nothing drawn),
+    // both bottom row first. m_output holds 8- and 16-bit frames.
+    std::vector<uint32_t> m_color;
+    std::vector<float> m_depth;
+    std::vector<uint8_t> m_output;
+    int m_outputBits = 32;
+    int m_outputPitch = 0;
+
+    // Per-draw scratch, owned by this renderer so that renderers on different threads share
+    // nothing.
+    std::weak_ptr<const CSoftVertexData> m_preparedData;
+    uint64_t m_preparedStamp = 0;
+    std::vector<CCameraVertex> m_vertices;
+    std::vector<CClipPoint> m_clip;
+    std::vector<CClipPoint> m_clipOut;
+    std::vector<CScreenPoint> m_screen;
+    CPolygonFill m_fill;
+    SpanFunction m_fillSpan = nullptr;
+};
