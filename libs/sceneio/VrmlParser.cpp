@@ -473,6 +473,9 @@ void CParser::Value(CVrmlField& field, int depth)
         return;
     }
     auto atom = [&](Tok kind) {
+        if (field.numbers.size() + field.strings.size() + field.bools.size() + field.nodes.size() >= kMaxVrmlFieldValues)
+            Fail(m_tok.Line(), "a field holds more than " + std::to_string(kMaxVrmlFieldValues) +
+                                   " values, the most one field may hold");
         if (kind == Tok::Number) {
             m_tok.Next();
             field.numbers.push_back(m_tok.Number());
@@ -480,6 +483,9 @@ void CParser::Value(CVrmlField& field, int depth)
         }
         if (kind == Tok::String) {
             m_tok.Next();
+            if (m_tok.Text().size() > kMaxVrmlStringLength)
+                Fail(m_tok.Line(), "a string is longer than " + std::to_string(kMaxVrmlStringLength) +
+                                       " bytes, the most one string may hold");
             field.strings.push_back(m_tok.Text());
             return true;
         }

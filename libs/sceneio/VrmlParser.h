@@ -74,6 +74,12 @@ struct CVrmlDocument {
     size_t expandedNodes = 0;
 };
 
+// The most bytes of one string and values of one field (an MF field, or an SFImage's numbers).
+inline constexpr size_t kMaxVrmlStringLength = size_t(1) << 20;
+inline constexpr size_t kMaxVrmlFieldValues = size_t(1) << 25;
+// The most pixels of a PixelTexture's image.
+inline constexpr size_t kMaxVrmlImagePixels = size_t(1) << 22;
+
 // The most nodes PROTO instances may add to one read (it stops USE and PROTO expansion bombs).
 inline constexpr size_t kMaxVrmlProtoNodes = 1'000'000;
 

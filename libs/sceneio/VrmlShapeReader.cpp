@@ -192,6 +192,9 @@ void CVrmlShapeReader::ReadTexture(const CVrmlNode& texture, Look& look)
             return;
         const std::vector<double>& n = image->numbers;
         const double w = n[0], h = n[1], c = n[2];
+        if (w * h > static_cast<double>(kMaxVrmlImagePixels))
+            m_report.Fatal(image->line, "a PixelTexture holds more than " + std::to_string(kMaxVrmlImagePixels) +
+                                            " pixels, the most one image may hold");
         const bool shaped = w >= 0 && h >= 0 && c >= 0 && w == std::floor(w) && h == std::floor(h) &&
                             c == std::floor(c) && w * h <= static_cast<double>(n.size() - 3);
         std::vector<uint32_t> pixels;
