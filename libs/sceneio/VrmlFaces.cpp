@@ -344,10 +344,16 @@ CVrmlTexPoint CVrmlTextureTransform::Apply(const CVrmlTexPoint& p) const
     return {s1 * scale.s + center.s, t1 * scale.t + center.t};
 }
 
-void ApplyTextureTransform(CVrmlMesh& mesh, const CVrmlTextureTransform& transform)
+void ApplyTextureTransform(CVrmlMesh& mesh, const CVrmlTextureTransform& t)
 {
-    for (CVrmlCorner& corner : mesh.corners)
-        corner.uv = transform.Apply(corner.uv);
+    if (t.rotation == 0 && t.scale.s == 1 && t.scale.t == 1 && t.translation.s == 0 && t.translation.t == 0)
+        return;  // the identity, whatever the center
+    const double c = std::cos(t.rotation), s = std::sin(t.rotation);
+    for (CVrmlCorner& corner : mesh.corners) {
+        const double s0 = corner.uv.s + t.translation.s - t.center.s;
+        const double t0 = corner.uv.t + t.translation.t - t.center.t;
+        corner.uv = {(c * s0 - s * t0) * t.scale.s + t.center.s, (s * s0 + c * t0) * t.scale.t + t.center.t};
+    }
 }
 
 void SetDefaultTextureCoordinates(CVrmlMesh& mesh)

@@ -178,6 +178,18 @@ Tok CTokenizer::Scan()
             m_number = negative ? -static_cast<double>(v) : static_cast<double>(v);
             return Tok::Number;
         }
+        // Plain integers (indices, most of a large file) skip the general conversion; up to 15
+        // digits they are exact in a double.
+        if (!t.empty() && t.size() <= 15) {
+            uint64_t whole = 0;
+            size_t k = 0;
+            while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+                whole = whole * 10 + uint64_t(t[k++] - '0');
+            if (k == t.size()) {
+                m_number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+                return Tok::Number;
+            }
+        }
         double v = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
         if (r.ec == std::errc::result_out_of_range) {
@@ -639,7 +651,9 @@ const CVrmlProto* CParser::ResolveExtern(std::string_view name, const CVrmlField
             if (fragment.empty() || proto->name == fragment)
                 return proto;
     }
-    const std::string quoted = "'" + std::string(name.substr(0, 40)) + "'";
+    std::string quoted(1, '\'');
+    quoted.append(name.substr(0, 40));
+    quoted.push_back('\'');
     if (!anyLocal)
         m_report.Recoverable(line, "no url of the EXTERNPROTO " + quoted +
                                        " names a local file (files are never fetched); its instances are skipped");

@@ -18,7 +18,10 @@ namespace {
 
 std::string Quoted(std::string_view text)
 {
-    return "'" + std::string(text.substr(0, 40)) + "'";
+    std::string out(1, '\'');
+    out.append(text.substr(0, 40));
+    out.push_back('\'');
+    return out;
 }
 
 // Runs of numbers as the value types the geometry builders take. A count that is not a

@@ -87,7 +87,7 @@ namespace {
 
 // ---- the worlds ----
 
-// Grids of 100 x 100 points, 99 x 99 quads each; 100 of them make 1 M points.
+// Flat grids of 100 x 100 points, 99 x 99 quads each; 100 of them make 1 M points.
 std::string WorldA()
 {
     constexpr int kShapes = 100, kSide = 100;
@@ -100,7 +100,7 @@ std::string WorldA()
         text += " geometry IndexedFaceSet {\n  coord Coordinate { point [\n";
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
-                std::snprintf(buf, sizeof buf, "   %d.25 %d.5 %d.125,\n", i, (i * j) % 7, j);
+                std::snprintf(buf, sizeof buf, "   %d.25 %d.5 %d.125,\n", i, s % 7, j);
                 text += buf;
             }
         text += "  ] }\n  coordIndex [\n";
@@ -181,6 +181,10 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
         graph = g_live.load() - before;
         peakOverInput = g_peak.load() - before;
         benchmark::DoNotOptimize(group.get());
+        // Both sides are timed reading only, not tearing the graph down.
+        state.PauseTiming();
+        group.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
     state.counters["shapes/s"] = benchmark::Counter(shapes, benchmark::Counter::kIsIterationInvariantRate);
@@ -225,8 +229,10 @@ void ReadCoin(benchmark::State& state, const std::string& bytes, double shapes)
             state.SkipWithError("Coin could not read the world");
             break;
         }
+        state.PauseTiming();
         group->ref();
         group->unref();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
     state.counters["shapes/s"] = benchmark::Counter(shapes, benchmark::Counter::kIsIterationInvariantRate);
