@@ -3,8 +3,17 @@
 std::string CReadReport::Format(size_t position, std::string_view what) const
 {
     std::string text = m_fileName;
-    text += m_where == Where::Line ? ", line " : ", byte ";
-    text += std::to_string(position);
+    if (m_where == Where::Line) {
+        text += ", line ";
+        text += std::to_string(position & ((size_t(1) << kColumnShift) - 1));
+        if (const size_t column = position >> kColumnShift) {
+            text += ", column ";
+            text += std::to_string(column);
+        }
+    } else {
+        text += ", byte ";
+        text += std::to_string(position);
+    }
     text += ": ";
     text += what;
     return text;

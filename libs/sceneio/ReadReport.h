@@ -7,6 +7,16 @@
 
 #include "libs/sceneio/SceneIo.h"
 
+// A place in a text file for messages: the line, and the column (from 1) in its high bits; a
+// plain line number has column 0, which messages leave out.
+inline constexpr int kColumnShift = 40;
+inline constexpr size_t TextPosition(size_t line, size_t column)
+{
+    constexpr size_t kMaxColumn = (size_t(1) << (64 - kColumnShift)) - 1;
+    constexpr size_t kLineMask = (size_t(1) << kColumnShift) - 1;
+    return (line & kLineMask) | (column < kMaxColumn ? column : kMaxColumn) << kColumnShift;
+}
+
 // Thrown to end a read that cannot go on; the problem has already been reported.
 struct CSceneReadStop {};
 

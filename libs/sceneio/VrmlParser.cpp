@@ -23,6 +23,7 @@ public:
     {
         if (!m_hasPeek) {
             const size_t savedLine = m_line;
+            const size_t savedLineStart = m_lineStart;
             const size_t savedPos = m_pos;
             const std::string_view savedText = m_tokText;
             const double savedNumber = m_number;
@@ -33,8 +34,10 @@ public:
             m_peekLine = m_tokLine;
             m_afterPeekPos = m_pos;
             m_afterPeekLine = m_line;
+            m_afterPeekLineStart = m_lineStart;
             m_pos = savedPos;
             m_line = savedLine;
+            m_lineStart = savedLineStart;
             m_tokText = savedText;
             m_number = savedNumber;
             m_tokLine = savedTokLine;
@@ -50,7 +53,8 @@ public:
     std::string_view Text() const { return m_tokText; }
     double Number() const { return m_number; }
     size_t Line() const { return m_tokLine; }
-    size_t CurrentLine() const { return m_line; }
+    // Where the scan stands: the line and column, as messages take them.
+    size_t CurrentLine() const { return TextPosition(m_line, m_pos - m_lineStart + 1); }
 
 private:
     Tok Scan();
@@ -62,6 +66,8 @@ private:
     std::string_view m_text;
     size_t m_pos = 0;
     size_t m_line = 2;  // the header is line 1
+    size_t m_lineStart = 0;  // where the current line starts
+    size_t m_afterPeekLineStart = 0;
     std::string_view m_tokText;
     double m_number = 0;
     size_t m_tokLine = 2;
@@ -85,6 +91,7 @@ Tok CTokenizer::Next()
         m_tokLine = m_peekLine;
         m_pos = m_afterPeekPos;
         m_line = m_afterPeekLine;
+        m_lineStart = m_afterPeekLineStart;
         return m_peekTok;
     }
     return Scan();
@@ -109,8 +116,10 @@ Tok CTokenizer::Scan()
 {
     for (;;) {
         while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) {
-            if (IsLineEnd(m_pos))
+            if (IsLineEnd(m_pos)) {
                 ++m_line;
+                m_lineStart = m_pos + 1;
+            }
             ++m_pos;
         }
         if (m_pos < m_text.size() && m_text[m_pos] == '#') {
@@ -120,7 +129,7 @@ Tok CTokenizer::Scan()
         }
         break;
     }
-    m_tokLine = m_line;
+    m_tokLine = TextPosition(m_line, m_pos - m_lineStart + 1);
     if (m_pos >= m_text.size()) {
         m_tokText = {};
         return Tok::End;
@@ -139,8 +148,10 @@ Tok CTokenizer::Scan()
         while (m_pos < m_text.size() && m_text[m_pos] != '"') {
             if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
                 ++m_pos;
-            if (IsLineEnd(m_pos))
+            if (IsLineEnd(m_pos)) {
                 ++m_line;
+                m_lineStart = m_pos + 1;
+            }
             ++m_pos;
         }
         if (m_pos >= m_text.size()) {

@@ -199,8 +199,8 @@ TEST(ForeignWorldLanguageTest, ExternProtoFromALocalFileAndRemoteOnesSkipped)
     // (a unit sphere; the file's EXTERNPROTO does not count).
     EXPECT_NEAR(volumes[0], 8 + 1 + 4.0 / 3 * 3.14159265358979, 0.2);
     const std::string all = r.AllMessages();
-    EXPECT_NE(all.find("bricks.wrl, line 2: the EXTERNPROTO 'Elsewhere'"), std::string::npos) << all;
-    EXPECT_NE(all.find("world.wrl, line 4: no url of the EXTERNPROTO 'Remote' names a local file"),
+    EXPECT_NE(all.find("bricks.wrl, line 2, column 13: the EXTERNPROTO 'Elsewhere'"), std::string::npos) << all;
+    EXPECT_NE(all.find("world.wrl, line 4, column 13: no url of the EXTERNPROTO 'Remote' names a local file"),
               std::string::npos)
         << all;
     EXPECT_NE(all.find("'Remote' is not read"), std::string::npos) << all;
@@ -219,7 +219,7 @@ TEST(ForeignWorldLanguageTest, EveryLineEndCountsLines)
         ASSERT_EQ(Posits(*r.root).size(), 1u);
         EXPECT_EQ(Posits(*r.root)[0]->GetTransform().O, (CVector3{1, 2, 3}));
         ASSERT_EQ(r.messages.size(), 1u);
-        EXPECT_NE(r.messages[0].text.find("world.wrl, line 5:"), std::string::npos) << r.messages[0].text;
+        EXPECT_NE(r.messages[0].text.find("world.wrl, line 5, column 1:"), std::string::npos) << r.messages[0].text;
     }
 }
 

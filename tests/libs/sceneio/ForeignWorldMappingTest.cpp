@@ -196,7 +196,7 @@ TEST_F(ForeignInlineTest, InlineFilesRelativePlainAndGzip)
     EXPECT_EQ(posits[1]->GetName(), std::optional<std::string>("Packed"));
     // The cycle back to the world is skipped with a message naming the Inline's file.
     ASSERT_EQ(r.messages.size(), 1u) << r.AllMessages();
-    EXPECT_NE(r.messages[0].text.find("part.wrl, line 4: the Inline file 'world.wrl' is already being read"),
+    EXPECT_NE(r.messages[0].text.find("part.wrl, line 4, column 18: the Inline file 'world.wrl' is already being read"),
               std::string::npos)
         << r.messages[0].text;
 }
