@@ -185,6 +185,9 @@ private:
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
     std::optional<std::string> String(const CVrmlNode& node, std::string_view name);
     bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
+    // Names and texts as the program keeps them: our own files hold exactly what was written;
+    // other programs' are decoded leniently.
+    std::string Text(std::string_view bytes) const { return m_ext ? std::string(bytes) : DecodeLenientText(bytes); }
     TextureHandle AcquireUrl(std::string_view url)
     {
         const std::string name = PathFromUrl(url, m_scenePath, false);
@@ -229,7 +232,7 @@ std::optional<std::string> CBuilder::String(const CVrmlNode& node, std::string_v
             m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs a string; its value is ignored");
         return std::nullopt;
     }
-    return DecodeLenientText(UnescapeVrmlString(f->strings[0]));
+    return Text(UnescapeVrmlString(f->strings[0]));
 }
 
 bool CBuilder::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
@@ -282,7 +285,7 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
                     for (size_t i = 0; i < info->strings.size(); ++i) {
                         if (i)
                             summary += "\r\n";
-                        summary += DecodeLenientText(UnescapeVrmlString(info->strings[i]));
+                        summary += Text(UnescapeVrmlString(info->strings[i]));
                     }
                     m_root->SetSummaryText(summary);
                 }
@@ -460,7 +463,7 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         frame.O = frame.O + c - (frame.X * c.x + frame.Y * c.y + frame.Z * c.z);
     }
     if (!node.defName.empty() && &node != anchor)
-        posit->SetName(DecodeLenientText(node.defName));
+        posit->SetName(Text(node.defName));
     for (size_t i = 1; i < ext.size(); ++i) {
         const std::vector<std::string_view> tokens = SplitTokens(ext[i]);
         if (tokens.empty())
