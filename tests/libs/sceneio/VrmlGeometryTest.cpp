@@ -444,3 +444,31 @@ TEST(VrmlGeometryTest, TwoSidedOpenExtrusionGetsTwins)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VrmlGeometryTest, ElevationGridPerVertexColourAndFileTextureCoordinates)
+{
+    const double heights[] = {0, 0, 0, 0};
+    const CVrmlColor colors[] = {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+    const CVrmlTexPoint tex[] = {{0, 0}, {2, 0}, {0, 3}, {2, 3}};
+    CVrmlElevationGridFields f;
+    f.xDimension = 2;
+    f.zDimension = 2;
+    f.height = heights;
+    f.hasColor = true;
+    f.color = colors;
+    f.hasTexCoord = true;
+    f.texCoord = tex;
+    CVrmlMesh mesh;
+    ASSERT_TRUE(BuildElevationGridMesh(f, true, mesh));
+    Built b;
+    Build(mesh, b);
+    ASSERT_EQ(b.faces.GetCount(), 1);
+    EXPECT_EQ(b.faces.GetHead()->m_appearance.color, (CColorRGB{128, 0, 128}));
+    const CVrmlTexPoint far = UvAt(*b.faces.GetHead(), {1, 0, 1});
+    EXPECT_NEAR(far.s, 2, 1e-6);
+    EXPECT_NEAR(far.t, 3, 1e-6);
+}
+
+} // namespace
