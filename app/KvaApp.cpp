@@ -1,6 +1,7 @@
 #include "app/KvaApp.h"
 
 #include "app/IdleTask.h"
+#include "app/KvaDoc.h"
 #include "platform/Messages.h"
 #include "platform/Profile.h"
 #include "platform/ProfileLock.h"
@@ -15,7 +16,7 @@ namespace {
 std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
 {
     return {
-        {"Document", {}, {}},
+        {"Document", CKvaDoc::LoadSettings, CKvaDoc::SaveSettings},
         {"Tips", {}, {}},
         {"Plan", {}, {}},
         {"Galleries", {}, {}},

@@ -19,6 +19,10 @@ const char* BuiltInString(uint32_t id)
         return "Room";
     case kStringSolidPrism:
         return "Solid prism";
+    case kStringAddingShape:
+        return "Adding the Shape";
+    case kStringExtractingShape:
+        return "Extracting the Shape";
     default:
         return "";
     }

@@ -12,6 +12,8 @@
 constexpr uint32_t kStringSolidPyramid = 61346; // "Solid pyramid"
 constexpr uint32_t kStringRoom = 61347;         // "Room"
 constexpr uint32_t kStringSolidPrism = 61348;   // "Solid prism"
+constexpr uint32_t kStringAddingShape = 61243;      // "Adding the Shape"
+constexpr uint32_t kStringExtractingShape = 61244;  // "Extracting the Shape"
 
 // Answers the text of a string id, or nothing when the table has no such string.
 using ModelStringLookup = std::function<std::optional<std::string>(uint32_t id)>;

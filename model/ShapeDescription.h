@@ -11,6 +11,8 @@
 
 class CBinaryReader;
 class CBinaryWriter;
+class CSceneNode;
+struct ShapeApplyOptions;
 
 // Indices are 16-bit and read as signed numbers downstream, so a part stays below this many
 // vertices.
@@ -159,6 +161,18 @@ public:
                   double ceiling);
     int BuildWalls(const CPoint2D* outline, int count, double height, double wall);
     int BuildSolidPyramid(const CPoint2D* outline, int count, double height);
+
+    // Adds the shape to the node's solids (extract 0) or carves it out of them (extract 1):
+    // each part, scaled per axis and placed by frame in the node's coordinates, decorated as
+    // the options ask, runs the solid operation in its mode (the opposite one for an inverted
+    // part). On a live node the whole application is one undo group, "Adding the Shape" or
+    // "Extracting the Shape", aborted when any part fails. Returns 1 when every part was
+    // applied, 0 when there are no parts, a part is refused or its operation fails. A node
+    // that is not live (a preview or thumbnail) is changed directly, so a failure there leaves
+    // whatever was done before it: such callers discard the node on 0.
+    // The caller holds the node's lock; this takes ShapeOpLock.
+    int ApplyToNode(CSceneNode* node, const CVector3& scale, const CFrame& frame,
+                    const ShapeApplyOptions& options, int extract);
 
 private:
     ~CShapeDescription() = default;

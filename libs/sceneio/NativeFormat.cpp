@@ -1,5 +1,6 @@
 #include "libs/sceneio/NativeFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "model/PositNode.h"
 #include "model/SceneStream.h"
 #include "platform/base/BinaryIo.h"
+#include "platform/base/FileIo.h"
 #include "platform/base/UserException.h"
 
 namespace fs = std::filesystem;
@@ -196,9 +198,10 @@ void CheckNesting(std::span<const uint8_t> bytes, uint32_t count)
 
 bool HasNativeMagic(std::string_view data) { return data.starts_with(kNativeMagic); }
 
-std::string WriteNativeScene(const CSceneNode& node, CReferenceWriter& refs)
+CNativeSceneImage::CNativeSceneImage(const CSceneNode& node, CReferenceWriter& refs)
+    : m_stream(std::make_unique<CSceneStream>())
 {
-    CSceneStream stream;
+    CSceneStream& stream = *m_stream;
     const auto children = WrittenChildren(node);
     for (const CSceneNode* child : children)
         WriteNode(stream, *child);
@@ -221,18 +224,43 @@ std::string WriteNativeScene(const CSceneNode& node, CReferenceWriter& refs)
     }
     out.WriteU32(static_cast<uint32_t>(children.size()));
     out.WriteU64(nodeBytes);
+    m_header.assign(reinterpret_cast<const char*>(out.Bytes().data()), out.Bytes().size());
     CBinaryWriter side;
     PutSide(side, node, refs);
-    // One buffer: the header, the records straight out of the stream, the side record.
-    std::string file;
-    file.reserve(out.Bytes().size() + nodeBytes + side.Bytes().size());
-    file.append(reinterpret_cast<const char*>(out.Bytes().data()), out.Bytes().size());
+    m_side.assign(reinterpret_cast<const char*>(side.Bytes().data()), side.Bytes().size());
+}
+
+CNativeSceneImage::~CNativeSceneImage() = default;
+
+bool CNativeSceneImage::WriteTo(CFileOutput& out)
+{
+    if (!out.Write(m_header))
+        return false;
+    char buffer[65536];
+    while (m_stream->GetBytesLeft() > 0) {
+        const size_t n = std::min(sizeof buffer, m_stream->GetBytesLeft());
+        m_stream->Read(buffer, n);
+        if (!out.Write(buffer, n))
+            return false;
+    }
+    return out.Write(m_side);
+}
+
+std::string CNativeSceneImage::TakeBytes()
+{
+    std::string file = std::move(m_header);
     const size_t at = file.size();
+    const size_t nodeBytes = m_stream->GetBytesLeft();
     file.resize(at + nodeBytes);
     if (nodeBytes)
-        stream.Read(file.data() + at, nodeBytes);
-    file.append(reinterpret_cast<const char*>(side.Bytes().data()), side.Bytes().size());
+        m_stream->Read(file.data() + at, nodeBytes);
+    file += m_side;
     return file;
+}
+
+std::string WriteNativeScene(const CSceneNode& node, CReferenceWriter& refs)
+{
+    return CNativeSceneImage(node, refs).TakeBytes();
 }
 
 void ReadNativeScene(std::string_view data, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,

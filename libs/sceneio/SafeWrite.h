@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/base/FileIo.h"
@@ -10,7 +12,8 @@
 // one's permission bits; a symbolic link is kept and the file it points to replaced.
 // 0 when written, -4 when the temporary file cannot be created, -1 when writing fails.
 int ReplaceFileSafely(const std::filesystem::path& target, std::string_view bytes);
+// The same with the bytes written by produce, which returns false when it fails.
+int ReplaceFileSafely(const std::filesystem::path& target, const std::function<bool(CFileOutput&)>& produce);
 
-// Tests only: every save writes through this function instead (null restores plain writing).
-using SceneWriteSeam = bool (*)(CFileOutput& out, std::string_view bytes);
-void SetSceneWriteSeamForTests(SceneWriteSeam seam);
+// Tests only: every save fails once this many bytes are written (SIZE_MAX: never).
+void SetSceneWriteFailureForTests(size_t failAfterBytes);

@@ -129,8 +129,16 @@ int SIOWriteScene(const CSceneNode* node, const char* path, uint32_t flags)
         const bool native = EqualsNoCase(ext, ".k4t");
         const bool nativeCompressed = EqualsNoCase(ext, ".hvq");
         CReferenceWriter refs(target, flags);
-        std::string bytes = native || nativeCompressed ? WriteNativeScene(*node, refs) : WriteVrmlScene(*node, refs);
-        if (nativeCompressed || (!native && (flags & kSceneWriteCompress))) {
+        if (native) {
+            // The records go straight from their stream into the file.
+            CNativeSceneImage image(*node, refs);
+            const int rc = ReplaceFileSafely(target, [&image](CFileOutput& out) { return image.WriteTo(out); });
+            if (rc != 0)
+                return rc;
+            return refs.AllCopied() ? kSceneWriteOk : kSceneWriteNotAllCopied;
+        }
+        std::string bytes = nativeCompressed ? WriteNativeScene(*node, refs) : WriteVrmlScene(*node, refs);
+        if (nativeCompressed || (flags & kSceneWriteCompress)) {
             std::string packed;
             if (!GzipCompress(bytes, packed))
                 return kSceneWriteFailed;

@@ -731,17 +731,16 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
     }
 
     auto polygonColor = [&](const CShapeData& s, size_t polygon) -> CColorRGB {
-        size_t ci = polygon;
-        if (s.colorPerVertex) {
-            ci = static_cast<size_t>(s.index[s.polygons[polygon].first]);
-        } else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0) {
-            ci = static_cast<size_t>(s.colorIndex[polygon]);
-        }
-        if (s.colors.empty())
+        // Indices are checked as doubles before they become positions.
+        double ci = static_cast<double>(polygon);
+        if (s.colorPerVertex)
+            ci = s.index[s.polygons[polygon].first];
+        else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0)
+            ci = s.colorIndex[polygon];
+        if (s.colors.empty() || !(ci >= 0) || ci * 3 + 2 >= static_cast<double>(s.colors.size()))
             return s.material;
-        if (ci * 3 + 2 >= s.colors.size())
-            return s.material;
-        return {ColorByte(s.colors[ci * 3]), ColorByte(s.colors[ci * 3 + 1]), ColorByte(s.colors[ci * 3 + 2])};
+        const size_t at = static_cast<size_t>(ci) * 3;
+        return {ColorByte(s.colors[at]), ColorByte(s.colors[at + 1]), ColorByte(s.colors[at + 2])};
     };
     auto point = [&](const CShapeData& s, size_t i) {
         return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};

@@ -249,11 +249,11 @@ TEST_F(SceneRead, NamesAreMadeUniqueAsAppendingNodeByNodeDoes)
     EXPECT_EQ(NamesInOrder(*root), expected);
 
     // The same nodes appended one by one with AddChild, parent before children.
-    struct Spec {
+    struct Added {
         int depth;
         NodeType type;
         const char* name;
-    } specs[] = {{0, kNodePosit, ""},      {0, kNodePosit, ""},      {1, kNodePosit, ""},
+    } added[] = {{0, kNodePosit, ""},      {0, kNodePosit, ""},      {1, kNodePosit, ""},
                  {1, kNodePosit, ""},      {0, kNodePosit, "Room1"}, {0, kNodePosit, "Wall9"},
                  {0, kNodePosit, "Wall9"}, {0, kNodePosit, "Table"}, {0, kNodePosit, "Table"},
                  {0, kNodePosit, "Table"}, {1, kNodePosit, "Table"}, {0, kNodeCamera, ""},
@@ -262,16 +262,16 @@ TEST_F(SceneRead, NamesAreMadeUniqueAsAppendingNodeByNodeDoes)
     auto appended = MakeReadingRoot();
     static_cast<CCameraNode*>(appended->GetChildren().GetHead())->SetName("Free");
     std::vector<CGroupNode*> parents{appended.get()};
-    for (const Spec& spec : specs) {
-        parents.resize(static_cast<size_t>(spec.depth) + 1);
-        std::unique_ptr<CSceneNode> node = CreateNode(spec.type);
-        if (spec.type == kNodeCamera) {
-            if (*spec.name)
-                static_cast<CCameraNode*>(node.get())->SetName(spec.name);
+    for (const Added& entry : added) {
+        parents.resize(static_cast<size_t>(entry.depth) + 1);
+        std::unique_ptr<CSceneNode> node = CreateNode(entry.type);
+        if (entry.type == kNodeCamera) {
+            if (*entry.name)
+                static_cast<CCameraNode*>(node.get())->SetName(entry.name);
         } else {
             static_cast<CPositNode*>(node.get())->SetFrame(kIdentityFrame);
-            if (*spec.name)
-                static_cast<CPositNode*>(node.get())->SetName(spec.name);
+            if (*entry.name)
+                static_cast<CPositNode*>(node.get())->SetName(entry.name);
         }
         CSceneNode* raw = node.release();
         AddChild(parents.back(), raw);

@@ -8,6 +8,7 @@
 #include "libs/sceneio/SceneIo.h"
 #include "model/FacesetNode.h"
 #include "tests/libs/sceneio/SceneFixture.h"
+#include "tests/support/LocaleGuard.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
@@ -76,6 +77,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, SceneRoundTrip, ::testing::ValuesIn(kForms),
                                      c = '_';
                              return name;
                          });
+
+TEST(SceneLocale, TextDoesNotDependOnTheLocale)
+{
+    CScopedModelGlobals globals;
+    CTempFolder temp{"sceneio"};
+    auto scene = BuildFixtureScene(temp.Folder());
+    ASSERT_EQ(SIOWriteScene(scene.get(), temp.Path("c.wrl").c_str(), 0), 0);
+    const CSceneSnapshot expected = TakeFileSnapshot(*scene, temp.Folder());
+    CLocaleGuard comma(CLocaleGuard::CommaDecimalNames());
+    if (!comma.Active())
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    ASSERT_EQ(SIOWriteScene(scene.get(), temp.Path("comma.wrl").c_str(), 0), 0);
+    EXPECT_EQ(ReadFileBytes(temp.Path("comma.wrl")), ReadFileBytes(temp.Path("c.wrl")));
+    auto read = MakeReadingRoot();
+    ASSERT_EQ(SIOReadScene(read.get(), temp.Path("c.wrl").c_str(), nullptr), 0);
+    EXPECT_EQ(TakeFileSnapshot(*read, temp.Folder()), expected);
+}
 
 class ObjectRoundTrip : public ::testing::TestWithParam<const char*> {
 protected:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <thread>
 
@@ -39,24 +40,24 @@ protected:
     }
 };
 
-bool FailHalfway(CFileOutput& out, std::string_view bytes)
-{
-    out.Write(bytes.substr(0, bytes.size() / 2));
-    return false;
-}
-
 TEST_F(SceneWrite, FailedWriteLeavesTheOldFileAndNoTemporary)
 {
     auto scene = BuildGoldenScene(temp.Folder());
     const fs::path file = temp.Path("scene.wrl");
     WriteFileBytes(file, "old contents");
     const auto before = FilesIn(temp.Folder());
-    SetSceneWriteSeamForTests(&FailHalfway);
-    const int rc = SIOWriteScene(scene.get(), file.c_str(), 0);
-    SetSceneWriteSeamForTests(nullptr);
-    EXPECT_EQ(rc, -1);
-    EXPECT_EQ(ReadFileBytes(file), "old contents");
-    EXPECT_EQ(FilesIn(temp.Folder()), before);
+    SetSceneWriteFailureForTests(200);  // in the middle of the file, whatever its form
+    for (const char* name : {"scene.wrl", "scene.k4t", "scene.hvq"}) {
+        const fs::path target = temp.Path(name);
+        if (!fs::exists(target))
+            WriteFileBytes(target, "old contents");
+        const auto present = FilesIn(temp.Folder());
+        EXPECT_EQ(SIOWriteScene(scene.get(), target.c_str(), kSceneWriteCompress), -1) << name;
+        EXPECT_EQ(ReadFileBytes(target), "old contents") << name;
+        EXPECT_EQ(FilesIn(temp.Folder()), present) << name;
+    }
+    SetSceneWriteFailureForTests(SIZE_MAX);
+    EXPECT_TRUE(before.contains("scene.wrl"));
 }
 
 TEST_F(SceneWrite, ReadOnlyFolderGivesMinusFourAndKeepsTheOldFile)

@@ -1,0 +1,163 @@
+// Applying a shape must cost time in proportion to the scene: every scene face is rejected by
+// the tool's box or planes before any work on it. The scenes hold disjoint unit boxes, each
+// its own face set, spread over a few groups; Add swallows a few boxes with a tool apart from
+// the rest, Extract carves a cavity inside one box. Each application is undone outside the
+// timed region, which restores the scene exactly.
+//
+// The walk follows the faces' intrusive lists, so a large scene costs what its memory layout
+// costs: the plain cases use scenes laid out as a reader leaves them in a fresh process, the
+// RecycledHeap cases the same scenes built over freed memory.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/SceneTree.h"
+#include "model/ShapeApply.h"
+#include "model/UndoManager.h"
+
+namespace {
+
+constexpr int kGroups = 8;
+
+std::unique_ptr<CFacesetNode> Box(const CVector3& a, const CVector3& b)
+{
+    auto faceset = std::make_unique<CFacesetNode>();
+    auto corner = [&](int i) { return CVector3((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z); };
+    // Outward windings of the six sides.
+    const int sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (const auto& side : sides) {
+        // As a reader stores a contour: one array of the right size.
+        const CVector3 v[4] = {corner(side[0]), corner(side[1]), corner(side[2]), corner(side[3])};
+        auto* face = new CFace;
+        face->m_outer.SetVertices(4, v, false);
+        faceset->GetFaces().AddTail(face);
+    }
+    return faceset;
+}
+
+// A live root with about faceCount faces: unit boxes on a grid with gaps of 2, in kGroups
+// groups. The swallowed corner boxes are the first ones.
+std::unique_ptr<CRootNode> BuildScene(int faceCount)
+{
+    auto root = std::make_unique<CRootNode>();
+    CGroupNode* groups[kGroups];
+    for (CGroupNode*& group : groups) {
+        group = new CGroupNode;
+        root->GetChildren().AddTail(group);
+        group->SetParent(root.get());
+    }
+    const int boxes = faceCount / 6;
+    int side = 1;
+    while (side * side < boxes)
+        ++side;
+    for (int i = 0; i < boxes; ++i) {
+        const double x = 3.0 * (i % side);
+        const double z = 3.0 * (i / side);
+        CFacesetNode* box = Box(CVector3(x, 0, z), CVector3(x + 1, 1, z + 1)).release();
+        // Consecutive boxes share a group, as a reader builds a scene: memory follows the walk.
+        CGroupNode* group = groups[static_cast<size_t>(i) * kGroups / static_cast<size_t>(boxes)];
+        group->GetChildren().AddTail(box);
+        box->SetParent(group);
+    }
+    root->SetLive(1);
+    return root;
+}
+
+ShapeApplyOptions PlanOptions()
+{
+    ShapeApplyOptions options;
+    options.flags = ShapeApplyOptions::kShade | ShapeApplyOptions::kPartTexture;
+    options.light = CVector3(0, -1, 0.5);
+    return options;
+}
+
+// The scenes as a reader leaves them in a fresh process: built once, in size order, before
+// anything else is freed, so each face's vertices lie beside it and the faces follow the walk.
+CRootNode* FreshScene(int faceCount)
+{
+    static std::map<int, std::unique_ptr<CRootNode>> scenes = [] {
+        std::map<int, std::unique_ptr<CRootNode>> built;
+        for (int n : {1000, 10000, 100000})
+            built[n] = BuildScene(n);
+        return built;
+    }();
+    std::unique_ptr<CRootNode>& scene = scenes[faceCount];
+    if (!scene)
+        scene = BuildScene(faceCount);
+    return scene.get();
+}
+
+// The same scene built again over the freed memory of another: faces and their vertices land
+// wherever the allocator finds room, as in a session that has loaded and closed scenes.
+std::unique_ptr<CRootNode> RecycledScene(int faceCount)
+{
+    BuildScene(faceCount).reset();
+    return BuildScene(faceCount);
+}
+
+void RunApply(benchmark::State& state, CRootNode* root, const CVector3& scale, const CVector3& at, int extract)
+{
+    const int faces = static_cast<int>(state.range(0));
+    CUndoManager manager;
+    CUndoManager* previous = GetCurrentUndoManager();
+    SetCurrentUndoManager(&manager);
+    CFrame frame = kIdentityFrame;
+    frame.O = at;
+    const ShapeApplyOptions options = PlanOptions();
+    CShapeDescription* cube = CShapeDescription::GetCube();
+    for (auto _ : state) {
+        if (cube->ApplyToNode(root, scale, frame, options, extract) != 1) {
+            state.SkipWithError("the application failed");
+            break;
+        }
+        state.PauseTiming();
+        manager.Undo();
+        manager.Clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(faces);
+    state.counters["faces"] = faces;
+    state.counters["ns_per_face"] = benchmark::Counter(
+        static_cast<double>(faces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    manager.Clear();
+    SetCurrentUndoManager(previous);
+}
+
+const CVector3 kAddScale(5.5, 2, 5.5);
+const CVector3 kAddAt(-0.5, -0.5, -0.5);
+const CVector3 kExtractScale(0.5, 0.5, 0.5);
+const CVector3 kExtractAt(0.25, 0.25, 0.25);
+
+// Swallows the four boxes at the grid's corner; apart from every other box.
+void BM_AddEnclosingAFewBoxes(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kAddScale, kAddAt, 0);
+}
+
+// A cavity in the first box.
+void BM_ExtractInsideOneBox(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kExtractScale, kExtractAt, 1);
+}
+
+void BM_AddEnclosingAFewBoxes_RecycledHeap(benchmark::State& state)
+{
+    auto root = RecycledScene(static_cast<int>(state.range(0)));
+    RunApply(state, root.get(), kAddScale, kAddAt, 0);
+}
+
+void BM_ExtractInsideOneBox_RecycledHeap(benchmark::State& state)
+{
+    auto root = RecycledScene(static_cast<int>(state.range(0)));
+    RunApply(state, root.get(), kExtractScale, kExtractAt, 1);
+}
+
+} // namespace
+
+BENCHMARK(BM_AddEnclosingAFewBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractInsideOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddEnclosingAFewBoxes_RecycledHeap)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractInsideOneBox_RecycledHeap)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,555 @@
+#include "model/SolidOperation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/SceneTree.h"
+
+namespace {
+
+constexpr double kTol = CShapeMesh::kPlaneTolerance;
+
+std::function<void()>& EditHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void BeforeEdit()
+{
+    if (const std::function<void()>& hook = EditHook())
+        hook();
+}
+
+CGroupNode* ParentGroup(const CSceneNode* node)
+{
+    CSceneNode* parent = node->GetParent();
+    if (!parent || !parent->IsGroup())
+        throw CSolidOpError("a face set outside any group");
+    return static_cast<CGroupNode*>(parent);
+}
+
+// Appends a new empty face set to the group; the group must be a group node.
+CFacesetNode* AppendNewFaceset(CSceneNode* group)
+{
+    if (!group || !group->IsGroup())
+        throw CSolidOpError("the target cannot hold a face set");
+    BeforeEdit();
+    return AddChild(static_cast<CGroupNode*>(group), std::make_unique<CFacesetNode>());
+}
+
+// The point-in-contour test of the enclosure ray in the x-z plane.
+bool InsideXZ(const CContour& contour, const CVector3& p)
+{
+    const std::vector<CVector3>& v = contour.m_vertices;
+    if (v.empty())
+        return false;
+    bool inside = false;
+    const CVector3* prev = &v.back();
+    for (const CVector3& cur : v) {
+        const bool a = prev->z >= p.z;
+        const bool b = cur.z >= p.z;
+        if (a != b) {
+            const double x = prev->x + (cur.x - prev->x) * (p.z - prev->z) / (cur.z - prev->z);
+            if (x >= p.x)
+                inside = !inside;
+        }
+        prev = &cur;
+    }
+    return inside;
+}
+
+class CSceneWalker {
+public:
+    CSceneWalker(CShapeMesh& mesh, CSolidOpState& state) : m_mesh(mesh), m_state(state) {}
+
+    void Walk(CSceneNode* node)
+    {
+        if (node->GetType() == kNodeFaceset) {
+            auto* faceset = static_cast<CFacesetNode*>(node);
+            // The next face is taken first: the step may remove this face and its face set.
+            CFace* face = faceset->GetFaces().GetHead();
+            while (face) {
+                CFace* next = CSList<CFace>::GetNext(face);
+                // Large scenes are walked from memory: while this face is tested, the next
+                // face's vertices and the face after it are fetched.
+                if (next) {
+                    __builtin_prefetch(next->m_outer.GetVertices());
+                    if (CFace* after = CSList<CFace>::GetNext(next))
+                        __builtin_prefetch(after);
+                }
+                if (face->m_outer.GetVertexCount() > 2)
+                    Visit(face, faceset);
+                face = next;
+            }
+            return;
+        }
+        if ((node != m_state.pTargetRoot && node->GetType() != kNodeGroup) || !node->IsGroup())
+            return;
+        CSceneNode* child = static_cast<CGroupNode*>(node)->GetChildren().GetHead();
+        while (child) {
+            CSceneNode* next = CSList<CSceneNode>::GetNext(child);
+            Walk(child);
+            child = next;
+        }
+    }
+
+private:
+    bool Collecting() const { return m_state.pCollector != nullptr; }
+
+    void Visit(CFace* face, CFacesetNode* faceset)
+    {
+        if (m_state.step == CSolidOpState::EStep::kEnclosure) {
+            EnclosureStep(face, faceset);
+            return;
+        }
+        // With countEnclosure the enclosure step runs in the same walk, on every face the
+        // clipping step leaves in the scene: the faces a separate walk after it would see, in
+        // the same order, while the face's vertices are still in the cache.
+        if (!ClipStep(face, faceset) && m_state.countEnclosure)
+            EnclosureStep(face, faceset);
+    }
+
+    // Copies the face into the collecting face set, one collecting face set per source.
+    CFace* CopyToCollector(const CFace* face, CFacesetNode* source)
+    {
+        if (source != m_state.pCollectSource || !m_state.pCollectFaceset) {
+            m_state.pCollectSource = source;
+            m_state.pCollectFaceset = AppendNewFaceset(m_state.pCollector);
+        }
+        BeforeEdit();
+        return m_state.pCollectFaceset->AddFace(CloneFace(*face));
+    }
+
+    // Returns true when the face left the scene.
+    bool ClipStep(CFace* face, CFacesetNode* faceset)
+    {
+        const int cls = m_mesh.ClassifyContour(face->m_outer, Collecting() ? -kTol : kTol);
+        if (cls < 0) {
+            if (Collecting()) {
+                CopyToCollector(face, faceset);
+                return false;
+            }
+            BeforeEdit();
+            faceset->RemoveFace(face);
+            if (faceset->GetFaces().IsEmpty()) {
+                BeforeEdit();
+                RemoveChild(ParentGroup(faceset), faceset, true);
+            }
+            return true;
+        }
+        if (cls > 0)
+            return false;
+
+        auto link = std::make_unique<TargetFaceLink>();
+        link->constant = FaceNormal(*face, link->normal);
+        if (!m_mesh.TestPlane(link->normal, link->constant))
+            return false;
+        if (Collecting()) {
+            face = CopyToCollector(face, faceset);
+            faceset = m_state.pCollectFaceset;
+        }
+        const int count = m_mesh.ComputeSection(link->normal);
+        if (count > 2) {
+            link->pHole = std::make_unique<CHole>();
+            link->pHole->m_contour.m_live = 0;
+            link->pHole->m_contour.SetVertices(count, m_mesh.GetSectionPoints().data(), Collecting());
+        }
+        link->pFace = face;
+        link->pOwner = faceset;
+        m_state.PushLink(std::move(link));
+        return false;
+    }
+
+    void EnclosureStep(CFace* face, CFacesetNode* faceset)
+    {
+        if (Collecting() && m_mesh.ClassifyContour(face->m_outer, -kTol) < 0)
+            return;
+        const CVector3& p = m_state.testPoint;
+        // The point's projection must lie inside the outline and outside its holes; tested
+        // first, since it rejects most faces with comparisons alone.
+        if (!InsideXZ(face->m_outer, p))
+            return;
+        for (const CHole* hole : face->m_holes)
+            if (InsideXZ(hole->m_contour, p))
+                return;
+        CVector3 n;
+        const double c = FaceNormal(*face, n);
+        // Only planes above the point along the upward ray count.
+        if ((Dot(n, p) >= c) != (n.y <= 0))
+            return;
+        ++m_state.hitCount;
+        if (n.y > 0) {
+            const double h = (c - Dot(n, p)) / n.y;
+            if (!m_state.pNearest || h < m_state.nearestDistance) {
+                m_state.pNearest = faceset;
+                m_state.nearestDistance = h;
+            }
+        }
+    }
+
+    CShapeMesh& m_mesh;
+    CSolidOpState& m_state;
+};
+
+// The test point of the enclosure ray: a weighted mean of the tool's vertices whose weights
+// keep it off the special positions of regular shapes.
+CVector3 EnclosureTestPoint(const std::vector<CVector3>& vertices)
+{
+    double w = 0;
+    double total = 0;
+    CVector3 sum(0, 0, 0);
+    for (const CVector3& v : vertices) {
+        const double u = w * 11.0 + 3.1415926535974523;
+        w = (u - std::floor(u)) * 0.2 + 0.9;
+        sum += v * w;
+        total += w;
+    }
+    return total > 0 ? sum / total : sum;
+}
+
+} // namespace
+
+// ---- the working state ----
+
+TargetFaceLink* CSolidOpState::PushLink(std::unique_ptr<TargetFaceLink> link)
+{
+    TargetFaceLink* p = link.release();
+    p->pNext = m_pLinks;
+    m_pLinks = p;
+    return p;
+}
+
+void CSolidOpState::FreeLinks()
+{
+    while (TargetFaceLink* p = m_pLinks) {
+        m_pLinks = p->pNext;
+        delete p;
+    }
+}
+
+int CSolidOpState::GetLinkCount() const
+{
+    int count = 0;
+    for (const TargetFaceLink* p = m_pLinks; p; p = p->pNext)
+        ++count;
+    return count;
+}
+
+CSolidOpRun::CSolidOpRun(CShapeMesh& mesh, CSolidOpState& state) : m_mesh(mesh)
+{
+    m_mesh.m_pState = &state;
+}
+
+CSolidOpRun::~CSolidOpRun()
+{
+    for (MeshEdge& edge : m_mesh.m_edges) {
+        edge.state = 0;
+        edge.pResult = nullptr;
+    }
+    for (MeshFace& face : m_mesh.m_faces) {
+        face.done = 0;
+        face.texture = nullptr;
+    }
+    ReleaseTexture(m_mesh.m_texture);
+    m_mesh.m_texture = nullptr;
+    if (CSolidOpState* state = m_mesh.m_pState) {
+        state->FreeLinks();
+        state->intervals = {};
+        state->loops = {};
+        state->pTargetRoot = nullptr;
+        state->pCollector = nullptr;
+        state->pCollectFaceset = nullptr;
+        state->pCollectSource = nullptr;
+    }
+    m_mesh.m_pState = nullptr;
+}
+
+void SetSolidOpEditHook(std::function<void()> hook)
+{
+    EditHook() = std::move(hook);
+}
+
+// ---- the steps ----
+
+int CShapeMesh::ClassifyContour(const CContour& contour, double tolerance) const
+{
+    const std::vector<CVector3>& vs = contour.m_vertices;
+    if (vs.empty())
+        return 1;
+    const double lo[3] = {m_boxMin.x, m_boxMin.y, m_boxMin.z};
+    const double hi[3] = {m_boxMax.x, m_boxMax.y, m_boxMax.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        bool allBelow = true;
+        bool allAbove = true;
+        for (const CVector3& v : vs) {
+            const double c = axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+            allBelow = allBelow && c < lo[axis];
+            allAbove = allAbove && c > hi[axis];
+        }
+        if (allBelow || allAbove)
+            return 1;
+    }
+    int result = -1;
+    for (const MeshFace& face : m_faces) {
+        int behind = 0;
+        for (const CVector3& v : vs)
+            if (Dot(face.normal, v) - face.constant <= tolerance)
+                ++behind;
+        if (behind == 0)
+            return 1;
+        if (behind != static_cast<int>(vs.size()))
+            result = 0;
+    }
+    return result;
+}
+
+bool CShapeMesh::TestPlane(const CVector3& normal, double constant)
+{
+    bool below = false, on = false, above = false;
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        const double d = Dot(normal, m_vertices[i]) - constant;
+        m_distances[i] = d;
+        if (d < -kPlaneTolerance)
+            below = true;
+        else if (d > kPlaneTolerance)
+            above = true;
+        else
+            on = true;
+    }
+    return (below + on + above) > 1;
+}
+
+int CShapeMesh::ComputeSection(const CVector3& normal)
+{
+    const size_t edgeCount = m_edges.size();
+    size_t start = edgeCount;
+    for (size_t e = 0; e < edgeCount; ++e) {
+        const double da = m_distances[static_cast<size_t>(m_edges[e].v0)];
+        const double db = m_distances[static_cast<size_t>(m_edges[e].v1)];
+        if ((da > kPlaneTolerance && db < -kPlaneTolerance) || (da < -kPlaneTolerance && db > kPlaneTolerance)) {
+            start = e;
+            break;
+        }
+    }
+    if (start == edgeCount)
+        return OnPlaneSection(normal);
+
+    const MeshEdge& first = m_edges[start];
+    int32_t face = m_distances[static_cast<size_t>(first.v0)] > kPlaneTolerance ? first.face0 : first.face1;
+    size_t previous = start;
+    int count = 0;
+    // Around a closed tool the walk meets every crossed edge once, so it closes within the
+    // edge count; a walk that does not would run past the section points.
+    for (size_t step = 0; step < edgeCount; ++step) {
+        size_t found = edgeCount;
+        for (size_t e = 0; e < edgeCount; ++e) {
+            if (e == previous)
+                continue;
+            const MeshEdge& edge = m_edges[e];
+            if (edge.face0 != face && edge.face1 != face)
+                continue;
+            const double da = m_distances[static_cast<size_t>(edge.v0)];
+            const double db = m_distances[static_cast<size_t>(edge.v1)];
+            if ((da >= 0 && db < 0) || (da < 0 && db >= 0)) {
+                found = e;
+                break;
+            }
+        }
+        if (found == edgeCount)
+            throw CSolidOpError("the section walk found no next edge");
+        const MeshEdge& edge = m_edges[found];
+        const CVector3& a = m_vertices[static_cast<size_t>(edge.v0)];
+        const CVector3& b = m_vertices[static_cast<size_t>(edge.v1)];
+        const double da = m_distances[static_cast<size_t>(edge.v0)];
+        const double db = m_distances[static_cast<size_t>(edge.v1)];
+        m_sectionPoints[static_cast<size_t>(count++)] = a + (b - a) * (da / (da - db));
+        face = edge.OtherFace(face);
+        previous = found;
+        if (found == start)
+            return count;
+    }
+    throw CSolidOpError("the section walk does not close");
+}
+
+int CShapeMesh::OnPlaneSection(const CVector3& n)
+{
+    std::vector<CVector3>& p = m_sectionPoints;
+    size_t count = 0;
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        if (std::fabs(m_distances[i]) > kPlaneTolerance)
+            continue;
+        if (count == p.size())
+            throw CSolidOpError("more section points than edges");
+        p[count++] = m_vertices[i];
+    }
+    for (size_t i = 0; i + 2 < count; ++i) {
+        for (size_t j = i + 2; j < count; ++j) {
+            const CVector3 e = p[i + 1] - p[i];
+            const CVector3 g = p[j] - p[i];
+            const double s = Dot(Cross(g, e), n);
+            if (s > 0 || (s > -1e-5 && Dot(p[i + 1] - p[j], g) > 0))
+                std::swap(p[i + 1], p[j]);
+        }
+    }
+    return static_cast<int>(count);
+}
+
+void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
+{
+    const MeshFace& tool = m_faces[static_cast<size_t>(t)];
+    auto face = std::make_unique<CFace>();
+    std::vector<CVector3>& outer = face->m_outer.m_vertices;
+    outer.reserve(tool.vertices.size());
+    for (int32_t index : tool.vertices)
+        outer.push_back(m_vertices[static_cast<size_t>(index)]);
+    if (reversed)
+        std::reverse(outer.begin(), outer.end());
+    // The face is new and not yet in the scene, so its appearance is set directly.
+    face->m_appearance.color = tool.color;
+    if (tool.texture) {
+        TextureHandle handle = AddTextureRef(tool.texture);
+        face->m_appearance.ExchangeTexture(handle);
+        face->m_pMapping = std::make_unique<TextureMapping>(tool.mapping);
+    }
+    if (tool.pMask) {
+        face->m_appearance.mask = *tool.pMask;
+        face->m_appearance.maskOn = 1;
+    }
+    BeforeEdit();
+    faceset->AddFace(std::move(face));
+}
+
+// ---- the operation ----
+
+void CShapeMesh::CollectTargetFaces(CSceneNode* target)
+{
+    if (!m_pState)
+        throw CSolidOpError("no run attached");
+    m_pState->pTargetRoot = target;
+    m_pState->step = CSolidOpState::EStep::kClip;
+    CSceneWalker(*this, *m_pState).Walk(target);
+}
+
+int CShapeMesh::EnclosureTest(CSceneNode* target, CFacesetNode*& nearest)
+{
+    if (!m_pState)
+        throw CSolidOpError("no run attached");
+    CSolidOpState& state = *m_pState;
+    state.pTargetRoot = target;
+    state.step = CSolidOpState::EStep::kEnclosure;
+    state.countEnclosure = false;
+    state.testPoint = EnclosureTestPoint(m_vertices);
+    state.hitCount = 0;
+    state.pNearest = nullptr;
+    state.nearestDistance = 0;
+    CSceneWalker(*this, state).Walk(target);
+    nearest = state.pNearest;
+    return state.hitCount % 2;
+}
+
+int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
+{
+    if (!target)
+        return 0;
+    CSolidOpState state;
+    int result = 0;
+    {
+        CSolidOpRun run(*this, state);
+        try {
+            state.mode = mode;
+            // The enclosure test is counted during the collecting walk (see Visit).
+            state.countEnclosure = true;
+            state.testPoint = EnclosureTestPoint(m_vertices);
+            state.hitCount = 0;
+            state.pNearest = nullptr;
+            state.nearestDistance = 0;
+            CollectTargetFaces(target);
+
+            // Cutting tool faces along the target faces is not available yet: a tool that
+            // crosses a scene face fails the run, and the caller undoes what it did.
+            if (state.GetLinks())
+                throw CSolidOpError("the tool crosses scene faces");
+
+            CFacesetNode* nearest = state.pNearest;
+            const int enclosed = state.hitCount % 2;
+            if (enclosed == mode) {
+                CFacesetNode* faceset;
+                if (state.pCollector)
+                    faceset = AppendNewFaceset(state.pCollector);
+                else if (mode == 0 || !nearest)
+                    faceset = AppendNewFaceset(target);
+                else
+                    faceset = nearest;
+                const bool reversed = mode == 1 && !state.pCollector;
+                for (int t = 0; t < GetFaceCount(); ++t)
+                    AddToolFace(t, faceset, reversed);
+            }
+            result = 1;
+        } catch (...) {
+            // Every failure, the operation's own and anything its edits throw, ends the run
+            // with 0; the caller's group undoes what was recorded.
+            result = 0;
+        }
+    }
+    return result;
+}
+
+// ---- merging face sets ----
+
+namespace {
+
+void MergeInto(CShapeMesh& mesh, CFacesetNode* survivor, CFacesetNode* other, bool withSplitArrays)
+{
+    BeforeEdit();
+    MergeIntoGroup(survivor, other);
+    for (MeshEdge& edge : mesh.GetEdges())
+        if (edge.pResult == other)
+            edge.pResult = survivor;
+    CSolidOpState* state = mesh.GetState();
+    if (!state)
+        return;
+    for (TargetFaceLink* link = state->GetLinks(); link; link = link->pNext)
+        if (link->pOwner == other)
+            link->pOwner = survivor;
+    if (!withSplitArrays)
+        return;
+    for (CutInterval& piece : state->intervals)
+        if (piece.pOwner == other)
+            piece.pOwner = survivor;
+    for (CutLoop& loop : state->loops)
+        if (loop.pOwner == other)
+            loop.pOwner = survivor;
+}
+
+} // namespace
+
+CFacesetNode* MergeFacesets(CShapeMesh& mesh, CFacesetNode* a, CFacesetNode* b, bool withSplitArrays)
+{
+    if (a == b)
+        return a;
+    CSceneNode* common = nullptr;
+    for (CSceneNode* x = a->GetParent(); x && !common; x = x->GetParent())
+        for (CSceneNode* y = b->GetParent(); y; y = y->GetParent())
+            if (x == y) {
+                common = x;
+                break;
+            }
+    if (!common)
+        return a;
+    if (common == a->GetParent()) {
+        MergeInto(mesh, a, b, withSplitArrays);
+        return a;
+    }
+    if (common == b->GetParent()) {
+        MergeInto(mesh, b, a, withSplitArrays);
+        return b;
+    }
+    CFacesetNode* joined = AppendNewFaceset(common);
+    MergeFacesets(mesh, a, joined, withSplitArrays);
+    MergeInto(mesh, joined, b, withSplitArrays);
+    return joined;
+}

@@ -1,0 +1,401 @@
+#include "model/ShapeMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "model/SolidOperation.h"
+#include "tests/model/ShapeSamples.h"
+#include "tests/support/ScopedModelGlobals.h"
+
+using namespace vireon::test;
+
+namespace {
+
+const CShapePart& CubePart()
+{
+    return CShapeDescription::GetCube()->m_parts[0];
+}
+
+// Meshes are not copyable (faces point at the mesh's mask): tests hold them by pointer.
+std::unique_ptr<CShapeMesh> BuildCube(double size = 4, const CFrame& frame = kIdentityFrame)
+{
+    auto mesh = std::make_unique<CShapeMesh>();
+    EXPECT_TRUE(mesh->Build(CubePart(), CVector3(size, size, size), frame));
+    return mesh;
+}
+
+// A cube whose top face is replaced by four triangles meeting at a point inside: closed,
+// planar faces, not convex.
+CShapePart DentedCube()
+{
+    CShapePart part;
+    part.m_vertices = CubePart().m_vertices;
+    part.m_vertices.push_back(CVector3(0.5, 0.5, 0.5));
+    AddFace(part, {0, 1, 5, 4});
+    AddFace(part, {1, 2, 6, 5});
+    AddFace(part, {3, 0, 4, 7});
+    AddFace(part, {2, 3, 7, 6});
+    AddFace(part, {4, 5, 8});
+    AddFace(part, {5, 6, 8});
+    AddFace(part, {6, 7, 8});
+    AddFace(part, {7, 4, 8});
+    AddFace(part, {3, 2, 1, 0});
+    return part;
+}
+
+// A prism over a regular polygon of count corners.
+CShapePart PolygonPrism(int count)
+{
+    std::vector<CPoint2D> outline;
+    for (int i = 0; i < count; ++i) {
+        const double a = -2 * M_PI * i / count;  // clockwise in the plan
+        outline.push_back({std::cos(a), std::sin(a)});
+    }
+    CShapePart part;
+    EXPECT_EQ(part.BuildPrism(outline.data(), count, 0, 1), 1);
+    return part;
+}
+
+int Grey(const MeshFace& face)
+{
+    EXPECT_EQ(face.color.r, face.color.g);
+    EXPECT_EQ(face.color.g, face.color.b);
+    return face.color.r;
+}
+
+int Distance2(const CColorRGB& a, const CColorRGB& b)
+{
+    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+CTexCoord Uv(const MeshFace& face, const CVector3& p)
+{
+    CTexCoord c;
+    MappingUv(face.mapping, p, c.u, c.v);
+    return c;
+}
+
+} // namespace
+
+TEST(ShapeMeshTest, CubeAtScaleFour)
+{
+    auto meshOwner = BuildCube();
+    CShapeMesh& mesh = *meshOwner;
+    EXPECT_EQ(mesh.GetVertexCount(), 8);
+    EXPECT_EQ(mesh.GetFaceCount(), 6);
+    ASSERT_EQ(mesh.GetEdgeCount(), 12);
+    std::set<std::pair<int, int>> undirected;
+    for (const MeshEdge& edge : mesh.GetEdges()) {
+        EXPECT_GE(edge.face0, 0);
+        EXPECT_GE(edge.face1, 0);
+        EXPECT_NE(edge.face0, edge.face1);
+        EXPECT_EQ(edge.state, 0);
+        EXPECT_EQ(edge.pResult, nullptr);
+        undirected.insert({std::min(edge.v0, edge.v1), std::max(edge.v0, edge.v1)});
+    }
+    EXPECT_EQ(undirected.size(), 12u);
+    // The table keeps the order of first appearance: face 0's edges come first, as wound.
+    EXPECT_EQ(mesh.GetEdges()[0].v0, 0);
+    EXPECT_EQ(mesh.GetEdges()[0].v1, 1);
+    EXPECT_EQ(mesh.GetEdges()[3].v0, 4);
+    EXPECT_EQ(mesh.GetEdges()[3].v1, 0);
+    for (const CVector3* corner : {&mesh.GetBoxMin(), &mesh.GetBoxMax()}) {
+        const double expected = corner == &mesh.GetBoxMin() ? -5e-6 : 4 + 5e-6;
+        EXPECT_DOUBLE_EQ(corner->x, expected);
+        EXPECT_DOUBLE_EQ(corner->y, expected);
+        EXPECT_DOUBLE_EQ(corner->z, expected);
+    }
+    // Outward unit normals with their plane constants; colours from the part's COLORREFs.
+    EXPECT_NEAR(mesh.GetFaces()[0].normal.y, -1, 1e-12);
+    EXPECT_NEAR(mesh.GetFaces()[4].normal.z, 1, 1e-12);
+    EXPECT_NEAR(mesh.GetFaces()[4].constant, 4, 1e-12);
+    EXPECT_EQ(mesh.GetFaces()[0].color, (CColorRGB{255, 0, 0}));
+    EXPECT_EQ(mesh.GetFaces()[2].color, (CColorRGB{0, 0, 255}));
+    EXPECT_EQ(mesh.GetVertexDistances().size(), 8u);
+    EXPECT_EQ(mesh.GetSectionPoints().size(), 12u);
+}
+
+TEST(ShapeMeshTest, PlacementScalesThenMoves)
+{
+    CFrame frame = kIdentityFrame;
+    frame.O = CVector3(10, 20, 30);
+    frame.X = CVector3(0, 0, -1);
+    frame.Z = CVector3(1, 0, 0);
+    CShapeMesh mesh;
+    ASSERT_TRUE(mesh.Build(CubePart(), CVector3(2, 3, 4), frame));
+    // Vertex 6 is (1, 1, 1): scaled (2, 3, 4), then x along -z and z along x.
+    const CVector3& v = mesh.GetVertices()[6];
+    EXPECT_DOUBLE_EQ(v.x, 14);
+    EXPECT_DOUBLE_EQ(v.y, 23);
+    EXPECT_DOUBLE_EQ(v.z, 28);
+    EXPECT_DOUBLE_EQ(mesh.GetBoxMin().z, 28 - 5e-6);
+}
+
+TEST(ShapeMeshTest, BuildRefusesPartsTheOperationCannotTrust)
+{
+    CShapePart open;
+    open.Copy(CubePart());
+    open.m_faces.pop_back();
+    open.CompactIndexPool();
+
+    CShapePart doubled;
+    doubled.Copy(CubePart());
+    doubled.m_faces.push_back(doubled.m_faces[0]);
+
+    CShapePart warped;
+    warped.Copy(CubePart());
+    warped.m_vertices[6] = CVector3(1, 1, 1.3);
+
+    CShapePart badIndex;
+    badIndex.Copy(CubePart());
+    badIndex.m_indexPool[0] = 99;
+
+    CShapePart mirrored;  // inside out: every face points inwards
+    mirrored.Copy(CubePart());
+
+    const struct {
+        const char* name;
+        const CShapePart* part;
+        CVector3 scale;
+    } cases[] = {
+        {"open", &open, {1, 1, 1}},
+        {"an edge used twice", &doubled, {1, 1, 1}},
+        {"not convex", nullptr, {1, 1, 1}},
+        {"warped", &warped, {1, 1, 1}},
+        {"index out of range", &badIndex, {1, 1, 1}},
+        {"mirrored by the scale", &mirrored, {-1, 1, 1}},
+    };
+    const CShapePart dented = DentedCube();
+    ASSERT_TRUE(dented.IsClosedAndOriented());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShapeMesh mesh;
+        EXPECT_FALSE(mesh.Build(c.part ? *c.part : dented, c.scale, kIdentityFrame));
+        EXPECT_EQ(mesh.GetFaceCount(), 0);
+        EXPECT_EQ(mesh.GetEdgeCount(), 0);
+    }
+}
+
+TEST(ShapeMeshTest, ShadeFacesGreys)
+{
+    auto meshOwner = BuildCube();
+    CShapeMesh& mesh = *meshOwner;
+    mesh.ShadeFaces(CVector3(0, -1, 0.5), 128, 128);
+    for (const MeshFace& face : mesh.GetFaces())
+        EXPECT_EQ(Grey(face), 128);
+
+    // Light straight up, unnormalised: the top face takes the high grey, the bottom the low
+    // one, the sides the middle (truncated).
+    mesh.ShadeFaces(CVector3(0, 3, 0), 40, 200);
+    EXPECT_EQ(Grey(mesh.GetFaces()[3]), 200);  // normal +y
+    EXPECT_EQ(Grey(mesh.GetFaces()[0]), 40);   // normal -y
+    EXPECT_EQ(Grey(mesh.GetFaces()[1]), 120);  // a side
+}
+
+TEST(ShapeMeshTest, RandomColoursKeepTheirRules)
+{
+    const CColorRGB black{0, 0, 0};
+    const CColorRGB white{255, 255, 255};
+    for (uint32_t seed : {1u, 2u, 12345u, 0xDEADBEEFu}) {
+        auto meshOwner = BuildCube();
+        CShapeMesh& mesh = *meshOwner;
+        mesh.RandomFaceColors(seed);
+        for (const MeshFace& face : mesh.GetFaces()) {
+            EXPECT_GT(Distance2(face.color, black), 4096);
+            EXPECT_GT(Distance2(face.color, white), 4096);
+        }
+        for (const MeshEdge& edge : mesh.GetEdges())
+            EXPECT_GT(Distance2(mesh.GetFaces()[edge.face0].color, mesh.GetFaces()[edge.face1].color), 4096);
+    }
+    // The same seed gives the same colours.
+    auto aOwner = BuildCube();
+    CShapeMesh& a = *aOwner;
+    auto bOwner = BuildCube();
+    CShapeMesh& b = *bOwner;
+    a.RandomFaceColors(7);
+    b.RandomFaceColors(7);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(a.GetFaces()[f].color, b.GetFaces()[f].color);
+}
+
+TEST(ShapeMeshTest, RandomColoursEndOnTheCapOfALongPrism)
+{
+    // The caps have 200 earlier neighbours each: the draws are capped, and the cap takes the
+    // best colour drawn, which still keeps away from black and white.
+    CShapeMesh mesh;
+    ASSERT_TRUE(mesh.Build(PolygonPrism(200), CVector3(1, 1, 1), kIdentityFrame));
+    ASSERT_EQ(mesh.GetFaceCount(), 202);
+    mesh.RandomFaceColors(99);
+    for (const MeshFace& face : mesh.GetFaces()) {
+        EXPECT_GT(Distance2(face.color, CColorRGB{0, 0, 0}), 0);
+        EXPECT_GT(Distance2(face.color, CColorRGB{255, 255, 255}), 0);
+    }
+}
+
+TEST(ShapeMeshTest, SetMaskPointsEveryFaceAtTheMeshCopy)
+{
+    auto meshOwner = BuildCube();
+    CShapeMesh& mesh = *meshOwner;
+    const CFaceMask mask = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    mesh.SetMask(mask);
+    EXPECT_EQ(mesh.GetMask(), mask);
+    for (const MeshFace& face : mesh.GetFaces())
+        EXPECT_EQ(face.pMask, &mesh.GetMask());
+}
+
+class ShapeMeshTextureTest : public ::testing::Test {
+protected:
+    CScopedModelGlobals globals;
+};
+
+TEST_F(ShapeMeshTextureTest, DefaultSpreadMapsOneRepeatOntoFourUnits)
+{
+    auto owner = std::make_unique<CShapeMesh>();
+    ASSERT_TRUE(owner->Build(CubePart(), CVector3(4, 4, 4), kIdentityFrame));
+    CShapeMesh& mesh = *owner;
+    ASSERT_EQ(mesh.SpreadTexture("brick", nullptr, nullptr, nullptr), 1);
+    ASSERT_NE(mesh.GetTexture(), nullptr);
+    EXPECT_EQ(globals.Cache().GetCount(mesh.GetTexture()), 1);
+    const MeshFace& f = mesh.GetFaces()[0];
+    EXPECT_EQ(f.texture, mesh.GetTexture());
+    // Face 0 runs (0,0,0) -> (4,0,0) -> (4,0,4) -> (0,0,4): u along the first edge, v across.
+    const CTexCoord origin = Uv(f, CVector3(0, 0, 0));
+    const CTexCoord alongU = Uv(f, CVector3(4, 0, 0));
+    const CTexCoord alongV = Uv(f, CVector3(0, 0, 4));
+    EXPECT_NEAR(origin.u, 0, 1e-6);
+    EXPECT_NEAR(origin.v, 0, 1e-6);
+    EXPECT_NEAR(alongU.u, 1, 1e-6);
+    EXPECT_NEAR(alongU.v, 0, 1e-6);
+    EXPECT_NEAR(alongV.u, 0, 1e-6);
+    EXPECT_NEAR(alongV.v, 1, 1e-6);
+    // No operation ran to release the reference: the mesh gives it back itself.
+    owner.reset();
+    EXPECT_EQ(globals.Cache().GetLiveEntryCount(), 0u);
+}
+
+TEST_F(ShapeMeshTextureTest, ThumbnailPointsAndStart)
+{
+    auto meshOwner = BuildCube();
+    CShapeMesh& mesh = *meshOwner;
+    const CTexCoord first{20, 0};
+    const CTexCoord second{0, 20};
+    const CTexCoord start{1, 2};
+    ASSERT_EQ(mesh.SpreadTexture("brick", nullptr, &first, &second), 1);
+    EXPECT_NEAR(Uv(mesh.GetFaces()[0], CVector3(4, 0, 0)).u, 0.2, 1e-6);
+    EXPECT_NEAR(Uv(mesh.GetFaces()[0], CVector3(0, 0, 4)).v, 0.2, 1e-6);
+    ASSERT_EQ(mesh.SpreadTexture("brick", &start, nullptr, nullptr), 1);
+    // The origin sits 1 along the first edge and 2 across it; one repeat per 4 units.
+    const CTexCoord atStart = Uv(mesh.GetFaces()[0], CVector3(1, 0, 2));
+    EXPECT_NEAR(atStart.u, 0, 1e-6);
+    EXPECT_NEAR(atStart.v, 0, 1e-6);
+    EXPECT_NEAR(Uv(mesh.GetFaces()[0], CVector3(5, 0, 2)).u, 1, 1e-6);
+    EXPECT_EQ(globals.Cache().GetCount(mesh.GetTexture()), 1);  // a second spread reused the reference
+}
+
+TEST_F(ShapeMeshTextureTest, SpreadIsSeamlessAndKeepsScale)
+{
+    // On the cube, on a slanted pyramid and on a prism with oblique sides, every face is
+    // textured; every face keeps the first face's scale (an isometry of 4 units per repeat),
+    // and each face reached agrees with a textured neighbour at both ends of their edge.
+    CShapePart pyramid;
+    const std::vector<CPoint2D> square = {{0, 0}, {0, 3}, {3, 3}, {3, 0}};
+    ASSERT_EQ(pyramid.BuildPyramid(square.data(), 4, 2), 1);
+    const CShapePart parts[] = {CubePart(), pyramid, PolygonPrism(5)};
+    for (const CShapePart& part : parts) {
+        CShapeMesh mesh;
+        ASSERT_TRUE(mesh.Build(part, CVector3(4, 4, 4), kIdentityFrame));
+        ASSERT_EQ(mesh.SpreadTexture("brick", nullptr, nullptr, nullptr), 1);
+        const auto& faces = mesh.GetFaces();
+        const auto& vs = mesh.GetVertices();
+        for (const MeshFace& face : faces) {
+            ASSERT_NE(face.texture, nullptr);
+            for (int32_t i : face.vertices)
+                for (int32_t j : face.vertices) {
+                    const CTexCoord a = Uv(face, vs[i]);
+                    const CTexCoord b = Uv(face, vs[j]);
+                    const double uvLength = std::hypot(a.u - b.u, a.v - b.v);
+                    EXPECT_NEAR(uvLength * 4, Length(vs[i] - vs[j]), 1e-4);
+                }
+        }
+        for (size_t g = 1; g < faces.size(); ++g) {
+            bool joined = false;
+            for (const MeshEdge& edge : mesh.GetEdges()) {
+                if (edge.face0 != static_cast<int>(g) && edge.face1 != static_cast<int>(g))
+                    continue;
+                const MeshFace& h = faces[edge.OtherFace(static_cast<int>(g))];
+                bool agree = true;
+                for (int32_t v : {edge.v0, edge.v1}) {
+                    const CTexCoord a = Uv(faces[g], vs[v]);
+                    const CTexCoord b = Uv(h, vs[v]);
+                    agree = agree && std::fabs(a.u - b.u) < 1e-4 && std::fabs(a.v - b.v) < 1e-4;
+                }
+                joined = joined || agree;
+            }
+            EXPECT_TRUE(joined) << "face " << g;
+        }
+    }
+}
+
+TEST_F(ShapeMeshTextureTest, ZeroLengthFirstEdgeStillGetsAMapping)
+{
+    // The cube with vertex 8 doubling vertex 0 in face 0 and in the bottom face.
+    CShapePart part;
+    part.m_vertices = CubePart().m_vertices;
+    part.m_vertices.push_back(CVector3(0, 0, 0));
+    AddFace(part, {0, 8, 1, 5, 4});
+    AddFace(part, {1, 2, 6, 5});
+    AddFace(part, {3, 0, 4, 7});
+    AddFace(part, {2, 3, 7, 6});
+    AddFace(part, {4, 5, 6, 7});
+    AddFace(part, {3, 2, 1, 8, 0});
+    CShapeMesh mesh;
+    ASSERT_TRUE(mesh.Build(part, CVector3(4, 4, 4), kIdentityFrame));
+    ASSERT_EQ(mesh.SpreadTexture("brick", nullptr, nullptr, nullptr), 1);
+    for (const MeshFace& face : mesh.GetFaces()) {
+        EXPECT_NE(face.texture, nullptr);
+        for (int32_t v : face.vertices) {
+            const CTexCoord c = Uv(face, mesh.GetVertices()[v]);
+            EXPECT_TRUE(std::isfinite(c.u) && std::isfinite(c.v));
+        }
+    }
+}
+
+TEST_F(ShapeMeshTextureTest, RecordedCoordinatesReplayTheMapping)
+{
+    const CShapePart parts[] = {CubePart(), PolygonPrism(6)};
+    for (const CShapePart& part : parts) {
+        CShapeMesh recorder;
+        ASSERT_TRUE(recorder.Build(part, CVector3(3, 2, 5), kIdentityFrame));
+        std::vector<CTexCoord> recorded(part.m_faces.size() + 2);
+        const CTexCoord first{7, 1};
+        ASSERT_EQ(recorder.SpreadTexture("brick", nullptr, &first, nullptr, recorded), 1);
+
+        CShapeMesh replay;
+        ASSERT_TRUE(replay.Build(part, CVector3(3, 2, 5), kIdentityFrame));
+        ASSERT_EQ(replay.SpreadPartTexture("brick", recorded), 1);
+        for (int f = 0; f < replay.GetFaceCount(); ++f)
+            for (int32_t v : replay.GetFaces()[f].vertices) {
+                const CVector3& p = replay.GetVertices()[v];
+                const CTexCoord a = Uv(recorder.GetFaces()[f], p);
+                const CTexCoord b = Uv(replay.GetFaces()[f], p);
+                EXPECT_NEAR(a.u, b.u, 1e-4) << "face " << f;
+                EXPECT_NEAR(a.v, b.v, 1e-4) << "face " << f;
+            }
+    }
+}
+
+TEST_F(ShapeMeshTextureTest, NoTextureFromTheDoNothingCache)
+{
+    CScopedTextureCache none(&CNullTextureCache::Instance());
+    auto meshOwner = BuildCube();
+    CShapeMesh& mesh = *meshOwner;
+    EXPECT_EQ(mesh.SpreadTexture("brick", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(mesh.SpreadPartTexture("brick", {}), 0);
+    for (const MeshFace& face : mesh.GetFaces())
+        EXPECT_EQ(face.texture, nullptr);
+}
