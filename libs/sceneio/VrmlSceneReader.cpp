@@ -14,6 +14,7 @@
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlMath.h"
 #include "libs/sceneio/TextDecoding.h"
+#include "libs/sceneio/VrmlFaces.h"
 #include "libs/sceneio/VrmlFiles.h"
 #include "libs/sceneio/VrmlFrames.h"
 #include "libs/sceneio/VrmlParser.h"
@@ -115,15 +116,6 @@ bool ParseDoubles(std::string_view list, std::vector<double>& out, size_t expect
         out.push_back(d);
     }
     return expected == 0 || out.size() == expected;
-}
-
-uint8_t ColorByte(double f)
-{
-    if (!(f > 0))
-        return 0;
-    if (f >= 1)
-        return 255;
-    return static_cast<uint8_t>(std::lround(f * 255));
 }
 
 const CVrmlNode* ExtOf(const CVrmlNode& info)
