@@ -1,9 +1,12 @@
 // Drives one renderer of our plug-in with arbitrary geometry, frames, sizes, fields of view,
-// front clips and frame depths: scene files reach the plug-in with their numbers unchanged.
+// front clips and frame depths: scene files reach the plug-in with their numbers unchanged. Image
+// sources get arbitrary header values and bits (the image library and the painter hand images
+// over), and faces arbitrary mappings, masks, second colours and highlights.
 #include "libs/render/RenderPlugin.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +80,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     faces->SetMaterialList(list);
     faces->SetCounts(in.Take<int32_t>(), in.Take<int32_t>(), in.Take<int32_t>());
 
+    // A picture: any header values, bits as many as those values describe (the callers'
+    // contract), drawn from the input; a second source shares it.
+    auto* source = static_cast<CPluginImageSource*>(kit->Create(kRenderInterfaceImageSource));
+    auto* sharer = static_cast<CPluginImageSource*>(kit->Create(kRenderInterfaceImageSource));
+    {
+        const int bitChoices[] = {8, 16, 24, 32, 0, 1, 4, 15, 33, -8};
+        int imageWidth = in.Take<int16_t>() % 70;
+        int imageHeight = in.Take<int16_t>() % 70;
+        const uint8_t special = in.Take<uint8_t>();
+        if (special == 0xFF)
+            imageHeight = INT32_MIN;
+        const int bitCount = bitChoices[in.Take<uint8_t>() % 10];
+        const int colorsUsed = in.Take<int16_t>();
+        std::vector<uint8_t> table(1024);
+        for (size_t i = 0; i < table.size() && !in.Empty(); i += 4)
+            table[i] = in.Take<uint8_t>();
+        const int rows = imageHeight == INT32_MIN ? 0 : (imageHeight < 0 ? -imageHeight : imageHeight);
+        const size_t pitch = imageWidth > 0 ? (size_t(imageWidth) * 32 + 31) / 32 * 4 : 0;
+        std::vector<uint8_t> bits(pitch * size_t(rows) + 1);
+        const size_t fill = in.Take<uint8_t>();
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = static_cast<uint8_t>(fill * 31 + i * (fill | 1));
+        source->SetImage(bits.data(), imageWidth, imageHeight, bitCount, (special & 1) ? nullptr : table.data(),
+                         colorsUsed);
+        sharer->ShareImage(source);
+    }
+    const bool releaseEarly = in.Take<uint8_t>() & 1;
+
     while (!in.Empty()) {
         const uint8_t kind = in.Take<uint8_t>();
         const int n = in.Take<uint8_t>() % 24;
@@ -93,9 +124,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto* material = static_cast<CPluginMaterial*>(kit->Create(kRenderInterfaceMaterial));
             float rgb[3] = {in.Take<float>(), 0.5f, 1.0f};
             material->SetColor(rgb);
+            const uint8_t look = in.Take<uint8_t>();
+            if (look & 1)
+                material->SetTexture((look & 2) ? sharer : source);
+            if (look & 4) {
+                uint8_t mask[8];
+                for (uint8_t& byte : mask)
+                    byte = in.Take<uint8_t>();
+                material->SetMask(mask);
+                material->SetMaskOn(1);
+            }
+            if (look & 8) {
+                float second[3] = {in.Take<float>(), in.Take<float>(), in.Take<float>()};
+                material->SetSecondColor(second);
+                material->SetSecondColorOn(1);
+            }
+            material->SetHighlight3((look & 16) ? 0 : 1);
+            if (look & 32) {
+                int32_t mapVertexes[3];
+                for (int32_t& index : mapVertexes) {
+                    int32_t raw = in.Take<int16_t>();
+                    index = (raw & 0x4000) ? raw : (vertexCount > 0 ? (raw & 0x3FFF) % vertexCount : 0);
+                }
+                float uv[6];
+                for (float& value : uv)
+                    value = in.Take<float>();
+                faces->SetMapping((look & 64) ? in.Take<int16_t>() : static_cast<int>(materials.size()), mapVertexes, uv);
+            }
             list->Append(material);
             materials.push_back(material);
         }
+    }
+
+    // The host may let go of its sources while materials still show them.
+    Release(sharer);
+    if (releaseEarly) {
+        Release(source);
+        source = nullptr;
     }
 
     renderer->BeginFrame(0x20D);
@@ -121,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Release(list);
     for (CPluginMaterial* material : materials)
         Release(material);
+    Release(source);
     Release(light);
     Release(renderer);
     return 0;

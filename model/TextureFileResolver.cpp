@@ -1,5 +1,7 @@
 #include "model/TextureFileResolver.h"
 
+#include "platform/base/NoCase.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -73,6 +75,13 @@ public:
         const std::string fileName = candidate.substr(slash + 1);
         const size_t dot = fileName.find_last_of('.');
         const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+        // VRML 97 worlds name PNG textures, which the image library reads: such a name resolves
+        // as written before the trial of the program's own image extensions.
+        if (dot != std::string::npos && EqualsNoCase(std::string_view(fileName).substr(dot), ".png")) {
+            std::optional<std::string> found = m_lookup.FindChild(*folder, fileName);
+            if (found && IsRegularFile(*found))
+                return found;
+        }
         for (const char* extension : kImageExtensions) {
             std::optional<std::string> found = m_lookup.FindChild(*folder, stem + extension);
             if (found && IsRegularFile(*found))

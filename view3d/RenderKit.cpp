@@ -1,11 +1,15 @@
 #include "view3d/RenderKit.h"
 
+#include "view3d/RenderContext.h"
 #include "view3d/RenderDefaults.h"
+#include "view3d/RenderMesh.h"
+#include "view3d/RenderTextureSource.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -200,4 +204,46 @@ CPluginKit* CRenderKit::GetKitObject() const
 {
     std::lock_guard lock(m_countLock);
     return m_pKit;
+}
+
+CRenderContext* CRenderKit::CreateContext()
+{
+    if (GetKitObject() == nullptr)
+        return nullptr;
+    return new (std::nothrow) CRenderContext(*this);
+}
+
+CRenderMesh* CRenderKit::CreateMesh(const CFacesetNode& node)
+{
+    if (GetKitObject() == nullptr)
+        return nullptr;
+    try {
+        return new CRenderMesh(*this, node);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CRenderFrames* CRenderKit::CreateFrames(const CPictureNode& picture)
+{
+    if (GetKitObject() == nullptr)
+        return nullptr;
+    try {
+        return new CRenderFrames(*this, picture);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CTextureSource* CRenderKit::CreateTextureSource(CTextureEntry* entry)
+{
+    if (GetKitObject() == nullptr)
+        return nullptr;
+    return new (std::nothrow) CRenderTextureSource(*this, entry);
+}
+
+void CRenderKit::AttachKitObject(CPluginKit* kit)
+{
+    std::lock_guard lock(m_countLock);
+    m_pKit = kit;
 }

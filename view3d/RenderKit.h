@@ -10,6 +10,12 @@
 #include <mutex>
 #include <string>
 
+class CRenderContext;
+class CRenderMesh;
+class CRenderFrames;
+class CFacesetNode;
+class CPictureNode;
+
 class CRenderKit : public CRenderKitBase {
 public:
     // Count 1: listed, not loaded.
@@ -36,6 +42,19 @@ public:
     // no-renderer handler is told. Null as well while the kit has no kit object.
     CPluginObject* CreateObject(int id);
 
+    // Objects made on this kit, each holding a reference on it; null while the kit has no kit
+    // object (callers then have nothing to draw) or when memory runs out.
+    CRenderContext* CreateContext();
+    CRenderMesh* CreateMesh(const CFacesetNode& node);
+    CRenderFrames* CreateFrames(const CPictureNode& picture);
+    // The entry's device texture on this kit (a CRenderTextureSource), its image source
+    // registered with the texture loader's request callback.
+    CTextureSource* CreateTextureSource(CTextureEntry* entry) override;
+
+    // Makes an in-process kit object this kit's, as a loaded library's would be (built-in and
+    // test kits); null detaches it. The object must outlive every object made on the kit.
+    void AttachKitObject(CPluginKit* kit);
+
     // Told (once per descriptor) when the plug-in makes no renderer.
     void SetNoRendererHandler(std::function<void()> handler) { m_onNoRenderer = std::move(handler); }
 
@@ -53,7 +72,7 @@ public:
     static int GetDescriptorCount();
 
 private:
-    ~CRenderKit();
+    ~CRenderKit() override;
     void Unload();
 
     mutable std::recursive_mutex m_countLock;

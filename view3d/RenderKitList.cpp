@@ -55,6 +55,9 @@ int ScoringDepth(int depth)
 
 CRenderKitList::CRenderKitList() : m_displayDepthProbe(PrimaryScreenDepth), m_mmxProbe([] { return HasMmx(); })
 {
+    // The palette slot is a function-local static too: touched here, it is made before the
+    // process-wide registry and so destroyed after it, when the destructor withdraws the palette.
+    GetApplicationPalette();
 }
 
 CRenderKitList::~CRenderKitList()

@@ -1,6 +1,7 @@
 // The plug-in's kit and its one exported function.
 
 #include "libs/render/RenderPlugin.h"
+#include "libs/render/SoftImage.h"
 #include "libs/render/SoftObjects.h"
 #include "libs/render/SoftRenderer.h"
 
@@ -18,6 +19,8 @@ public:
         switch (id) {
         case kRenderInterfaceRenderer:
             return CSoftRenderer::Create();
+        case kRenderInterfaceImageSource:
+            return CSoftImageSource::Create();
         case kRenderInterfaceMaterial:
             return CSoftMaterial::Create();
         case kRenderInterfaceMaterialList:
@@ -29,7 +32,6 @@ public:
         case kRenderInterfaceLight:
             return CSoftLight::Create();
         default:
-            // Texture image sources come with textured drawing; the host has a stand-in.
             return nullptr;
         }
     }

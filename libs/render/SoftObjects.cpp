@@ -17,21 +17,6 @@ uint32_t ColorByte(float value)
 
 } // namespace
 
-// Makes an object own itself: it lives until the host's Destroy and whatever else shares it.
-template <class T>
-T* AdoptSelf(T* raw)
-{
-    if (raw == nullptr)
-        return nullptr;
-    try {
-        std::shared_ptr<T> object(raw);
-        object->m_self = object;
-        return raw;
-    } catch (const std::bad_alloc&) {
-        return nullptr; // the shared_ptr constructor deleted it
-    }
-}
-
 uint32_t PackColor(const float* rgb)
 {
     return 0xFF000000u | ColorByte(rgb[0]) << 16 | ColorByte(rgb[1]) << 8 | ColorByte(rgb[2]);
@@ -54,9 +39,40 @@ void CSoftMaterial::Setup(int value)
     m_setup.store(value, std::memory_order_relaxed);
 }
 
-void CSoftMaterial::SetTexture(CPluginImageSource*)
+void CSoftMaterial::SetTexture(CPluginImageSource* source)
 {
-    // Textured drawing is not there yet: the face shows its colour.
+    // Binding shares the source; no pixels are copied. A source of another library binds none.
+    auto* ours = dynamic_cast<CSoftImageSource*>(source);
+    std::shared_ptr<CSoftImageSource> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    {
+        std::lock_guard lock(m_textureLock);
+        std::swap(m_texture, shared);
+        m_textured.store(m_texture != nullptr, std::memory_order_release);
+    }
+    if (ours != nullptr)
+        ours->GetPicture(); // asks for the picture when the source has none yet
+}
+
+CSoftAppearance CSoftMaterial::GetAppearance()
+{
+    CSoftAppearance look;
+    look.color = m_color.load(std::memory_order_relaxed);
+    look.secondColor = m_secondColor.load(std::memory_order_relaxed) & 0xFFFFFFu;
+    look.secondColorOn = m_secondColorOn.load(std::memory_order_relaxed) != 0;
+    const uint64_t mask = m_mask.load(std::memory_order_relaxed);
+    std::memcpy(look.mask, &mask, 8);
+    look.maskOn = m_maskOn.load(std::memory_order_relaxed) != 0;
+    look.highlight = m_highlight[2].load(std::memory_order_relaxed) == kHighlightOn;
+    if (!m_textured.load(std::memory_order_acquire))
+        return look;
+    std::shared_ptr<CSoftImageSource> texture;
+    {
+        std::lock_guard lock(m_textureLock);
+        texture = m_texture;
+    }
+    if (texture)
+        look.picture = texture->GetPicture();
+    return look;
 }
 
 void CSoftMaterial::SetColor(const float* rgb)
@@ -260,9 +276,9 @@ void CSoftFaceSet::SetMapping(int face, const int32_t* vertexes, const float* uv
     if (vertexes == nullptr || uv == nullptr || face < 0)
         return;
     std::lock_guard lock(m_lock);
-    CMapping mapping{face, {vertexes[0], vertexes[1], vertexes[2]}, {}};
+    CSoftMapping mapping{face, {vertexes[0], vertexes[1], vertexes[2]}, {}};
     std::memcpy(mapping.uv, uv, sizeof mapping.uv);
-    for (CMapping& old : m_mappings) {
+    for (CSoftMapping& old : m_mappings) {
         if (old.face == face) {
             old = mapping;
             return;
@@ -323,9 +339,11 @@ void CSoftFaceSet::Draw(CPluginRenderer* renderer)
         return;
     if (m_materialList)
         m_materialList->WithMaterials(
-            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials) { ours->DrawFaces(m_faces, vertices, materials); });
+            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials) {
+                ours->DrawFaces(m_faces, vertices, materials, m_mappings);
+            });
     else
-        ours->DrawFaces(m_faces, vertices, {});
+        ours->DrawFaces(m_faces, vertices, {}, m_mappings);
 }
 
 // Light ---------------------------------------------------------------------------------------

@@ -6,16 +6,31 @@
 #pragma once
 
 #include "libs/render/RenderPlugin.h"
+#include "libs/render/SoftImage.h"
 #include "libs/render/SoftRenderer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <span>
 #include <vector>
 
+// Makes an object own itself: it lives until the host's Destroy and whatever else shares it.
 template <class T>
-T* AdoptSelf(T* raw);
+T* AdoptSelf(T* raw)
+{
+    if (raw == nullptr)
+        return nullptr;
+    try {
+        std::shared_ptr<T> object(raw);
+        object->m_self = object;
+        return raw;
+    } catch (const std::bad_alloc&) {
+        return nullptr; // the shared_ptr constructor deleted it
+    }
+}
 
 // Packs a colour of three floats in 0..1 as 0xFFRRGGBB, rounding each to a byte.
 uint32_t PackColor(const float* rgb);
@@ -42,6 +57,14 @@ public:
     // draw, so the colour is one atomic word.
     uint32_t GetColor() const { return m_color.load(std::memory_order_relaxed); }
 
+    // Everything a draw needs, read at once. A bound texture without a picture asks its source
+    // for one.
+    CSoftAppearance GetAppearance();
+
+    // Highlight values (operations 7, 5, 6) of a highlighted face; any other operation 7 value
+    // is the normal look.
+    static constexpr int kHighlightOn = 0;
+
 private:
     template <class T>
     friend T* AdoptSelf(T* raw);
@@ -49,12 +72,15 @@ private:
 
     std::shared_ptr<CSoftMaterial> m_self;
     std::atomic<uint32_t> m_color{0xFFFFFFFFu};
-    // Kept for textured and masked drawing; they do not change the picture yet.
     std::atomic<uint32_t> m_secondColor{0xFF000000u};
     std::atomic<int> m_secondColorOn{0};
-    std::atomic<uint64_t> m_mask{0};
+    std::atomic<uint64_t> m_mask{~uint64_t(0)}; // bytes not given count as all set
     std::atomic<int> m_maskOn{0};
-    std::atomic<int> m_highlight[3] = {0, 0, 0};
+    // Operations 5, 6 and 7; until they arrive the face looks normal.
+    std::atomic<int> m_highlight[3] = {-4, 12, 1};
+    std::mutex m_textureLock; // guards m_texture
+    std::shared_ptr<CSoftImageSource> m_texture;
+    std::atomic<bool> m_textured{false}; // m_texture is set: draws of untextured faces skip the lock
     std::atomic<int> m_setup{0};
     std::atomic<int> m_option{0};
 };
@@ -131,16 +157,10 @@ private:
     CSoftFaceSet() = default;
     bool AppendContour(const int32_t* indexes, int n);
 
-    struct CMapping {
-        int32_t face;
-        int32_t vertexes[3];
-        float uv[6];
-    };
-
     std::shared_ptr<CSoftFaceSet> m_self;
     std::mutex m_lock;
     CSoftFaceData m_faces;
-    std::vector<CMapping> m_mappings; // kept for textured drawing
+    std::vector<CSoftMapping> m_mappings;
     std::shared_ptr<CSoftVertexSet> m_vertexSet;
     std::shared_ptr<CSoftMaterialList> m_materialList;
     int m_options[3] = {0, 0, 0};

@@ -351,7 +351,8 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
 }
 
 void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
-                              std::span<const std::shared_ptr<CSoftMaterial>> materials)
+                              std::span<const std::shared_ptr<CSoftMaterial>> materials,
+                              std::span<const CSoftMapping> mappings)
 {
     if (!HasFrame() || !vertices)
         return;
@@ -359,32 +360,97 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
     if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
         return;
     const size_t faceCount = faces.faceContours.size() - 1;
+    m_faceMappings.clear();
+    if (!mappings.empty()) {
+        try {
+            m_faceMappings.assign(faceCount, nullptr);
+        } catch (const std::bad_alloc&) {
+            m_faceMappings.clear(); // no room: the faces show their colours
+        }
+        if (!m_faceMappings.empty())
+            for (const CSoftMapping& mapping : mappings)
+                if (mapping.face >= 0 && size_t(mapping.face) < faceCount)
+                    m_faceMappings[size_t(mapping.face)] = &mapping;
+    }
     for (size_t face = 0; face < faceCount; ++face) {
         const uint32_t first = faces.faceContours[face];
         const uint32_t last = faces.faceContours[face + 1];
         if (first >= last || last > faces.contours.size())
             continue;
-        uint32_t rgb = 0xFFFFFFFFu;
+        CSoftAppearance look;
         if (face < materials.size() && materials[face])
-            rgb = materials[face]->GetColor();
-        DrawFace(faces.indexes, std::span(faces.contours).subspan(first, last - first), rgb);
+            look = materials[face]->GetAppearance();
+        const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
+        DrawFace(faces.indexes, std::span(faces.contours).subspan(first, last - first), look, mapping);
     }
+}
+
+double CSoftRenderer::ShadeFactor(const double normal[3]) const
+{
+    if (!m_lightOn)
+        return 1.0;
+    double cosine = normal[0] * m_light[0] + normal[1] * m_light[1] + normal[2] * m_light[2];
+    return kAmbient + (1.0 - kAmbient) * (1.0 + cosine) * 0.5;
 }
 
 uint32_t CSoftRenderer::ShadeColor(uint32_t rgb, const double normal[3]) const
 {
     if (!m_lightOn)
         return rgb | 0xFF000000u;
-    double cosine = normal[0] * m_light[0] + normal[1] * m_light[1] + normal[2] * m_light[2];
-    double shade = kAmbient + (1.0 - kAmbient) * (1.0 + cosine) * 0.5;
+    const double shade = ShadeFactor(normal);
     uint32_t r = ToByte(((rgb >> 16) & 0xFF) * shade);
     uint32_t g = ToByte(((rgb >> 8) & 0xFF) * shade);
     uint32_t b = ToByte((rgb & 0xFF) * shade);
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
+// The mapping's three vertices, in camera coordinates P0, P1, P2 with pairs t0, t1, t2, give the
+// affine map of their plane: for P = P0 + a e1 + b e2, t = t0 + a (t1 - t0) + b (t2 - t0), with
+// a = (P - P0) . (e2 x n) / |n|^2 and b = (P - P0) . (n x e1) / |n|^2. So u = gu . P + cu. On
+// the ray of a pixel, P = r / q with r = ((x - W2) / hf, (H2 - y) / hf, -1), hence
+// u q = gu . r + cu q, affine on the screen: interpolating u q and v q and dividing by q is
+// perspective-correct.
+bool CSoftRenderer::MapTexture(const CSoftMapping& mapping, double q0, double dqdu, double dqdv,
+                               CTexturePlane& plane) const
+{
+    const CCameraVertex* p[3];
+    for (int i = 0; i < 3; ++i) {
+        const int32_t index = mapping.vertexes[i];
+        if (index < 0 || size_t(index) >= m_vertices.size() || (m_vertices[size_t(index)].outside & kNonFinite))
+            return false;
+        p[i] = &m_vertices[size_t(index)];
+    }
+    const double e1[3] = {p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[1]->z - p[0]->z};
+    const double e2[3] = {p[2]->x - p[0]->x, p[2]->y - p[0]->y, p[2]->z - p[0]->z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(nn > 0.0) || !std::isfinite(nn))
+        return false; // collinear vertices: no mapping
+    const double ga[3] = {(e2[1] * n[2] - e2[2] * n[1]) / nn, (e2[2] * n[0] - e2[0] * n[2]) / nn,
+                          (e2[0] * n[1] - e2[1] * n[0]) / nn};
+    const double gb[3] = {(n[1] * e1[2] - n[2] * e1[1]) / nn, (n[2] * e1[0] - n[0] * e1[2]) / nn,
+                          (n[0] * e1[1] - n[1] * e1[0]) / nn};
+    const double hf = m_height / m_fieldOfView;
+    const double w2 = m_width / 2;
+    const double h2 = m_height / 2;
+    auto axis = [&](int k, double& c0, double& cx, double& cy) {
+        const double t0 = mapping.uv[k], t1 = mapping.uv[2 + k], t2 = mapping.uv[4 + k];
+        double g[3];
+        for (int i = 0; i < 3; ++i)
+            g[i] = ga[i] * (t1 - t0) + gb[i] * (t2 - t0);
+        const double c = t0 - (g[0] * p[0]->x + g[1] * p[0]->y + g[2] * p[0]->z);
+        cx = g[0] / hf + c * dqdu;
+        cy = -g[1] / hf + c * dqdv;
+        c0 = -g[0] * w2 / hf + g[1] * h2 / hf - g[2] + c * q0;
+    };
+    axis(0, plane.u0, plane.dudx, plane.dudy);
+    axis(1, plane.v0, plane.dvdx, plane.dvdy);
+    return std::isfinite(plane.u0) && std::isfinite(plane.dudx) && std::isfinite(plane.dudy) &&
+           std::isfinite(plane.v0) && std::isfinite(plane.dvdx) && std::isfinite(plane.dvdy);
+}
+
 void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                             uint32_t rgb)
+                             const CSoftAppearance& look, const CSoftMapping* mapping)
 {
     const size_t vertexCount = m_vertices.size();
     uint32_t outside = 0;
@@ -458,8 +524,24 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
         m_fill.AddContour(m_screen);
     }
 
-    const uint32_t pixel = ShadeColor(rgb, unit);
-    FillFace(q0, dqdu, dqdv, pixel);
+    uint32_t pixel = ShadeColor(look.color, unit);
+    CTexturePlane plane;
+    const bool textured = look.picture && mapping != nullptr && MapTexture(*mapping, q0, dqdu, dqdv, plane);
+    bool masked = look.maskOn;
+    if (masked) {
+        uint64_t bits;
+        std::memcpy(&bits, look.mask, 8);
+        if (bits == 0)
+            return; // every pixel clear: nothing drawn
+        masked = bits != ~uint64_t(0);
+    }
+    if (!textured && !masked) {
+        if (look.highlight)
+            pixel ^= kHighlightFlip;
+        FillFace(q0, dqdu, dqdv, pixel);
+        return;
+    }
+    FillFaceDetailed(q0, dqdu, dqdv, look, pixel, ShadeFactor(unit), textured ? &plane : nullptr);
 }
 
 void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel)
@@ -474,6 +556,200 @@ void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel
         const float q = static_cast<float>(q0 + dqdv * y + dqdu * x0);
         m_fillSpan(color + row + x0, depth + row + x0, x1 - x0, q, dq, pixel);
     });
+}
+
+namespace {
+
+// The texel index of a coordinate in texels, wrapped into 0 .. size - 1 in both directions;
+// mask is size - 1 for sizes that are powers of two, else -1. Coordinates too large to be
+// meaningful take texel 0.
+[[gnu::always_inline]] inline int WrapTexel(double t, int size, int mask)
+{
+    if (!(t > -1e15 && t < 1e15))
+        return 0;
+    int64_t i = static_cast<int64_t>(t);
+    i -= t < static_cast<double>(i); // floor
+    if (mask >= 0)
+        return static_cast<int>(i & mask);
+    const int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+// One textured face's per-pixel state.
+struct CTexturedSpan {
+    double q0, dqdu, dqdv;
+    double u0, dudx, dudy, v0, dvdx, dvdy; // already scaled to texels
+    const uint32_t* texels;
+    int width, height, widthMask, heightMask;
+    const uint8_t* mask;
+    uint32_t key;
+    uint32_t flip;
+    const uint32_t* lut; // 3 x 256: each channel's shaded value, already in its place
+};
+
+template <bool kMasked, bool kKeyed, bool kShaded>
+void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color, float* depth)
+{
+    const uint32_t maskRow = kMasked ? s.mask[y & 7] : 0xFFu;
+    double q = s.q0 + s.dqdv * y + s.dqdu * x0;
+    double uq = s.u0 + s.dudy * y + s.dudx * x0;
+    double vq = s.v0 + s.dvdy * y + s.dvdx * x0;
+    for (int x = x0; x < x1; ++x, q += s.dqdu, uq += s.dudx, vq += s.dvdx) {
+        if (kMasked && !(maskRow & (0x80u >> (x & 7))))
+            continue;
+        const float qf = static_cast<float>(q);
+        if (!(qf > depth[x]))
+            continue;
+        const double rq = 1.0 / q;
+        const int tx = WrapTexel(uq * rq, s.width, s.widthMask);
+        const int ty = WrapTexel(vq * rq, s.height, s.heightMask);
+        const uint32_t texel = s.texels[size_t(ty) * size_t(s.width) + size_t(tx)];
+        if (kKeyed && texel == s.key)
+            continue;
+        uint32_t rgb = texel;
+        if (kShaded)
+            rgb = s.lut[(texel >> 16) & 0xFF] | s.lut[256 + ((texel >> 8) & 0xFF)] | s.lut[512 + (texel & 0xFF)];
+        depth[x] = qf;
+        color[x] = 0xFF000000u | (rgb ^ s.flip);
+    }
+}
+
+using TexturedRunFunction = void (*)(const CTexturedSpan&, int, int, int, uint32_t*, float*);
+
+template <bool kMasked>
+TexturedRunFunction ChooseTexturedRun(bool keyed, bool shaded)
+{
+    if (keyed)
+        return shaded ? TexturedRun<kMasked, true, true> : TexturedRun<kMasked, true, false>;
+    return shaded ? TexturedRun<kMasked, false, true> : TexturedRun<kMasked, false, false>;
+}
+
+int PowerOfTwoMask(int size)
+{
+    return (size & (size - 1)) == 0 ? size - 1 : -1;
+}
+
+} // namespace
+
+// Textured or masked faces, pixel by pixel. A pixel the mask clears, or whose texel is the second
+// colour, writes neither colour nor depth.
+void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
+                                     double shade, const CTexturePlane* plane)
+{
+    const int w = m_width;
+    const int h = m_height;
+    uint32_t* color = m_color.data();
+    float* depth = m_depth.data();
+    const uint32_t flip = look.highlight ? kHighlightFlip : 0;
+    const bool masked = look.maskOn;
+    const CSoftPicture* picture = plane != nullptr ? look.picture.get() : nullptr;
+
+    if (picture == nullptr) {
+        // Masked in its colour.
+        pixel ^= flip;
+        m_fill.Fill([&](int y, int x0, int x1) {
+            const size_t row = size_t(h - 1 - y) * size_t(w);
+            const uint32_t maskRow = look.mask[y & 7];
+            for (int x = x0; x < x1; ++x) {
+                if (!(maskRow & (0x80u >> (x & 7))))
+                    continue;
+                const float q = static_cast<float>(q0 + dqdv * y + dqdu * x);
+                if (!(q > depth[row + x]))
+                    continue;
+                depth[row + x] = q;
+                color[row + x] = pixel;
+            }
+        });
+        return;
+    }
+
+    uint32_t lut[3 * 256];
+    bool shaded = shade != 1.0;
+    if (shaded)
+        for (int c = 0; c < 256; ++c) {
+            const uint32_t v = ToByte(c * shade);
+            lut[c] = v << 16;
+            lut[256 + c] = v << 8;
+            lut[512 + c] = v;
+        }
+    CTexturedSpan span;
+    span.q0 = q0;
+    span.dqdu = dqdu;
+    span.dqdv = dqdv;
+    const double texW = picture->width, texH = picture->height;
+    span.u0 = plane->u0 * texW;
+    span.dudx = plane->dudx * texW;
+    span.dudy = plane->dudy * texW;
+    span.v0 = plane->v0 * texH;
+    span.dvdx = plane->dvdx * texH;
+    span.dvdy = plane->dvdy * texH;
+    span.texels = picture->texels.data();
+    const bool keyed = look.secondColorOn;
+    if (shaded && !keyed) {
+        // The texels shaded once for the face's shade, kept for the next frames.
+        if (const uint32_t* texels = ShadedTexels(look.picture, shade, lut)) {
+            span.texels = texels;
+            shaded = false;
+        }
+    }
+    span.width = picture->width;
+    span.height = picture->height;
+    span.widthMask = PowerOfTwoMask(picture->width);
+    span.heightMask = PowerOfTwoMask(picture->height);
+    span.mask = look.mask;
+    span.key = picture->KeyOf(look.secondColor);
+    span.flip = flip;
+    span.lut = lut;
+    const TexturedRunFunction run =
+        masked ? ChooseTexturedRun<true>(keyed, shaded) : ChooseTexturedRun<false>(keyed, shaded);
+    m_fill.Fill([&](int y, int x0, int x1) {
+        const size_t row = size_t(h - 1 - y) * size_t(w);
+        run(span, y, x0, x1, color + row, depth + row);
+    });
+}
+
+const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade,
+                                            const uint32_t* lut)
+{
+    ++m_shadedClock;
+    for (CShadedPicture& entry : m_shaded)
+        if (entry.shade == shade && entry.source == picture) {
+            entry.lastUse = m_shadedClock;
+            return entry.texels.data();
+        }
+    // Copies of pictures nobody else holds any more (replaced or released) go first.
+    std::erase_if(m_shaded, [](const CShadedPicture& entry) { return entry.source.use_count() == 1; });
+    const size_t size = picture->texels.size();
+    if (size > kMaxShadedTexels)
+        return nullptr;
+    // Room for the new copy: the least recently used ones go.
+    auto total = [&] {
+        size_t sum = 0;
+        for (const CShadedPicture& entry : m_shaded)
+            sum += entry.texels.size();
+        return sum;
+    };
+    while (!m_shaded.empty() && (m_shaded.size() >= kMaxShadedPictures || total() + size > kMaxShadedTexels)) {
+        auto oldest = std::min_element(m_shaded.begin(), m_shaded.end(),
+                                       [](const CShadedPicture& a, const CShadedPicture& b) { return a.lastUse < b.lastUse; });
+        m_shaded.erase(oldest);
+    }
+    try {
+        CShadedPicture entry;
+        entry.source = picture;
+        entry.shade = shade;
+        entry.lastUse = m_shadedClock;
+        entry.texels.resize(size);
+        const uint32_t* in = picture->texels.data();
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t t = in[i];
+            entry.texels[i] = lut[(t >> 16) & 0xFF] | lut[256 + ((t >> 8) & 0xFF)] | lut[512 + (t & 0xFF)];
+        }
+        m_shaded.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // shaded pixel by pixel instead
+    }
+    return m_shaded.back().texels.data();
 }
 
 // Sutherland-Hodgman against each plane in the mask. An edge crossing a plane is always cut from

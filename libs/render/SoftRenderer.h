@@ -10,6 +10,25 @@
 #include <vector>
 
 class CSoftMaterial;
+struct CSoftPicture;
+
+// What a face looks like, as one material answers it for a draw.
+struct CSoftAppearance {
+    uint32_t color = 0xFFFFFFFFu;             // 0xFFRRGGBB
+    std::shared_ptr<const CSoftPicture> picture; // null: drawn in its colour
+    uint32_t secondColor = 0;                 // 0x00RRGGBB: texels of this colour are not drawn
+    bool secondColorOn = false;
+    uint8_t mask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    bool maskOn = false;
+    bool highlight = false;
+};
+
+// The texture mapping of one face: three vertex indexes and their (u, v) pairs.
+struct CSoftMapping {
+    int32_t face;
+    int32_t vertexes[3];
+    float uv[6];
+};
 
 // Vertices as a vertex set publishes them: never changed once shared, so any number of renderers
 // read them at once.
@@ -56,9 +75,15 @@ public:
     // already for the same vertices and view.
     void PrepareVertices(const std::shared_ptr<const CSoftVertexData>& vertices);
 
-    // Draws every face; face i takes its colour from materials[i] (white when there is none).
+    // Draws every face; face i takes its look from materials[i] (white when there is none) and
+    // its texture coordinates from the mapping for face i, if any.
     void DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
-                   std::span<const std::shared_ptr<CSoftMaterial>> materials);
+                   std::span<const std::shared_ptr<CSoftMaterial>> materials,
+                   std::span<const CSoftMapping> mappings = {});
+
+    // A highlighted face shows every colour channel moved by half its range, so it differs
+    // clearly from its normal look whatever its colour or texture.
+    static constexpr uint32_t kHighlightFlip = 0x808080u;
 
 private:
     CSoftRenderer() = default;
@@ -82,10 +107,23 @@ private:
     uint32_t OutsideMask(const CClipPoint& p) const;
     CScreenPoint Project(const CClipPoint& p) const;
     void ClipContour(std::vector<CClipPoint>& points, uint32_t planes);
+    // Texture coordinates times depth, u q and v q, affine on the screen like q itself.
+    struct CTexturePlane {
+        double u0, dudx, dudy;
+        double v0, dvdx, dvdy;
+    };
+
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                  uint32_t rgb);
+                  const CSoftAppearance& look, const CSoftMapping* mapping);
+    double ShadeFactor(const double normal[3]) const;
     uint32_t ShadeColor(uint32_t rgb, const double normal[3]) const;
+    bool MapTexture(const CSoftMapping& mapping, double q0, double dqdu, double dqdv, CTexturePlane& plane) const;
     void FillFace(double q0, double dqdu, double dqdv, uint32_t pixel);
+    void FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
+                          double shade, const CTexturePlane* plane);
+    // The picture's texels shaded by the factor (lut: each channel's shaded value in its place),
+    // made once and kept for later frames; null when they do not fit the cache.
+    const uint32_t* ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade, const uint32_t* lut);
 
     // Viewport and projection.
     int m_width = 1;
@@ -116,6 +154,20 @@ private:
     std::vector<CClipPoint> m_clip;
     std::vector<CClipPoint> m_clipOut;
     std::vector<CScreenPoint> m_screen;
+    std::vector<const CSoftMapping*> m_faceMappings;
+
+    // Shaded copies of pictures: a face's shade does not change with the view (the light and
+    // the normals turn together), so each textured face shades its picture once.
+    struct CShadedPicture {
+        std::shared_ptr<const CSoftPicture> source;
+        double shade = 1.0;
+        uint64_t lastUse = 0;
+        std::vector<uint32_t> texels;
+    };
+    static constexpr size_t kMaxShadedPictures = 32;
+    static constexpr size_t kMaxShadedTexels = size_t(1) << 23;
+    std::vector<CShadedPicture> m_shaded;
+    uint64_t m_shadedClock = 0;
     CPolygonFill m_fill;
     SpanFunction m_fillSpan = nullptr;
 };

@@ -4,7 +4,8 @@
 #include <string>
 
 // The error raised where a reader meets short, malformed or inconsistent input, or an operation
-// must be abandoned as a whole. Callers catch it only where the design says they do.
+// must be abandoned as a whole. It is caught only where a caller can give up on that input or
+// operation cleanly (an unreadable item, an aborted edit).
 class CUserException : public std::exception {
 public:
     explicit CUserException(std::string reason = "user exception") : m_reason(std::move(reason)) {}

@@ -86,6 +86,8 @@ TEST_F(TextureFileResolver, ResolvesNamesByTheSearchRules)
         {"Nowhere\\deep", nullptr, nullptr},
         {"flat.bmp\\deep", nullptr, nullptr},
         {"pool", "scenes/park/scene.wrl", nullptr},
+        {"pool.png", "scenes/park/scene.wrl", "scenes/park/pool.png"},
+        {"POOL.PNG", "scenes/park/scene.wrl", "scenes/park/pool.png"},
         // A bar that does not exist is not searched.
         {"movie", nullptr, nullptr},
     };

@@ -155,22 +155,19 @@ TEST(RenderKitTest, AKitWithoutARendererAnswersNullAndReportsItOnce)
     Release(light);
 }
 
-TEST(RenderKitTest, TheRealPlugInMakesEveryObjectButImageSources)
+TEST(RenderKitTest, TheRealPlugInMakesEveryObject)
 {
     CKitFolder folder;
     CRenderKit* kit = new CRenderKit;
     ASSERT_TRUE(kit->Load(folder.Add("softrast").c_str()));
-    for (int id : {1, 3, 4, 5, 7, 15}) {
+    for (int id : {1, 2, 3, 4, 5, 7, 15}) {
         CPluginObject* object = kit->GetKitObject()->Create(id);
         ASSERT_NE(object, nullptr) << id;
         EXPECT_EQ(object->id, id);
         EXPECT_EQ(object->refCount, 1);
         Release(object);
     }
-    EXPECT_EQ(kit->GetKitObject()->Create(2), nullptr);
-    CPluginObject* source = kit->CreateObject(2); // the host's stand-in
-    ASSERT_NE(source, nullptr);
-    Release(source);
+    EXPECT_EQ(kit->GetKitObject()->Create(6), nullptr);
     kit->Release();
 }
 

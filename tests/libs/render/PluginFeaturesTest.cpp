@@ -39,13 +39,13 @@ TEST(PluginFeaturesTest, TheFeaturesAnswerAsTheHostRequires)
 TEST(PluginFeaturesTest, TheKitMakesEachIdWithCountOne)
 {
     auto* kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
-    for (int id : {1, 3, 4, 5, 7, 15}) {
+    for (int id : {1, 2, 3, 4, 5, 7, 15}) {
         CPluginObject* object = kit->Create(id);
         ASSERT_NE(object, nullptr) << id;
         EXPECT_EQ(object->id, id);
         EXPECT_EQ(object->refCount, 1);
         object->Destroy();
     }
-    for (int id : {0, 2, 6, 8, 16, -1})
+    for (int id : {0, 6, 8, 16, -1})
         EXPECT_EQ(kit->Create(id), nullptr) << id;
 }

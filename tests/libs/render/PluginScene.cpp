@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -44,7 +45,55 @@ void CTestScene::AddFace(const std::vector<std::array<double, 3>>& outer, std::a
 
 void CTestScene::AddIndexedFace(std::vector<int32_t> outer, std::array<uint8_t, 3> rgb)
 {
-    faces.push_back({std::move(outer), {}, rgb});
+    CFace face;
+    face.outer = std::move(outer);
+    face.rgb = rgb;
+    faces.push_back(std::move(face));
+}
+
+std::vector<uint8_t> CTestTexture::Encode(int bits, std::vector<uint8_t>& colorTable) const
+{
+    const size_t pitch = (size_t(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> out(pitch * size_t(height), 0);
+    colorTable.clear();
+    std::vector<uint32_t> palette;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &out[pitch * size_t(y)];
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = At(x, y);
+            const uint8_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            switch (bits) {
+            case 8: {
+                size_t index = 0;
+                while (index < palette.size() && palette[index] != c)
+                    ++index;
+                if (index == palette.size())
+                    palette.push_back(c);
+                row[x] = static_cast<uint8_t>(index);
+                break;
+            }
+            case 16: {
+                const uint16_t v = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+                row[2 * x] = static_cast<uint8_t>(v & 0xFF);
+                row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                break;
+            }
+            case 24:
+                row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+                break;
+            default:
+                row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r, row[4 * x + 3] = 0x5A;
+                break;
+            }
+        }
+    }
+    for (uint32_t c : palette) {
+        colorTable.push_back(c & 0xFF);
+        colorTable.push_back((c >> 8) & 0xFF);
+        colorTable.push_back((c >> 16) & 0xFF);
+        colorTable.push_back(0);
+    }
+    return out;
 }
 
 CPluginMesh::CPluginMesh(const CTestScene& scene)
@@ -80,6 +129,34 @@ CPluginMesh::CPluginMesh(const CTestScene& scene)
         for (const auto& hole : face.holes)
             faceSet->AddHole(hole.data(), static_cast<int>(hole.size()));
     }
+    for (size_t i = 0; i < scene.faces.size(); ++i) {
+        const CTestScene::CFace& face = scene.faces[i];
+        CPluginMaterial* material = materials[i];
+        if (face.texture != nullptr) {
+            auto* source = CreatePluginObject<CPluginImageSource>(kRenderInterfaceImageSource);
+            std::vector<uint8_t> table;
+            std::vector<uint8_t> bits = face.texture->Encode(face.textureBits, table);
+            source->SetImage(bits.data(), face.texture->width, face.texture->height, face.textureBits,
+                             table.empty() ? nullptr : table.data(), static_cast<int>(table.size() / 4));
+            material->SetTexture(source);
+            sources.push_back(source);
+        }
+        if (face.mapVertexes[0] >= 0)
+            faceSet->SetMapping(static_cast<int>(i), face.mapVertexes.data(), face.mapUv.data());
+        if (face.mask) {
+            material->SetMask(face.mask->data());
+            material->SetMaskOn(1);
+        }
+        if (face.secondColor) {
+            const uint32_t c = *face.secondColor;
+            float rgb[3] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f};
+            material->SetSecondColor(rgb);
+            material->SetSecondColorOn(1);
+        }
+        material->SetHighlight3(face.highlight ? 0 : 1);
+        material->SetHighlight1(face.highlight ? 16 : -4);
+        material->SetHighlight2(face.highlight ? 0 : 12);
+    }
 }
 
 CPluginMesh::~CPluginMesh()
@@ -89,6 +166,8 @@ CPluginMesh::~CPluginMesh()
     ReleasePluginObject(materialList);
     for (CPluginMaterial* material : materials)
         ReleasePluginObject(material);
+    for (CPluginImageSource* source : sources)
+        ReleasePluginObject(source);
 }
 
 void CPluginMesh::Draw(CPluginRenderer* renderer)
@@ -146,6 +225,9 @@ struct CReferenceFace {
     double d;
     int drop;
     uint32_t rgb;
+    double shade = 1.0;
+    const CTestScene::CFace* source = nullptr;
+    Vec map[3]; // the mapping's vertices in camera coordinates
 };
 
 uint8_t ShadeByte(uint8_t byte, double shade)
@@ -294,6 +376,12 @@ std::vector<std::optional<uint32_t>> ExpectedPicture(const CTestScene& scene, co
             rgb = {ShadeByte(rgb[0], shade), ShadeByte(rgb[1], shade), ShadeByte(rgb[2], shade)};
         }
         ref.rgb = RgbOf(rgb);
+        ref.source = &face;
+        if (view.light)
+            ref.shade = 0.3 + 0.7 * (1.0 + Dot(Normalized(n), light)) * 0.5;
+        if (face.mapVertexes[0] >= 0)
+            for (int k = 0; k < 3; ++k)
+                ref.map[k] = toCamera(face.mapVertexes[size_t(k)]);
         faces.push_back(std::move(ref));
     }
 
@@ -301,10 +389,12 @@ std::vector<std::optional<uint32_t>> ExpectedPicture(const CTestScene& scene, co
     const int h = view.height;
     const double hf = h / static_cast<double>(view.fieldOfView);
     const double nearDistance = view.frontClip;
-    auto classify = [&](double u, double v) {
+    const uint32_t background = RgbOf(view.background);
+    // The colour the ray through (u, v) shows; px, py is the pixel the sample belongs to (for
+    // the mask). Faces are taken nearest first; one that does not draw there lets the next show.
+    auto classify = [&](double u, double v, int px, int py) -> uint32_t {
         Vec r{u - w / 2, -(v - h / 2), -hf};
-        int best = -1;
-        double bestQ = 0.0;
+        std::vector<std::pair<double, size_t>> hits;
         for (size_t i = 0; i < faces.size(); ++i) {
             const CReferenceFace& face = faces[i];
             double denominator = Dot(face.normal, r);
@@ -319,15 +409,44 @@ std::vector<std::optional<uint32_t>> ExpectedPicture(const CTestScene& scene, co
                 continue;
             if (!InsideContours(p, face.contours, face.drop))
                 continue;
-            if (1.0 / s > bestQ) {
-                bestQ = 1.0 / s;
-                best = static_cast<int>(i);
-            }
+            hits.push_back({s, i});
         }
-        return best;
+        std::sort(hits.begin(), hits.end());
+        for (const auto& [s, i] : hits) {
+            const CReferenceFace& face = faces[i];
+            const CTestScene::CFace& look = *face.source;
+            if (look.mask && !((*look.mask)[size_t(py & 7)] & (0x80 >> (px & 7))))
+                continue;
+            uint32_t rgb = face.rgb;
+            if (look.texture != nullptr && look.mapVertexes[0] >= 0) {
+                const double t = face.d / Dot(face.normal, r);
+                const Vec p{t * r[0], t * r[1], t * r[2]};
+                const Vec e1 = Sub(face.map[1], face.map[0]);
+                const Vec e2 = Sub(face.map[2], face.map[0]);
+                const Vec n = Cross(e1, e2);
+                const double nn = Dot(n, n);
+                if (nn > 0.0) {
+                    const Vec dp = Sub(p, face.map[0]);
+                    const double a = Dot(Cross(dp, e2), n) / nn;
+                    const double b = Dot(Cross(e1, dp), n) / nn;
+                    const auto& uv = look.mapUv;
+                    const double tu = uv[0] + a * (uv[2] - uv[0]) + b * (uv[4] - uv[0]);
+                    const double tv = uv[1] + a * (uv[3] - uv[1]) + b * (uv[5] - uv[1]);
+                    const int tw = look.texture->width, th = look.texture->height;
+                    const int tx = static_cast<int>(std::floor(tu * tw)) % tw;
+                    const int ty = static_cast<int>(std::floor(tv * th)) % th;
+                    const uint32_t texel = look.texture->At(tx < 0 ? tx + tw : tx, ty < 0 ? ty + th : ty);
+                    if (look.secondColor && texel == *look.secondColor)
+                        continue;
+                    rgb = RgbOf({ShadeByte((texel >> 16) & 0xFF, face.shade), ShadeByte((texel >> 8) & 0xFF, face.shade),
+                                 ShadeByte(texel & 0xFF, face.shade)});
+                }
+            }
+            return look.highlight ? rgb ^ 0x808080u : rgb;
+        }
+        return background;
     };
 
-    const uint32_t background = RgbOf(view.background);
     constexpr double kOffset = 0.0109; // 8 directions at this distance find any edge within 0.01
     const double offsets[8][2] = {{kOffset, 0},
                                   {-kOffset, 0},
@@ -340,15 +459,15 @@ std::vector<std::optional<uint32_t>> ExpectedPicture(const CTestScene& scene, co
     std::vector<std::optional<uint32_t>> picture(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            int centre = classify(x, y);
+            const uint32_t centre = classify(x, y, x, y);
             bool clear = true;
             for (const auto& offset : offsets)
-                if (classify(x + offset[0], y + offset[1]) != centre) {
+                if (classify(x + offset[0], y + offset[1], x, y) != centre) {
                     clear = false;
                     break;
                 }
             if (clear)
-                picture[size_t(y) * w + x] = centre < 0 ? background : faces[size_t(centre)].rgb;
+                picture[size_t(y) * w + x] = centre;
         }
     }
     return picture;

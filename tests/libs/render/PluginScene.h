@@ -42,12 +42,33 @@ T* CreatePluginObject(int id)
     return static_cast<T*>(SoftKit()->Create(id));
 }
 
+// A texture picture: texels as 0xRRGGBB, row 0 the bottom row.
+struct CTestTexture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+    // The picture as image bits of that depth, bottom-up rows padded to 4 bytes; 8-bit images
+    // fill the colour table (B, G, R, 0 quads) with the distinct colours.
+    std::vector<uint8_t> Encode(int bits, std::vector<uint8_t>& colorTable) const;
+};
+
 // Faces over a vertex list, in the host's form.
 struct CTestScene {
     struct CFace {
         std::vector<int32_t> outer;
         std::vector<std::vector<int32_t>> holes;
         std::array<uint8_t, 3> rgb;
+        // Optional look: a texture through three mesh vertices and their (u, v) pairs, a
+        // screen-door mask, a second colour and the highlight.
+        const CTestTexture* texture = nullptr;
+        int textureBits = 24;
+        std::array<int32_t, 3> mapVertexes{-1, -1, -1};
+        std::array<float, 6> mapUv{};
+        std::optional<std::array<uint8_t, 8>> mask;
+        std::optional<uint32_t> secondColor;
+        bool highlight = false;
     };
     std::vector<float> vertices;
     std::vector<CFace> faces;
@@ -74,6 +95,7 @@ public:
     CPluginFaceSet* faceSet = nullptr;
     CPluginMaterialList* materialList = nullptr;
     std::vector<CPluginMaterial*> materials;
+    std::vector<CPluginImageSource*> sources;
 };
 
 // Camera placement as a model-view frame of twelve floats (world to camera).

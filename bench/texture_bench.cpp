@@ -1,0 +1,436 @@
+// Textured fill: our software rasteriser side by side with Mesa's llvmpipe (through OSMesa) on
+// one core at 800 x 600. Both draw 8 full-view layers back to front, each a quad with a 256 x 256
+// 24-bit texture repeated 4 x 4, depth test on, nearest texels (no mipmaps), coordinates
+// wrapping, texels modulated by one flat colour (80% grey, and 100%). Each iteration is clear,
+// draw and finish.
+//
+// Run pinned to one core: taskset -c 2 build/bench/bin/texture_bench
+// LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
+#include "libs/render/RenderPlugin.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VIREON_HAVE_OSMESA
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+#endif
+
+#include <sched.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+extern "C" void* getDllFeature(const char* name);
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr double kFieldOfView = 0.75;
+constexpr int kLayers = 8;
+constexpr int kTextureSide = 256;
+constexpr float kRepeats = 4.0f;
+// The flat colour the texels are modulated by. Ours shades texels as the face colour would be:
+// the light is turned so that the layers' shade is this factor (shade = 0.3 + 0.7 (1 + cos) / 2);
+// GL modulates the texels by a colour of this grey.
+constexpr double kAmbient = 0.3;
+double LightCosine(double modulate)
+{
+    return 2.0 * (modulate - kAmbient) / (1.0 - kAmbient) - 1.0;
+}
+
+// 24-bit texels, B, G, R, rows padded (256 * 3 is a multiple of 4).
+std::vector<uint8_t> TextureBits()
+{
+    std::vector<uint8_t> bits(size_t(kTextureSide) * kTextureSide * 3);
+    for (int y = 0; y < kTextureSide; ++y)
+        for (int x = 0; x < kTextureSide; ++x) {
+            uint8_t* p = &bits[(size_t(y) * kTextureSide + x) * 3];
+            p[0] = static_cast<uint8_t>(x ^ y);
+            p[1] = static_cast<uint8_t>(x);
+            p[2] = static_cast<uint8_t>(y);
+        }
+    return bits;
+}
+
+double LayerDistance(int layer)
+{
+    return 10.0 - layer; // farthest first
+}
+
+void Release(CPluginObject* object)
+{
+    if (object != nullptr && --object->refCount == 0)
+        object->Destroy();
+}
+
+class COurScene {
+public:
+    explicit COurScene(float modulate) : m_modulate(modulate)
+    {
+        m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
+        m_renderer = static_cast<CPluginRenderer*>(m_kit->Create(kRenderInterfaceRenderer));
+        int w = kWidth, h = kHeight;
+        m_renderer->SetSize(&w, &h, 0, 0, 1);
+        m_renderer->SetFieldOfView(static_cast<float>(kFieldOfView));
+        m_renderer->SetFrontClip(-0.4f);
+        const float background[3] = {0.1f, 0.2f, 0.3f};
+        m_renderer->SetBackground(background);
+
+        if (m_modulate != 1.0f) {
+            const double c = LightCosine(m_modulate);
+            const float direction[3] = {static_cast<float>(std::sqrt(1.0 - c * c)), 0.0f, static_cast<float>(c)};
+            m_light = static_cast<CPluginLight*>(m_kit->Create(kRenderInterfaceLight));
+            m_light->Setup(0);
+            m_light->SetDirection(direction);
+        }
+        m_source = static_cast<CPluginImageSource*>(m_kit->Create(kRenderInterfaceImageSource));
+        const std::vector<uint8_t> bits = TextureBits();
+        m_source->SetImage(bits.data(), kTextureSide, kTextureSide, 24, nullptr, 0);
+
+        m_list = static_cast<CPluginMaterialList*>(m_kit->Create(kRenderInterfaceMaterialList));
+        m_vertices = static_cast<CPluginVertexSet*>(m_kit->Create(kRenderInterfaceVertexSet));
+        m_faces = static_cast<CPluginFaceSet*>(m_kit->Create(kRenderInterfaceFaceSet));
+        m_faces->SetVertexSet(m_vertices);
+        m_faces->SetMaterialList(m_list);
+        m_list->SetCount(kLayers);
+        const double hf = kHeight / kFieldOfView;
+        std::vector<float> xyz;
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const double d = LayerDistance(layer);
+            const double corners[4][2] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
+            for (const auto& c : corners) {
+                xyz.push_back(static_cast<float>((c[0] - kWidth / 2) * d / hf));
+                xyz.push_back(static_cast<float>((c[1] - kHeight / 2) * d / hf));
+                xyz.push_back(static_cast<float>(-d));
+            }
+            CPluginMaterial* material = static_cast<CPluginMaterial*>(m_kit->Create(kRenderInterfaceMaterial));
+            const float rgb[3] = {1.0f, 1.0f, 1.0f};
+            material->SetColor(rgb);
+            material->SetTexture(m_source);
+            m_list->Append(material);
+            m_materials.push_back(material);
+        }
+        m_vertices->SetVertices(xyz.data(), static_cast<int>(xyz.size() / 3));
+        m_faces->SetCounts(kLayers, 0, 4 * kLayers);
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const int32_t quad[4] = {4 * layer, 4 * layer + 1, 4 * layer + 2, 4 * layer + 3};
+            m_faces->AddContour(quad, 4);
+            const float uv[6] = {0, 0, kRepeats, 0, kRepeats, kRepeats};
+            m_faces->SetMapping(layer, quad, uv);
+        }
+    }
+    ~COurScene()
+    {
+        Release(m_faces);
+        Release(m_vertices);
+        Release(m_list);
+        for (CPluginMaterial* material : m_materials)
+            Release(material);
+        Release(m_source);
+        Release(m_light);
+        Release(m_renderer);
+    }
+
+    // The pixel at (x, y from the bottom) after a frame, as 0xRRGGBB.
+    uint32_t PixelAt(int x, int y)
+    {
+        Frame();
+        void* bits = nullptr;
+        int pitch, w, h, bpp;
+        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
+        uint32_t pixel = static_cast<const uint32_t*>(bits)[size_t(y) * w + x] & 0xFFFFFF;
+        m_renderer->UnlockFrame();
+        return pixel;
+    }
+
+    void Frame()
+    {
+        static const float identity[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        m_renderer->BeginFrame(0x20D);
+        m_renderer->StartDrawing();
+        m_renderer->SetModelView(identity);
+        if (m_light != nullptr)
+            m_light->BeginFrame(m_renderer);
+        m_vertices->Prepare(m_renderer);
+        m_faces->Draw(m_renderer);
+        if (m_light != nullptr)
+            m_light->EndFrame(m_renderer);
+        m_renderer->EndFrame(32);
+        void* bits = nullptr;
+        int pitch, w, h, bpp;
+        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
+        benchmark::DoNotOptimize(bits);
+        m_renderer->UnlockFrame();
+    }
+
+private:
+    float m_modulate;
+    CPluginKit* m_kit;
+    CPluginRenderer* m_renderer;
+    CPluginLight* m_light = nullptr;
+    CPluginImageSource* m_source;
+    CPluginMaterialList* m_list;
+    CPluginVertexSet* m_vertices;
+    CPluginFaceSet* m_faces;
+    std::vector<CPluginMaterial*> m_materials;
+};
+
+#ifdef VIREON_HAVE_OSMESA
+// The GL entry points, taken from OSMesa itself.
+struct CGl {
+    decltype(&glGetString) GetString;
+    decltype(&glViewport) Viewport;
+    decltype(&glMatrixMode) MatrixMode;
+    decltype(&glLoadIdentity) LoadIdentity;
+    decltype(&glFrustum) Frustum;
+    decltype(&glEnable) Enable;
+    decltype(&glDepthFunc) DepthFunc;
+    decltype(&glClearColor) ClearColor;
+    decltype(&glClear) Clear;
+    decltype(&glFinish) Finish;
+    decltype(&glGenTextures) GenTextures;
+    decltype(&glBindTexture) BindTexture;
+    decltype(&glTexImage2D) TexImage2D;
+    decltype(&glTexParameteri) TexParameteri;
+    decltype(&glTexEnvi) TexEnvi;
+    decltype(&glPixelStorei) PixelStorei;
+    decltype(&glDeleteTextures) DeleteTextures;
+    decltype(&glColor3f) Color3f;
+    decltype(&glBegin) Begin;
+    decltype(&glEnd) End;
+    decltype(&glTexCoord2f) TexCoord2f;
+    decltype(&glVertex3f) Vertex3f;
+    decltype(&glGenLists) GenLists;
+    decltype(&glNewList) NewList;
+    decltype(&glEndList) EndList;
+    decltype(&glCallList) CallList;
+
+    bool Load()
+    {
+        bool ok = true;
+        auto get = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(OSMesaGetProcAddress(name));
+            ok = ok && function != nullptr;
+        };
+        get(GetString, "glGetString");
+        get(Viewport, "glViewport");
+        get(MatrixMode, "glMatrixMode");
+        get(LoadIdentity, "glLoadIdentity");
+        get(Frustum, "glFrustum");
+        get(Enable, "glEnable");
+        get(DepthFunc, "glDepthFunc");
+        get(ClearColor, "glClearColor");
+        get(Clear, "glClear");
+        get(Finish, "glFinish");
+        get(GenTextures, "glGenTextures");
+        get(BindTexture, "glBindTexture");
+        get(TexImage2D, "glTexImage2D");
+        get(TexParameteri, "glTexParameteri");
+        get(TexEnvi, "glTexEnvi");
+        get(PixelStorei, "glPixelStorei");
+        get(DeleteTextures, "glDeleteTextures");
+        get(Color3f, "glColor3f");
+        get(Begin, "glBegin");
+        get(End, "glEnd");
+        get(TexCoord2f, "glTexCoord2f");
+        get(Vertex3f, "glVertex3f");
+        get(GenLists, "glGenLists");
+        get(NewList, "glNewList");
+        get(EndList, "glEndList");
+        get(CallList, "glCallList");
+        return ok;
+    }
+};
+
+class CLlvmpipeScene {
+public:
+    explicit CLlvmpipeScene(float modulate = 1.0f)
+    {
+        m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
+        m_buffer.resize(size_t(kWidth) * kHeight);
+        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight) ||
+            !m_gl.Load())
+            return;
+        const char* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
+        m_rendererName = renderer != nullptr ? renderer : "";
+        m_gl.Viewport(0, 0, kWidth, kHeight);
+        // The same perspective as ours: the view height at unit distance is the field of view.
+        const double nearPlane = 0.4, farPlane = 100.0;
+        const double top = nearPlane * kFieldOfView / 2, right = top * kWidth / kHeight;
+        m_gl.MatrixMode(GL_PROJECTION);
+        m_gl.LoadIdentity();
+        m_gl.Frustum(-right, right, -top, top, nearPlane, farPlane);
+        m_gl.MatrixMode(GL_MODELVIEW);
+        m_gl.LoadIdentity();
+        m_gl.Enable(GL_DEPTH_TEST);
+        m_gl.DepthFunc(GL_LESS);
+        m_gl.ClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        const std::vector<uint8_t> bits = TextureBits();
+        m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        m_gl.GenTextures(1, &m_texture);
+        m_gl.BindTexture(GL_TEXTURE_2D, m_texture);
+        m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTextureSide, kTextureSide, 0, GL_BGR, GL_UNSIGNED_BYTE, bits.data());
+        m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        m_gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        m_gl.Enable(GL_TEXTURE_2D);
+        m_list = m_gl.GenLists(1);
+        m_gl.NewList(m_list, GL_COMPILE);
+        const double hf = kHeight / kFieldOfView;
+        m_gl.Begin(GL_QUADS);
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const double d = LayerDistance(layer);
+            const double corners[4][2] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
+            const float uv[4][2] = {{0, 0}, {kRepeats, 0}, {kRepeats, kRepeats}, {0, kRepeats}};
+            m_gl.Color3f(modulate, modulate, modulate);
+            for (int k = 0; k < 4; ++k) {
+                m_gl.TexCoord2f(uv[k][0], uv[k][1]);
+                m_gl.Vertex3f(static_cast<float>((corners[k][0] - kWidth / 2) * d / hf),
+                              static_cast<float>((corners[k][1] - kHeight / 2) * d / hf), static_cast<float>(-d));
+            }
+        }
+        m_gl.End();
+        m_gl.EndList();
+    }
+    ~CLlvmpipeScene()
+    {
+        if (m_texture != 0 && m_gl.DeleteTextures != nullptr)
+            m_gl.DeleteTextures(1, &m_texture);
+        if (m_context != nullptr)
+            OSMesaDestroyContext(m_context);
+    }
+    bool IsLlvmpipe() const { return m_rendererName.find("llvmpipe") != std::string::npos; }
+    const std::string& RendererName() const { return m_rendererName; }
+
+    uint32_t PixelAt(int x, int y)
+    {
+        Frame();
+        return m_buffer[size_t(y) * kWidth + x] & 0xFFFFFF;
+    }
+
+    void Frame()
+    {
+        m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_gl.CallList(m_list);
+        m_gl.Finish();
+        benchmark::DoNotOptimize(m_buffer.data());
+    }
+
+private:
+    CGl m_gl{};
+    OSMesaContext m_context = nullptr;
+    std::vector<uint32_t> m_buffer;
+    std::string m_rendererName;
+    GLuint m_texture = 0;
+    GLuint m_list = 0;
+};
+#endif
+
+// Both sides must show texels of the nearest layer: the texel the mapping gives (u = 4 x / width
+// texel repeats). GL samples a pixel at its centre (x + 0.5, y + 0.5) in window coordinates
+// (y up); ours samples pixel columns at integer positions from the left edge and rows at integer
+// positions from the top edge, which is (x, y + 1) in those coordinates.
+template <class Scene>
+bool CheckTexel(benchmark::State& state, Scene& scene, float modulate)
+{
+    const int x = 150, y = 250; // from the bottom
+    auto texel = [&](double px, double py) {
+        const int tx = int(kRepeats * px / kWidth * kTextureSide) % kTextureSide;
+        const int ty = int(kRepeats * py / kHeight * kTextureSide) % kTextureSide;
+        const uint32_t c[3] = {uint32_t(ty), uint32_t(tx), uint32_t(tx ^ ty)};
+        uint32_t rgb = 0;
+        for (uint32_t channel : c)
+            rgb = rgb << 8 | uint32_t(channel * modulate + 0.5);
+        return rgb;
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            if (d < -2 || d > 2)
+                return false;
+        }
+        return true;
+    };
+    const uint32_t got = scene.PixelAt(x, y);
+    if (!near(got, texel(x + 0.5, y + 0.5)) && !near(got, texel(x, y + 1))) {
+        char text[96];
+        std::snprintf(text, sizeof text, "pixel %06x where the texel is %06x", got, texel(x + 0.5, y + 0.5));
+        state.SkipWithError(text);
+        return false;
+    }
+    return true;
+}
+
+void ReportFill(benchmark::State& state)
+{
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(kLayers) * kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The argument is the flat colour's grey in percent.
+void BM_OursTexturedFill(benchmark::State& state)
+{
+    const float modulate = state.range(0) / 100.0f;
+    COurScene scene(modulate);
+    if (!CheckTexel(state, scene, modulate))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportFill(state);
+}
+
+#ifdef VIREON_HAVE_OSMESA
+void BM_LlvmpipeTexturedFill(benchmark::State& state)
+{
+    const float modulate = state.range(0) / 100.0f;
+    CLlvmpipeScene scene(modulate);
+    if (!scene.IsLlvmpipe()) {
+        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
+        return;
+    }
+    if (!CheckTexel(state, scene, modulate))
+        return;
+    for (auto _ : state)
+        scene.Frame();
+    ReportFill(state);
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_OursTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VIREON_HAVE_OSMESA
+BENCHMARK(BM_LlvmpipeTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+int main(int argc, char** argv)
+{
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("LP_NUM_THREADS", "0", 0);
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) != 1)
+        std::fprintf(stderr, "warning: not pinned to one core; run under taskset -c N\n");
+    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
+#ifdef VIREON_HAVE_OSMESA
+    {
+        CLlvmpipeScene probe;
+        std::printf("GL_RENDERER: %s\n", probe.RendererName().c_str());
+    }
+#else
+    std::printf("GL_RENDERER: none (OSMesa not found at configure time)\n");
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// One renderer of a render kit with its viewport, camera, light and background, and the frame it
+// draws: shown with Blit, read with GetFrameBits.
+#pragma once
+
+#include "libs/render/RenderPlugin.h"
+#include "model/Geometry.h"
+
+#include <QList>
+#include <QRgb>
+
+#include <cstdint>
+
+class CRenderKit;
+class CSceneNode;
+class CFace;
+class QPainter;
+
+// A finished frame as the renderer's lock answers it: bottom row first, pitch bytes a row.
+struct CFrameBits {
+    const void* bits = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+
+// Screen point in viewport pixels, y from the top.
+struct CScreenPos {
+    int x = 0;
+    int y = 0;
+};
+
+class CRenderContext {
+public:
+    // Creates the kit's renderer and takes one reference on the kit. Without a renderer (the kit
+    // makes none, or has no kit object; the kit has told the user), the context draws nothing.
+    explicit CRenderContext(CRenderKit& kit);
+    ~CRenderContext();
+    CRenderContext(const CRenderContext&) = delete;
+    CRenderContext& operator=(const CRenderContext&) = delete;
+
+    void SetSize(int width, int height);
+    void SetCamera(const CFrameF& camera) { m_camera = camera; }
+    // 0x00BBGGRR.
+    void SetBackgroundColor(uint32_t colorref);
+    void SetFieldOfView(float fieldOfView);
+    void SetFrontClip(float distance);
+    void SetLight(const float direction[3], bool on);
+    void BeginFrame();
+    // The frame buffer is to have depth bits per pixel; 0 is the registry's display depth.
+    void EndFrame(int depth);
+    void SetModelFrame(const CFrameF& model);
+
+    // Draws the frame at the painter's (0, 0), bottom row first, without copying it. A frame the
+    // renderer cannot lock, or whose answers are not 8, 16, 24 or 32 bits with a width and height
+    // of at least 1 and a pitch of at least a row, draws nothing (and is still unlocked).
+    void Blit(QPainter& painter);
+    // The frame's bits address, or null (the same checks as Blit).
+    const void* GetFrameBits();
+    // The same with the lock's answers; false and nothing set when there is no usable frame.
+    bool GetFrameBits(CFrameBits& frame);
+
+    // Renders the tree off-screen and, with a painter, blits it; true when every texture met was
+    // there.
+    bool RenderScene(QPainter* painter, CSceneNode& root, const CFrame& camera, int depth);
+    // The recursive part; true when some texture was still being loaded.
+    bool RenderSubtree(CSceneNode& node, const CFrame& parentFrame);
+
+    // Texture coordinates of the face under a screen point; false without a mapping, for a ray
+    // parallel to the face's plane or a result that is not finite.
+    bool ScreenToFaceUv(const CFace& face, const CFrame& nodeFrame, CScreenPos point, const CFrame& camera,
+                        float fieldOfView, float& u, float& v) const;
+    // The screen point showing the face's texture coordinates; false when there is none, the
+    // point is not in front of the eye, or it does not fit the screen's integers.
+    bool FaceUvToScreen(const CFace& face, const CFrame& nodeFrame, float u, float v, const CFrame& camera,
+                        float fieldOfView, CScreenPos& result) const;
+
+    CRenderKit& GetKit() const { return m_kit; }
+    CPluginRenderer* GetRenderer() const { return m_pRenderer; }
+    CPluginLight* GetLight() const { return m_pLight; }
+    const CFrameF& GetCamera() const { return m_camera; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // How often the cached image format was rebuilt (a new bit count).
+    int GetHeaderBuildCount() const { return m_headerBuilds; }
+
+private:
+    bool LockFrame(CFrameBits& frame);
+
+    CRenderKit& m_kit;
+    CPluginRenderer* m_pRenderer = nullptr;
+    CPluginLight* m_pLight = nullptr;
+    CFrameF m_camera;
+    int m_width = 1;
+    int m_height = 1;
+    // The "bitmap header": the format of the last frame drawn and its colour table.
+    int m_headerBits = 0;
+    QList<QRgb> m_colorTable;
+    int m_headerBuilds = 0;
+};
+
+// A context on the registry's current kit: size clamped to 1..800 x 1..600, the background, the
+// field of view clamped to 0.001..10, front clip 0.4 and the light (0.2, 0.8, 0.6). Null without
+// a current kit or memory.
+CRenderContext* CreateRenderContext(int width, int height, float fieldOfView, uint32_t background);

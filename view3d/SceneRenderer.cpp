@@ -1,0 +1,231 @@
+#include "view3d/SceneRenderer.h"
+
+#include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/PositNode.h"
+#include "model/ShapeApply.h"
+#include "platform/base/UserException.h"
+#include "view3d/RenderContext.h"
+#include "view3d/RenderKit.h"
+#include "view3d/RenderMesh.h"
+
+#include <algorithm>
+#include <mutex>
+
+void RenderMeshRef::Free()
+{
+    delete pMesh;
+    pMesh = nullptr;
+}
+
+void RenderMeshRef::Draw(CRenderContext& context)
+{
+    if (pMesh != nullptr)
+        pMesh->Draw(context);
+}
+
+void PreviewNodeRef::Free()
+{
+    delete pNode;
+    pNode = nullptr;
+}
+
+bool PreviewNodeRef::Build(CShapeDescription& shape, const CVector3& scale)
+{
+    Free();
+    auto node = std::make_unique<CGroupNode>();
+    ShapeApplyOptions options;
+    options.flags = ShapeApplyOptions::kShade | ShapeApplyOptions::kMask;
+    options.light = CVector3(0.0, -1.0, 0.5);
+    options.low = 40;
+    options.high = 200;
+    std::copy(std::begin(kCheckerboardMask), std::end(kCheckerboardMask), options.mask.begin());
+    int applied = 0;
+    try {
+        std::lock_guard lock(node->GetLock());
+        applied = shape.ApplyToNode(node.get(), scale, kIdentityFrame, options, 0);
+    } catch (const CUserException&) {
+        applied = 0; // a cut that failed: no preview
+    }
+    if (applied == 0)
+        return false;
+    pNode = node.release();
+    return true;
+}
+
+void PreviewNodeRef::Adopt(std::unique_ptr<CGroupNode> node)
+{
+    Free();
+    pNode = node.release();
+}
+
+void PreviewNodeRef::Draw(CRenderContext& context)
+{
+    if (pNode == nullptr)
+        return;
+    for (CSceneNode* child : pNode->GetChildren()) {
+        if (child->GetType() != kNodeFaceset)
+            continue;
+        auto& faceset = static_cast<CFacesetNode&>(*child);
+        auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
+        if (mesh == nullptr || &mesh->GetKit() != &context.GetKit()) {
+            mesh = context.GetKit().CreateMesh(faceset);
+            faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
+        }
+        if (mesh != nullptr)
+            mesh->Draw(context);
+    }
+}
+
+bool CSceneRenderer::RenderNode(CSceneNode& node)
+{
+    if (m_abandon && m_abandon())
+        return false;
+    if (m_pContext == nullptr)
+        return true;
+    std::lock_guard lock(node.GetLock());
+    const NodeType type = node.GetType();
+    const bool placed = type == kNodePosit || type == kNodePicture;
+    const CFrame saved = m_modelFrame;
+    if (placed) {
+        m_modelFrame = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), saved);
+        m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
+        if (&node == m_pSelected)
+            m_selectionBox.Draw(*m_pContext);
+    } else if (type == kNodeFaceset) {
+        DrawFacesetMesh(static_cast<CFacesetNode&>(node));
+    }
+    if (node.IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+            if (!RenderNode(*child))
+                break;
+    if (placed) {
+        m_modelFrame = saved;
+        m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
+    }
+    return true;
+}
+
+void CSceneRenderer::DrawFacesetMesh(CFacesetNode& faceset)
+{
+    auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
+    if (mesh != nullptr && m_pContext != nullptr && &mesh->GetKit() == &m_pContext->GetKit())
+        mesh->Draw(*m_pContext);
+}
+
+void CSceneRenderer::UpdateRenderMeshes(CSceneNode* root, CRenderKit& kit)
+{
+    if (root != nullptr)
+        UpdateRenderMeshesOf(*root, kit);
+}
+
+void CSceneRenderer::UpdateRenderMeshesOf(CSceneNode& node, CRenderKit& kit)
+{
+    if (node.GetType() == kNodeFaceset)
+        UpdateFacesetMesh(static_cast<CFacesetNode&>(node), kit);
+    if (node.IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+            UpdateRenderMeshesOf(*child, kit);
+}
+
+void CSceneRenderer::UpdateFacesetMesh(CFacesetNode& faceset, CRenderKit& kit)
+{
+    std::lock_guard lock(faceset.GetLock());
+    if (faceset.GetRenderData() != nullptr && !faceset.IsChanged())
+        return;
+    CRenderMesh* mesh = kit.CreateMesh(faceset);
+    if (mesh != nullptr)
+        mesh->UpdateMaterials();
+    faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
+}
+
+void CSceneRenderer::RebuildSelectionBox(const CVector3& minimum, const CVector3& maximum)
+{
+    m_selectionBox.Free();
+    if (!(maximum.x > minimum.x && maximum.y > minimum.y && maximum.z > minimum.z))
+        return;
+    const CVector3 size = maximum - minimum;
+    const CVector3 grow = size * 0.001;
+    BuildSelectionBoxMesh(m_selectionBox, minimum - grow, maximum + grow);
+}
+
+void CSceneRenderer::BuildSelectionBoxMesh(RenderMeshRef& holder, const CVector3& minimum, const CVector3& maximum)
+{
+    if (m_pContext == nullptr)
+        return;
+    const CVector3 size = maximum - minimum;
+    const double border = std::min({size.x, size.y, size.z}) / 30.0;
+    CFacesetNode temporary;
+    // Each side in a frame whose X and Y axes span it and whose Z axis points into the box.
+    const CVector3 mn = minimum, mx = maximum;
+    const struct {
+        CVector3 origin, x, y;
+        double w, h;
+    } sides[6] = {
+        {mn, kUnitX, kUnitY, size.x, size.y},
+        {CVector3(mn.x, mn.y, mx.z), CVector3(0, 0, -1), kUnitY, size.z, size.y},
+        {CVector3(mx.x, mn.y, mx.z), CVector3(-1, 0, 0), kUnitY, size.x, size.y},
+        {CVector3(mx.x, mn.y, mn.z), kUnitZ, kUnitY, size.z, size.y},
+        {CVector3(mn.x, mx.y, mn.z), kUnitX, kUnitZ, size.x, size.z},
+        {CVector3(mn.x, mn.y, mx.z), kUnitX, CVector3(0, 0, -1), size.x, size.z},
+    };
+    for (const auto& side : sides) {
+        const CFrame frame{side.origin, side.x, side.y, Cross(side.x, side.y)};
+        AddFramedRectangle(temporary, frame, side.w, side.h, border);
+    }
+    holder.Free();
+    holder.pMesh = m_pContext->GetKit().CreateMesh(temporary);
+    if (holder.pMesh != nullptr)
+        for (int i = 0; i < holder.pMesh->GetFaceCount(); ++i)
+            holder.pMesh->SetFaceMask(i, kCheckerboardMask);
+}
+
+void CSceneRenderer::AddFramedRectangle(CFacesetNode& faceset, const CFrame& frame, double width, double height,
+                                        double border)
+{
+    const double w = width, h = height, t = border;
+    const CVector3 outer[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
+    const CVector3 inner[4] = {{t, t, 0}, {w - t, t, 0}, {w - t, h - t, 0}, {t, h - t, 0}};
+    for (bool back : {false, true}) {
+        auto face = std::make_unique<CFace>();
+        auto hole = std::make_unique<CHole>();
+        for (int i = 0; i < 4; ++i) {
+            const int k = back ? 3 - i : i;
+            face->m_outer.m_vertices.push_back(TransformPoint(outer[k], frame));
+            hole->m_contour.m_vertices.push_back(TransformPoint(inner[k], frame));
+        }
+        face->m_holes.AddTail(hole.release());
+        face->m_appearance.color = back ? CColorRGB{128, 128, 0} : CColorRGB{255, 255, 0};
+        faceset.GetFaces().AddTail(face.release());
+    }
+}
+
+void CSceneRenderer::RebuildShapePreview()
+{
+    m_shapePreview.Free();
+    if (m_pShape != nullptr)
+        m_shapePreview.Build(*m_pShape, kUnitScale);
+}
+
+void CSceneRenderer::DrawShapePreview()
+{
+    if (m_pContext == nullptr || m_shapePreview.pNode == nullptr)
+        return;
+    m_pContext->SetModelFrame(ToFrameF(m_toolFrame));
+    m_shapePreview.Draw(*m_pContext);
+}
+
+void NormalizeViewFrame(CFrame& out, const CFrame& in)
+{
+    const CVector3 origin = in.O;
+    CVector3 z = in.Z;
+    const double zLength = Length(z);
+    if (zLength != 0.0)
+        z = z / zLength;
+    CVector3 x = Cross(in.Y, z);
+    const double xLength = Length(x);
+    if (xLength != 0.0)
+        x = x / xLength;
+    const CVector3 y = Cross(z, x);
+    out = CFrame{origin, x, y, z};
+}
