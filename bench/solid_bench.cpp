@@ -1,7 +1,8 @@
 // Applying a shape must cost time in proportion to the scene: every scene face is rejected by
 // the tool's box or planes before any work on it. The scenes hold disjoint unit boxes, each
 // its own face set, spread over a few groups; Add swallows a few boxes with a tool apart from
-// the rest, Extract carves a cavity inside one box. Each application is undone outside the
+// the rest, Extract carves a cavity inside one box, and the crossing cases cut through one
+// box or two. Each application is undone outside the
 // timed region, which restores the scene exactly.
 //
 // The walk follows the faces' intrusive lists, so a large scene costs what its memory layout
@@ -155,8 +156,39 @@ void BM_ExtractInsideOneBox_RecycledHeap(benchmark::State& state)
     RunApply(state, root.get(), kExtractScale, kExtractAt, 1);
 }
 
+// Crossing operands: the tool cuts through the first box, or through the first two (a bar
+// from the first box to the next along x), so both sides of the face splitting run.
+const CVector3 kOneBoxScale(1, 2, 2);
+const CVector3 kOneBoxAt(0.5, -0.5, -0.5);
+const CVector3 kTwoBoxesScale(3, 0.5, 0.5);
+const CVector3 kTwoBoxesAt(0.5, 0.25, 0.25);
+
+void BM_AddAcrossOneBox(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kOneBoxScale, kOneBoxAt, 0);
+}
+
+void BM_ExtractAcrossOneBox(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kOneBoxScale, kOneBoxAt, 1);
+}
+
+void BM_AddAcrossTwoBoxes(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kTwoBoxesScale, kTwoBoxesAt, 0);
+}
+
+void BM_ExtractAcrossTwoBoxes(benchmark::State& state)
+{
+    RunApply(state, FreshScene(static_cast<int>(state.range(0))), kTwoBoxesScale, kTwoBoxesAt, 1);
+}
+
 } // namespace
 
+BENCHMARK(BM_AddAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddEnclosingAFewBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExtractInsideOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddEnclosingAFewBoxes_RecycledHeap)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

@@ -80,7 +80,32 @@ void BM_CgalDifferenceInsideOneBox(benchmark::State& state)
     Run(state, {0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}, true);
 }
 
+// The crossing operands of solid_bench: through the first box, and a bar through the first two.
+void BM_CgalUnionAcrossOneBox(benchmark::State& state)
+{
+    Run(state, {0.5, -0.5, -0.5}, {1.5, 1.5, 1.5}, false);
+}
+
+void BM_CgalDifferenceAcrossOneBox(benchmark::State& state)
+{
+    Run(state, {0.5, -0.5, -0.5}, {1.5, 1.5, 1.5}, true);
+}
+
+void BM_CgalUnionAcrossTwoBoxes(benchmark::State& state)
+{
+    Run(state, {0.5, 0.25, 0.25}, {3.5, 0.75, 0.75}, false);
+}
+
+void BM_CgalDifferenceAcrossTwoBoxes(benchmark::State& state)
+{
+    Run(state, {0.5, 0.25, 0.25}, {3.5, 0.75, 0.75}, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_CgalUnionAcrossOneBox)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalDifferenceAcrossOneBox)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalUnionAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalDifferenceAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CgalUnionEnclosingAFewBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CgalDifferenceInsideOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,15 @@ double Coord(const CVector3& v, int axis)
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
+// A piece's owner: the target face set on the tool side, the contour it comes from on the
+// target side.
+const void* OwnerOf(const CutInterval& piece)
+{
+    if (piece.pOwner)
+        return piece.pOwner;
+    return piece.pContour;
+}
+
 // Whether the tracer, at the end of cur with b as its best next piece so far, takes c instead.
 bool PreferCandidate(const CutInterval& cur, const CutInterval& b, const CutInterval& c, const CVector3& normal)
 {
@@ -24,12 +33,12 @@ bool PreferCandidate(const CutInterval& cur, const CutInterval& b, const CutInte
     if (SameCutPoint(b.end, c.end)) {
         // Two pieces to the same point: a cut piece before a boundary piece, then one of the
         // face set the tracer comes from.
-        const bool bOwned = b.pOwner != nullptr;
-        const bool cOwned = c.pOwner != nullptr;
+        const bool bOwned = OwnerOf(b) != nullptr;
+        const bool cOwned = OwnerOf(c) != nullptr;
         if (bOwned != cOwned)
             return cOwned;
-        const bool bSame = b.pOwner == cur.pOwner;
-        const bool cSame = c.pOwner == cur.pOwner;
+        const bool bSame = OwnerOf(b) == OwnerOf(cur);
+        const bool cSame = OwnerOf(c) == OwnerOf(cur);
         if (bSame != cSame)
             return cSame;
     }

@@ -114,12 +114,15 @@ bool PlaneCutSegment(const CShapeMesh& mesh, CSolidOpState& state, int t, const 
     // vertices within tolerance of the plane are passed over, so a plane through a vertex or
     // along an edge counts once too.
     const MeshFace& face = mesh.GetFaces()[static_cast<size_t>(t)];
+    // The side of the last vertex off the plane, found from the back. (A forward loop keeping
+    // the last such side is miscompiled by GCC 12's vectoriser at -O3.)
     int lastSide = 0;
-    for (int32_t index : face.vertices) {
-        const double d = Dot(n, vertices[static_cast<size_t>(index)]) - c;
-        if (d > kCutPlaneTolerance || d < -kCutPlaneTolerance) {
-            lastSide = d > 0 ? 1 : -1;
-        }
+    for (size_t k = face.vertices.size(); k-- > 0 && lastSide == 0;) {
+        const double d = Dot(n, vertices[static_cast<size_t>(face.vertices[k])]) - c;
+        if (d > kCutPlaneTolerance)
+            lastSide = 1;
+        else if (d < -kCutPlaneTolerance)
+            lastSide = -1;
     }
     int frontToBack = 0;
     for (int32_t index : face.vertices) {

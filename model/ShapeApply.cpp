@@ -67,9 +67,11 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
 {
     if (m_parts.empty() || !node)
         return 0;
-    // Cutting and copying into a collector is not available yet: refused before anything
-    // changes.
-    if (options.flags & ShapeApplyOptions::kCollect)
+    // Cut and Copy collect with the first part only. Applying later parts to the scene as
+    // plain adds or extracts would make a Copy change the scene and a Cut put solid blocks
+    // back, so a shape of more than one part is refused before anything changes.
+    const bool collect = (options.flags & ShapeApplyOptions::kCollect) && options.collector;
+    if (collect && m_parts.size() > 1)
         return 0;
 
     std::lock_guard lock(ShapeOpLock());
@@ -77,14 +79,16 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
     if (manager)
         manager->BeginGroup(extract ? kStringExtractingShape : kStringAddingShape);
     try {
-        const bool record = IsShapeRecordingFor(node);
+        const bool record = !(options.flags & ShapeApplyOptions::kCollect) && IsShapeRecordingFor(node);
         for (CShapePart& part : m_parts) {
             const int mode = (extract != 0) != (part.m_inverted != 0) ? 1 : 0;
             CShapeMesh mesh;
             if (!mesh.Build(part, scale, frame))
                 throw CUserException("the shape part is not a closed convex solid");
             DecorateMesh(mesh, part, options, mode, record);
-            if (!mesh.ClipSceneBySolid(node, mode))
+            const int result = collect ? mesh.ClipSceneBySolidCollect(node, options.collector, mode)
+                                       : mesh.ClipSceneBySolid(node, mode);
+            if (!result)
                 throw CUserException("the solid operation failed");
         }
         // Texture coordinates made for a recording are dropped again from parts that have no

@@ -120,6 +120,11 @@ public:
     // (ApplyToNode aborts its group). On every return the edge states, edge face sets and done
     // flags are 0 and the mesh's texture is released. Call under ShapeOpLock.
     int ClipSceneBySolid(CSceneNode* target, int mode);
+    // The collecting variant of Cut and Copy: copies the part of the target's subtree that
+    // lies inside the tool into new face sets under the collector, one per source face set,
+    // leaving the scene alone; when mode is not 0 (Cut) it then carves the same region out of
+    // the scene. Returns 1, or 0 when a run failed (or there is no collector).
+    int ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collector, int mode);
 
     // The accessors.
     int GetVertexCount() const { return static_cast<int>(m_vertices.size()); }
@@ -175,12 +180,22 @@ public:
     // Runs flood steps over the faces not done, rescanning from the first after each, until a
     // whole scan makes none.
     void FloodToolFaces(int mode);
+    // Inserts the section hole of every touched target face and replaces the face by its
+    // pieces outside the tool (inside when collecting); untouched copies leave the collector.
+    // Raises CSolidOpError when a face cannot be re-traced.
+    void SplitTouchedTargets();
+    // Re-traces one target face with its section hole already inserted and re-emits it.
+    // Returns 1; raises CSolidOpError when a piece closes no loop (not when collecting).
+    int SplitTargetFace(TargetFaceLink& link);
 
     // The state of the run in progress, or null.
     CSolidOpState* GetState() const { return m_pState; }
 
 private:
     friend class CSolidOpRun;
+
+    // One run of the operation; keepTexture leaves the mesh's texture for a run that follows.
+    int RunSolidOperation(CSceneNode* target, int mode, CSceneNode* collector, bool keepTexture);
     friend class CShapeMeshTestAccess;  // tests build meshes the part checks would refuse
 
     // Spreads from the first face, which is already mapped; replay, when not empty, supplies

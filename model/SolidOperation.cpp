@@ -239,7 +239,8 @@ int CSolidOpState::GetLinkCount() const
     return count;
 }
 
-CSolidOpRun::CSolidOpRun(CShapeMesh& mesh, CSolidOpState& state) : m_mesh(mesh)
+CSolidOpRun::CSolidOpRun(CShapeMesh& mesh, CSolidOpState& state, bool keepTexture)
+    : m_mesh(mesh), m_keepTexture(keepTexture)
 {
     m_mesh.m_pState = &state;
 }
@@ -252,10 +253,13 @@ CSolidOpRun::~CSolidOpRun()
     }
     for (MeshFace& face : m_mesh.m_faces) {
         face.done = 0;
-        face.texture = nullptr;
+        if (!m_keepTexture)
+            face.texture = nullptr;
     }
-    ReleaseTexture(m_mesh.m_texture);
-    m_mesh.m_texture = nullptr;
+    if (!m_keepTexture) {
+        ReleaseTexture(m_mesh.m_texture);
+        m_mesh.m_texture = nullptr;
+    }
     if (CSolidOpState* state = m_mesh.m_pState) {
         state->FreeLinks();
         state->intervals = {};
@@ -464,14 +468,32 @@ int CShapeMesh::EnclosureTest(CSceneNode* target, CFacesetNode*& nearest)
 
 int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
 {
+    return RunSolidOperation(target, mode, nullptr, false);
+}
+
+int CShapeMesh::ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collector, int mode)
+{
+    if (!collector)
+        return 0;
+    // Cut's carving run adds the tool's faces with the same texture, so the first run keeps it.
+    if (!RunSolidOperation(target, 1, collector, mode != 0))
+        return 0;
+    if (mode == 0)
+        return 1;
+    return RunSolidOperation(target, 1, nullptr, false);
+}
+
+int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* collector, bool keepTexture)
+{
     if (!target)
         return 0;
     CSolidOpState state;
     int result = 0;
     {
-        CSolidOpRun run(*this, state);
+        CSolidOpRun run(*this, state, keepTexture);
         try {
             state.mode = mode;
+            state.pCollector = collector;
             // The enclosure test is counted during the collecting walk (see Visit).
             state.countEnclosure = true;
             state.testPoint = EnclosureTestPoint(m_vertices);
@@ -502,11 +524,7 @@ int CShapeMesh::ClipSceneBySolid(CSceneNode* target, int mode)
                 for (int t = 0; t < GetFaceCount(); ++t)
                     AddToolFace(t, faceset, reversed);
             }
-            // Splitting the target faces that a tool face cut is not available yet: such a run
-            // would leave the target solids open, so it fails, and the caller undoes it.
-            for (const TargetFaceLink* link = state.GetLinks(); link; link = link->pNext)
-                if (link->touched)
-                    throw CSolidOpError("target faces cut by the tool cannot be split yet");
+            SplitTouchedTargets();
             result = 1;
         } catch (...) {
             // Every failure, the operation's own and anything its edits throw, ends the run

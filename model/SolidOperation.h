@@ -125,13 +125,16 @@ private:
 // state, edge face set and face done flag becomes 0, and the mesh's texture is released.
 class CSolidOpRun {
 public:
-    CSolidOpRun(CShapeMesh& mesh, CSolidOpState& state);
+    // keepTexture leaves the mesh's texture (and its faces' handles) for a run that follows;
+    // the mesh's destructor releases it in the end.
+    CSolidOpRun(CShapeMesh& mesh, CSolidOpState& state, bool keepTexture = false);
     ~CSolidOpRun();
     CSolidOpRun(const CSolidOpRun&) = delete;
     CSolidOpRun& operator=(const CSolidOpRun&) = delete;
 
 private:
     CShapeMesh& m_mesh;
+    bool m_keepTexture;
 };
 
 // A test seam: called before each scene edit the operation records (face added or removed,

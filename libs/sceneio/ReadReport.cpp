@@ -3,8 +3,17 @@
 std::string CReadReport::Format(size_t position, std::string_view what) const
 {
     std::string text = m_fileName;
-    text += m_where == Where::Line ? ", line " : ", byte ";
-    text += std::to_string(position);
+    if (m_where == Where::Line) {
+        text += ", line ";
+        text += std::to_string(position & ((size_t(1) << kColumnShift) - 1));
+        if (const size_t column = position >> kColumnShift) {
+            text += ", column ";
+            text += std::to_string(column);
+        }
+    } else {
+        text += ", byte ";
+        text += std::to_string(position);
+    }
     text += ": ";
     text += what;
     return text;
@@ -20,8 +29,19 @@ bool CReadReport::Problem(size_t position, std::string_view what)
 
 void CReadReport::Recoverable(size_t position, std::string_view what)
 {
+    Recoverable(position, what, what.substr(0, what.find('\'')));
+}
+
+void CReadReport::Recoverable(size_t position, std::string_view what, std::string_view kind)
+{
+    if (m_answered.contains(kind)) {
+        ++m_count;
+        ++m_silenced;
+        return;
+    }
     if (!Problem(position, what))
         throw CSceneReadStop{};
+    m_answered.emplace(kind);
 }
 
 void CReadReport::Fatal(size_t position, std::string_view what)

@@ -1,10 +1,21 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "libs/sceneio/SceneIo.h"
+
+// A place in a text file for messages: the line, and the column (from 1) in its high bits; a
+// plain line number has column 0, which messages leave out.
+inline constexpr int kColumnShift = 40;
+inline constexpr size_t TextPosition(size_t line, size_t column)
+{
+    constexpr size_t kMaxColumn = (size_t(1) << (64 - kColumnShift)) - 1;
+    constexpr size_t kLineMask = (size_t(1) << kColumnShift) - 1;
+    return (line & kLineMask) | (column < kMaxColumn ? column : kMaxColumn) << kColumnShift;
+}
 
 // Thrown to end a read that cannot go on; the problem has already been reported.
 struct CSceneReadStop {};
@@ -19,10 +30,21 @@ public:
         : m_fileName(std::move(fileName)), m_callback(callback) {}
 
     void SetWhere(Where where) { m_where = where; }
+    // Messages name this file from now on (an Inline or EXTERNPROTO file being read); gives
+    // the previous name back.
+    std::string ExchangeFileName(std::string name)
+    {
+        std::swap(m_fileName, name);
+        return name;
+    }
     // A problem the read can skip: true to go on. Without a callback the read goes on.
     bool Problem(size_t position, std::string_view what);
-    // Problem, and stops the read when the answer is to stop.
+    // Problem, and stops the read when the answer is to stop. A kind of problem once answered
+    // with "go on" is not asked again in the same read (only counted), so a damaged file
+    // cannot bring a prompt per node. The kind is the text before its first quote, unless given.
     void Recoverable(size_t position, std::string_view what);
+    void Recoverable(size_t position, std::string_view what, std::string_view kind);
+    int GetSilencedCount() const { return m_silenced; }
     // A problem that ends the read: the callback is told with can-continue 0.
     [[noreturn]] void Fatal(size_t position, std::string_view what);
     std::string Format(size_t position, std::string_view what) const;
@@ -33,4 +55,6 @@ private:
     SceneParseCallback m_callback;
     Where m_where = Where::Line;
     int m_count = 0;
+    int m_silenced = 0;
+    std::set<std::string, std::less<>> m_answered;  // kinds answered with "go on"
 };

@@ -14,6 +14,7 @@
 #include "libs/sceneio/SafeWrite.h"
 #include "libs/sceneio/SceneNames.h"
 #include "libs/sceneio/SceneRefs.h"
+#include "libs/sceneio/VrmlFiles.h"
 #include "libs/sceneio/VrmlSceneReader.h"
 #include "libs/sceneio/VrmlWriter.h"
 #include "model/GroupNode.h"
@@ -43,6 +44,12 @@ CTextureCache& Pixbank()
 
 int SIOReadSceneFromMemory(CSceneNode* node, std::string_view data, const char* path, SceneParseCallback callback)
 {
+    return SIOReadSceneFromMemory(node, data, path, callback, DiskFileSource());
+}
+
+int SIOReadSceneFromMemory(CSceneNode* node, std::string_view data, const char* path, SceneParseCallback callback,
+                           CVrmlFileSource& files)
+{
     try {
         if (!node || !node->IsGroup() || !path)
             return -1;
@@ -61,8 +68,11 @@ int SIOReadSceneFromMemory(CSceneNode* node, std::string_view data, const char* 
         }
         if (data.empty())
             report.Fatal(1, "the file is empty");
+        if (data.starts_with("#VRML V1.0") || data.starts_with("#X3D"))
+            report.Fatal(1, std::string(data.starts_with("#X3D") ? "X3D" : "VRML 1.0") +
+                                " files are not supported: only VRML 2.0 (VRML 97) worlds are read");
         if (HasVrmlHeader(data))
-            ReadVrmlScene(data, target, scenePath, Pixbank(), report);
+            ReadVrmlScene(data, target, scenePath, Pixbank(), report, files);
         else if (HasNativeMagic(data))
             ReadNativeScene(data, target, scenePath, Pixbank(), report);
         else

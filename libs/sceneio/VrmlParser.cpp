@@ -1,9 +1,13 @@
 #include "libs/sceneio/VrmlParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_set>
 
 #include "libs/sceneio/SceneText.h"
+#include "libs/sceneio/VrmlFiles.h"
+#include "libs/sceneio/VrmlShapeReader.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ public:
     {
         if (!m_hasPeek) {
             const size_t savedLine = m_line;
+            const size_t savedLineStart = m_lineStart;
             const size_t savedPos = m_pos;
             const std::string_view savedText = m_tokText;
             const double savedNumber = m_number;
@@ -29,8 +34,10 @@ public:
             m_peekLine = m_tokLine;
             m_afterPeekPos = m_pos;
             m_afterPeekLine = m_line;
+            m_afterPeekLineStart = m_lineStart;
             m_pos = savedPos;
             m_line = savedLine;
+            m_lineStart = savedLineStart;
             m_tokText = savedText;
             m_number = savedNumber;
             m_tokLine = savedTokLine;
@@ -46,13 +53,21 @@ public:
     std::string_view Text() const { return m_tokText; }
     double Number() const { return m_number; }
     size_t Line() const { return m_tokLine; }
-    size_t CurrentLine() const { return m_line; }
+    // Where the scan stands: the line and column, as messages take them.
+    size_t CurrentLine() const { return TextPosition(m_line, m_pos - m_lineStart + 1); }
 
 private:
     Tok Scan();
+    // LF, CR LF and a lone CR each end one line: counted at the LF, or at a CR without one.
+    bool IsLineEnd(size_t pos) const
+    {
+        return m_text[pos] == '\n' || (m_text[pos] == '\r' && (pos + 1 >= m_text.size() || m_text[pos + 1] != '\n'));
+    }
     std::string_view m_text;
     size_t m_pos = 0;
     size_t m_line = 2;  // the header is line 1
+    size_t m_lineStart = 0;  // where the current line starts
+    size_t m_afterPeekLineStart = 0;
     std::string_view m_tokText;
     double m_number = 0;
     size_t m_tokLine = 2;
@@ -76,6 +91,7 @@ Tok CTokenizer::Next()
         m_tokLine = m_peekLine;
         m_pos = m_afterPeekPos;
         m_line = m_afterPeekLine;
+        m_lineStart = m_afterPeekLineStart;
         return m_peekTok;
     }
     return Scan();
@@ -100,18 +116,20 @@ Tok CTokenizer::Scan()
 {
     for (;;) {
         while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) {
-            if (m_text[m_pos] == '\n')
+            if (IsLineEnd(m_pos)) {
                 ++m_line;
+                m_lineStart = m_pos + 1;
+            }
             ++m_pos;
         }
         if (m_pos < m_text.size() && m_text[m_pos] == '#') {
-            while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+            while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r')
                 ++m_pos;
             continue;
         }
         break;
     }
-    m_tokLine = m_line;
+    m_tokLine = TextPosition(m_line, m_pos - m_lineStart + 1);
     if (m_pos >= m_text.size()) {
         m_tokText = {};
         return Tok::End;
@@ -130,8 +148,10 @@ Tok CTokenizer::Scan()
         while (m_pos < m_text.size() && m_text[m_pos] != '"') {
             if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
                 ++m_pos;
-            if (m_text[m_pos] == '\n')
+            if (IsLineEnd(m_pos)) {
                 ++m_line;
+                m_lineStart = m_pos + 1;
+            }
             ++m_pos;
         }
         if (m_pos >= m_text.size()) {
@@ -169,6 +189,18 @@ Tok CTokenizer::Scan()
             m_number = negative ? -static_cast<double>(v) : static_cast<double>(v);
             return Tok::Number;
         }
+        // Plain integers (indices, most of a large file) skip the general conversion; up to 15
+        // digits they are exact in a double.
+        if (!t.empty() && t.size() <= 15) {
+            uint64_t whole = 0;
+            size_t k = 0;
+            while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+                whole = whole * 10 + uint64_t(t[k++] - '0');
+            if (k == t.size()) {
+                m_number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+                return Tok::Number;
+            }
+        }
         double v = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
         if (r.ec == std::errc::result_out_of_range) {
@@ -201,14 +233,16 @@ Tok CTokenizer::Scan()
 
 class CParser {
 public:
-    CParser(std::string_view text, CVrmlDocument& doc, CReadReport& report) : m_tok(text), m_doc(doc), m_report(report) {}
+    CParser(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context = {})
+        : m_tok(text), m_doc(doc), m_report(report), m_context(context) {}
 
-    void Run()
+    void Run() { Run(m_doc.roots); }
+    void Run(std::vector<const CVrmlNode*>& roots)
     {
         while (m_tok.Peek() != Tok::End) {
             const CVrmlNode* node = nullptr;
             if (Statement(node, 0) && node)
-                m_doc.roots.push_back(node);
+                roots.push_back(node);
         }
         if (m_tok.badToken)
             Fail(m_tok.CurrentLine(), "a malformed token");
@@ -244,16 +278,34 @@ private:
     const CVrmlNode* NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth);
     void Route();
     void Proto(int depth);
-    void ExternProto();
-    void InterfaceDeclarations(bool withValues, int depth);
+    void ExternProto(int depth);
+    void InterfaceDeclarations(CVrmlProto& proto, bool withValues, int depth);
+    const CVrmlProto* FindProto(std::string_view name) const
+    {
+        const auto it = m_protoDefs.find(name);
+        return it == m_protoDefs.end() ? nullptr : it->second;
+    }
+    const CVrmlNode* Expand(const CVrmlProto& proto, const CVrmlNode& instance, size_t line);
+    CVrmlNode* CopyBound(const CVrmlNode& node, const CVrmlProto& proto, const CVrmlNode& instance, size_t line,
+                         std::unordered_map<const CVrmlNode*, CVrmlNode*>& copies);
+    bool HasBinding(const CVrmlNode& node, std::unordered_map<const CVrmlNode*, bool>& seen) const;
+    const CVrmlProto* ResolveExtern(std::string_view name, const CVrmlField& urls, size_t line);
+    const std::vector<const CVrmlProto*>* ExternFile(const std::filesystem::path& path, size_t line);
     void Value(CVrmlField& field, int depth);
     void Body(CVrmlNode& node, int depth);
 
     CTokenizer m_tok;
     CVrmlDocument& m_doc;
     CReadReport& m_report;
+    CVrmlParseContext m_context;
     std::unordered_map<std::string_view, const CVrmlNode*> m_defs;
-    std::unordered_map<std::string_view, int> m_protos;
+    std::unordered_map<std::string_view, const CVrmlProto*> m_protoDefs;  // the PROTOs in scope
+    std::unordered_set<std::string_view> m_unresolved;                     // EXTERNPROTOs not found
+    std::vector<std::string_view> m_defining;  // PROTOs whose bodies are being read
+    std::vector<const CVrmlProto*> m_topProtos;  // PROTOs declared at the top level, in order
+    std::unordered_map<const CVrmlNode*, bool> m_bindingSeen;  // nodes with an IS below them
+public:
+    const std::vector<const CVrmlProto*>& TopLevelProtos() const { return m_topProtos; }
 };
 
 bool CParser::Statement(const CVrmlNode*& node, int depth)
@@ -274,7 +326,7 @@ bool CParser::Statement(const CVrmlNode*& node, int depth)
         return true;
     }
     if (word == "EXTERNPROTO") {
-        ExternProto();
+        ExternProto(depth);
         return true;
     }
     if (word == "NULL")
@@ -307,13 +359,86 @@ bool CParser::Statement(const CVrmlNode*& node, int depth)
 const CVrmlNode* CParser::NodeAfterType(std::string_view type, std::string_view defName, size_t line, int depth)
 {
     Expect(Tok::Open, "'{'");
+    const CVrmlProto* proto = FindProto(type);
+    if (!proto && std::find(m_defining.begin(), m_defining.end(), type) != m_defining.end())
+        Fail(line, "the PROTO '" + std::string(type.substr(0, 40)) +
+                       "' instantiates itself: PROTO expansion passes its depth limit");
     CVrmlNode& node = m_doc.arena.emplace_back();
     node.type = type;
     node.defName = defName;
     node.line = line;
-    node.isProtoInstance = m_protos.contains(type);
+    node.isProtoInstance = proto || m_unresolved.contains(type);
     Body(node, depth + 1);
-    return &node;
+    if (!proto)
+        return &node;
+    return Expand(*proto, node, line);
+}
+
+bool CParser::HasBinding(const CVrmlNode& node, std::unordered_map<const CVrmlNode*, bool>& seen) const
+{
+    const auto it = seen.find(&node);
+    if (it != seen.end())
+        return it->second;
+    bool bound = false;
+    for (const CVrmlField& f : node.fields) {
+        if (!f.isName.empty())
+            bound = true;
+        for (const CVrmlNode* child : f.nodes)
+            if (child && HasBinding(*child, seen))
+                bound = true;
+    }
+    seen[&node] = bound;
+    return bound;
+}
+
+CVrmlNode* CParser::CopyBound(const CVrmlNode& node, const CVrmlProto& proto, const CVrmlNode& instance, size_t line,
+                              std::unordered_map<const CVrmlNode*, CVrmlNode*>& copies)
+{
+    const auto it = copies.find(&node);
+    if (it != copies.end())
+        return it->second;
+    if (++m_doc.expandedNodes > kMaxVrmlProtoNodes)
+        Fail(line, "PROTO instances make more than " + std::to_string(kMaxVrmlProtoNodes) +
+                       " nodes, the most one read builds");
+    CVrmlNode& copy = m_doc.arena.emplace_back();
+    copy.type = node.type;
+    copy.defName = node.defName;
+    copy.line = node.line;
+    copy.isProtoInstance = node.isProtoInstance;
+    copies[&node] = &copy;
+    for (const CVrmlField& f : node.fields) {
+        if (!f.isName.empty()) {
+            // The instance's value, else the declaration's default; an event has neither.
+            const CVrmlField* value = instance.Find(f.isName);
+            if (!value)
+                value = proto.Declared(f.isName);
+            if (!value)
+                continue;
+            CVrmlField& bound = copy.fields.emplace_back(*value);
+            bound.name = f.name;
+            continue;
+        }
+        CVrmlField& field = copy.fields.emplace_back(f);
+        for (const CVrmlNode*& child : field.nodes) {
+            // Parts of the body without IS are shared by every instance, as USE shares them.
+            if (child && HasBinding(*child, m_bindingSeen))
+                child = CopyBound(*child, proto, instance, line, copies);
+        }
+    }
+    return &copy;
+}
+
+const CVrmlNode* CParser::Expand(const CVrmlProto& proto, const CVrmlNode& instance, size_t line)
+{
+    if (proto.body.empty())
+        return nullptr;
+    // The first node is always copied, so that the instance is a node of its own (its DEF
+    // name, its place in the scene); the rest only where IS binds something below.
+    std::unordered_map<const CVrmlNode*, CVrmlNode*> copies;
+    CVrmlNode* expanded = CopyBound(*proto.body[0], proto, instance, line, copies);
+    if (!instance.defName.empty())
+        expanded->defName = instance.defName;
+    return expanded;
 }
 
 void CParser::Body(CVrmlNode& node, int depth)
@@ -334,7 +459,7 @@ void CParser::Body(CVrmlNode& node, int depth)
             continue;
         }
         if (word == "EXTERNPROTO") {
-            ExternProto();
+            ExternProto(depth);
             continue;
         }
         if (word == "field" || word == "exposedField" || word == "eventIn" || word == "eventOut") {
@@ -371,6 +496,9 @@ void CParser::Value(CVrmlField& field, int depth)
         return;
     }
     auto atom = [&](Tok kind) {
+        if (field.numbers.size() + field.strings.size() + field.bools.size() + field.nodes.size() >= kMaxVrmlFieldValues)
+            Fail(m_tok.Line(), "a field holds more than " + std::to_string(kMaxVrmlFieldValues) +
+                                   " values, the most one field may hold");
         if (kind == Tok::Number) {
             m_tok.Next();
             field.numbers.push_back(m_tok.Number());
@@ -378,6 +506,9 @@ void CParser::Value(CVrmlField& field, int depth)
         }
         if (kind == Tok::String) {
             m_tok.Next();
+            if (m_tok.Text().size() > kMaxVrmlStringLength)
+                Fail(m_tok.Line(), "a string is longer than " + std::to_string(kMaxVrmlStringLength) +
+                                       " bytes, the most one string may hold");
             field.strings.push_back(m_tok.Text());
             return true;
         }
@@ -435,7 +566,7 @@ void CParser::Route()
     }
 }
 
-void CParser::InterfaceDeclarations(bool withValues, int depth)
+void CParser::InterfaceDeclarations(CVrmlProto& proto, bool withValues, int depth)
 {
     Expect(Tok::OpenBracket, "'[' after the PROTO name");
     for (;;) {
@@ -449,10 +580,13 @@ void CParser::InterfaceDeclarations(bool withValues, int depth)
             Unexpected("field, exposedField, eventIn or eventOut");
         Expect(Tok::Ident, "a field type");
         Expect(Tok::Ident, "a field name");
-        if (withValues && (kind == "field" || kind == "exposedField")) {
-            CVrmlField ignored;
-            Value(ignored, depth + 1);
-        }
+        CVrmlField& decl = proto.interface.emplace_back();
+        decl.name = m_tok.Text();
+        decl.line = m_tok.Line();
+        const bool valued = withValues && (kind == "field" || kind == "exposedField");
+        proto.hasDefault.push_back(valued ? 1 : 0);
+        if (valued)
+            Value(decl, depth + 1);
     }
 }
 
@@ -461,26 +595,111 @@ void CParser::Proto(int depth)
     CheckDepth(depth);
     Expect(Tok::Ident, "a PROTO name");
     const std::string_view name = m_tok.Text();
-    InterfaceDeclarations(true, depth);
+    CVrmlProto& proto = m_doc.protos.emplace_back();
+    proto.name = name;
+    InterfaceDeclarations(proto, true, depth);
     Expect(Tok::Open, "'{' of the PROTO body");
-    // The body: statements whose nodes are not part of the scene.
-    m_protos[name] = 1;
+    // The body has its own DEF names; PROTOs declared in it end with it, while those declared
+    // before stay visible.
+    auto outerDefs = std::move(m_defs);
+    m_defs.clear();
+    const auto outerProtos = m_protoDefs;
+    m_defining.push_back(name);
     while (m_tok.Peek() != Tok::Close) {
-        if (m_tok.Peek() == Tok::End)
+        if (m_tok.Peek() == Tok::End) {
+            m_tok.Next();
             Unexpected("'}'");
-        const CVrmlNode* ignored = nullptr;
-        Statement(ignored, depth + 1);
+        }
+        const CVrmlNode* node = nullptr;
+        if (Statement(node, depth + 1) && node)
+            proto.body.push_back(node);
     }
     m_tok.Next();
+    m_defining.pop_back();
+    m_defs = std::move(outerDefs);
+    m_protoDefs = outerProtos;
+    m_protoDefs[name] = &proto;
+    m_unresolved.erase(name);
+    if (depth == 0)
+        m_topProtos.push_back(&proto);
 }
 
-void CParser::ExternProto()
+void CParser::ExternProto(int depth)
 {
+    CheckDepth(depth);
     Expect(Tok::Ident, "an EXTERNPROTO name");
-    m_protos[m_tok.Text()] = 1;
-    InterfaceDeclarations(false, 0);
+    const std::string_view name = m_tok.Text();
+    const size_t line = m_tok.Line();
+    CVrmlProto declaration;
+    InterfaceDeclarations(declaration, false, depth);
     CVrmlField urls;
-    Value(urls, 0);
+    Value(urls, depth);
+    if (const CVrmlProto* proto = ResolveExtern(name, urls, line)) {
+        m_protoDefs[name] = proto;
+        m_unresolved.erase(name);
+    } else {
+        m_protoDefs.erase(name);
+        m_unresolved.insert(name);
+    }
+}
+
+const CVrmlProto* CParser::ResolveExtern(std::string_view name, const CVrmlField& urls, size_t line)
+{
+    bool anyLocal = false;
+    for (std::string_view raw : urls.strings) {
+        const std::string url = UnescapeVrmlString(raw);
+        if (!IsLocalUrl(url))
+            continue;
+        anyLocal = true;
+        if (!m_context.files)
+            break;
+        std::string fragment;
+        const std::filesystem::path path = ResolveLocalUrl(url, m_context.filePath, &fragment);
+        const std::vector<const CVrmlProto*>* protos = ExternFile(path, line);
+        if (!protos)
+            continue;
+        for (const CVrmlProto* proto : *protos)
+            if (fragment.empty() || proto->name == fragment)
+                return proto;
+    }
+    std::string quoted(1, '\'');
+    quoted.append(name.substr(0, 40));
+    quoted.push_back('\'');
+    if (!anyLocal)
+        m_report.Recoverable(line, "no url of the EXTERNPROTO " + quoted +
+                                       " names a local file (files are never fetched); its instances are skipped");
+    else
+        m_report.Recoverable(line, "the EXTERNPROTO " + quoted + " is found in none of its files; its instances are "
+                                   "skipped");
+    return nullptr;
+}
+
+const std::vector<const CVrmlProto*>* CParser::ExternFile(const std::filesystem::path& path, size_t line)
+{
+    if (const auto it = m_doc.externFiles.find(path); it != m_doc.externFiles.end())
+        return &it->second;  // read before, or being read (a file that declares itself)
+    if (m_context.fileDepth + 1 > kMaxVrmlFileDepth)
+        Fail(line, "EXTERNPROTO and Inline files lie more than " + std::to_string(kMaxVrmlFileDepth) +
+                       " files deep, the most one read follows");
+    m_doc.externFiles[path];
+    std::string text, reason;
+    if (!LoadVrmlFile(*m_context.files, path, text, reason)) {
+        m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not read: " + reason);
+        return nullptr;
+    }
+    if (!text.starts_with("#VRML V2.0 utf8")) {
+        m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not a VRML 2.0 file");
+        return nullptr;
+    }
+    const std::string& kept = m_doc.texts.emplace_back(std::move(text));
+    const std::string outerName = m_report.ExchangeFileName(path.filename().string());
+    CParser file(VrmlBodyText(kept), m_doc, m_report, {path, m_context.files, m_context.fileDepth + 1});
+    std::vector<const CVrmlNode*> ignored;
+    file.Run(ignored);
+    m_report.ExchangeFileName(outerName);
+    std::vector<const CVrmlProto*>& protos = m_doc.externFiles[path];
+    protos = file.TopLevelProtos();
+    return &protos;
 }
 
 } // namespace
@@ -501,4 +720,21 @@ void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report)
 {
     CParser parser(text, doc, report);
     parser.Run();
+}
+
+void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context,
+               std::vector<const CVrmlNode*>& roots)
+{
+    CParser parser(text, doc, report, context);
+    parser.Run(roots);
+}
+
+std::string_view VrmlBodyText(std::string_view text)
+{
+    size_t eol = text.find_first_of("\r\n");
+    if (eol == std::string_view::npos)
+        return {};
+    if (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
+        ++eol;
+    return text.substr(eol + 1);
 }

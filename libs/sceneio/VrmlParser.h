@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 // VRML 97 field value is a run of numbers, strings or booleans, a bracketed list of those, or
 // nodes. The node builder checks them against the type each field must have.
 
+class CVrmlFileSource;
 struct CVrmlNode;
 
 struct CVrmlField {
@@ -44,9 +47,48 @@ struct CVrmlNode {
     }
 };
 
+// A PROTO: its interface (each field with its default value; events have none) and its body.
+// An instance becomes a copy of the body's first node with every IS bound.
+struct CVrmlProto {
+    std::string_view name;
+    std::vector<CVrmlField> interface;
+    std::vector<uint8_t> hasDefault;  // per interface entry
+    std::vector<const CVrmlNode*> body;
+    const CVrmlField* Declared(std::string_view field) const
+    {
+        for (size_t i = 0; i < interface.size(); ++i)
+            if (interface[i].name == field)
+                return hasDefault[i] ? &interface[i] : nullptr;
+        return nullptr;
+    }
+};
+
 struct CVrmlDocument {
     std::deque<CVrmlNode> arena;
     std::vector<const CVrmlNode*> roots;
+    std::deque<CVrmlProto> protos;
+    // Files pulled in during the read (EXTERNPROTO and Inline files); nodes point into them.
+    std::deque<std::string> texts;
+    // Each EXTERNPROTO file is read once per read: the PROTOs it declares at its top level.
+    std::map<std::filesystem::path, std::vector<const CVrmlProto*>> externFiles;
+    size_t expandedNodes = 0;
+};
+
+// The most bytes of one string and values of one field (an MF field, or an SFImage's numbers).
+inline constexpr size_t kMaxVrmlStringLength = size_t(1) << 20;
+inline constexpr size_t kMaxVrmlFieldValues = size_t(1) << 25;
+// The most pixels of a PixelTexture's image.
+inline constexpr size_t kMaxVrmlImagePixels = size_t(1) << 22;
+
+// The most nodes PROTO instances may add to one read (it stops USE and PROTO expansion bombs).
+inline constexpr size_t kMaxVrmlProtoNodes = 1'000'000;
+
+// Where the text parsed comes from: the base of its EXTERNPROTO urls, the files they are read
+// from (null: none are read), and how deep in referenced files it lies.
+struct CVrmlParseContext {
+    std::filesystem::path filePath;
+    CVrmlFileSource* files = nullptr;
+    int fileDepth = 0;
 };
 
 std::string UnescapeVrmlString(std::string_view raw);
@@ -57,3 +99,10 @@ inline constexpr int kMaxVrmlDepth = 200;
 // Parses text (after its header line) into doc. Syntax errors are fatal and reported through
 // report; a USE of an unknown name is skipped with a recoverable message.
 void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report);
+// The same for a file of the read (the world itself, or an Inline's file, whose top-level
+// nodes go to roots rather than doc.roots).
+void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context,
+               std::vector<const CVrmlNode*>& roots);
+
+// The text after the "#VRML V2.0 utf8" line (ending at LF, CR LF or CR); empty when none.
+std::string_view VrmlBodyText(std::string_view text);

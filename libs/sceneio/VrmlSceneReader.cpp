@@ -1,5 +1,7 @@
 #include "libs/sceneio/VrmlSceneReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -11,7 +13,12 @@
 #include "libs/sceneio/SceneRefs.h"
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlMath.h"
+#include "libs/sceneio/TextDecoding.h"
+#include "libs/sceneio/VrmlFaces.h"
+#include "libs/sceneio/VrmlFiles.h"
+#include "libs/sceneio/VrmlFrames.h"
 #include "libs/sceneio/VrmlParser.h"
+#include "libs/sceneio/VrmlShapeReader.h"
 #include "libs/sceneio/VrmlWriter.h"
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
@@ -21,6 +28,34 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Nodes read and passed over without a message: what they describe (lights, fog, navigation,
+// the background, sensors, interpolators, scripts) has no place in the scene graph, and the
+// background is the 3D view's own setting, which a file must not change.
+bool IsIgnoredVrmlNode(std::string_view type)
+{
+    static constexpr std::string_view kIgnored[] = {
+        "DirectionalLight", "PointLight", "SpotLight", "Fog", "NavigationInfo", "Background", "TimeSensor",
+        "Script", "ProximitySensor", "VisibilitySensor", "CylinderSensor", "PlaneSensor", "SphereSensor",
+        "TouchSensor", "ColorInterpolator", "CoordinateInterpolator", "NormalInterpolator",
+        "OrientationInterpolator", "PositionInterpolator", "ScalarInterpolator"};
+    for (std::string_view ignored : kIgnored) {
+        if (type == ignored)
+            return true;
+    }
+    return false;
+}
+
+bool IsMidiFileName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mid" || ext == ".midi";
+}
 
 // The extension and the standard nodes disagree.
 struct CExtMismatch {
@@ -83,15 +118,6 @@ bool ParseDoubles(std::string_view list, std::vector<double>& out, size_t expect
     return expected == 0 || out.size() == expected;
 }
 
-uint8_t ColorByte(double f)
-{
-    if (!(f > 0))
-        return 0;
-    if (f >= 1)
-        return 255;
-    return static_cast<uint8_t>(std::lround(f * 255));
-}
-
 const CVrmlNode* ExtOf(const CVrmlNode& info)
 {
     if (info.type != "WorldInfo")
@@ -104,8 +130,10 @@ const CVrmlNode* ExtOf(const CVrmlNode& info)
 
 class CBuilder {
 public:
-    CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget)
-        : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget) {}
+    CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget,
+             CVrmlDocument& doc, CVrmlFileSource& files)
+        : m_report(report), m_scenePath(scenePath), m_cache(cache), m_ext(honourExt), m_budget(budget),
+          m_shapes(report, cache, scenePath), m_doc(doc), m_files(files), m_reading{scenePath.lexically_normal()} {}
 
     void Build(const CVrmlDocument& doc, CGroupNode& target);
 
@@ -138,6 +166,7 @@ private:
     void Child(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
     void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Inline(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
     void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent, size_t line);
     void ForeignShape(const CVrmlNode& shape, CFacesetNode& faceset);
@@ -148,6 +177,9 @@ private:
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
     std::optional<std::string> String(const CVrmlNode& node, std::string_view name);
     bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
+    // Names and texts as the program keeps them: our own files hold exactly what was written;
+    // other programs' are decoded leniently.
+    std::string Text(std::string_view bytes) const { return m_ext ? std::string(bytes) : DecodeLenientText(bytes); }
     TextureHandle AcquireUrl(std::string_view url)
     {
         const std::string name = PathFromUrl(url, m_scenePath, false);
@@ -160,6 +192,11 @@ private:
     bool m_ext;
     size_t m_budget;
     CRootNode* m_root = nullptr;
+    bool m_worldInfoTaken = false;
+    CVrmlShapeReader m_shapes;  // the standard nodes' mapping, with the caps of the whole read
+    CVrmlDocument& m_doc;       // Inline files are parsed into it
+    CVrmlFileSource& m_files;
+    std::vector<fs::path> m_reading;  // the world and the Inline files being read, outermost first
 };
 
 bool CBuilder::Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count)
@@ -187,7 +224,7 @@ std::optional<std::string> CBuilder::String(const CVrmlNode& node, std::string_v
             m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs a string; its value is ignored");
         return std::nullopt;
     }
-    return UnescapeVrmlString(f->strings[0]);
+    return Text(UnescapeVrmlString(f->strings[0]));
 }
 
 bool CBuilder::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
@@ -207,9 +244,15 @@ std::optional<std::string> CBuilder::SoundOf(const CVrmlNode& sound, bool resolv
     const CVrmlField* source = sound.Find("source");
     if (!source || source->nodes.size() != 1 || !source->nodes[0] || source->nodes[0]->type != "AudioClip")
         return std::nullopt;
-    const auto url = String(*source->nodes[0], "url");
-    if (!url)
+    const CVrmlField* urls = source->nodes[0]->Find("url");
+    if (!urls || urls->strings.empty())
         return std::nullopt;
+    const auto url = FirstLocalUrl(urls->strings);
+    if (!url) {
+        m_report.Recoverable(urls->line, "no url of the AudioClip names a local file (files are never fetched); "
+                                         "the sound is skipped");
+        return std::nullopt;
+    }
     return PathFromUrl(*url, m_scenePath, resolve);
 }
 
@@ -225,7 +268,8 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
                               (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix));
             if (mark || ExtOf(*node))
                 continue;
-            if (m_root) {
+            if (m_root && !m_worldInfoTaken) {
+                m_worldInfoTaken = true;  // the first WorldInfo gives the title and summary
                 if (node->Find("title"))
                     m_root->SetTitleText(String(*node, "title"));
                 if (info) {
@@ -233,7 +277,7 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
                     for (size_t i = 0; i < info->strings.size(); ++i) {
                         if (i)
                             summary += "\r\n";
-                        summary += UnescapeVrmlString(info->strings[i]);
+                        summary += Text(UnescapeVrmlString(info->strings[i]));
                     }
                     m_root->SetSummaryText(summary);
                 }
@@ -242,11 +286,14 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
         }
         if (node->type == "Sound") {
             // A sound outside every object is the scene's background music.
-            if (m_root) {
-                std::optional<std::string> midi = SoundOf(*node, true);
-                if (midi)
-                    m_root->ExchangeMidiFile(midi);
-            }
+            // In another program's world only a MIDI clip can be that, and the first one wins.
+            std::optional<std::string> midi = m_root ? SoundOf(*node, true) : std::nullopt;
+            const bool music = midi && (m_ext || IsMidiFileName(*midi)) && (m_ext || !m_root->GetMidiFile());
+            if (music)
+                m_root->ExchangeMidiFile(midi);
+            else if (!m_ext)
+                m_report.Recoverable(node->line, "a Sound outside every object that is not the first MIDI clip "
+                                                 "is not read; skipped");
             continue;
         }
         if (node->type == "Shape") {
@@ -290,8 +337,12 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
             continue;  // ours plays an object's sound on a click; nothing to keep
         if (node->type == "Sound") {
             if (posit) {
-                if (auto file = SoundOf(*node, true))
-                    posit->SetSound(*file);
+                if (auto file = SoundOf(*node, true)) {
+                    if (posit->GetSound())
+                        m_report.Recoverable(node->line, "an object has a second Sound; it is dropped");
+                    else
+                        posit->SetSound(*file);
+                }
             } else {
                 m_report.Recoverable(node->line, "a Sound outside an object is not read; skipped");
             }
@@ -322,10 +373,33 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
         Transform(node, parent, depth, nullptr);
         return;
     }
-    if (node.type == "Group") {
+    if (node.type == "Group" || node.type == "Billboard" || node.type == "Collision") {
+        // Billboard's axis and Collision's proxy have no place in the graph.
         GroupNode(node, parent, depth);
         return;
     }
+    if (node.type == "Switch" || node.type == "LOD") {
+        // Switch shows its chosen child only, LOD its first level.
+        const bool isSwitch = node.type == "Switch";
+        const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
+        double which = isSwitch ? -1 : 0;
+        if (isSwitch)
+            Numbers(node, "whichChoice", &which, 1);
+        if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
+            const CVrmlNode& chosen = *list->nodes[size_t(which)];
+            if (chosen.type == "Shape")
+                Faceset({&chosen}, nullptr, parent, chosen.line);
+            else
+                Child(chosen, parent, depth + 1);
+        }
+        return;
+    }
+    if (node.type == "Inline") {
+        Inline(node, parent, depth);
+        return;
+    }
+    if (IsIgnoredVrmlNode(node.type))
+        return;
     if (node.type == "Anchor") {
         const CVrmlField* children = node.Find("children");
         if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
@@ -381,7 +455,7 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         frame.O = frame.O + c - (frame.X * c.x + frame.Y * c.y + frame.Z * c.z);
     }
     if (!node.defName.empty() && &node != anchor)
-        posit->SetName(std::string(node.defName));
+        posit->SetName(Text(node.defName));
     for (size_t i = 1; i < ext.size(); ++i) {
         const std::vector<std::string_view> tokens = SplitTokens(ext[i]);
         if (tokens.empty())
@@ -418,6 +492,58 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
     CPositNode* raw = posit.get();
     Link(parent, std::move(posit));
     Children(children, *raw, depth + 1, raw);
+}
+
+void CBuilder::Inline(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    const CVrmlField* urls = node.Find("url");
+    if (!urls || urls->strings.empty())
+        return;
+    const std::optional<std::string> url = FirstLocalUrl(urls->strings);
+    if (!url) {
+        m_report.Recoverable(urls->line, "no url of the Inline names a local file (files are never fetched); skipped");
+        return;
+    }
+    const fs::path path = ResolveLocalUrl(*url, m_scenePath);
+    const std::string name = "'" + path.filename().string().substr(0, 60) + "'";
+    if (std::find(m_reading.begin(), m_reading.end(), path) != m_reading.end()) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is already being read (a cycle); skipped");
+        return;
+    }
+    if (m_reading.size() > static_cast<size_t>(kMaxVrmlFileDepth)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " lies more than " +
+                                             std::to_string(kMaxVrmlFileDepth) + " files deep; skipped");
+        return;
+    }
+    std::string text, reason;
+    if (!LoadVrmlFile(m_files, path, text, reason)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is not read (" + reason + "); skipped");
+        return;
+    }
+    if (!HasVrmlHeader(text)) {
+        m_report.Recoverable(urls->line, "the Inline file " + name + " is not a VRML 2.0 file; skipped");
+        return;
+    }
+    m_budget += text.size();
+    const std::string& kept = m_doc.texts.emplace_back(std::move(text));
+
+    // The file's own references resolve against its own path, and its messages name it.
+    const std::string outerName = m_report.ExchangeFileName(path.filename().string());
+    const fs::path outerPath = m_scenePath;
+    m_scenePath = path;
+    m_shapes.SetScenePath(path);
+    m_reading.push_back(path);
+    CVrmlField children;
+    const CVrmlParseContext context{path, &m_files, static_cast<int>(m_reading.size()) - 1};
+    ParseVrml(VrmlBodyText(kept), m_doc, m_report, context, children.nodes);
+    auto group = std::make_unique<CGroupNode>();
+    CGroupNode* raw = group.get();
+    Link(parent, std::move(group));
+    Children(&children, *raw, depth + 1, nullptr);
+    m_reading.pop_back();
+    m_scenePath = outerPath;
+    m_shapes.SetScenePath(outerPath);
+    m_report.ExchangeFileName(outerName);
 }
 
 void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
@@ -461,16 +587,17 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
 void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent)
 {
     auto camera = std::make_unique<CCameraNode>();
-    double position[3] = {0, 0, 10}, orientation[4] = {0, 0, 1, 0}, fov = 0.785398;
+    double position[3] = {0, 0, 10}, orientation[4] = {0, 0, 1, 0}, fov = kDefaultFieldOfView;
     Numbers(viewpoint, "position", position, 3);
     Numbers(viewpoint, "orientation", orientation, 4);
     Numbers(viewpoint, "fieldOfView", &fov, 1);
     CFrame frame;
     frame.O = {position[0], position[1], position[2]};
     AxisAngleToMatrix(orientation, frame.X, frame.Y, frame.Z);
-    double angle = 2 * std::tan(fov / 2);
-    if (!(fov > 0 && fov < 3.14159265358979))
-        angle = 0.75;
+    bool inRange = true;
+    double angle = ViewpointFieldOfView(fov, inRange);
+    if (!inRange)
+        m_report.Recoverable(viewpoint.line, "a Viewpoint's fieldOfView lies outside (0, pi); the default pi/4 is used");
     if (ext) {
         for (const std::string& entry : ExtEntries(*ext)) {
             const auto tokens = SplitTokens(entry);
@@ -513,6 +640,11 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
     auto facesetNode = std::make_unique<CFacesetNode>();
     CFacesetNode& faceset = *facesetNode;
     Link(parent, std::move(facesetNode));
+    if (!ext) {
+        for (const CVrmlNode* shape : shapeNodes)
+            m_shapes.AppendShape(*shape, faceset);
+        return;
+    }
     std::vector<CShapeData> shapes(shapeNodes.size());
     struct Releaser {
         std::vector<CShapeData>& shapes;
@@ -605,52 +737,6 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
     auto point = [&](const CShapeData& s, size_t i) {
         return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
     };
-
-    if (!ext) {
-        // The standard nodes alone: one face per polygon, a mapping from the texture
-        // coordinates of its first three vertices.
-        for (CShapeData& s : shapes) {
-            for (size_t p = 0; p < s.polygons.size(); ++p) {
-                auto face = std::make_unique<CFace>();
-                bool ok = true;
-                for (size_t k = s.polygons[p].first; k < s.polygons[p].second; ++k) {
-                    const double idx = s.index[k];
-                    if (!(idx >= 0) || idx * 3 + 2 >= static_cast<double>(s.points.size())) {
-                        ok = false;
-                        break;
-                    }
-                    face->m_outer.m_vertices.push_back(point(s, static_cast<size_t>(idx)));
-                }
-                if (!ok) {
-                    m_report.Recoverable(s.line, "a face refers to a point that does not exist; skipped");
-                    continue;
-                }
-                face->m_appearance.color = polygonColor(s, p);
-                if (s.texture && face->m_outer.m_vertices.size() >= 3 && !s.uvs.empty()) {
-                    auto mapping = std::make_unique<TextureMapping>();
-                    bool mapped = true;
-                    for (int k = 0; k < 3; ++k) {
-                        const size_t vi = static_cast<size_t>(s.index[s.polygons[p].first + static_cast<size_t>(k)]);
-                        if (vi * 2 + 1 >= s.uvs.size()) {
-                            mapped = false;
-                            break;
-                        }
-                        const CVector3& v = face->m_outer.m_vertices[static_cast<size_t>(k)];
-                        mapping->points[k] = {v.x, v.y, v.z, static_cast<float>(s.uvs[vi * 2]),
-                                              static_cast<float>(s.uvs[vi * 2 + 1])};
-                    }
-                    if (mapped) {
-                        TextureHandle h = m_cache.AddRef(s.texture);
-                        face->m_appearance.ExchangeTexture(h);
-                        face->m_pMapping = std::move(mapping);
-                    }
-                }
-                Spend(1, s.line);
-                faceset.GetFaces().AddTail(face.release());
-            }
-        }
-        return;
-    }
 
     // Our extension: one entry per face, in the face set's order.
     const auto entries = ExtEntries(*ext);
@@ -823,11 +909,20 @@ bool HasVrmlHeader(std::string_view text)
 void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
                    CReadReport& report)
 {
+    ReadVrmlScene(text, target, scenePath, cache, report, DiskFileSource());
+}
+
+void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
+                   CReadReport& report, CVrmlFileSource& files)
+{
     report.SetWhere(CReadReport::Where::Line);
-    const size_t eol = text.find('\n');
+    // The header line ends at LF, CR LF or a lone CR.
+    size_t eol = text.find_first_of("\r\n");
+    if (eol != std::string_view::npos && text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
+        ++eol;
     const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     CVrmlDocument doc;
-    ParseVrml(body, doc, report);
+    ParseVrml(body, doc, report, {scenePath, &files, 0}, doc.roots);
     bool marked = false;
     for (const CVrmlNode* node : doc.roots)
         if (node->type == "WorldInfo") {
@@ -842,7 +937,7 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
     const size_t firstNew = static_cast<size_t>(target.GetChildren().GetCount());
     const size_t budget = text.size() + 1024;
     try {
-        CBuilder builder(report, scenePath, cache, marked, budget);
+        CBuilder builder(report, scenePath, cache, marked, budget, doc, files);
         builder.Build(doc, target);
     } catch (const CExtMismatch& mismatch) {
         // Drop what was built and read the standard nodes alone.
@@ -853,7 +948,7 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
         }
         report.Recoverable(mismatch.line, "the file was changed by another program: the program's own data in it "
                                           "no longer fits and is ignored");
-        CBuilder builder(report, scenePath, cache, false, budget);
+        CBuilder builder(report, scenePath, cache, false, budget, doc, files);
         builder.Build(doc, target);
     }
 }

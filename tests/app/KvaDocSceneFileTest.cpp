@@ -14,6 +14,7 @@
 #include "tests/support/SceneDump.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace vireon::test {
 namespace {
@@ -219,6 +220,34 @@ TEST_F(KvaDocSceneFileTest, ASaveIntoAMissingFolderOrOverAReadOnlyFileKeepsTheOl
     }
     EXPECT_NE(Get("house.wrl"), saved);
     EXPECT_FALSE(doc.IsModified());
+}
+
+} // namespace
+} // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+TEST_F(KvaDocSceneFileTest, AForeignWorldsFirstViewpointBecomesTheStartCamera)
+{
+    const auto file = Path("harbour.wrl");
+    std::ofstream(file, std::ios::binary)
+        << "#VRML V2.0 utf8\n"
+           "Transform { translation 10 0 0 children [\n"
+           "  Viewpoint { position 0 2 6 orientation 0 1 0 0.5 fieldOfView 0.785398163397448 description \"Quay\" }\n"
+           "  Shape { geometry Box { } } ] }\n"
+           "Viewpoint { position 9 9 9 description \"Second\" }\n";
+    CTestDoc& doc = NewDoc(1);
+    ASSERT_TRUE(doc.OpenDocument(QString::fromStdString(file.string())));
+    CRootNode* root = doc.GetSceneRoot();
+    CCameraNode* first = FindFirstCamera(root);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), std::optional<std::string>("Quay"));
+    const CFrame& placed = FindFreeCamera(root, nullptr)->GetFrame();
+    EXPECT_NEAR(placed.O.x, 10, 1e-9);
+    EXPECT_NEAR(placed.O.y, 2, 1e-9);
+    EXPECT_NEAR(placed.O.z, 6, 1e-9);
+    EXPECT_NEAR(FindFreeCamera(root, nullptr)->GetViewAngle(), 0.828427124746, 1e-9);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "model/ShapeDescription.h"
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
+#include "tests/support/SolidOracle.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/ShapeMeshTestAccess.h"
 #include "tests/support/SolidConfigurations.h"
@@ -351,7 +352,7 @@ TEST(FaceSplittingTest, ConflictingEdgeStateRaisesAndTheAbortedRunLeavesTheScene
         EXPECT_EQ(edge.state, 0);
 }
 
-TEST(FaceSplittingTest, NonConvexToolFailsTheRunAndTheSceneIsUnchanged)
+TEST(FaceSplittingTest, NonConvexToolCutAlongItsCapsPlaneStaysClosedAndAborts)
 {
     CScopedModelGlobals globals;
     // A U-shaped prism from y = 0 to 1, built without the convexity refusal, under a large
@@ -375,7 +376,13 @@ TEST(FaceSplittingTest, NonConvexToolFailsTheRunAndTheSceneIsUnchanged)
     CShapeMesh mesh;
     CShapeMeshTestAccess::SetGeometry(mesh, vertices, faces);
     globals.Undo().BeginGroup(kStringAddingShape);
-    EXPECT_EQ(mesh.ClipSceneBySolid(root.get(), 0), 0);
+    // Only the U's side faces, which are convex, cross the plane, and the section walk goes
+    // round the U: the target side makes one closed solid, the box with the U's lower half.
+    EXPECT_EQ(mesh.ClipSceneBySolid(root.get(), 0), 1);
+    const std::vector<CFacesetNode*> facesets = CollectFacesets(root.get());
+    ASSERT_EQ(facesets.size(), 1u);
+    EXPECT_TRUE(IsClosedSolid(*facesets[0]));
+    EXPECT_NEAR(SignedVolume(*facesets[0]), 20 * 19.5 * 20 + 28 * 0.5, 1e-6);
     globals.Undo().AbortGroup();
     EXPECT_EQ(TakeSnapshot(*root), before);
 }

@@ -317,18 +317,22 @@ TEST_F(ShapeApplyTest, RefusedPartLeavesNoTraceOfTheFirst)
     }
 }
 
-TEST_F(ShapeApplyTest, TargetFacesStillFailTheRun)
+TEST_F(ShapeApplyTest, CrossedTargetFacesAreSplit)
 {
-    // A tool that crosses a scene face needs the face splitting, which this build lacks: the
-    // run fails and the group is aborted.
+    // The tool crosses the big box's x = 10 side and swallows the small box: one closed solid.
     auto root = MakeLiveRoot();
     Link(root.get(), MakeBoxFaceset(CVector3(0, 0, 0), CVector3(10, 10, 10)));
-    Link(root.get(), MakeBoxFaceset(CVector3(20, 1, 1), CVector3(21, 2, 2)));  // swallowed first
+    Link(root.get(), MakeBoxFaceset(CVector3(20, 3, 3), CVector3(21, 4, 4)));
     root->SetLive(1);
     const CSceneSnapshot before = TakeSnapshot(*root);
-    EXPECT_EQ(Cube()->ApplyToNode(root.get(), CVector3(8, 4, 4), FrameAt(5, 2, 2), PlanOptions(), 0), 0);
+    ASSERT_EQ(Cube()->ApplyToNode(root.get(), CVector3(17, 4, 4), FrameAt(5, 2, 2), PlanOptions(), 0), 1);
+    const std::vector<CFacesetNode*> facesets = CollectFacesets(root.get());
+    ASSERT_EQ(facesets.size(), 1u);
+    EXPECT_TRUE(IsClosedSolid(*facesets[0]));
+    EXPECT_NEAR(SignedVolume(*facesets[0]), 1000 + 12 * 4 * 4, 1e-6);
+    EXPECT_EQ(globals.Undo().GetUndoCount(), 1);
+    globals.Undo().Undo();
     EXPECT_EQ(TakeSnapshot(*root), before);
-    EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
 }
 
 TEST_F(ShapeApplyTest, NodeThatIsNotLiveIsChangedWithoutAGroup)
@@ -407,20 +411,6 @@ TEST_F(ShapeApplyTest, NoPartsReturnsZeroWithoutTheLock)
     holder.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ(result.get(), 0);
-    EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
-}
-
-TEST_F(ShapeApplyTest, CollectingIsRefusedForNow)
-{
-    auto root = MakeLiveRoot();
-    CGroupNode collector;
-    ShapeApplyOptions options = PlanOptions();
-    options.flags |= ShapeApplyOptions::kCollect;
-    options.collector = &collector;
-    const CSceneSnapshot before = TakeSnapshot(*root);
-    EXPECT_EQ(Cube()->ApplyToNode(root.get(), kScale4, kIdentityFrame, options, 0), 0);
-    EXPECT_EQ(TakeSnapshot(*root), before);
-    EXPECT_TRUE(collector.GetChildren().IsEmpty());
     EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
 }
 

@@ -193,9 +193,7 @@ TEST_P(ToolSideConfigurationsTest, KeptPiecesLandOrientedInTheirFaceSetsAndAbort
     auto mesh = BuildTool(row.tools.back(), 100);
 
     globals.Undo().BeginGroup(kStringAddingShape);
-    // A run that cut target faces fails until they can be split; the tool side is then in the
-    // scene, in the open group.
-    EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), row.touchesTargets ? 0 : 1);
+    EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), 1);
 
     std::vector<CFacesetNode*> holders;
     for (const CFace* marker : scene.markers)
@@ -310,7 +308,7 @@ protected:
                 throw std::runtime_error("injected");
         });
         globals.Undo().BeginGroup(kStringAddingShape);
-        EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), 0);
+        EXPECT_EQ(mesh->ClipSceneBySolid(scene.root.get(), row.mode), k == 0 ? 1 : 0);
         globals.Undo().AbortGroup();
         SetSolidOpEditHook(nullptr);
         return seen;
@@ -348,8 +346,8 @@ TEST_F(ToolSideAbortTest, AbortAtEveryEditLeavesTheDumpIdentical)
         const CSceneSnapshot before = TakeSnapshot(*scene.root);
         const int edits = RunAndAbort(*row, scene, 0);
         EXPECT_EQ(TakeSnapshot(*scene.root), before);
-        // The pieces and the faces the flood keeps.
-        EXPECT_EQ(edits, static_cast<int>(row->pieces.size()));
+        // The pieces and the faces the flood keeps, then the target side's edits.
+        EXPECT_GT(edits, static_cast<int>(row->pieces.size()));
         for (int k = 1; k <= edits; ++k) {
             SCOPED_TRACE(k);
             RunAndAbort(*row, scene, k);
@@ -360,7 +358,7 @@ TEST_F(ToolSideAbortTest, AbortAtEveryEditLeavesTheDumpIdentical)
     }
 }
 
-TEST_F(ToolSideAbortTest, ApplyToNodeRefusesRunsThatCutTargetFaces)
+TEST_F(ToolSideAbortTest, ApplyToNodeCompletesRunsThatCutTargetFaces)
 {
     SolidScene scene = SolidConfigurations()[0].build();
     const CSceneSnapshot before = TakeSnapshot(*scene.root);
@@ -368,9 +366,13 @@ TEST_F(ToolSideAbortTest, ApplyToNodeRefusesRunsThatCutTargetFaces)
     frame.O = CVector3(3, 1, 1);
     ShapeApplyOptions options;
     for (int extract : {0, 1}) {
-        EXPECT_EQ(CShapeDescription::GetCube()->ApplyToNode(scene.root.get(), CVector3(2, 2, 2), frame, options, extract), 0);
+        EXPECT_EQ(CShapeDescription::GetCube()->ApplyToNode(scene.root.get(), CVector3(2, 2, 2), frame, options, extract), 1);
+        EXPECT_TRUE(IsClosedSolid(*scene.facesets[0]));
+        EXPECT_NEAR(SignedVolume(*scene.facesets[0]), extract ? 64 - 4 : 64 + 4, 1e-9);
+        EXPECT_EQ(globals.Undo().GetUndoCount(), 1);
+        globals.Undo().Undo();
         EXPECT_EQ(TakeSnapshot(*scene.root), before);
-        EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
+        globals.Undo().Clear();
     }
 }
 
@@ -427,8 +429,11 @@ TEST_F(ToolSideAbortTest, UnjoinedOverlappingAndOpenFaceSetsNeverCorruptTheScene
             CShapeDescription* description = new CShapeDescription;
             std::unique_ptr<CShapeDescription, CShapeDescriptionDeleter> holder(description);
             description->m_parts.push_back(tool.part);
-            EXPECT_EQ(description->ApplyToNode(scene.root.get(), tool.scale, frame, ShapeApplyOptions{}, mode), 0);
+            // A run that completes is one undo step; one that fails leaves nothing.
+            if (description->ApplyToNode(scene.root.get(), tool.scale, frame, ShapeApplyOptions{}, mode) == 1)
+                globals.Undo().Undo();
             EXPECT_EQ(TakeSnapshot(*scene.root), before);
+            globals.Undo().Clear();
         }
     }
 }

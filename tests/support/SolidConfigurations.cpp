@@ -25,6 +25,20 @@ SolidTool Prism(double x0, double y0, double x1, double y1, double height)
     return tool;
 }
 
+// The box's face at y = 0, which the rows' tools leave whole: a marker that stays in the
+// scene once the target faces are split.
+const CFace* BottomFace(const CFacesetNode* box)
+{
+    for (const CFace* face : box->GetFaces()) {
+        bool low = true;
+        for (const CVector3& v : face->m_outer.m_vertices)
+            low = low && v.y == 0;
+        if (low)
+            return face;
+    }
+    return nullptr;
+}
+
 // A root holding one box face set.
 SolidScene OneBox(const CVector3& min, const CVector3& max)
 {
@@ -43,7 +57,13 @@ SolidScene WallScene() { return OneBox({0, 0, 0}, {6, 4, 0.5}); }
 SolidScene LargeBoxScene() { return OneBox({0, 0, 0}, {6, 6, 6}); }
 SolidScene SmallBoxScene() { return OneBox({2, 2, 2}, {3, 3, 3}); }
 
-SolidScene ColumnScene() { return OneBox({1.5, 0, 1.5}, {2.5, 10, 2.5}); }
+SolidScene ColumnScene()
+{
+    // The tool cuts every side of the column.
+    SolidScene scene = OneBox({1.5, 0, 1.5}, {2.5, 10, 2.5});
+    scene.markers = {BottomFace(scene.facesets[0])};
+    return scene;
+}
 
 SolidScene EmptyScene()
 {
@@ -61,7 +81,7 @@ SolidScene TwoGroupsScene()
         CGroupNode* group = Link<CGroupNode>(scene.root.get(), std::make_unique<CGroupNode>());
         CFacesetNode* box = Link<CFacesetNode>(group, MakeBoxFaceset({x, 0, 0}, {x + 2, 4, 4}));
         scene.facesets.push_back(box);
-        scene.markers.push_back(box->GetFaces().GetHead());
+        scene.markers.push_back(BottomFace(box));
     }
     scene.root->SetLive(1);
     return scene;

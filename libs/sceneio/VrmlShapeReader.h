@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CFacesetNode;
+class CReadReport;
+class CTextureCache;
+struct CVrmlField;
+struct CVrmlNode;
+
+// Reading the Shape nodes of worlds written by other programs into our faces: the appearance
+// (Material, ImageTexture, MovieTexture, PixelTexture, TextureTransform) and every geometry
+// node the scene graph can hold.
+
+// Caps on what one read may build, whatever the file says; reaching one ends the read.
+struct CVrmlBuildLimits {
+    size_t maxFaces = 4'000'000;
+    size_t maxVertices = 16'000'000;
+};
+
+// The first entry of a url list that names a local file: a relative or absolute path or a
+// "file:" URL. Entries with any other scheme ("http:", "urn:", ...) are passed over; a single
+// letter before the colon is a drive, not a scheme.
+std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls);
+bool IsLocalUrl(std::string_view url);
+
+class CVrmlShapeReader {
+public:
+    CVrmlShapeReader(CReadReport& report, CTextureCache& cache, const std::filesystem::path& scenePath,
+                     const CVrmlBuildLimits& limits = {})
+        : m_report(report), m_cache(cache), m_scenePath(scenePath), m_limits(limits) {}
+
+    // Appends the Shape's faces to faceset. Problems are reported (the shape or its part is
+    // then skipped); a cap reached is fatal.
+    void AppendShape(const CVrmlNode& shape, CFacesetNode& faceset);
+
+    // The path textures are acquired against from now on (an Inline file's own).
+    void SetScenePath(const std::filesystem::path& scenePath) { m_scenePath = scenePath; }
+    size_t GetFaceCount() const { return m_faces; }
+    size_t GetVertexCount() const { return m_vertices; }
+
+private:
+    struct Look;
+    void ReadAppearance(const CVrmlNode* appearance, Look& look);
+    void ReadTexture(const CVrmlNode& texture, Look& look);
+    const CVrmlNode* NodeOf(const CVrmlNode& node, std::string_view field, std::string_view type);
+    bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
+    bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
+    double Number(const CVrmlNode& node, std::string_view name, double fallback);
+    void Charge(size_t faces, size_t vertices, size_t line);
+
+    CReadReport& m_report;
+    CTextureCache& m_cache;
+    std::filesystem::path m_scenePath;
+    CVrmlBuildLimits m_limits;
+    size_t m_faces = 0;
+    size_t m_vertices = 0;
+};
