@@ -16,6 +16,7 @@
 #include <QtCore/QTimerEvent>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
@@ -114,6 +115,14 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
     if (!bMakeVisible)
         return;
     const bool firstShow = isHidden();
+    // A frame nobody has sized takes most of its screen, as a new top-level window does on the
+    // desktop, rather than the small size its empty panes would ask for.
+    if (firstShow && !testAttribute(Qt::WA_Resized))
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = area.size() * 0.85;
+            setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
+        }
     show();
     if (firstShow)
         activateWindow();

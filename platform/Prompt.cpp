@@ -4,6 +4,7 @@
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -62,55 +63,83 @@ QMessageBox::Icon IconOf(UINT icon)
     }
 }
 
+// Prompts are children of the main window. Should that window be destroyed while a prompt's
+// own event loop runs, Qt deletes the prompt with it; so prompts live on the heap, watched by a
+// guarded pointer, and a prompt that went that way answers as if cancelled.
+template <class Dialog>
+class CWatchedDialog {
+public:
+    template <class... Args>
+    explicit CWatchedDialog(Args&&... args) : m_dialog(new Dialog(std::forward<Args>(args)...)) {}
+    ~CWatchedDialog() { delete m_dialog.data(); }
+    CWatchedDialog(const CWatchedDialog&) = delete;
+    CWatchedDialog& operator=(const CWatchedDialog&) = delete;
+
+    Dialog* operator->() const { return m_dialog.data(); }
+    // Runs the dialog; false when it was destroyed while it ran.
+    bool Exec(int& result)
+    {
+        result = m_dialog->exec();
+        return !m_dialog.isNull();
+    }
+
+private:
+    QPointer<Dialog> m_dialog;
+};
+
 CPromptAnswer RunMessageBox(const CPromptRequest& request)
 {
-    QMessageBox box(IconOf(request.Icon()), request.caption, request.text, QMessageBox::NoButton, AfxGetMainWnd());
+    CWatchedDialog<QMessageBox> box(IconOf(request.Icon()), request.caption, request.text, QMessageBox::NoButton,
+                                    AfxGetMainWnd());
     const auto buttons = ButtonsOf(request.Buttons());
     std::vector<std::pair<QAbstractButton*, int>> made;
     for (const auto& [standard, answer] : buttons)
-        made.emplace_back(box.addButton(standard), answer);
+        made.emplace_back(box->addButton(standard), answer);
     const size_t defaultIndex = static_cast<size_t>(request.DefaultButton());
     if (defaultIndex < made.size())
-        box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
-    box.exec();
+        box->setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
     CPromptAnswer answer;
     answer.nResult = GetEscapeAnswer(request.nType);
-    for (const auto& [button, result] : made)
-        if (box.clickedButton() == button)
-            answer.nResult = result;
+    int result = 0;
+    if (!box.Exec(result))
+        return answer;
+    for (const auto& [button, value] : made)
+        if (box->clickedButton() == button)
+            answer.nResult = value;
     return answer;
 }
 
 CPromptAnswer RunFileDialog(const CPromptRequest& request)
 {
     const bool open = request.kind == PromptKind::FileOpen;
-    QFileDialog dialog(AfxGetMainWnd(), request.caption);
+    CWatchedDialog<QFileDialog> dialog(AfxGetMainWnd(), request.caption);
     // Qt's own dialog tells filters apart by their text, so two filters of one pattern stay
     // distinct; the patterns themselves are hidden because the texts already show them.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog->setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!open && !(request.flags & OFN_OVERWRITEPROMPT))
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     QString suffix = request.defaultExt;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
+    dialog->setDefaultSuffix(suffix);
     if (!request.filters.isEmpty()) {
-        dialog.setNameFilters(request.filters);
+        dialog->setNameFilters(request.filters);
         const int index = request.nFilterIndex >= 1 && request.nFilterIndex <= request.filters.size() ? request.nFilterIndex : 1;
-        dialog.selectNameFilter(request.filters[index - 1]);
+        dialog->selectNameFilter(request.filters[index - 1]);
     }
     if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+        dialog->selectFile(request.fileName);
 
     CPromptAnswer answer;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    int result = 0;
+    if (!dialog.Exec(result) || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return answer;
     answer.nResult = IDOK;
-    answer.path = dialog.selectedFiles().constFirst();
-    answer.nFilterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter())) + 1;
+    answer.path = dialog->selectedFiles().constFirst();
+    answer.nFilterIndex = static_cast<int>(request.filters.indexOf(dialog->selectedNameFilter())) + 1;
     return answer;
 }
 

@@ -5,7 +5,9 @@
 #include "view3d/RenderKitList.h"
 
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <csignal>
@@ -23,6 +25,25 @@ void OnTerminateSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
 
+// A prompt or dialog open at the time runs its own event loop with the main window as its
+// parent, and the code that opened it goes on using the window afterwards. So the open dialogs
+// are answered as if cancelled first, and the main window is closed only once no such loop runs.
+void CloseWhenNoModalLoopRuns()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, qApp, CloseWhenNoModalLoopRuns);
+        return;
+    }
+    if (QWidget* window = AfxGetMainWnd())
+        window->close();
+    else
+        QCoreApplication::exit(0);
+}
+
 // SIGTERM and SIGINT (the desktop's or the terminal's request to end) close the main window
 // the way File > Exit does, with the save question; before there is a main window they end
 // the event loop.
@@ -34,10 +55,7 @@ void CloseMainWindowOnTerminate(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
-        if (QWidget* window = AfxGetMainWnd())
-            window->close();
-        else
-            QCoreApplication::exit(0);
+        CloseWhenNoModalLoopRuns();
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminateSignal;

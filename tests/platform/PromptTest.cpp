@@ -1,11 +1,15 @@
 #include "platform/FileDialog.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
+#include "platform/WinApp.h"
 #include "res/resource.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
 
 namespace {
 
@@ -102,6 +106,34 @@ TEST(PromptTest, FileDialogGoesThroughTheServiceAndTheFilterIndexRoundTrips)
     EXPECT_EQ(open.DoModal(), IDCANCEL);
     EXPECT_TRUE(open.GetPathName().isEmpty());
     EXPECT_EQ(open.m_ofn.nFilterIndex, 1u);
+}
+
+
+
+// The prompt's parent, the main window, can be destroyed while the prompt's own event loop runs
+// (the program is asked to end during a prompt). The prompt then answers as if cancelled and
+// nothing frees the prompt twice.
+TEST(PromptTest, RealPromptsSurviveTheirMainWindowGoing)
+{
+    IPromptResponder* const previous = SetPromptResponder(nullptr);
+    CWinApp app;
+    for (int kind = 0; kind < 2; ++kind) {
+        auto* window = new QWidget;
+        app.m_pMainWnd = window;
+        window->show();
+        QTimer::singleShot(50, [&app, window] {
+            delete window;
+            app.m_pMainWnd = nullptr;
+        });
+        if (kind == 0) {
+            EXPECT_EQ(AfxMessageBox(QStringLiteral("Save changes?"), MB_YESNOCANCEL), IDCANCEL);
+        } else {
+            CFileDialog dialog(TRUE, "wrl", "", OFN_FILEMUSTEXIST, "3D Scene Files (*.wrl)|*.wrl||");
+            EXPECT_NE(dialog.DoModal(), IDOK);
+        }
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+    SetPromptResponder(previous);
 }
 
 } // namespace
