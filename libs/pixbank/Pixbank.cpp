@@ -2,7 +2,6 @@
 
 #include "libs/pixbank/PixDecoders.h"
 #include "model/dib/DibConvert.h"
-#include "model/dib/ProgramColors.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -133,17 +132,10 @@ TxImage* MakeImage(CPixPicture& picture, int depth)
     image->bits = image->convertedBits.get();
     picture.bits.reset();
     FillHeader(image->info.header, picture.width, picture.height, depth);
-    if (depth == 16) {
-        const uint32_t masks[3] = {kMask565Red, kMask565Green, kMask565Blue};
-        std::memcpy(image->info.colors, masks, sizeof masks);
-    } else {
-        for (int i = 0; i < kProgramColorCount; ++i) {
-            RGBQUAD& q = image->info.colors[kProgramColorFirstIndex + i];
-            q.rgbRed = AppPaletteColors[i].red;
-            q.rgbGreen = AppPaletteColors[i].green;
-            q.rgbBlue = AppPaletteColors[i].blue;
-        }
-    }
+    if (depth == 16)
+        PutDibMasks565(image->info);
+    else
+        PutDibProgramColors(image->info);
     return image.release();
 }
 

@@ -176,3 +176,17 @@ std::unique_ptr<uint8_t[]> ConvertDibTo24(const BITMAPINFOHEADER* source, const 
 {
     return Convert(source, bits, ETarget::To24);
 }
+
+void PutDibMasks565(CDibInfo& info)
+{
+    const uint32_t masks[3] = {kMask565Red, kMask565Green, kMask565Blue};
+    std::memcpy(info.colors, masks, sizeof masks);
+}
+
+void PutDibProgramColors(CDibInfo& info)
+{
+    for (int i = 0; i < kProgramColorCount; ++i) {
+        const CProgramColor& c = AppPaletteColors[i];
+        info.colors[kProgramColorFirstIndex + i] = RGBQUAD{c.blue, c.green, c.red, 0};
+    }
+}
