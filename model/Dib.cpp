@@ -167,29 +167,19 @@ bool CDib::ConvertFrom(const CDib& source, int depth)
 
 bool CDib::Load(const std::string& path)
 {
-    TxImage* image = TxReadImage(path, 24);
-    if (image == nullptr)
-        return false;
+    const TxImagePtr image(TxReadImage(path, 24));
     const uint8_t* bits = nullptr;
-    const BITMAPINFOHEADER* h = TxGetImageData(image, bits);
-    if (h == nullptr || bits == nullptr) {
-        TxDeleteImage(image);
+    const BITMAPINFOHEADER* h = TxGetImageData(image.get(), bits);
+    if (h == nullptr || bits == nullptr)
         return false;
-    }
-    try {
-        FreeBits();
-        *m_info = CDibInfo{};
-        const size_t colors = static_cast<size_t>(std::min<uint64_t>(DibColorCount(*h), 256));
-        std::memcpy(m_info.get(), h, sizeof *h + 4 * colors);
-        const size_t size = DibImageSize(*h);
-        m_bits = std::make_unique_for_overwrite<uint8_t[]>(size);
-        std::memcpy(m_bits.get(), bits, size);
-        m_bitsSize = size;
-    } catch (...) {
-        TxDeleteImage(image);
-        throw;
-    }
-    TxDeleteImage(image);
+    FreeBits();
+    *m_info = CDibInfo{};
+    const size_t colors = static_cast<size_t>(std::min<uint64_t>(DibColorCount(*h), 256));
+    std::memcpy(m_info.get(), h, sizeof *h + 4 * colors);
+    const size_t size = DibImageSize(*h);
+    m_bits = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::memcpy(m_bits.get(), bits, size);
+    m_bitsSize = size;
     return true;
 }
 

@@ -16,11 +16,6 @@ constexpr int kLoaderNiceIncrement = 5;
 
 using EntryLock = std::lock_guard<std::recursive_mutex>;
 
-struct TxImageDeleter {
-    void operator()(TxImage* image) const { TxDeleteImage(image); }
-};
-using TxImagePtr = std::unique_ptr<TxImage, TxImageDeleter>;
-
 } // namespace
 
 // Everything the loader thread uses. The loader and its thread own it jointly, so a thread that
