@@ -121,8 +121,10 @@ std::unique_ptr<uint8_t[]> Convert(const BITMAPINFOHEADER* h, const uint8_t* bit
     const size_t sourceRow = DibRowLength(h->biBitCount, width);
     const size_t targetRow = DibRowLength(targetBits, width);
 
-    if (h->biBitCount == targetBits && (targetBits == 24 || (targetBits == 16 && DibIs565(h)))) {
-        auto out = std::make_unique<uint8_t[]>(targetRow * height);
+    const bool is565 = DibIs565(h);
+    if (h->biBitCount == targetBits && (targetBits == 24 || (targetBits == 16 && is565))) {
+        // Every byte, padding included, is copied over.
+        auto out = std::make_unique_for_overwrite<uint8_t[]>(targetRow * height);
         std::memcpy(out.get(), bits, targetRow * height);
         return out;
     }
@@ -131,7 +133,6 @@ std::unique_ptr<uint8_t[]> Convert(const BITMAPINFOHEADER* h, const uint8_t* bit
     std::array<uint32_t, 256> map{};
     if (h->biBitCount <= 8)
         map = MapTable(h, target);
-    const bool is565 = DibIs565(h);
 
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = bits + y * sourceRow;
