@@ -42,7 +42,7 @@ void ExtendBounds(const CSceneNode* node, CVector3& min, CVector3& max, const CF
         break;
     }
     CFrame f = frame;
-    if (node->GetType() == kNodePosit || node->GetType() == kNodePicture)
+    if (IsPositionedNode(node))
         f = ComposeFrames(static_cast<const CPositNode*>(node)->GetTransform(), frame);
     for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
         ExtendBounds(child, min, max, f);

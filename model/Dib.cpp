@@ -3,7 +3,6 @@
 #include "libs/pixbank/PixDecoders.h"
 #include "model/ApplicationPalette.h"
 #include "model/dib/DibConvert.h"
-#include "model/dib/ProgramColors.h"
 #include "platform/base/FileIo.h"
 
 #include <algorithm>
@@ -23,12 +22,6 @@ RGBQUAD QuadOf(uint32_t rrggbb)
 bool DepthValid(int depth)
 {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-
-void PutMasks(CDibInfo& info, uint32_t red, uint32_t green, uint32_t blue)
-{
-    const uint32_t masks[3] = {red, green, blue};
-    std::memcpy(info.colors, masks, sizeof masks);
 }
 
 uint32_t ReadU32(const uint8_t* p)
@@ -114,7 +107,7 @@ bool CDib::Create(int depth, int width, int height, std::unique_ptr<uint8_t[]> b
         break;
     case 16:
         h.biCompression = kDibBitFields;
-        PutMasks(*m_info, kMask565Red, kMask565Green, kMask565Blue);
+        PutDibMasks565(*m_info);
         break;
     default:
         break;
@@ -165,42 +158,28 @@ bool CDib::ConvertFrom(const CDib& source, int depth)
     const int width = source.GetWidth(), height = source.GetHeight();
     if (!Create(depth, width, height, std::move(bits)))
         return false;
-    if (depth == 8) {
-        // The converters' indexes refer to the program colours; the table must say the same even
-        // when the current kit's palette holds the colour cube there.
-        for (int i = 0; i < kProgramColorCount; ++i) {
-            const CProgramColor& c = AppPaletteColors[i];
-            m_info->colors[kProgramColorFirstIndex + i] = RGBQUAD{c.blue, c.green, c.red, 0};
-        }
-    }
+    // The converters' indexes refer to the program colours; the table must say the same even
+    // when the current kit's palette holds the colour cube there.
+    if (depth == 8)
+        PutDibProgramColors(*m_info);
     return true;
 }
 
 bool CDib::Load(const std::string& path)
 {
-    TxImage* image = TxReadImage(path, 24);
-    if (image == nullptr)
-        return false;
+    const TxImagePtr image(TxReadImage(path, 24));
     const uint8_t* bits = nullptr;
-    const BITMAPINFOHEADER* h = TxGetImageData(image, bits);
-    if (h == nullptr || bits == nullptr) {
-        TxDeleteImage(image);
+    const BITMAPINFOHEADER* h = TxGetImageData(image.get(), bits);
+    if (h == nullptr || bits == nullptr)
         return false;
-    }
-    try {
-        FreeBits();
-        *m_info = CDibInfo{};
-        const size_t colors = static_cast<size_t>(std::min<uint64_t>(DibColorCount(*h), 256));
-        std::memcpy(m_info.get(), h, sizeof *h + 4 * colors);
-        const size_t size = DibImageSize(*h);
-        m_bits = std::make_unique_for_overwrite<uint8_t[]>(size);
-        std::memcpy(m_bits.get(), bits, size);
-        m_bitsSize = size;
-    } catch (...) {
-        TxDeleteImage(image);
-        throw;
-    }
-    TxDeleteImage(image);
+    FreeBits();
+    *m_info = CDibInfo{};
+    const size_t colors = static_cast<size_t>(std::min<uint64_t>(DibColorCount(*h), 256));
+    std::memcpy(m_info.get(), h, sizeof *h + 4 * colors);
+    const size_t size = DibImageSize(*h);
+    m_bits = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::memcpy(m_bits.get(), bits, size);
+    m_bitsSize = size;
     return true;
 }
 

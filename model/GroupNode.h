@@ -75,3 +75,13 @@ private:
 // detached, and its parent link left as it was). Otherwise the node's parent link is cleared
 // and it is unlinked at once, without Detach; the caller then owns it.
 void RemoveChild(CGroupNode* group, CSceneNode* node, bool undoable);
+
+// Calls visit on the node, then depth-first, parent before children, on every node below it.
+template <class Visit>
+void ForEachInSubtree(CSceneNode* node, const Visit& visit)
+{
+    visit(node);
+    if (node->IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
+            ForEachInSubtree(child, visit);
+}

@@ -115,39 +115,26 @@ std::unique_ptr<CSceneNode> CreateNode(int32_t type)
     }
 }
 
-namespace {
-
-template <class Visit>
-void ForSubtree(CSceneNode* node, Visit visit)
-{
-    visit(node);
-    if (node->IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
-            ForSubtree(child, visit);
-}
-
-bool IsPositioned(const CSceneNode* node)
+bool IsPositionedNode(const CSceneNode* node)
 {
     return node->GetType() == kNodePosit || node->GetType() == kNodePicture;
 }
 
-} // namespace
-
 void MarkChanged(CSceneNode* node)
 {
-    ForSubtree(node, [](CSceneNode* n) { n->m_flags |= CSceneNode::kChangedMark; });
+    ForEachInSubtree(node, [](CSceneNode* n) { n->m_flags |= CSceneNode::kChangedMark; });
 }
 
 void ClearChanged(CSceneNode* node)
 {
-    ForSubtree(node, [](CSceneNode* n) { n->m_flags &= ~CSceneNode::kChangedMark; });
+    ForEachInSubtree(node, [](CSceneNode* n) { n->m_flags &= ~CSceneNode::kChangedMark; });
 }
 
 void GetParentTransform(const CSceneNode* node, CFrame& frame)
 {
     frame = kIdentityFrame;
     for (const CSceneNode* a = node->GetParent(); a; a = a->GetParent())
-        if (IsPositioned(a))
+        if (IsPositionedNode(a))
             frame = ComposeFrames(frame, static_cast<const CPositNode*>(a)->GetTransform());
 }
 

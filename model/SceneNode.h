@@ -180,6 +180,8 @@ CFrame GetParentTransform(const CSceneNode* node);
 class CPositNode;
 void GetWorldTransform(const CPositNode* posit, CFrame& frame);
 CFrame GetWorldTransform(const CPositNode* posit);
+// True for a posit or a picture: the nodes that place their children by their own transform.
+bool IsPositionedNode(const CSceneNode* node);
 // The nearest proper ancestor that is a posit or the root; null when none.
 CSceneNode* GetOwnerNode(const CSceneNode* node);
 // True when other is a proper ancestor of node.

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool IsPositKind(const CSceneNode* node)
-{
-    return node->GetType() == kNodePosit || node->GetType() == kNodePicture;
-}
-
 // Depth-first, parent before children, skipping excluded with its subtree; stops at the first
 // node the test accepts.
 template <class Test>
@@ -28,15 +23,6 @@ CSceneNode* FindInTree(CSceneNode* node, const CSceneNode* excluded, const Test&
             if (CSceneNode* found = FindInTree(child, excluded, test))
                 return found;
     return nullptr;
-}
-
-template <class Visit>
-void ForEachInSubtree(CSceneNode* node, const Visit& visit)
-{
-    visit(node);
-    if (node->IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
-            ForEachInSubtree(child, visit);
 }
 
 CSceneNode* TopOf(const CSceneNode* node)
@@ -124,7 +110,7 @@ CCameraNode* FindFreeCamera(CSceneNode* subtree, const CSceneNode* excluded)
 CPositNode* FindPositByName(CSceneNode* subtree, const CSceneNode* excluded, std::string_view name)
 {
     return static_cast<CPositNode*>(FindInTree(subtree, excluded, [name](const CSceneNode* n) {
-        if (!IsPositKind(n))
+        if (!IsPositionedNode(n))
             return false;
         const std::optional<std::string>& own = static_cast<const CPositNode*>(n)->GetName();
         return own && *own == name;
@@ -164,7 +150,7 @@ void MakeUniqueCameraName(CCameraNode* camera, std::optional<std::string_view> n
 void AssignUniqueNames(CSceneNode* node, const CSceneNode* scope)
 {
     ForEachInSubtree(node, [scope](CSceneNode* n) {
-        if (IsPositKind(n)) {
+        if (IsPositionedNode(n)) {
             auto* posit = static_cast<CPositNode*>(n);
             MakeUniquePositName(posit, posit->GetName(), scope);
         } else if (n->GetType() == kNodeCamera) {

@@ -23,19 +23,10 @@ int64_t CShapePart::CountFaceIndices() const
 
 void CShapePart::Copy(const CShapePart& source)
 {
-    m_vertices = source.m_vertices;
-    m_faces = source.m_faces;
-    m_inverted = source.m_inverted;
-    m_texture = source.m_texture;
-    m_texCoords = source.m_texCoords;
+    if (this != &source)
+        *this = source;
     m_indexCount = 0;
-    m_indexPool.clear();
-    m_indexPool.reserve(static_cast<size_t>(source.CountFaceIndices()));
-    for (CShapeFace& face : m_faces) {
-        const auto run = source.GetFaceIndices(face);
-        face.m_firstIndex = static_cast<uint32_t>(m_indexPool.size());
-        m_indexPool.insert(m_indexPool.end(), run.begin(), run.end());
-    }
+    CompactIndexPool();
 }
 
 void CShapePart::CompactIndexPool()
@@ -48,6 +39,16 @@ void CShapePart::CompactIndexPool()
         pool.insert(pool.end(), run.begin(), run.end());
     }
     m_indexPool = std::move(pool);
+}
+
+void CShapePart::AddFace(std::span<const uint16_t> indices, uint32_t color)
+{
+    CShapeFace face;
+    face.m_indexCount = static_cast<int32_t>(indices.size());
+    face.m_firstIndex = static_cast<uint32_t>(m_indexPool.size());
+    face.m_color = color;
+    m_indexPool.insert(m_indexPool.end(), indices.begin(), indices.end());
+    m_faces.push_back(face);
 }
 
 bool CShapePart::HasValidIndices() const
@@ -130,12 +131,7 @@ void CShapeDescription::FromStaticData(const char* name, const ShapeStaticPart* 
         part.m_vertices.assign(source.vertices, source.vertices + source.vertexCount);
         for (int f = 0; f < source.faceCount; ++f) {
             const ShapeStaticFace& sf = source.faces[f];
-            CShapeFace face;
-            face.m_indexCount = sf.indexCount;
-            face.m_firstIndex = static_cast<uint32_t>(part.m_indexPool.size());
-            face.m_color = sf.color;
-            part.m_indexPool.insert(part.m_indexPool.end(), sf.indices, sf.indices + sf.indexCount);
-            part.m_faces.push_back(face);
+            part.AddFace(std::span<const uint16_t>(sf.indices, static_cast<size_t>(sf.indexCount)), sf.color);
         }
     }
     m_defaultScale = CVector3(4, 4, 4);

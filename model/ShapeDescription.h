@@ -83,6 +83,8 @@ public:
     void Copy(const CShapePart& source);
     // Rebuilds the index pool as the faces' runs in face order (drops unused entries).
     void CompactIndexPool();
+    // Appends a face whose run is indices, placed at the end of the index pool.
+    void AddFace(std::span<const uint16_t> indices, uint32_t color = 0);
 
     // Every face has at least 3 indices inside the pool, every index is below the vertex
     // count, the vertex count is below kMaxShapePartVertices and the texture coordinates are

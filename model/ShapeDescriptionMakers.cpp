@@ -185,34 +185,21 @@ int CShapePart::BuildPrism(const CPoint2D* outline, int count, double bottom, do
         m_vertices.emplace_back(p.x, top, p.y);
         m_vertices.emplace_back(p.x, bottom, p.y);
     }
-    auto addFace = [this](std::initializer_list<uint16_t> indices) {
-        CShapeFace face;
-        face.m_indexCount = static_cast<int32_t>(indices.size());
-        face.m_firstIndex = static_cast<uint32_t>(m_indexPool.size());
-        m_indexPool.insert(m_indexPool.end(), indices);
-        m_faces.push_back(face);
-    };
     // Side face i joins corner i to its kept predecessor.
     for (size_t i = 0; i < k; ++i) {
         const size_t before = (i + k - 1) % k;
-        addFace({Index(2 * i), Index(2 * before), Index(2 * before + 1), Index(2 * i + 1)});
+        const uint16_t side[] = {Index(2 * i), Index(2 * before), Index(2 * before + 1), Index(2 * i + 1)};
+        AddFace(side);
     }
-    auto addRun = [this](const std::vector<uint16_t>& indices) {
-        CShapeFace face;
-        face.m_indexCount = static_cast<int32_t>(indices.size());
-        face.m_firstIndex = static_cast<uint32_t>(m_indexPool.size());
-        m_indexPool.insert(m_indexPool.end(), indices.begin(), indices.end());
-        m_faces.push_back(face);
-    };
     std::vector<uint16_t> cap;
     cap.reserve(k);
     for (size_t i = 0; i < k; ++i)
         cap.push_back(Index(2 * i));
-    addRun(cap); // the top
+    AddFace(cap); // the top
     cap.clear();
     for (size_t i = k; i-- > 0;)
         cap.push_back(Index(2 * i + 1));
-    addRun(cap); // the bottom
+    AddFace(cap); // the bottom
     m_indexCount = 6 * count;
     return 1;
 }
@@ -238,21 +225,16 @@ int CShapePart::BuildPyramid(const CPoint2D* outline, int count, double height)
     for (const CPoint2D& p : kept)
         m_vertices.emplace_back(p.x, 0.0, p.y);
 
-    auto addRun = [this](const std::vector<uint16_t>& indices) {
-        CShapeFace face;
-        face.m_indexCount = static_cast<int32_t>(indices.size());
-        face.m_firstIndex = static_cast<uint32_t>(m_indexPool.size());
-        m_indexPool.insert(m_indexPool.end(), indices.begin(), indices.end());
-        m_faces.push_back(face);
-    };
     // Side face of base vertex v (1..k) joins it to the apex and its kept predecessor.
-    for (size_t v = 1; v <= k; ++v)
-        addRun({0, Index(v == 1 ? k : v - 1), Index(v)});
+    for (size_t v = 1; v <= k; ++v) {
+        const uint16_t side[] = {0, Index(v == 1 ? k : v - 1), Index(v)};
+        AddFace(side);
+    }
     std::vector<uint16_t> base;
     base.reserve(k);
     for (size_t v = k; v >= 1; --v)
         base.push_back(Index(v));
-    addRun(base);
+    AddFace(base);
     m_indexCount = 4 * count;
     return 1;
 }

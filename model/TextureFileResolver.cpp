@@ -78,13 +78,11 @@ public:
         // VRML 97 worlds name PNG textures, which the image library reads: such a name resolves
         // as written before the trial of the program's own image extensions.
         if (dot != std::string::npos && EqualsNoCase(std::string_view(fileName).substr(dot), ".png")) {
-            std::optional<std::string> found = m_lookup.FindChild(*folder, fileName);
-            if (found && IsRegularFile(*found))
+            if (std::optional<std::string> found = FindRegularChild(*folder, fileName))
                 return found;
         }
         for (const char* extension : kImageExtensions) {
-            std::optional<std::string> found = m_lookup.FindChild(*folder, stem + extension);
-            if (found && IsRegularFile(*found))
+            if (std::optional<std::string> found = FindRegularChild(*folder, stem + extension))
                 return found;
         }
         return std::nullopt;
@@ -109,6 +107,14 @@ public:
     std::optional<std::string> FindFile(const std::string& path) { return m_lookup.FindFile(path); }
 
 private:
+    std::optional<std::string> FindRegularChild(const std::string& folder, const std::string& name)
+    {
+        std::optional<std::string> found = m_lookup.FindChild(folder, name);
+        if (found && IsRegularFile(*found))
+            return found;
+        return std::nullopt;
+    }
+
     CNoCasePathLookup m_lookup;  // one resolution lists each folder at most once
 };
 

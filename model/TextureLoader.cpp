@@ -16,11 +16,6 @@ constexpr int kLoaderNiceIncrement = 5;
 
 using EntryLock = std::lock_guard<std::recursive_mutex>;
 
-struct TxImageDeleter {
-    void operator()(TxImage* image) const { TxDeleteImage(image); }
-};
-using TxImagePtr = std::unique_ptr<TxImage, TxImageDeleter>;
-
 } // namespace
 
 // Everything the loader thread uses. The loader and its thread own it jointly, so a thread that
@@ -107,6 +102,9 @@ private:
     // Loads one requested entry. Under the list lock, the kit's render lock and the entry lock.
     void LoadEntry(CTextureEntry* e);
     void NotifyLoaded(CTextureEntry* e, CTextureSource* deviceTexture);
+    // Whether the entry is a file entry (no memory image) for the file at path whose load has
+    // ended, loaded or failed. Under the entry's lock.
+    static bool HasFinishedFile(const CTextureEntry* e, std::string_view path);
 
     std::mutex m_queueLock;
     std::vector<CTextureSource*> m_queuedReleases;  // guarded by m_queueLock
@@ -314,8 +312,7 @@ bool CTextureLoaderCore::ReloadByPath(std::string_view path)
         CYieldingListLock lock(*this);
         for (CTextureEntry* e : m_entries) {
             EntryLock entryLock(e->m_lock);
-            const bool done = e->m_state == TextureState::kLoaded || e->m_state == TextureState::kFailed;
-            if (done && !e->m_pMemoryHeader && !e->m_pMemoryBits && e->m_resolvedPath == path) {
+            if (HasFinishedFile(e, path)) {
                 e->m_state = TextureState::kRequested;
                 found = true;
                 break;
@@ -448,9 +445,8 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
             if (other == e)
                 continue;
             EntryLock otherLock(other->m_lock);
-            const bool done = other->m_state == TextureState::kLoaded || other->m_state == TextureState::kFailed;
-            if (done && !other->m_pMemoryHeader && !other->m_pMemoryBits && other->m_resolvedPath == path &&
-                other->m_pDeviceTexture && &other->m_pDeviceTexture->GetKit() == &deviceTexture->GetKit()) {
+            if (HasFinishedFile(other, path) && other->m_pDeviceTexture &&
+                &other->m_pDeviceTexture->GetKit() == &deviceTexture->GetKit()) {
                 if (other->m_pDeviceTexture != deviceTexture) {
                     shared = other->m_pDeviceTexture;
                     shared->AddRef();
@@ -484,6 +480,12 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
         }
     }
     e->m_state = received ? TextureState::kLoaded : TextureState::kFailed;
+}
+
+bool CTextureLoaderCore::HasFinishedFile(const CTextureEntry* e, std::string_view path)
+{
+    const bool done = e->m_state == TextureState::kLoaded || e->m_state == TextureState::kFailed;
+    return done && !e->m_pMemoryHeader && !e->m_pMemoryBits && e->m_resolvedPath == path;
 }
 
 void CTextureLoaderCore::NotifyLoaded(CTextureEntry* e, CTextureSource* deviceTexture)

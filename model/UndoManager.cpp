@@ -131,37 +131,31 @@ void CUndoManager::EndGroup()
 {
     if (!m_pOpenGroup)
         return;
-    std::unique_ptr<CUndoGroup> group(m_pOpenGroup);
-    if (!group->GetOwnList().IsEmpty()) {
-        if (!group->m_pOuterGroup) {
-            AddAction(std::make_unique<CUndoCounterAction>(this, m_nextState++), true);
-            m_redoList.RemoveAll();
-        }
-        m_pCurrentList = group->m_pSavedList;
-        m_pOpenGroup = group->m_pOuterGroup;
-        m_pCurrentList->Push(std::move(group));
-        return;
+    const bool empty = m_pOpenGroup->GetOwnList().IsEmpty();
+    if (!empty && !m_pOpenGroup->m_pOuterGroup) {
+        AddAction(std::make_unique<CUndoCounterAction>(this, m_nextState++), true);
+        m_redoList.RemoveAll();
     }
-    m_pCurrentList = group->m_pSavedList;
-    m_pOpenGroup = group->m_pOuterGroup;
+    std::unique_ptr<CUndoGroup> group = CloseInnermostGroup();
+    if (!empty)
+        m_pCurrentList->Push(std::move(group));
 }
 
 void CUndoManager::AbortGroup()
 {
     if (!m_pOpenGroup)
         return;
-    std::unique_ptr<CUndoGroup> group(m_pOpenGroup);
-    m_pCurrentList = group->m_pSavedList;
-    m_pOpenGroup = group->m_pOuterGroup;
+    std::unique_ptr<CUndoGroup> group = CloseInnermostGroup();
     if (!group->GetOwnList().IsEmpty())
         group->Exchange(false);
 }
 
-void CUndoManager::DropInnermostGroup()
+std::unique_ptr<CUndoGroup> CUndoManager::CloseInnermostGroup()
 {
     std::unique_ptr<CUndoGroup> group(m_pOpenGroup);
     m_pCurrentList = group->m_pSavedList;
     m_pOpenGroup = group->m_pOuterGroup;
+    return group;
 }
 
 void CUndoManager::Undo()
@@ -197,7 +191,7 @@ uint32_t CUndoManager::GetRedoNameId(int32_t index) const
 void CUndoManager::Clear()
 {
     while (m_pOpenGroup)
-        DropInnermostGroup();
+        CloseInnermostGroup();
     m_undoList.RemoveAll();
     m_redoList.RemoveAll();
 }

@@ -152,8 +152,9 @@ public:
 
 private:
     friend class CUndoCounterAction;
-    // Closes the innermost group and deletes it with its actions, unperformed.
-    void DropInnermostGroup();
+    // Closes the innermost group (there must be one) and hands it back with its actions,
+    // unperformed; the list it was opened on becomes current again.
+    std::unique_ptr<CUndoGroup> CloseInnermostGroup();
 
     uint32_t m_state = 0;
     uint32_t m_nextState = 1;

@@ -2,7 +2,6 @@
 
 #include "libs/pixbank/PixDecoders.h"
 #include "model/dib/DibConvert.h"
-#include "model/dib/ProgramColors.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -103,6 +102,27 @@ bool Decode(EPixFormat format, std::span<const uint8_t> data, const CPixLimits& 
     return false;
 }
 
+bool ReadSize(EPixFormat format, const CByteSource& source, const CPixLimits& limits, int& width, int& height)
+{
+    switch (format) {
+    case EPixFormat::Bmp:
+        return ReadBmpSize(source, limits, width, height);
+    case EPixFormat::Pcx:
+        return ReadPcxSize(source, limits, width, height);
+    case EPixFormat::Gif:
+        return ReadGifSize(source, limits, width, height);
+    case EPixFormat::Jpeg:
+        return ReadJpegSize(source, limits, width, height);
+    case EPixFormat::Tiff:
+        return ReadTiffSize(source, limits, width, height);
+    case EPixFormat::Png:
+        return ReadPngSize(source, limits, width, height);
+    case EPixFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
 void FillHeader(BITMAPINFOHEADER& h, int width, int height, int depth)
 {
     h.biSize = sizeof(BITMAPINFOHEADER);
@@ -133,17 +153,10 @@ TxImage* MakeImage(CPixPicture& picture, int depth)
     image->bits = image->convertedBits.get();
     picture.bits.reset();
     FillHeader(image->info.header, picture.width, picture.height, depth);
-    if (depth == 16) {
-        const uint32_t masks[3] = {kMask565Red, kMask565Green, kMask565Blue};
-        std::memcpy(image->info.colors, masks, sizeof masks);
-    } else {
-        for (int i = 0; i < kProgramColorCount; ++i) {
-            RGBQUAD& q = image->info.colors[kProgramColorFirstIndex + i];
-            q.rgbRed = AppPaletteColors[i].red;
-            q.rgbGreen = AppPaletteColors[i].green;
-            q.rgbBlue = AppPaletteColors[i].blue;
-        }
-    }
+    if (depth == 16)
+        PutDibMasks565(image->info);
+    else
+        PutDibProgramColors(image->info);
     return image.release();
 }
 
@@ -242,38 +255,15 @@ TxImage* TxDecodeAs(EPixFormat format, std::span<const uint8_t> data, int depth,
 bool TxReadSizeAs(EPixFormat format, const CByteSource& source, const CPixLimits& limits, int& width, int& height)
 {
     int w = 0, h = 0;
-    bool ok = false;
     try {
-        switch (format) {
-        case EPixFormat::Bmp:
-            ok = ReadBmpSize(source, limits, w, h);
-            break;
-        case EPixFormat::Pcx:
-            ok = ReadPcxSize(source, limits, w, h);
-            break;
-        case EPixFormat::Gif:
-            ok = ReadGifSize(source, limits, w, h);
-            break;
-        case EPixFormat::Jpeg:
-            ok = ReadJpegSize(source, limits, w, h);
-            break;
-        case EPixFormat::Tiff:
-            ok = ReadTiffSize(source, limits, w, h);
-            break;
-        case EPixFormat::Png:
-            ok = ReadPngSize(source, limits, w, h);
-            break;
-        case EPixFormat::Unknown:
-            break;
-        }
+        if (!ReadSize(format, source, limits, w, h))
+            return false;
     } catch (const std::bad_alloc&) {
-        ok = false;
+        return false;
     }
-    if (ok) {
-        width = w;
-        height = h;
-    }
-    return ok;
+    width = w;
+    height = h;
+    return true;
 }
 
 TxImage* TxReadImageMemory(std::span<const uint8_t> data, int depth, const CPixLimits& limits)

@@ -3,6 +3,7 @@
 #include "model/dib/DibFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -44,6 +45,12 @@ bool TxGetImageSize(const std::string& path, int& width, int& height);
 
 // Frees everything the library allocated for the image. Null does nothing.
 void TxDeleteImage(TxImage* image);
+
+// Owns an image and frees it through TxDeleteImage.
+struct TxImageDeleter {
+    void operator()(TxImage* image) const { TxDeleteImage(image); }
+};
+using TxImagePtr = std::unique_ptr<TxImage, TxImageDeleter>;
 
 // Bits per pixel of the file itself, whatever depth was asked: BMP and PCX their bits per
 // pixel, GIF its colour table's bits, JPEG 24 (8 for greyscale), TIFF bits per sample x

@@ -121,8 +121,10 @@ std::unique_ptr<uint8_t[]> Convert(const BITMAPINFOHEADER* h, const uint8_t* bit
     const size_t sourceRow = DibRowLength(h->biBitCount, width);
     const size_t targetRow = DibRowLength(targetBits, width);
 
-    if (h->biBitCount == targetBits && (targetBits == 24 || (targetBits == 16 && DibIs565(h)))) {
-        auto out = std::make_unique<uint8_t[]>(targetRow * height);
+    const bool is565 = DibIs565(h);
+    if (h->biBitCount == targetBits && (targetBits == 24 || (targetBits == 16 && is565))) {
+        // Every byte, padding included, is copied over.
+        auto out = std::make_unique_for_overwrite<uint8_t[]>(targetRow * height);
         std::memcpy(out.get(), bits, targetRow * height);
         return out;
     }
@@ -131,7 +133,6 @@ std::unique_ptr<uint8_t[]> Convert(const BITMAPINFOHEADER* h, const uint8_t* bit
     std::array<uint32_t, 256> map{};
     if (h->biBitCount <= 8)
         map = MapTable(h, target);
-    const bool is565 = DibIs565(h);
 
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = bits + y * sourceRow;
@@ -175,4 +176,18 @@ std::unique_ptr<uint8_t[]> ConvertDibTo16(const BITMAPINFOHEADER* source, const 
 std::unique_ptr<uint8_t[]> ConvertDibTo24(const BITMAPINFOHEADER* source, const uint8_t* bits)
 {
     return Convert(source, bits, ETarget::To24);
+}
+
+void PutDibMasks565(CDibInfo& info)
+{
+    const uint32_t masks[3] = {kMask565Red, kMask565Green, kMask565Blue};
+    std::memcpy(info.colors, masks, sizeof masks);
+}
+
+void PutDibProgramColors(CDibInfo& info)
+{
+    for (int i = 0; i < kProgramColorCount; ++i) {
+        const CProgramColor& c = AppPaletteColors[i];
+        info.colors[kProgramColorFirstIndex + i] = RGBQUAD{c.blue, c.green, c.red, 0};
+    }
 }

@@ -21,3 +21,9 @@ std::unique_ptr<uint8_t[]> ConvertDibTo8(const BITMAPINFOHEADER* source, const u
 std::unique_ptr<uint8_t[]> ConvertDibTo16(const BITMAPINFOHEADER* source, const uint8_t* bits);
 // 24 bits, bytes blue, green, red.
 std::unique_ptr<uint8_t[]> ConvertDibTo24(const BITMAPINFOHEADER* source, const uint8_t* bits);
+
+// The tables that go with the converters' results in an info block: the 5-6-5 masks of a
+// 16-bit result, and the program colours that an 8-bit result's indexes refer to (the other
+// entries are left as they are).
+void PutDibMasks565(CDibInfo& info);
+void PutDibProgramColors(CDibInfo& info);

@@ -19,10 +19,7 @@
 
 namespace {
 
-struct CImageCloser {
-    void operator()(TxImage* image) const { TxDeleteImage(image); }
-};
-using CImage = std::unique_ptr<TxImage, CImageCloser>;
+using CImage = TxImagePtr;
 
 CImage Read(const std::vector<uint8_t>& bytes, int depth, const CPixLimits& limits = {})
 {
