@@ -1,5 +1,6 @@
 #include "libs/render/SoftRenderer.h"
 
+#include "libs/render/SoftImage.h"
 #include "libs/render/SoftObjects.h"
 
 #include <algorithm>
@@ -196,12 +197,7 @@ void CSoftRenderer::EndFrame(int depth)
                 const uint32_t* in = &m_color[size_t(row) * w];
                 uint8_t* out = &m_output[size_t(row) * pitch];
                 for (int x = 0; x < w; ++x) {
-                    uint32_t c = in[x];
-                    // Each channel to the nearest of its 32 or 64 levels.
-                    uint32_t r = (((c >> 16) & 0xFF) * 31 + 127) / 255;
-                    uint32_t g = (((c >> 8) & 0xFF) * 63 + 127) / 255;
-                    uint32_t b = ((c & 0xFF) * 31 + 127) / 255;
-                    uint16_t value = static_cast<uint16_t>(r << 11 | g << 5 | b);
+                    const uint16_t value = Narrow565(in[x]);
                     out[2 * x] = static_cast<uint8_t>(value & 0xFF);
                     out[2 * x + 1] = static_cast<uint8_t>(value >> 8);
                 }
