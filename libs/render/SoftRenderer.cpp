@@ -39,6 +39,25 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
+// Each channel's value under the shade, already in its place: red at [0, 256), green at
+// [256, 512), blue at [512, 768).
+using ShadeTable = uint32_t[3 * 256];
+
+void MakeShadeTable(double shade, ShadeTable& table)
+{
+    for (int c = 0; c < 256; ++c) {
+        const uint32_t v = ToByte(c * shade);
+        table[c] = v << 16;
+        table[256 + c] = v << 8;
+        table[512 + c] = v;
+    }
+}
+
+[[gnu::always_inline]] inline uint32_t ShadeTexel(const uint32_t* table, uint32_t texel)
+{
+    return table[(texel >> 16) & 0xFF] | table[256 + ((texel >> 8) & 0xFF)] | table[512 + (texel & 0xFF)];
+}
+
 // Writes pixels [0, n) of a row where the new depth is nearer than the stored one. Written
 // without branches so that the compiler vectorises it.
 [[gnu::always_inline]] inline void FillSpanBody(uint32_t* color, float* depth, int n, float q, float dq,
@@ -580,7 +599,7 @@ struct CTexturedSpan {
     const uint8_t* mask;
     uint32_t key;
     uint32_t flip;
-    const uint32_t* lut; // 3 x 256: each channel's shaded value, already in its place
+    const uint32_t* lut; // a ShadeTable
 };
 
 template <bool kMasked, bool kKeyed, bool kShaded>
@@ -604,7 +623,7 @@ void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color,
             continue;
         uint32_t rgb = texel;
         if (kShaded)
-            rgb = s.lut[(texel >> 16) & 0xFF] | s.lut[256 + ((texel >> 8) & 0xFF)] | s.lut[512 + (texel & 0xFF)];
+            rgb = ShadeTexel(s.lut, texel);
         depth[x] = qf;
         color[x] = 0xFF000000u | (rgb ^ s.flip);
     }
@@ -659,15 +678,6 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
         return;
     }
 
-    uint32_t lut[3 * 256];
-    bool shaded = shade != 1.0;
-    if (shaded)
-        for (int c = 0; c < 256; ++c) {
-            const uint32_t v = ToByte(c * shade);
-            lut[c] = v << 16;
-            lut[256 + c] = v << 8;
-            lut[512 + c] = v;
-        }
     CTexturedSpan span;
     span.q0 = q0;
     span.dqdu = dqdu;
@@ -681,13 +691,19 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     span.dvdy = plane->dvdy * texH;
     span.texels = picture->texels.data();
     const bool keyed = look.secondColorOn;
+    bool shaded = shade != 1.0;
     if (shaded && !keyed) {
         // The texels shaded once for the face's shade, kept for the next frames.
-        if (const uint32_t* texels = ShadedTexels(look.picture, shade, lut)) {
+        if (const uint32_t* texels = ShadedTexels(look.picture, shade)) {
             span.texels = texels;
             shaded = false;
         }
     }
+    // Otherwise (keyed faces compare the key with unshaded texels, or no room in the cache) each
+    // pixel shades its texel.
+    ShadeTable lut;
+    if (shaded)
+        MakeShadeTable(shade, lut);
     span.width = picture->width;
     span.height = picture->height;
     span.widthMask = PowerOfTwoMask(picture->width);
@@ -704,8 +720,7 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     });
 }
 
-const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade,
-                                            const uint32_t* lut)
+const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade)
 {
     ++m_shadedClock;
     for (CShadedPicture& entry : m_shaded)
@@ -736,11 +751,11 @@ const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPic
         entry.shade = shade;
         entry.lastUse = m_shadedClock;
         entry.texels.resize(size);
+        ShadeTable lut;
+        MakeShadeTable(shade, lut);
         const uint32_t* in = picture->texels.data();
-        for (size_t i = 0; i < size; ++i) {
-            const uint32_t t = in[i];
-            entry.texels[i] = lut[(t >> 16) & 0xFF] | lut[256 + ((t >> 8) & 0xFF)] | lut[512 + (t & 0xFF)];
-        }
+        for (size_t i = 0; i < size; ++i)
+            entry.texels[i] = ShadeTexel(lut, in[i]);
         m_shaded.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         return nullptr; // shaded pixel by pixel instead
