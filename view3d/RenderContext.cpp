@@ -42,6 +42,14 @@ CFrameF RelativeF(const CFrameF& f, const CFrameF& ref)
     return out;
 }
 
+// The plug-in's lock answers are checked before anything reads the buffer.
+bool IsUsableFrame(const CFrameBits& f)
+{
+    return f.bits != nullptr && (f.bitsPerPixel == 8 || f.bitsPerPixel == 16 || f.bitsPerPixel == 24 ||
+                                 f.bitsPerPixel == 32) &&
+           f.width >= 1 && f.height >= 1 && int64_t(f.pitch) >= int64_t(f.width) * (f.bitsPerPixel / 8);
+}
+
 } // namespace
 
 CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
@@ -142,15 +150,14 @@ bool CRenderContext::LockFrame(CFrameBits& frame)
     if (m_pRenderer == nullptr)
         return false;
     void* bits = nullptr;
-    int pitch = 0, width = 0, height = 0, bpp = 0;
-    if (m_pRenderer->LockFrame(&bits, &pitch, &width, &height, &bpp) == 0)
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
         return false;
     m_pRenderer->UnlockFrame();
-    // The plug-in's answers are checked before anything reads the buffer.
-    if (bits == nullptr || (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || width < 1 || height < 1 ||
-        int64_t(pitch) < int64_t(width) * (bpp / 8))
+    locked.bits = bits;
+    if (!IsUsableFrame(locked))
         return false;
-    frame = {bits, pitch, width, height, bpp};
+    frame = locked;
     return true;
 }
 
@@ -170,12 +177,12 @@ void CRenderContext::Blit(QPainter& painter)
     if (m_pRenderer == nullptr)
         return;
     void* bits = nullptr;
-    int pitch = 0, width = 0, height = 0, bpp = 0;
-    if (m_pRenderer->LockFrame(&bits, &pitch, &width, &height, &bpp) == 0)
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
         return; // nothing locked, nothing to unlock
-    const bool usable = bits != nullptr && (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) && width >= 1 &&
-                        height >= 1 && int64_t(pitch) >= int64_t(width) * (bpp / 8);
-    if (usable) {
+    locked.bits = bits;
+    if (IsUsableFrame(locked)) {
+        const int pitch = locked.pitch, width = locked.width, height = locked.height, bpp = locked.bitsPerPixel;
         if (bpp != m_headerBits) {
             m_colorTable.clear();
             if (bpp == 8) {
