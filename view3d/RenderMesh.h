@@ -64,6 +64,8 @@ public:
 
 private:
     bool ValidFace(int face) const { return face >= 0 && face < m_nFaceCount; }
+    // Face i's material; null for an index outside the faces or a material the kit did not make.
+    CPluginMaterial* FaceMaterial(int face) const { return ValidFace(face) ? m_materials[size_t(face)] : nullptr; }
     void BuildUniqueVertices(const CFacesetNode& node);
     // The vertex's index, or -1 when it is not a vertex of the mesh.
     int32_t FindVertex(const CVector3F& v) const;
