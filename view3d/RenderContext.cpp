@@ -234,20 +234,8 @@ bool CRenderContext::RenderSubtree(CSceneNode& node, const CFrame& parentFrame)
     }
     if (type == kNodeFaceset) {
         auto& faceset = static_cast<CFacesetNode&>(node);
-        auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
         // A mesh of another kit is never drawn with this context's renderer: it is rebuilt.
-        if (mesh == nullptr || &mesh->GetKit() != &m_kit) {
-            mesh = m_kit.CreateMesh(faceset);
-            if (mesh != nullptr) {
-                CSceneNode* parent = faceset.GetParent();
-                if (parent != nullptr && parent->GetType() == kNodePicture) {
-                    const auto& frames = static_cast<CPictureNode*>(parent)->GetFrameHandles();
-                    if (!frames.empty())
-                        mesh->SetFaceTexture(0, frames.front());
-                }
-            }
-            faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
-        }
+        CRenderMesh* mesh = CRenderMesh::OnKit(faceset, m_kit);
         if (mesh != nullptr)
             mesh->Draw(*this);
         const CDeviceTextureLookup lookup = GetDeviceTextureLookup();

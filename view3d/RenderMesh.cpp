@@ -200,6 +200,29 @@ void CRenderMesh::DeleteRenderData(void* mesh)
     delete static_cast<CRenderMesh*>(mesh);
 }
 
+void CRenderMesh::AttachTo(CFacesetNode& faceset, CRenderMesh* mesh)
+{
+    faceset.SetRenderData(mesh, mesh != nullptr ? &DeleteRenderData : nullptr);
+}
+
+CRenderMesh* CRenderMesh::OnKit(CFacesetNode& faceset, CRenderKit& kit)
+{
+    auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
+    if (mesh != nullptr && &mesh->GetKit() == &kit)
+        return mesh;
+    mesh = kit.CreateMesh(faceset);
+    if (mesh != nullptr) {
+        CSceneNode* parent = faceset.GetParent();
+        if (parent != nullptr && parent->GetType() == kNodePicture) {
+            const auto& frames = static_cast<CPictureNode*>(parent)->GetFrameHandles();
+            if (!frames.empty())
+                mesh->SetFaceTexture(0, frames.front());
+        }
+    }
+    AttachTo(faceset, mesh);
+    return mesh;
+}
+
 void CRenderMesh::BuildUniqueVertices(const CFacesetNode& node)
 {
     m_vertices.clear();
