@@ -604,7 +604,6 @@ CTextureLoader::CTextureLoader() : m_core(std::make_shared<CTextureLoaderCore>()
             done.set_value();
         },
         m_core, std::move(ended));
-    m_threadStarted = true;
 }
 
 CTextureLoader::~CTextureLoader()
@@ -614,8 +613,6 @@ CTextureLoader::~CTextureLoader()
 
 bool CTextureLoader::StopThread(int timeoutMs)
 {
-    if (!m_threadStarted)
-        return true;
     if (!m_thread.joinable())
         return m_threadEnded.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
     m_core->m_stop.store(true);

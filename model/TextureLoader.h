@@ -165,7 +165,6 @@ private:
     std::shared_ptr<CTextureLoaderCore> m_core;  // shared with the thread
     std::thread m_thread;
     std::shared_future<void> m_threadEnded;
-    bool m_threadStarted = false;
 };
 
 // Makes the loader the process-wide texture cache (when the do-nothing cache still holds the
