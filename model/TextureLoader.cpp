@@ -148,7 +148,7 @@ TextureHandle CTextureLoaderCore::Acquire(std::string_view name, std::optional<s
     if (!basePath || record) {
         for (CTextureEntry* e : m_entries) {
             EntryLock entryLock(e->m_lock);
-            if (!e->m_pMemoryBits && !e->m_pMemoryHeader && e->m_pBasePath == record && EqualsNoCase(e->m_name, name)) {
+            if (!e->HasMemoryImage() && e->m_pBasePath == record && EqualsNoCase(e->m_name, name)) {
                 e->m_refCount.fetch_add(1);
                 return CTextureLoader::ToHandle(e);
             }
@@ -314,8 +314,7 @@ bool CTextureLoaderCore::ReloadByPath(std::string_view path)
         CYieldingListLock lock(*this);
         for (CTextureEntry* e : m_entries) {
             EntryLock entryLock(e->m_lock);
-            const bool done = e->m_state == TextureState::kLoaded || e->m_state == TextureState::kFailed;
-            if (done && !e->m_pMemoryHeader && !e->m_pMemoryBits && e->m_resolvedPath == path) {
+            if (e->IsFinishedFromFile() && e->m_resolvedPath == path) {
                 e->m_state = TextureState::kRequested;
                 found = true;
                 break;
@@ -332,7 +331,7 @@ TextureHandle CTextureLoaderCore::FindByMemory(const BITMAPINFOHEADER* header, c
     CYieldingListLock lock(*this);
     for (CTextureEntry* e : m_entries) {
         EntryLock entryLock(e->m_lock);
-        if ((e->m_pMemoryHeader || e->m_pMemoryBits) && e->m_pMemoryHeader == header && e->m_pMemoryBits == bits)
+        if (e->HasMemoryImage() && e->m_pMemoryHeader == header && e->m_pMemoryBits == bits)
             return CTextureLoader::ToHandle(e);
     }
     return nullptr;
@@ -448,9 +447,8 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
             if (other == e)
                 continue;
             EntryLock otherLock(other->m_lock);
-            const bool done = other->m_state == TextureState::kLoaded || other->m_state == TextureState::kFailed;
-            if (done && !other->m_pMemoryHeader && !other->m_pMemoryBits && other->m_resolvedPath == path &&
-                other->m_pDeviceTexture && &other->m_pDeviceTexture->GetKit() == &deviceTexture->GetKit()) {
+            if (other->IsFinishedFromFile() && other->m_resolvedPath == path && other->m_pDeviceTexture &&
+                &other->m_pDeviceTexture->GetKit() == &deviceTexture->GetKit()) {
                 if (other->m_pDeviceTexture != deviceTexture) {
                     shared = other->m_pDeviceTexture;
                     shared->AddRef();
