@@ -192,48 +192,42 @@ void CSoftRenderer::EndFrame(int depth)
         return;
     const int w = m_width;
     const int h = m_height;
-    try {
-        if (depth == 8) {
-            const int pitch = (w + 3) & ~3;
+    // Writes every pixel of the colour frame into m_output through put(colour, out), rows padded
+    // to 4 bytes; false when there is no room.
+    auto convert = [&](int bytesPerPixel, auto put) {
+        const int pitch = (bytesPerPixel * w + 3) & ~3;
+        try {
             m_output.assign(size_t(pitch) * size_t(h), 0);
-            for (int row = 0; row < h; ++row) {
-                const uint32_t* in = &m_color[size_t(row) * w];
-                uint8_t* out = &m_output[size_t(row) * pitch];
-                for (int x = 0; x < w; ++x) {
-                    uint32_t c = in[x];
-                    int r = CubeLevel((c >> 16) & 0xFF);
-                    int g = CubeLevel((c >> 8) & 0xFF);
-                    int b = CubeLevel(c & 0xFF);
-                    out[x] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
-                }
-            }
-            m_outputBits = 8;
-            m_outputPitch = pitch;
-        } else if (depth == 16) {
-            const int pitch = (2 * w + 3) & ~3;
-            m_output.assign(size_t(pitch) * size_t(h), 0);
-            for (int row = 0; row < h; ++row) {
-                const uint32_t* in = &m_color[size_t(row) * w];
-                uint8_t* out = &m_output[size_t(row) * pitch];
-                for (int x = 0; x < w; ++x) {
-                    const uint16_t value = Narrow565(in[x]);
-                    out[2 * x] = static_cast<uint8_t>(value & 0xFF);
-                    out[2 * x + 1] = static_cast<uint8_t>(value >> 8);
-                }
-            }
-            m_outputBits = 16;
-            m_outputPitch = pitch;
-        } else {
-            m_output.clear();
-            m_outputBits = 32;
-            m_outputPitch = 4 * w;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        // No room for the converted frame: the 32-bit frame stands instead.
-        m_output.clear();
-        m_outputBits = 32;
-        m_outputPitch = 4 * w;
-    }
+        for (int row = 0; row < h; ++row) {
+            const uint32_t* in = &m_color[size_t(row) * w];
+            uint8_t* out = &m_output[size_t(row) * pitch];
+            for (int x = 0; x < w; ++x)
+                put(in[x], out + size_t(bytesPerPixel) * x);
+        }
+        m_outputBits = 8 * bytesPerPixel;
+        m_outputPitch = pitch;
+        return true;
+    };
+    if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
+            const int r = CubeLevel((c >> 16) & 0xFF);
+            const int g = CubeLevel((c >> 8) & 0xFF);
+            const int b = CubeLevel(c & 0xFF);
+            out[0] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
+        }))
+        return;
+    if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
+            const uint16_t value = Narrow565(c);
+            out[0] = static_cast<uint8_t>(value & 0xFF);
+            out[1] = static_cast<uint8_t>(value >> 8);
+        }))
+        return;
+    // Any other depth, or no room for the converted frame: the 32-bit frame stands.
+    m_output.clear();
+    m_outputBits = 32;
+    m_outputPitch = 4 * w;
 }
 
 int CSoftRenderer::LockFrame(void** bits, int* pitch, int* width, int* height, int* bitsPerPixel)
