@@ -104,6 +104,9 @@ private:
     // with the entry already out of the list.
     void DestroyEntry(CTextureEntry* e);
     void ReleaseBasePath(CTextureBasePath* record);
+    // Appends the entry to the list, which then owns it; on failure the entry is freed. Under the
+    // list lock.
+    CTextureEntry* AddEntry(std::unique_ptr<CTextureEntry> created);
     // Loads one requested entry. Under the list lock, the kit's render lock and the entry lock.
     void LoadEntry(CTextureEntry* e);
     void NotifyLoaded(CTextureEntry* e, CTextureSource* deviceTexture);
@@ -162,18 +165,22 @@ TextureHandle CTextureLoaderCore::Acquire(std::string_view name, std::optional<s
             record = &m_basePaths.front();
         }
     }
-    std::unique_ptr<CTextureEntry> created;
     try {
-        created.reset(new CTextureEntry(*this, std::string(name), record));
-        m_entries.push_back(created.get());
+        auto created = std::unique_ptr<CTextureEntry>(new CTextureEntry(*this, std::string(name), record));
+        return CTextureLoader::ToHandle(AddEntry(std::move(created)));
     } catch (...) {
         if (record)
             ReleaseBasePath(record);
         throw;
     }
+}
+
+CTextureEntry* CTextureLoaderCore::AddEntry(std::unique_ptr<CTextureEntry> created)
+{
+    m_entries.push_back(created.get());
     CTextureEntry* e = created.release();
     e->m_position = std::prev(m_entries.end());
-    return CTextureLoader::ToHandle(e);
+    return e;
 }
 
 void CTextureLoaderCore::Release(CTextureEntry* e)
@@ -211,11 +218,9 @@ TextureHandle CTextureLoaderCore::Duplicate(CTextureEntry* source)
         created->m_state = state;
         created->m_pKit = pKit;
         created->m_depth = depth;
-        m_entries.push_back(created.get());
+        e = AddEntry(std::move(created));
         if (record)
             ++record->refCount;
-        e = created.release();
-        e->m_position = std::prev(m_entries.end());
     }
     m_work.Set();
     return CTextureLoader::ToHandle(e);
