@@ -326,7 +326,7 @@ bool CheckCentre(benchmark::State& state, Scene& scene, const std::vector<CTrian
     return true;
 }
 
-void ReportFill(benchmark::State& state)
+void ReportFill(benchmark::State& state, size_t)
 {
     state.counters["Mpx/s"] =
         benchmark::Counter(8.0 * kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -337,57 +337,53 @@ void ReportTriangles(benchmark::State& state, size_t count)
     state.counters["triangles/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_OursFill(benchmark::State& state)
+bool CheckRenderer(benchmark::State&, COurScene&)
 {
-    const std::vector<CTriangle> triangles = FillTriangles();
-    COurScene scene(triangles);
-    if (!CheckCentre(state, scene, triangles))
+    return true;
+}
+
+#ifdef VIREON_HAVE_OSMESA
+bool CheckRenderer(benchmark::State& state, CLlvmpipeScene& scene)
+{
+    if (scene.IsLlvmpipe())
+        return true;
+    state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
+    return false;
+}
+#endif
+
+// Builds the scene of the triangles, checks its picture, then times its frames.
+template <class Scene>
+void TimeFrames(benchmark::State& state, const std::vector<CTriangle>& triangles,
+                void (*report)(benchmark::State&, size_t))
+{
+    Scene scene(triangles);
+    if (!CheckRenderer(state, scene) || !CheckCentre(state, scene, triangles))
         return;
     for (auto _ : state)
         scene.Frame();
-    ReportFill(state);
+    report(state, triangles.size());
+}
+
+void BM_OursFill(benchmark::State& state)
+{
+    TimeFrames<COurScene>(state, FillTriangles(), ReportFill);
 }
 
 void BM_OursTriangles(benchmark::State& state)
 {
-    const std::vector<CTriangle> triangles = GridTriangles();
-    COurScene scene(triangles);
-    if (!CheckCentre(state, scene, triangles))
-        return;
-    for (auto _ : state)
-        scene.Frame();
-    ReportTriangles(state, triangles.size());
+    TimeFrames<COurScene>(state, GridTriangles(), ReportTriangles);
 }
 
 #ifdef VIREON_HAVE_OSMESA
 void BM_LlvmpipeFill(benchmark::State& state)
 {
-    const std::vector<CTriangle> triangles = FillTriangles();
-    CLlvmpipeScene scene(triangles);
-    if (!scene.IsLlvmpipe()) {
-        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
-        return;
-    }
-    if (!CheckCentre(state, scene, triangles))
-        return;
-    for (auto _ : state)
-        scene.Frame();
-    ReportFill(state);
+    TimeFrames<CLlvmpipeScene>(state, FillTriangles(), ReportFill);
 }
 
 void BM_LlvmpipeTriangles(benchmark::State& state)
 {
-    const std::vector<CTriangle> triangles = GridTriangles();
-    CLlvmpipeScene scene(triangles);
-    if (!scene.IsLlvmpipe()) {
-        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
-        return;
-    }
-    if (!CheckCentre(state, scene, triangles))
-        return;
-    for (auto _ : state)
-        scene.Frame();
-    ReportTriangles(state, triangles.size());
+    TimeFrames<CLlvmpipeScene>(state, GridTriangles(), ReportTriangles);
 }
 #endif
 

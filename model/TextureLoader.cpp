@@ -99,12 +99,12 @@ private:
     // with the entry already out of the list.
     void DestroyEntry(CTextureEntry* e);
     void ReleaseBasePath(CTextureBasePath* record);
+    // Appends the entry to the list, which then owns it; on failure the entry is freed. Under the
+    // list lock.
+    CTextureEntry* AddEntry(std::unique_ptr<CTextureEntry> created);
     // Loads one requested entry. Under the list lock, the kit's render lock and the entry lock.
     void LoadEntry(CTextureEntry* e);
     void NotifyLoaded(CTextureEntry* e, CTextureSource* deviceTexture);
-    // Whether the entry is a file entry (no memory image) for the file at path whose load has
-    // ended, loaded or failed. Under the entry's lock.
-    static bool HasFinishedFile(const CTextureEntry* e, std::string_view path);
 
     std::mutex m_queueLock;
     std::vector<CTextureSource*> m_queuedReleases;  // guarded by m_queueLock
@@ -146,7 +146,7 @@ TextureHandle CTextureLoaderCore::Acquire(std::string_view name, std::optional<s
     if (!basePath || record) {
         for (CTextureEntry* e : m_entries) {
             EntryLock entryLock(e->m_lock);
-            if (!e->m_pMemoryBits && !e->m_pMemoryHeader && e->m_pBasePath == record && EqualsNoCase(e->m_name, name)) {
+            if (!e->HasMemoryImage() && e->m_pBasePath == record && EqualsNoCase(e->m_name, name)) {
                 e->m_refCount.fetch_add(1);
                 return CTextureLoader::ToHandle(e);
             }
@@ -160,18 +160,22 @@ TextureHandle CTextureLoaderCore::Acquire(std::string_view name, std::optional<s
             record = &m_basePaths.front();
         }
     }
-    std::unique_ptr<CTextureEntry> created;
     try {
-        created.reset(new CTextureEntry(*this, std::string(name), record));
-        m_entries.push_back(created.get());
+        auto created = std::unique_ptr<CTextureEntry>(new CTextureEntry(*this, std::string(name), record));
+        return CTextureLoader::ToHandle(AddEntry(std::move(created)));
     } catch (...) {
         if (record)
             ReleaseBasePath(record);
         throw;
     }
+}
+
+CTextureEntry* CTextureLoaderCore::AddEntry(std::unique_ptr<CTextureEntry> created)
+{
+    m_entries.push_back(created.get());
     CTextureEntry* e = created.release();
     e->m_position = std::prev(m_entries.end());
-    return CTextureLoader::ToHandle(e);
+    return e;
 }
 
 void CTextureLoaderCore::Release(CTextureEntry* e)
@@ -209,11 +213,9 @@ TextureHandle CTextureLoaderCore::Duplicate(CTextureEntry* source)
         created->m_state = state;
         created->m_pKit = pKit;
         created->m_depth = depth;
-        m_entries.push_back(created.get());
+        e = AddEntry(std::move(created));
         if (record)
             ++record->refCount;
-        e = created.release();
-        e->m_position = std::prev(m_entries.end());
     }
     m_work.Set();
     return CTextureLoader::ToHandle(e);
@@ -312,7 +314,7 @@ bool CTextureLoaderCore::ReloadByPath(std::string_view path)
         CYieldingListLock lock(*this);
         for (CTextureEntry* e : m_entries) {
             EntryLock entryLock(e->m_lock);
-            if (HasFinishedFile(e, path)) {
+            if (e->IsFinishedFromFile() && e->m_resolvedPath == path) {
                 e->m_state = TextureState::kRequested;
                 found = true;
                 break;
@@ -329,7 +331,7 @@ TextureHandle CTextureLoaderCore::FindByMemory(const BITMAPINFOHEADER* header, c
     CYieldingListLock lock(*this);
     for (CTextureEntry* e : m_entries) {
         EntryLock entryLock(e->m_lock);
-        if ((e->m_pMemoryHeader || e->m_pMemoryBits) && e->m_pMemoryHeader == header && e->m_pMemoryBits == bits)
+        if (e->HasMemoryImage() && e->m_pMemoryHeader == header && e->m_pMemoryBits == bits)
             return CTextureLoader::ToHandle(e);
     }
     return nullptr;
@@ -445,7 +447,7 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
             if (other == e)
                 continue;
             EntryLock otherLock(other->m_lock);
-            if (HasFinishedFile(other, path) && other->m_pDeviceTexture &&
+            if (other->IsFinishedFromFile() && other->m_resolvedPath == path && other->m_pDeviceTexture &&
                 &other->m_pDeviceTexture->GetKit() == &deviceTexture->GetKit()) {
                 if (other->m_pDeviceTexture != deviceTexture) {
                     shared = other->m_pDeviceTexture;
@@ -480,12 +482,6 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
         }
     }
     e->m_state = received ? TextureState::kLoaded : TextureState::kFailed;
-}
-
-bool CTextureLoaderCore::HasFinishedFile(const CTextureEntry* e, std::string_view path)
-{
-    const bool done = e->m_state == TextureState::kLoaded || e->m_state == TextureState::kFailed;
-    return done && !e->m_pMemoryHeader && !e->m_pMemoryBits && e->m_resolvedPath == path;
 }
 
 void CTextureLoaderCore::NotifyLoaded(CTextureEntry* e, CTextureSource* deviceTexture)
@@ -606,7 +602,6 @@ CTextureLoader::CTextureLoader() : m_core(std::make_shared<CTextureLoaderCore>()
             done.set_value();
         },
         m_core, std::move(ended));
-    m_threadStarted = true;
 }
 
 CTextureLoader::~CTextureLoader()
@@ -616,8 +611,6 @@ CTextureLoader::~CTextureLoader()
 
 bool CTextureLoader::StopThread(int timeoutMs)
 {
-    if (!m_threadStarted)
-        return true;
     if (!m_thread.joinable())
         return m_threadEnded.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
     m_core->m_stop.store(true);

@@ -59,6 +59,14 @@ private:
     CTextureEntry(CTextureLoaderCore& owner, std::string name, CTextureBasePath* pBasePath)
         : m_owner(owner), m_name(std::move(name)), m_pBasePath(pBasePath) {}
 
+    // Under m_lock: whether the painter's image (or half of one) stands in for a file, and
+    // whether the entry finished loading from its file, successfully or not.
+    bool HasMemoryImage() const { return m_pMemoryHeader || m_pMemoryBits; }
+    bool IsFinishedFromFile() const
+    {
+        return (m_state == TextureState::kLoaded || m_state == TextureState::kFailed) && !HasMemoryImage();
+    }
+
     CTextureLoaderCore& m_owner;  // the loader the kit's requests wake
     // Guarded by m_lock:
     std::string m_name;
@@ -165,7 +173,6 @@ private:
     std::shared_ptr<CTextureLoaderCore> m_core;  // shared with the thread
     std::thread m_thread;
     std::shared_future<void> m_threadEnded;
-    bool m_threadStarted = false;
 };
 
 // Makes the loader the process-wide texture cache (when the do-nothing cache still holds the

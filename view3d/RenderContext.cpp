@@ -42,6 +42,14 @@ CFrameF RelativeF(const CFrameF& f, const CFrameF& ref)
     return out;
 }
 
+// The plug-in's lock answers are checked before anything reads the buffer.
+bool IsUsableFrame(const CFrameBits& f)
+{
+    return f.bits != nullptr && (f.bitsPerPixel == 8 || f.bitsPerPixel == 16 || f.bitsPerPixel == 24 ||
+                                 f.bitsPerPixel == 32) &&
+           f.width >= 1 && f.height >= 1 && int64_t(f.pitch) >= int64_t(f.width) * (f.bitsPerPixel / 8);
+}
+
 } // namespace
 
 CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
@@ -142,15 +150,14 @@ bool CRenderContext::LockFrame(CFrameBits& frame)
     if (m_pRenderer == nullptr)
         return false;
     void* bits = nullptr;
-    int pitch = 0, width = 0, height = 0, bpp = 0;
-    if (m_pRenderer->LockFrame(&bits, &pitch, &width, &height, &bpp) == 0)
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
         return false;
     m_pRenderer->UnlockFrame();
-    // The plug-in's answers are checked before anything reads the buffer.
-    if (bits == nullptr || (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || width < 1 || height < 1 ||
-        int64_t(pitch) < int64_t(width) * (bpp / 8))
+    locked.bits = bits;
+    if (!IsUsableFrame(locked))
         return false;
-    frame = {bits, pitch, width, height, bpp};
+    frame = locked;
     return true;
 }
 
@@ -170,12 +177,12 @@ void CRenderContext::Blit(QPainter& painter)
     if (m_pRenderer == nullptr)
         return;
     void* bits = nullptr;
-    int pitch = 0, width = 0, height = 0, bpp = 0;
-    if (m_pRenderer->LockFrame(&bits, &pitch, &width, &height, &bpp) == 0)
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
         return; // nothing locked, nothing to unlock
-    const bool usable = bits != nullptr && (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) && width >= 1 &&
-                        height >= 1 && int64_t(pitch) >= int64_t(width) * (bpp / 8);
-    if (usable) {
+    locked.bits = bits;
+    if (IsUsableFrame(locked)) {
+        const int pitch = locked.pitch, width = locked.width, height = locked.height, bpp = locked.bitsPerPixel;
         if (bpp != m_headerBits) {
             m_colorTable.clear();
             if (bpp == 8) {
@@ -227,20 +234,8 @@ bool CRenderContext::RenderSubtree(CSceneNode& node, const CFrame& parentFrame)
     }
     if (type == kNodeFaceset) {
         auto& faceset = static_cast<CFacesetNode&>(node);
-        auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
         // A mesh of another kit is never drawn with this context's renderer: it is rebuilt.
-        if (mesh == nullptr || &mesh->GetKit() != &m_kit) {
-            mesh = m_kit.CreateMesh(faceset);
-            if (mesh != nullptr) {
-                CSceneNode* parent = faceset.GetParent();
-                if (parent != nullptr && parent->GetType() == kNodePicture) {
-                    const auto& frames = static_cast<CPictureNode*>(parent)->GetFrameHandles();
-                    if (!frames.empty())
-                        mesh->SetFaceTexture(0, frames.front());
-                }
-            }
-            faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
-        }
+        CRenderMesh* mesh = CRenderMesh::OnKit(faceset, m_kit);
         if (mesh != nullptr)
             mesh->Draw(*this);
         const CDeviceTextureLookup lookup = GetDeviceTextureLookup();

@@ -67,15 +67,9 @@ bool CRenderKit::Load(const char* path)
     const int colorDepth = AnswerNumber(getFeature(kFeatureColorDepth));
     const int mmxUsed = AnswerNumber(getFeature(kFeatureMmxUsed));
     const char* version = static_cast<const char*>(getFeature(kFeatureVersion));
-    if (version == nullptr || std::strcmp(version, kRenderPluginVersion) != 0) {
-        m_library.Close();
-        return false;
-    }
-    if (AnswerNumber(getFeature(kFeatureMinorVersion)) < 1) {
-        m_library.Close();
-        return false;
-    }
-    auto* kit = static_cast<CPluginKit*>(getFeature(kFeatureKit));
+    const bool ourVersion = version != nullptr && std::strcmp(version, kRenderPluginVersion) == 0 &&
+                            AnswerNumber(getFeature(kFeatureMinorVersion)) >= 1;
+    auto* kit = ourVersion ? static_cast<CPluginKit*>(getFeature(kFeatureKit)) : nullptr;
     if (kit == nullptr) {
         m_library.Close();
         return false;

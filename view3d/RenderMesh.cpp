@@ -93,7 +93,7 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
     const CSceneList<CFace>& faces = node.GetFaces();
     m_nFaceCount = faces.GetCount();
 
-    // 1. Materials and their list.
+    // One material a face, all in one list.
     m_pMaterialList = CreateObjectOf<CPluginMaterialList>(kit, kRenderInterfaceMaterialList);
     if (m_pMaterialList != nullptr)
         m_pMaterialList->SetCount(m_nFaceCount);
@@ -109,7 +109,6 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
         m_materials.push_back(material);
     }
 
-    // 2. Vertex set and face set.
     m_pVertexSet = CreateObjectOf<CPluginVertexSet>(kit, kRenderInterfaceVertexSet);
     m_pFaceSet = CreateObjectOf<CPluginFaceSet>(kit, kRenderInterfaceFaceSet);
     if (m_pFaceSet != nullptr) {
@@ -120,7 +119,8 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
         m_pFaceSet->SetOption13(1);
     }
 
-    // 3. Vertices; 4. the index list.
+    // Each distinct vertex once; the index list runs the faces' contours, each hole after a hole
+    // marker and each face ended by a face marker.
     BuildUniqueVertices(node);
     int holes = 0;
     int indexCount = 0;
@@ -142,7 +142,6 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
         m_indexes.push_back(kFaceMarker);
     }
 
-    // 5. Counts; 6. contours and holes.
     if (m_pVertexSet != nullptr)
         m_pVertexSet->SetVertices(m_vertices.empty() ? nullptr : &m_vertices[0].x, static_cast<int>(m_vertices.size()));
     if (m_pFaceSet != nullptr) {
@@ -163,7 +162,6 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
         }
     }
 
-    // 7. Each face's look.
     int i = 0;
     for (const CFace* pFace : faces) {
         const CFace& face = *pFace;
@@ -180,7 +178,6 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
         ++i;
     }
 
-    // 8.
     m_kit.AddRef();
 }
 
@@ -201,6 +198,29 @@ CRenderMesh::~CRenderMesh()
 void CRenderMesh::DeleteRenderData(void* mesh)
 {
     delete static_cast<CRenderMesh*>(mesh);
+}
+
+void CRenderMesh::AttachTo(CFacesetNode& faceset, CRenderMesh* mesh)
+{
+    faceset.SetRenderData(mesh, mesh != nullptr ? &DeleteRenderData : nullptr);
+}
+
+CRenderMesh* CRenderMesh::OnKit(CFacesetNode& faceset, CRenderKit& kit)
+{
+    auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
+    if (mesh != nullptr && &mesh->GetKit() == &kit)
+        return mesh;
+    mesh = kit.CreateMesh(faceset);
+    if (mesh != nullptr) {
+        CSceneNode* parent = faceset.GetParent();
+        if (parent != nullptr && parent->GetType() == kNodePicture) {
+            const auto& frames = static_cast<CPictureNode*>(parent)->GetFrameHandles();
+            if (!frames.empty())
+                mesh->SetFaceTexture(0, frames.front());
+        }
+    }
+    AttachTo(faceset, mesh);
+    return mesh;
 }
 
 void CRenderMesh::BuildUniqueVertices(const CFacesetNode& node)
@@ -313,7 +333,8 @@ void CRenderMesh::SetFaceMapping(int face, const TextureMapping* mapping)
     }
     if (!PickFaceVertices(face, indexes))
         return;
-    // Coordinates of the picked vertices from the mapping's affine map (UvFromMapping).
+    // The mapping's points are not vertices of the mesh: the picked vertices take their
+    // coordinates from the mapping's affine map.
     auto sub = [](const CVector3F& a, const CVector3F& b) {
         return CVector3(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z);
     };
@@ -336,17 +357,18 @@ void CRenderMesh::SetFaceMapping(int face, const TextureMapping* mapping)
 
 void CRenderMesh::SetFaceColor(int face, uint8_t r, uint8_t g, uint8_t b)
 {
-    if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
+    CPluginMaterial* material = FaceMaterial(face);
+    if (material == nullptr)
         return;
     const float rgb[3] = {r / 255.0f, g / 255.0f, b / 255.0f};
-    m_materials[size_t(face)]->SetColor(rgb);
+    material->SetColor(rgb);
 }
 
 void CRenderMesh::SetFaceSecondColor(int face, bool on, uint8_t r, uint8_t g, uint8_t b)
 {
-    if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
+    CPluginMaterial* material = FaceMaterial(face);
+    if (material == nullptr)
         return;
-    CPluginMaterial* material = m_materials[size_t(face)];
     material->SetSecondColorOn(on ? 1 : 0);
     if (on) {
         const float rgb[3] = {r / 255.0f, g / 255.0f, b / 255.0f};
@@ -356,21 +378,22 @@ void CRenderMesh::SetFaceSecondColor(int face, bool on, uint8_t r, uint8_t g, ui
 
 void CRenderMesh::SetFaceTexture(int face, TextureHandle texture)
 {
-    if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
+    CPluginMaterial* material = FaceMaterial(face);
+    if (material == nullptr)
         return;
     CPluginImageSource* source = nullptr;
     const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
     if (texture != nullptr && lookup.imageSource != nullptr)
         source = lookup.imageSource(texture, m_kit);
     std::lock_guard lock(m_kit.GetRenderLock());
-    m_materials[size_t(face)]->SetTexture(source);
+    material->SetTexture(source);
 }
 
 void CRenderMesh::SetFaceMask(int face, const uint8_t* mask)
 {
-    if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
+    CPluginMaterial* material = FaceMaterial(face);
+    if (material == nullptr)
         return;
-    CPluginMaterial* material = m_materials[size_t(face)];
     material->SetMaskOn(mask != nullptr ? 1 : 0);
     if (mask != nullptr)
         material->SetMask(mask);
@@ -378,9 +401,9 @@ void CRenderMesh::SetFaceMask(int face, const uint8_t* mask)
 
 void CRenderMesh::SetFaceHighlight(int face, bool on)
 {
-    if (!ValidFace(face) || m_materials[size_t(face)] == nullptr)
+    CPluginMaterial* material = FaceMaterial(face);
+    if (material == nullptr)
         return;
-    CPluginMaterial* material = m_materials[size_t(face)];
     material->SetHighlight3(on ? 0 : 1);
     material->SetHighlight1(on ? 16 : -4);
     material->SetHighlight2(on ? 0 : 12);

@@ -61,9 +61,17 @@ public:
 
     // The render-data deleter of a face-set node holding a mesh.
     static void DeleteRenderData(void* mesh);
+    // Puts the mesh (or null) into the face set's render data, which then owns it.
+    static void AttachTo(CFacesetNode& faceset, CRenderMesh* mesh);
+    // The face set's mesh on the kit: the one its render data holds, or, when it holds none or
+    // one of another kit, a new one attached (a face set under a picture then shows the
+    // picture's first frame). Null when the kit makes none.
+    static CRenderMesh* OnKit(CFacesetNode& faceset, CRenderKit& kit);
 
 private:
     bool ValidFace(int face) const { return face >= 0 && face < m_nFaceCount; }
+    // Face i's material; null for an index outside the faces or a material the kit did not make.
+    CPluginMaterial* FaceMaterial(int face) const { return ValidFace(face) ? m_materials[size_t(face)] : nullptr; }
     void BuildUniqueVertices(const CFacesetNode& node);
     // The vertex's index, or -1 when it is not a vertex of the mesh.
     int32_t FindVertex(const CVector3F& v) const;

@@ -66,12 +66,7 @@ void PreviewNodeRef::Draw(CRenderContext& context)
     for (CSceneNode* child : pNode->GetChildren()) {
         if (child->GetType() != kNodeFaceset)
             continue;
-        auto& faceset = static_cast<CFacesetNode&>(*child);
-        auto* mesh = static_cast<CRenderMesh*>(faceset.GetRenderData());
-        if (mesh == nullptr || &mesh->GetKit() != &context.GetKit()) {
-            mesh = context.GetKit().CreateMesh(faceset);
-            faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
-        }
+        CRenderMesh* mesh = CRenderMesh::OnKit(static_cast<CFacesetNode&>(*child), context.GetKit());
         if (mesh != nullptr)
             mesh->Draw(context);
     }
@@ -136,7 +131,7 @@ void CSceneRenderer::UpdateFacesetMesh(CFacesetNode& faceset, CRenderKit& kit)
     CRenderMesh* mesh = kit.CreateMesh(faceset);
     if (mesh != nullptr)
         mesh->UpdateMaterials();
-    faceset.SetRenderData(mesh, mesh != nullptr ? &CRenderMesh::DeleteRenderData : nullptr);
+    CRenderMesh::AttachTo(faceset, mesh);
 }
 
 void CSceneRenderer::RebuildSelectionBox(const CVector3& minimum, const CVector3& maximum)

@@ -13,15 +13,18 @@ uint32_t Widen565(uint16_t value)
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
-uint32_t CSoftPicture::KeyOf(uint32_t rgb) const
+uint16_t Narrow565(uint32_t rgb)
 {
-    rgb &= 0xFFFFFFu;
-    if (sourceBits != 16)
-        return rgb;
     const uint32_t r = (((rgb >> 16) & 0xFF) * 31 + 127) / 255;
     const uint32_t g = (((rgb >> 8) & 0xFF) * 63 + 127) / 255;
     const uint32_t b = ((rgb & 0xFF) * 31 + 127) / 255;
-    return Widen565(static_cast<uint16_t>(r << 11 | g << 5 | b));
+    return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+
+uint32_t CSoftPicture::KeyOf(uint32_t rgb) const
+{
+    rgb &= 0xFFFFFFu;
+    return sourceBits == 16 ? Widen565(Narrow565(rgb)) : rgb;
 }
 
 std::shared_ptr<const CSoftPicture> ReadSoftPicture(const void* bits, int width, int height, int bitCount,

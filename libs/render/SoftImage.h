@@ -31,6 +31,8 @@ std::shared_ptr<const CSoftPicture> ReadSoftPicture(const void* bits, int width,
 
 // Widens a 5-6-5 value to 0x00RRGGBB (each level's top bits repeated into the low bits).
 uint32_t Widen565(uint16_t value);
+// Narrows 0x00RRGGBB to 5-6-5, each channel to the nearest of its 32 or 64 levels.
+uint16_t Narrow565(uint32_t rgb);
 
 // The most texels a picture may have.
 inline constexpr int64_t kMaxPictureTexels = int64_t(1) << 26;

@@ -15,6 +15,14 @@ uint32_t ColorByte(float value)
     return static_cast<uint32_t>(value * 255.0f + 0.5f);
 }
 
+// The object, shared, when it is one of ours; null for none or an object of another library.
+template <class Ours, class Interface>
+std::shared_ptr<Ours> ShareOurs(Interface* object)
+{
+    auto* ours = dynamic_cast<Ours*>(object);
+    return ours != nullptr ? ours->shared_from_this() : nullptr;
+}
+
 } // namespace
 
 uint32_t PackColor(const float* rgb)
@@ -42,8 +50,8 @@ void CSoftMaterial::Setup(int value)
 void CSoftMaterial::SetTexture(CPluginImageSource* source)
 {
     // Binding shares the source; no pixels are copied. A source of another library binds none.
-    auto* ours = dynamic_cast<CSoftImageSource*>(source);
-    std::shared_ptr<CSoftImageSource> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    std::shared_ptr<CSoftImageSource> shared = ShareOurs<CSoftImageSource>(source);
+    CSoftImageSource* ours = shared.get();
     {
         std::lock_guard lock(m_textureLock);
         std::swap(m_texture, shared);
@@ -153,13 +161,13 @@ void CSoftMaterialList::SetCount(int count)
 
 void CSoftMaterialList::Append(CPluginMaterial* material)
 {
-    auto* ours = dynamic_cast<CSoftMaterial*>(material);
+    // A material of another library takes a place but has no colour of ours.
+    std::shared_ptr<CSoftMaterial> shared = ShareOurs<CSoftMaterial>(material);
     std::lock_guard lock(m_lock);
     if (m_materials.size() >= CSoftFaceSet::kMaxIndexes)
         return;
     try {
-        // A material of another library takes a place but has no colour of ours.
-        m_materials.push_back(ours != nullptr ? ours->shared_from_this() : nullptr);
+        m_materials.push_back(std::move(shared));
     } catch (const std::bad_alloc&) {
     }
 }
@@ -294,16 +302,14 @@ void CSoftFaceSet::SetMapping(int face, const int32_t* vertexes, const float* uv
 
 void CSoftFaceSet::SetVertexSet(CPluginVertexSet* vertices)
 {
-    auto* ours = dynamic_cast<CSoftVertexSet*>(vertices);
-    std::shared_ptr<CSoftVertexSet> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    std::shared_ptr<CSoftVertexSet> shared = ShareOurs<CSoftVertexSet>(vertices);
     std::lock_guard lock(m_lock);
     m_vertexSet = std::move(shared);
 }
 
 void CSoftFaceSet::SetMaterialList(CPluginMaterialList* materials)
 {
-    auto* ours = dynamic_cast<CSoftMaterialList*>(materials);
-    std::shared_ptr<CSoftMaterialList> shared = ours != nullptr ? ours->shared_from_this() : nullptr;
+    std::shared_ptr<CSoftMaterialList> shared = ShareOurs<CSoftMaterialList>(materials);
     std::lock_guard lock(m_lock);
     m_materialList = std::move(shared);
 }

@@ -1,5 +1,6 @@
 #include "libs/render/SoftRenderer.h"
 
+#include "libs/render/SoftImage.h"
 #include "libs/render/SoftObjects.h"
 
 #include <algorithm>
@@ -36,6 +37,25 @@ int CubeLevel(uint32_t byte)
 {
     int level = static_cast<int>((byte + 25) / 50);
     return level > 5 ? 5 : level;
+}
+
+// Each channel's value under the shade, already in its place: red at [0, 256), green at
+// [256, 512), blue at [512, 768).
+using ShadeTable = uint32_t[3 * 256];
+
+void MakeShadeTable(double shade, ShadeTable& table)
+{
+    for (int c = 0; c < 256; ++c) {
+        const uint32_t v = ToByte(c * shade);
+        table[c] = v << 16;
+        table[256 + c] = v << 8;
+        table[512 + c] = v;
+    }
+}
+
+[[gnu::always_inline]] inline uint32_t ShadeTexel(const uint32_t* table, uint32_t texel)
+{
+    return table[(texel >> 16) & 0xFF] | table[256 + ((texel >> 8) & 0xFF)] | table[512 + (texel & 0xFF)];
 }
 
 // Writes pixels [0, n) of a row where the new depth is nearer than the stored one. Written
@@ -172,53 +192,42 @@ void CSoftRenderer::EndFrame(int depth)
         return;
     const int w = m_width;
     const int h = m_height;
-    try {
-        if (depth == 8) {
-            const int pitch = (w + 3) & ~3;
+    // Writes every pixel of the colour frame into m_output through put(colour, out), rows padded
+    // to 4 bytes; false when there is no room.
+    auto convert = [&](int bytesPerPixel, auto put) {
+        const int pitch = (bytesPerPixel * w + 3) & ~3;
+        try {
             m_output.assign(size_t(pitch) * size_t(h), 0);
-            for (int row = 0; row < h; ++row) {
-                const uint32_t* in = &m_color[size_t(row) * w];
-                uint8_t* out = &m_output[size_t(row) * pitch];
-                for (int x = 0; x < w; ++x) {
-                    uint32_t c = in[x];
-                    int r = CubeLevel((c >> 16) & 0xFF);
-                    int g = CubeLevel((c >> 8) & 0xFF);
-                    int b = CubeLevel(c & 0xFF);
-                    out[x] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
-                }
-            }
-            m_outputBits = 8;
-            m_outputPitch = pitch;
-        } else if (depth == 16) {
-            const int pitch = (2 * w + 3) & ~3;
-            m_output.assign(size_t(pitch) * size_t(h), 0);
-            for (int row = 0; row < h; ++row) {
-                const uint32_t* in = &m_color[size_t(row) * w];
-                uint8_t* out = &m_output[size_t(row) * pitch];
-                for (int x = 0; x < w; ++x) {
-                    uint32_t c = in[x];
-                    // Each channel to the nearest of its 32 or 64 levels.
-                    uint32_t r = (((c >> 16) & 0xFF) * 31 + 127) / 255;
-                    uint32_t g = (((c >> 8) & 0xFF) * 63 + 127) / 255;
-                    uint32_t b = ((c & 0xFF) * 31 + 127) / 255;
-                    uint16_t value = static_cast<uint16_t>(r << 11 | g << 5 | b);
-                    out[2 * x] = static_cast<uint8_t>(value & 0xFF);
-                    out[2 * x + 1] = static_cast<uint8_t>(value >> 8);
-                }
-            }
-            m_outputBits = 16;
-            m_outputPitch = pitch;
-        } else {
-            m_output.clear();
-            m_outputBits = 32;
-            m_outputPitch = 4 * w;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        // No room for the converted frame: the 32-bit frame stands instead.
-        m_output.clear();
-        m_outputBits = 32;
-        m_outputPitch = 4 * w;
-    }
+        for (int row = 0; row < h; ++row) {
+            const uint32_t* in = &m_color[size_t(row) * w];
+            uint8_t* out = &m_output[size_t(row) * pitch];
+            for (int x = 0; x < w; ++x)
+                put(in[x], out + size_t(bytesPerPixel) * x);
+        }
+        m_outputBits = 8 * bytesPerPixel;
+        m_outputPitch = pitch;
+        return true;
+    };
+    if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
+            const int r = CubeLevel((c >> 16) & 0xFF);
+            const int g = CubeLevel((c >> 8) & 0xFF);
+            const int b = CubeLevel(c & 0xFF);
+            out[0] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
+        }))
+        return;
+    if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
+            const uint16_t value = Narrow565(c);
+            out[0] = static_cast<uint8_t>(value & 0xFF);
+            out[1] = static_cast<uint8_t>(value >> 8);
+        }))
+        return;
+    // Any other depth, or no room for the converted frame: the 32-bit frame stands.
+    m_output.clear();
+    m_outputBits = 32;
+    m_outputPitch = 4 * w;
 }
 
 int CSoftRenderer::LockFrame(void** bits, int* pitch, int* width, int* height, int* bitsPerPixel)
@@ -584,7 +593,7 @@ struct CTexturedSpan {
     const uint8_t* mask;
     uint32_t key;
     uint32_t flip;
-    const uint32_t* lut; // 3 x 256: each channel's shaded value, already in its place
+    const uint32_t* lut; // a ShadeTable
 };
 
 template <bool kMasked, bool kKeyed, bool kShaded>
@@ -608,7 +617,7 @@ void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color,
             continue;
         uint32_t rgb = texel;
         if (kShaded)
-            rgb = s.lut[(texel >> 16) & 0xFF] | s.lut[256 + ((texel >> 8) & 0xFF)] | s.lut[512 + (texel & 0xFF)];
+            rgb = ShadeTexel(s.lut, texel);
         depth[x] = qf;
         color[x] = 0xFF000000u | (rgb ^ s.flip);
     }
@@ -663,15 +672,6 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
         return;
     }
 
-    uint32_t lut[3 * 256];
-    bool shaded = shade != 1.0;
-    if (shaded)
-        for (int c = 0; c < 256; ++c) {
-            const uint32_t v = ToByte(c * shade);
-            lut[c] = v << 16;
-            lut[256 + c] = v << 8;
-            lut[512 + c] = v;
-        }
     CTexturedSpan span;
     span.q0 = q0;
     span.dqdu = dqdu;
@@ -685,13 +685,19 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     span.dvdy = plane->dvdy * texH;
     span.texels = picture->texels.data();
     const bool keyed = look.secondColorOn;
+    bool shaded = shade != 1.0;
     if (shaded && !keyed) {
         // The texels shaded once for the face's shade, kept for the next frames.
-        if (const uint32_t* texels = ShadedTexels(look.picture, shade, lut)) {
+        if (const uint32_t* texels = ShadedTexels(look.picture, shade)) {
             span.texels = texels;
             shaded = false;
         }
     }
+    // Otherwise (keyed faces compare the key with unshaded texels, or no room in the cache) each
+    // pixel shades its texel.
+    ShadeTable lut;
+    if (shaded)
+        MakeShadeTable(shade, lut);
     span.width = picture->width;
     span.height = picture->height;
     span.widthMask = PowerOfTwoMask(picture->width);
@@ -708,8 +714,7 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     });
 }
 
-const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade,
-                                            const uint32_t* lut)
+const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade)
 {
     ++m_shadedClock;
     for (CShadedPicture& entry : m_shaded)
@@ -740,11 +745,11 @@ const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPic
         entry.shade = shade;
         entry.lastUse = m_shadedClock;
         entry.texels.resize(size);
+        ShadeTable lut;
+        MakeShadeTable(shade, lut);
         const uint32_t* in = picture->texels.data();
-        for (size_t i = 0; i < size; ++i) {
-            const uint32_t t = in[i];
-            entry.texels[i] = lut[(t >> 16) & 0xFF] | lut[256 + ((t >> 8) & 0xFF)] | lut[512 + (t & 0xFF)];
-        }
+        for (size_t i = 0; i < size; ++i)
+            entry.texels[i] = ShadeTexel(lut, in[i]);
         m_shaded.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         return nullptr; // shaded pixel by pixel instead

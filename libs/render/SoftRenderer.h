@@ -121,9 +121,9 @@ private:
     void FillFace(double q0, double dqdu, double dqdv, uint32_t pixel);
     void FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
                           double shade, const CTexturePlane* plane);
-    // The picture's texels shaded by the factor (lut: each channel's shaded value in its place),
-    // made once and kept for later frames; null when they do not fit the cache.
-    const uint32_t* ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade, const uint32_t* lut);
+    // The picture's texels shaded by the factor, made once and kept for later frames; null when
+    // they do not fit the cache.
+    const uint32_t* ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade);
 
     // Viewport and projection.
     int m_width = 1;
