@@ -69,7 +69,7 @@ void CollectNames(const CSceneNode& node, const CSceneNode* skipFrom, CNameIndex
         skipping = true;
     if (skipping)
         return;
-    if (node.GetType() == kNodePosit || node.GetType() == kNodePicture) {
+    if (IsPositionedNode(&node)) {
         const auto& name = static_cast<const CPositNode&>(node).GetName();
         if (name)
             posits.Add(*name);
@@ -117,7 +117,7 @@ void AssignNamesAfterRead(CGroupNode& group, size_t firstNew)
         const Item item = stack.back();
         stack.pop_back();
         CSceneNode* node = item.node;
-        if (node->GetType() == kNodePosit || node->GetType() == kNodePicture) {
+        if (IsPositionedNode(node)) {
             auto* posit = static_cast<CPositNode*>(node);
             std::string name = posit->GetName().value_or(std::string());
             if (name.empty()) {
