@@ -176,7 +176,6 @@ private:
     // is reported and the default used.
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
     std::optional<std::string> String(const CVrmlNode& node, std::string_view name);
-    bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
     // Names and texts as the program keeps them: our own files hold exactly what was written;
     // other programs' are decoded leniently.
     std::string Text(std::string_view bytes) const { return m_ext ? std::string(bytes) : DecodeLenientText(bytes); }
@@ -225,18 +224,6 @@ std::optional<std::string> CBuilder::String(const CVrmlNode& node, std::string_v
         return std::nullopt;
     }
     return Text(UnescapeVrmlString(f->strings[0]));
-}
-
-bool CBuilder::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
-{
-    const CVrmlField* f = node.Find(name);
-    if (!f)
-        return fallback;
-    if (f->bools.size() != 1) {
-        m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs TRUE or FALSE; its value is ignored");
-        return fallback;
-    }
-    return f->bools[0] != 0;
 }
 
 std::optional<std::string> CBuilder::SoundOf(const CVrmlNode& sound, bool resolve)
@@ -702,7 +689,7 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
             data.colors = c->numbers;
             data.colors.resize(data.colors.size() / 3 * 3);
         }
-        data.colorPerVertex = Bool(ifs, "colorPerVertex", true);
+        data.colorPerVertex = ReadVrmlBool(m_report, ifs, "colorPerVertex", true);
         if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
             data.uvs = t->numbers;
             data.uvs.resize(data.uvs.size() / 2 * 2);

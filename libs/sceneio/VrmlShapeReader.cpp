@@ -162,13 +162,13 @@ double CVrmlShapeReader::Number(const CVrmlNode& node, std::string_view name, do
     return v;
 }
 
-bool CVrmlShapeReader::Bool(const CVrmlNode& node, std::string_view name, bool fallback)
+bool ReadVrmlBool(CReadReport& report, const CVrmlNode& node, std::string_view name, bool fallback)
 {
     const CVrmlField* f = node.Find(name);
     if (!f)
         return fallback;
     if (f->bools.size() != 1) {
-        m_report.Recoverable(f->line, "the field '" + std::string(name) + "' needs TRUE or FALSE; its value is ignored");
+        report.Recoverable(f->line, "the field '" + std::string(name) + "' needs TRUE or FALSE; its value is ignored");
         return fallback;
     }
     return f->bools[0] != 0;

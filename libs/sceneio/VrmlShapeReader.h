@@ -29,6 +29,9 @@ struct CVrmlBuildLimits {
 std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls);
 bool IsLocalUrl(std::string_view url);
 
+// The value of a TRUE/FALSE field; a field holding anything else is reported and fallback used.
+bool ReadVrmlBool(CReadReport& report, const CVrmlNode& node, std::string_view name, bool fallback);
+
 class CVrmlShapeReader {
 public:
     CVrmlShapeReader(CReadReport& report, CTextureCache& cache, const std::filesystem::path& scenePath,
@@ -50,7 +53,10 @@ private:
     void ReadTexture(const CVrmlNode& texture, Look& look);
     const CVrmlNode* NodeOf(const CVrmlNode& node, std::string_view field, std::string_view type);
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
-    bool Bool(const CVrmlNode& node, std::string_view name, bool fallback);
+    bool Bool(const CVrmlNode& node, std::string_view name, bool fallback)
+    {
+        return ReadVrmlBool(m_report, node, name, fallback);
+    }
     double Number(const CVrmlNode& node, std::string_view name, double fallback);
     void Charge(size_t faces, size_t vertices, size_t line);
 
