@@ -40,8 +40,6 @@ CTextureCache& Pixbank()
 
 } // namespace
 
-
-
 int SIOReadSceneFromMemory(CSceneNode* node, std::string_view data, const char* path, SceneParseCallback callback)
 {
     return SIOReadSceneFromMemory(node, data, path, callback, DiskFileSource());
@@ -129,22 +127,21 @@ int SIOWriteScene(const CSceneNode* node, const char* path, uint32_t flags)
         const bool native = EqualsNoCase(ext, ".k4t");
         const bool nativeCompressed = EqualsNoCase(ext, ".hvq");
         CReferenceWriter refs(target, flags);
+        int rc;
         if (native) {
             // The records go straight from their stream into the file.
             CNativeSceneImage image(*node, refs);
-            const int rc = ReplaceFileSafely(target, [&image](CFileOutput& out) { return image.WriteTo(out); });
-            if (rc != 0)
-                return rc;
-            return refs.AllCopied() ? kSceneWriteOk : kSceneWriteNotAllCopied;
+            rc = ReplaceFileSafely(target, [&image](CFileOutput& out) { return image.WriteTo(out); });
+        } else {
+            std::string bytes = nativeCompressed ? WriteNativeScene(*node, refs) : WriteVrmlScene(*node, refs);
+            if (nativeCompressed || (flags & kSceneWriteCompress)) {
+                std::string packed;
+                if (!GzipCompress(bytes, packed))
+                    return kSceneWriteFailed;
+                bytes = std::move(packed);
+            }
+            rc = ReplaceFileSafely(target, bytes);
         }
-        std::string bytes = nativeCompressed ? WriteNativeScene(*node, refs) : WriteVrmlScene(*node, refs);
-        if (nativeCompressed || (flags & kSceneWriteCompress)) {
-            std::string packed;
-            if (!GzipCompress(bytes, packed))
-                return kSceneWriteFailed;
-            bytes = std::move(packed);
-        }
-        const int rc = ReplaceFileSafely(target, bytes);
         if (rc != 0)
             return rc;
         return refs.AllCopied() ? kSceneWriteOk : kSceneWriteNotAllCopied;
