@@ -1,7 +1,6 @@
 #include "libs/sceneio/VrmlSceneReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "platform/base/NoCase.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +51,8 @@ bool IsMidiFileName(std::string_view name)
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return false;
-    std::string ext(name.substr(dot));
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".mid" || ext == ".midi";
+    const std::string_view ext = name.substr(dot);
+    return EqualsNoCase(ext, ".mid") || EqualsNoCase(ext, ".midi");
 }
 
 // The extension and the standard nodes disagree.
