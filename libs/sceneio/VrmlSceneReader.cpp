@@ -273,7 +273,7 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
             // A sound outside every object is the scene's background music.
             // In another program's world only a MIDI clip can be that, and the first one wins.
             std::optional<std::string> midi = m_root ? SoundOf(*node, true) : std::nullopt;
-            const bool music = midi && (m_ext || IsMidiFileName(*midi)) && (m_ext || !m_root->GetMidiFile());
+            const bool music = midi && (m_ext || (IsMidiFileName(*midi) && !m_root->GetMidiFile()));
             if (music)
                 m_root->ExchangeMidiFile(midi);
             else if (!m_ext)
@@ -299,15 +299,12 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
     std::vector<const CVrmlNode*> shapes;
     const CVrmlNode* facesExt = nullptr;
     CSceneNode* shapesAfter = nullptr;
-    bool shapesPlaced = false;
     for (const CVrmlNode* node : children->nodes) {
         if (!node)
             continue;
         if (node->type == "Shape") {
-            if (shapes.empty()) {
+            if (shapes.empty())
                 shapesAfter = parent.GetChildren().GetTail();
-                shapesPlaced = true;
-            }
             shapes.push_back(node);
             continue;
         }
@@ -335,7 +332,7 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
         }
         Child(*node, parent, depth);
     }
-    if (shapesPlaced) {
+    if (!shapes.empty()) {
         const size_t before = static_cast<size_t>(parent.GetChildren().GetCount());
         Faceset(shapes, facesExt, parent, shapes[0]->line);
         if (static_cast<size_t>(parent.GetChildren().GetCount()) > before) {
