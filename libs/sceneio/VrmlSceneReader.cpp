@@ -116,6 +116,18 @@ bool ParseDoubles(std::string_view list, std::vector<double>& out, size_t expect
     return expected == 0 || out.size() == expected;
 }
 
+// An "f" entry of twelve numbers after the key: the origin, then the X, Y and Z axes. The
+// frame is left as it was unless all twelve parse.
+bool ParseFrameTokens(const std::vector<std::string_view>& tokens, CFrame& frame)
+{
+    double d[12];
+    for (size_t k = 0; k < 12; ++k)
+        if (!ParseNumberText(tokens[k + 1], d[k]))
+            return false;
+    frame = {{d[0], d[1], d[2]}, {d[3], d[4], d[5]}, {d[6], d[7], d[8]}, {d[9], d[10], d[11]}};
+    return true;
+}
+
 const CVrmlNode* ExtOf(const CVrmlNode& info)
 {
     if (info.type != "WorldInfo")
@@ -445,11 +457,8 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         if (tokens[0] == "n" && tokens.size() == 2) {
             posit->SetName(DecodeToken(tokens[1]));
         } else if (tokens[0] == "f" && tokens.size() == 13) {
-            double d[12];
-            for (int k = 0; k < 12; ++k)
-                if (!ParseNumberText(tokens[static_cast<size_t>(k) + 1], d[k]))
-                    Mismatch(node.line);
-            frame = {{d[0], d[1], d[2]}, {d[3], d[4], d[5]}, {d[6], d[7], d[8]}, {d[9], d[10], d[11]}};
+            if (!ParseFrameTokens(tokens, frame))
+                Mismatch(node.line);
         } else if (picture && tokens[0] == "fr") {
             auto* pic = static_cast<CPictureNode*>(posit.get());
             for (size_t k = 1; k < tokens.size(); ++k)
@@ -584,11 +593,8 @@ void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNo
         for (const std::string& entry : ExtEntries(*ext)) {
             const auto tokens = SplitTokens(entry);
             if (tokens.size() == 13 && tokens[0] == "f") {
-                double d[12];
-                for (int k = 0; k < 12; ++k)
-                    if (!ParseNumberText(tokens[static_cast<size_t>(k) + 1], d[k]))
-                        Mismatch(ext->line);
-                frame = {{d[0], d[1], d[2]}, {d[3], d[4], d[5]}, {d[6], d[7], d[8]}, {d[9], d[10], d[11]}};
+                if (!ParseFrameTokens(tokens, frame))
+                    Mismatch(ext->line);
             } else if (tokens.size() == 2 && tokens[0] == "a") {
                 if (!ParseNumberText(tokens[1], angle))
                     Mismatch(ext->line);
