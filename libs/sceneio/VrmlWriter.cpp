@@ -49,6 +49,18 @@ void ReparseTransform(CVrmlTransform& t)
         v = Reparse(v);
 }
 
+// The extension entry that carries a frame exactly: "f", the origin, then the X, Y and Z axes.
+std::string FrameEntry(const CFrame& frame)
+{
+    std::string s = "f";
+    for (const CVector3* v : {&frame.O, &frame.X, &frame.Y, &frame.Z})
+        for (double d : {v->x, v->y, v->z}) {
+            s.push_back(' ');
+            AppendNumber(s, d);
+        }
+    return s;
+}
+
 class CWriter {
 public:
     explicit CWriter(CReferenceWriter& refs) : m_refs(refs) {}
@@ -292,14 +304,7 @@ void CWriter::Posit(const CPositNode& posit)
     CVrmlTransform back = t;
     ReparseTransform(back);
     if (!SameFrameBits(ComposeTransform(back), posit.GetTransform())) {
-        std::string f = "f";
-        for (const CVector3* v : {&posit.GetTransform().O, &posit.GetTransform().X, &posit.GetTransform().Y,
-                                  &posit.GetTransform().Z})
-            for (double d : {v->x, v->y, v->z}) {
-                f.push_back(' ');
-                AppendNumber(f, d);
-            }
-        ext.push_back(f);
+        ext.push_back(FrameEntry(posit.GetTransform()));
     }
     std::string s;
     Vec(s, t.translation);
@@ -381,15 +386,8 @@ void CWriter::Camera(const CCameraNode& camera)
         CFrame r;
         r.O = {Reparse(position.x), Reparse(position.y), Reparse(position.z)};
         AxisAngleToMatrix(back, r.X, r.Y, r.Z);
-        if (!SameFrameBits(r, f)) {
-            std::string s = "f";
-            for (const CVector3* v : {&f.O, &f.X, &f.Y, &f.Z})
-                for (double d : {v->x, v->y, v->z}) {
-                    s.push_back(' ');
-                    AppendNumber(s, d);
-                }
-            ext.push_back(s);
-        }
+        if (!SameFrameBits(r, f))
+            ext.push_back(FrameEntry(f));
         if (!SameBits(2 * std::tan(Reparse(fov) / 2), angle)) {
             std::string s = "a ";
             AppendNumber(s, angle);
