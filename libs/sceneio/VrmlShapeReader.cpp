@@ -188,7 +188,6 @@ void CVrmlShapeReader::Charge(size_t faces, size_t vertices, size_t line)
 
 void CVrmlShapeReader::ReadTexture(const CVrmlNode& texture, Look& look)
 {
-    const CVrmlField* urls = texture.Find("url");
     if (texture.type == "PixelTexture") {
         const CVrmlField* image = texture.Find("image");
         if (!image || image->numbers.size() < 3)
@@ -220,6 +219,7 @@ void CVrmlShapeReader::ReadTexture(const CVrmlNode& texture, Look& look)
         m_report.Recoverable(texture.line, "the texture node " + Quoted(texture.type) + " is not read; skipped");
         return;
     }
+    const CVrmlField* urls = texture.Find("url");
     if (!urls || urls->strings.empty())
         return;
     const std::optional<std::string> url = FirstLocalUrl(urls->strings);
