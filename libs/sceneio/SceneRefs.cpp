@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "libs/sceneio/SceneIo.h"
 #include "libs/sceneio/SceneText.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/NoCase.h"
@@ -101,7 +102,7 @@ std::string CReferenceWriter::PlainUrl(const fs::path& path) const
 std::string CReferenceWriter::Url(std::string_view name, RefKind kind)
 {
     const fs::path path(Slashes(name));
-    if (m_flags & 1) {
+    if (m_flags & kSceneWritePublish) {
         const fs::path source = path.is_absolute() ? path : m_folder / path;
         const std::string copy = Publish(source, kind);
         if (!copy.empty())
@@ -122,7 +123,7 @@ std::string CReferenceWriter::Publish(const fs::path& source, RefKind kind)
     if (const auto it = m_copies.find(key); it != m_copies.end())
         return it->second;
 
-    const fs::path sub = (m_flags & 2) ? fs::path() : fs::path(SubfolderOf(kind));
+    const fs::path sub = (m_flags & kSceneWriteOneFolder) ? fs::path() : fs::path(SubfolderOf(kind));
     std::error_code ec;
     if (!sub.empty())
         fs::create_directories(m_folder / sub, ec);
