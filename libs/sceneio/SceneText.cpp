@@ -161,16 +161,6 @@ std::string EncodeToken(std::string_view text)
 
 std::string DecodeToken(std::string_view token) { return Decode(token); }
 
-bool IsLegalIdentifier(std::string_view name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9') || IsReserved(name))
-        return false;
-    for (char c : name)
-        if (!IsIdentifierByte(static_cast<uint8_t>(c)))
-            return false;
-    return true;
-}
-
 std::string LegalIdentifier(std::string_view name)
 {
     std::string out;

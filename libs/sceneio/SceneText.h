@@ -33,4 +33,3 @@ std::string DecodeToken(std::string_view token);
 // A legal VRML 97 identifier derived from a name: illegal bytes become '_', a leading digit
 // or sign gets a '_' in front, reserved words get a '_' behind. Empty names give "_".
 std::string LegalIdentifier(std::string_view name);
-bool IsLegalIdentifier(std::string_view name);
