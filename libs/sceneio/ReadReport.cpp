@@ -21,7 +21,6 @@ std::string CReadReport::Format(size_t position, std::string_view what) const
 
 bool CReadReport::Problem(size_t position, std::string_view what)
 {
-    ++m_count;
     if (!m_callback)
         return true;
     return m_callback(Format(position, what), 1) != 0;
@@ -34,11 +33,8 @@ void CReadReport::Recoverable(size_t position, std::string_view what)
 
 void CReadReport::Recoverable(size_t position, std::string_view what, std::string_view kind)
 {
-    if (m_answered.contains(kind)) {
-        ++m_count;
-        ++m_silenced;
+    if (m_answered.contains(kind))
         return;
-    }
     if (!Problem(position, what))
         throw CSceneReadStop{};
     m_answered.emplace(kind);
@@ -46,7 +42,6 @@ void CReadReport::Recoverable(size_t position, std::string_view what, std::strin
 
 void CReadReport::Fatal(size_t position, std::string_view what)
 {
-    ++m_count;
     if (m_callback)
         m_callback(Format(position, what), 0);
     throw CSceneReadStop{};

@@ -40,21 +40,17 @@ public:
     // A problem the read can skip: true to go on. Without a callback the read goes on.
     bool Problem(size_t position, std::string_view what);
     // Problem, and stops the read when the answer is to stop. A kind of problem once answered
-    // with "go on" is not asked again in the same read (only counted), so a damaged file
+    // with "go on" is not asked again in the same read, so a damaged file
     // cannot bring a prompt per node. The kind is the text before its first quote, unless given.
     void Recoverable(size_t position, std::string_view what);
     void Recoverable(size_t position, std::string_view what, std::string_view kind);
-    int GetSilencedCount() const { return m_silenced; }
     // A problem that ends the read: the callback is told with can-continue 0.
     [[noreturn]] void Fatal(size_t position, std::string_view what);
     std::string Format(size_t position, std::string_view what) const;
-    int GetMessageCount() const { return m_count; }
 
 private:
     std::string m_fileName;
     SceneParseCallback m_callback;
     Where m_where = Where::Line;
-    int m_count = 0;
-    int m_silenced = 0;
     std::set<std::string, std::less<>> m_answered;  // kinds answered with "go on"
 };
