@@ -22,25 +22,10 @@ public:
     Tok Peek()
     {
         if (!m_hasPeek) {
-            const size_t savedLine = m_line;
-            const size_t savedLineStart = m_lineStart;
-            const size_t savedPos = m_pos;
-            const std::string_view savedText = m_tokText;
-            const double savedNumber = m_number;
-            const size_t savedTokLine = m_tokLine;
+            const CCursor here = m_at;
             m_peekTok = Scan();
-            m_peekText = m_tokText;
-            m_peekNumber = m_number;
-            m_peekLine = m_tokLine;
-            m_afterPeekPos = m_pos;
-            m_afterPeekLine = m_line;
-            m_afterPeekLineStart = m_lineStart;
-            m_pos = savedPos;
-            m_line = savedLine;
-            m_lineStart = savedLineStart;
-            m_tokText = savedText;
-            m_number = savedNumber;
-            m_tokLine = savedTokLine;
+            m_ahead = m_at;
+            m_at = here;
             m_hasPeek = true;
         }
         return m_peekTok;
@@ -48,13 +33,13 @@ public:
     std::string_view PeekText()
     {
         Peek();
-        return m_peekText;
+        return m_ahead.tokText;
     }
-    std::string_view Text() const { return m_tokText; }
-    double Number() const { return m_number; }
-    size_t Line() const { return m_tokLine; }
+    std::string_view Text() const { return m_at.tokText; }
+    double Number() const { return m_at.number; }
+    size_t Line() const { return m_at.tokLine; }
     // Where the scan stands: the line and column, as messages take them.
-    size_t CurrentLine() const { return TextPosition(m_line, m_pos - m_lineStart + 1); }
+    size_t CurrentLine() const { return TextPosition(m_at.line, m_at.pos - m_at.lineStart + 1); }
 
 private:
     Tok Scan();
@@ -63,19 +48,20 @@ private:
     {
         return m_text[pos] == '\n' || (m_text[pos] == '\r' && (pos + 1 >= m_text.size() || m_text[pos + 1] != '\n'));
     }
+    // Where the scan stands and the last token it read.
+    struct CCursor {
+        size_t pos = 0;
+        size_t line = 2;       // the header is line 1
+        size_t lineStart = 0;  // where the current line starts
+        std::string_view tokText;
+        double number = 0;
+        size_t tokLine = 2;
+    };
     std::string_view m_text;
-    size_t m_pos = 0;
-    size_t m_line = 2;  // the header is line 1
-    size_t m_lineStart = 0;  // where the current line starts
-    size_t m_afterPeekLineStart = 0;
-    std::string_view m_tokText;
-    double m_number = 0;
-    size_t m_tokLine = 2;
+    CCursor m_at;
+    CCursor m_ahead;  // the cursor after the peeked token
     bool m_hasPeek = false;
     Tok m_peekTok = Tok::End;
-    std::string_view m_peekText;
-    double m_peekNumber = 0;
-    size_t m_peekLine = 0, m_afterPeekPos = 0, m_afterPeekLine = 0;
     friend class CParser;
 
 public:
@@ -86,12 +72,7 @@ Tok CTokenizer::Next()
 {
     if (m_hasPeek) {
         m_hasPeek = false;
-        m_tokText = m_peekText;
-        m_number = m_peekNumber;
-        m_tokLine = m_peekLine;
-        m_pos = m_afterPeekPos;
-        m_line = m_afterPeekLine;
-        m_lineStart = m_afterPeekLineStart;
+        m_at = m_ahead;
         return m_peekTok;
     }
     return Scan();
@@ -115,65 +96,65 @@ bool IsIdChar(char c)
 Tok CTokenizer::Scan()
 {
     for (;;) {
-        while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) {
-            if (IsLineEnd(m_pos)) {
-                ++m_line;
-                m_lineStart = m_pos + 1;
+        while (m_at.pos < m_text.size() && IsSpace(m_text[m_at.pos])) {
+            if (IsLineEnd(m_at.pos)) {
+                ++m_at.line;
+                m_at.lineStart = m_at.pos + 1;
             }
-            ++m_pos;
+            ++m_at.pos;
         }
-        if (m_pos < m_text.size() && m_text[m_pos] == '#') {
-            while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r')
-                ++m_pos;
+        if (m_at.pos < m_text.size() && m_text[m_at.pos] == '#') {
+            while (m_at.pos < m_text.size() && m_text[m_at.pos] != '\n' && m_text[m_at.pos] != '\r')
+                ++m_at.pos;
             continue;
         }
         break;
     }
-    m_tokLine = TextPosition(m_line, m_pos - m_lineStart + 1);
-    if (m_pos >= m_text.size()) {
-        m_tokText = {};
+    m_at.tokLine = TextPosition(m_at.line, m_at.pos - m_at.lineStart + 1);
+    if (m_at.pos >= m_text.size()) {
+        m_at.tokText = {};
         return Tok::End;
     }
-    const char c = m_text[m_pos];
-    const size_t start = m_pos;
+    const char c = m_text[m_at.pos];
+    const size_t start = m_at.pos;
     switch (c) {
-    case '{': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::Open;
-    case '}': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::Close;
-    case '[': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::OpenBracket;
-    case ']': ++m_pos; m_tokText = m_text.substr(start, 1); return Tok::CloseBracket;
+    case '{': ++m_at.pos; m_at.tokText = m_text.substr(start, 1); return Tok::Open;
+    case '}': ++m_at.pos; m_at.tokText = m_text.substr(start, 1); return Tok::Close;
+    case '[': ++m_at.pos; m_at.tokText = m_text.substr(start, 1); return Tok::OpenBracket;
+    case ']': ++m_at.pos; m_at.tokText = m_text.substr(start, 1); return Tok::CloseBracket;
     default: break;
     }
     if (c == '"') {
-        ++m_pos;
-        while (m_pos < m_text.size() && m_text[m_pos] != '"') {
-            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
-                ++m_pos;
-            if (IsLineEnd(m_pos)) {
-                ++m_line;
-                m_lineStart = m_pos + 1;
+        ++m_at.pos;
+        while (m_at.pos < m_text.size() && m_text[m_at.pos] != '"') {
+            if (m_text[m_at.pos] == '\\' && m_at.pos + 1 < m_text.size())
+                ++m_at.pos;
+            if (IsLineEnd(m_at.pos)) {
+                ++m_at.line;
+                m_at.lineStart = m_at.pos + 1;
             }
-            ++m_pos;
+            ++m_at.pos;
         }
-        if (m_pos >= m_text.size()) {
+        if (m_at.pos >= m_text.size()) {
             badToken = true;
-            m_tokText = {};
+            m_at.tokText = {};
             return Tok::End;
         }
-        m_tokText = m_text.substr(start + 1, m_pos - start - 1);
-        ++m_pos;
+        m_at.tokText = m_text.substr(start + 1, m_at.pos - start - 1);
+        ++m_at.pos;
         return Tok::String;
     }
     const bool numberStart = (c >= '0' && c <= '9') ||
-                             ((c == '-' || c == '+' || c == '.') && m_pos + 1 < m_text.size() &&
-                              ((m_text[m_pos + 1] >= '0' && m_text[m_pos + 1] <= '9') || m_text[m_pos + 1] == '.'));
+                             ((c == '-' || c == '+' || c == '.') && m_at.pos + 1 < m_text.size() &&
+                              ((m_text[m_at.pos + 1] >= '0' && m_text[m_at.pos + 1] <= '9') || m_text[m_at.pos + 1] == '.'));
     if (numberStart) {
-        size_t end = m_pos;
+        size_t end = m_at.pos;
         while (end < m_text.size() && !IsSpace(m_text[end]) && m_text[end] != '{' && m_text[end] != '}' &&
                m_text[end] != '[' && m_text[end] != ']' && m_text[end] != '#' && m_text[end] != '"')
             ++end;
-        m_tokText = m_text.substr(start, end - start);
-        m_pos = end;
-        std::string_view t = m_tokText;
+        m_at.tokText = m_text.substr(start, end - start);
+        m_at.pos = end;
+        std::string_view t = m_at.tokText;
         bool negative = false;
         if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
             negative = t[0] == '-';
@@ -186,7 +167,7 @@ Tok CTokenizer::Scan()
                 badToken = true;
                 return Tok::End;
             }
-            m_number = negative ? -static_cast<double>(v) : static_cast<double>(v);
+            m_at.number = negative ? -static_cast<double>(v) : static_cast<double>(v);
             return Tok::Number;
         }
         // Plain integers (indices, most of a large file) skip the general conversion; up to 15
@@ -197,7 +178,7 @@ Tok CTokenizer::Scan()
             while (k < t.size() && t[k] >= '0' && t[k] <= '9')
                 whole = whole * 10 + uint64_t(t[k++] - '0');
             if (k == t.size()) {
-                m_number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+                m_at.number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
                 return Tok::Number;
             }
         }
@@ -212,22 +193,22 @@ Tok CTokenizer::Scan()
             badToken = true;
             return Tok::End;
         }
-        m_number = negative ? -v : v;
+        m_at.number = negative ? -v : v;
         return Tok::Number;
     }
     if (c == '.') {
-        ++m_pos;
-        m_tokText = m_text.substr(start, 1);
+        ++m_at.pos;
+        m_at.tokText = m_text.substr(start, 1);
         return Tok::Dot;
     }
     if (!IsIdChar(c)) {
         badToken = true;
-        m_tokText = m_text.substr(start, 1);
+        m_at.tokText = m_text.substr(start, 1);
         return Tok::End;
     }
-    while (m_pos < m_text.size() && IsIdChar(m_text[m_pos]))
-        ++m_pos;
-    m_tokText = m_text.substr(start, m_pos - start);
+    while (m_at.pos < m_text.size() && IsIdChar(m_text[m_at.pos]))
+        ++m_at.pos;
+    m_at.tokText = m_text.substr(start, m_at.pos - start);
     return Tok::Ident;
 }
 
