@@ -75,12 +75,10 @@ std::vector<const CSceneNode*> WrittenChildren(const CSceneNode& node)
     return out;
 }
 
-void PutSide(CBinaryWriter& out, const CSceneNode& top, CReferenceWriter& refs)
+// The side record of the written top nodes and everything below them, pre-order.
+void PutSide(CBinaryWriter& out, const std::vector<const CSceneNode*>& tops, CReferenceWriter& refs)
 {
-    std::vector<const CSceneNode*> stack;
-    const auto first = WrittenChildren(top);
-    for (auto it = first.rbegin(); it != first.rend(); ++it)
-        stack.push_back(*it);
+    std::vector<const CSceneNode*> stack(tops.rbegin(), tops.rend());
     while (!stack.empty()) {
         const CSceneNode* node = stack.back();
         stack.pop_back();
@@ -226,7 +224,7 @@ CNativeSceneImage::CNativeSceneImage(const CSceneNode& node, CReferenceWriter& r
     out.WriteU64(nodeBytes);
     m_header.assign(reinterpret_cast<const char*>(out.Bytes().data()), out.Bytes().size());
     CBinaryWriter side;
-    PutSide(side, node, refs);
+    PutSide(side, children, refs);
     m_side.assign(reinterpret_cast<const char*>(side.Bytes().data()), side.Bytes().size());
 }
 
