@@ -7,33 +7,19 @@
 
 #include "libs/sceneio/Gzip.h"
 #include "tests/libs/sceneio/ForeignWorldReader.h"
+#include "tests/support/FaceChecks.h"
 #include "tests/support/ScopedModelGlobals.h"
 
 using namespace vireon::test;
 
 namespace {
 
-double Volume(const std::vector<const CFace*>& faces)
-{
-    double volume = 0;
-    for (const CFace* face : faces) {
-        const auto& v = face->m_outer.m_vertices;
-        for (size_t i = 1; i + 1 < v.size(); ++i)
-            volume += Dot(v[0], Cross(v[i], v[i + 1]));
-    }
-    return volume / 6;
-}
-
 // The face sets directly below node, each with the volume its faces enclose.
 std::vector<double> FacesetVolumes(const CSceneNode& node)
 {
     std::vector<double> out;
-    for (const CSceneNode* n : NodesOfType(node, kNodeFaceset)) {
-        std::vector<const CFace*> faces;
-        for (const CFace* face : static_cast<const CFacesetNode*>(n)->GetFaces())
-            faces.push_back(face);
-        out.push_back(Volume(faces));
-    }
+    for (const CSceneNode* n : NodesOfType(node, kNodeFaceset))
+        out.push_back(EnclosedVolume(static_cast<const CFacesetNode*>(n)->GetFaces()));
     return out;
 }
 
