@@ -11,11 +11,6 @@
 
 namespace {
 
-bool Collecting(const CSolidOpState& state)
-{
-    return state.pCollector != nullptr;
-}
-
 // The side of a point at signed distance d from a cut plane: 1 in front, -1 behind, 0 on it.
 int PlaneSide(double d)
 {
@@ -180,7 +175,7 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
     const CVector3& m = face.normal;
     const double k = face.constant;
     // When collecting, a contour point lying in the tool face's plane counts as in front.
-    const double tau = Collecting(state) ? -kCutPlaneTolerance : kCutPlaneTolerance;
+    const double tau = state.Collecting() ? -kCutPlaneTolerance : kCutPlaneTolerance;
     std::vector<CutInterval>& pieces = state.intervals;
     const std::vector<CVector3>& vs = contour.m_vertices;
     const size_t s = pieces.size();
@@ -340,7 +335,7 @@ void ClampIntervalsToChord(CSolidOpState& state, int s)
     const double eps = state.chordTolerance;
     // A chord along a tool edge that lies in the target plane keeps pieces that end near its
     // ends where they are, unless they reach beyond; they split that edge instead.
-    const double lo = (!Collecting(state) && state.onPlaneEdge >= 0) ? -eps : eps;
+    const double lo = (!state.Collecting() && state.onPlaneEdge >= 0) ? -eps : eps;
     const double hi = state.chordLengthSquared - lo;
     for (size_t k = static_cast<size_t>(s); k < state.intervals.size(); ++k) {
         CutInterval& piece = state.intervals[k];
@@ -493,14 +488,14 @@ void EmitLoopFaces(CShapeMesh& mesh, CSolidOpState& state, int t, int parent, CF
             if (!loop.pOwner)
                 continue;
             auto face = std::make_unique<CFace>();
-            LoopToContour(state, li, face->m_outer, Collecting(state));
+            LoopToContour(state, li, face->m_outer, state.Collecting());
             mesh.SetToolAppearance(t, *face);
             BeforeSolidOpEdit();
             CFace* added = loop.pOwner->AddFace(std::move(face));
             EmitLoopFaces(mesh, state, t, li, added);
         } else if (host) {
             auto hole = std::make_unique<CHole>();
-            LoopToContour(state, li, hole->m_contour, !Collecting(state));
+            LoopToContour(state, li, hole->m_contour, !state.Collecting());
             const uint16_t live = host->m_live;
             hole->m_contour.m_live = live;
             BeforeSolidOpEdit();

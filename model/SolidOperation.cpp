@@ -98,7 +98,7 @@ public:
     }
 
 private:
-    bool Collecting() const { return m_state.pCollector != nullptr; }
+    bool Collecting() const { return m_state.Collecting(); }
 
     void Visit(CFace* face, CFacesetNode* faceset)
     {

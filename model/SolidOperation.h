@@ -81,6 +81,8 @@ public:
     TargetFaceLink* PushLink(std::unique_ptr<TargetFaceLink> link);
     // Frees every link and any section hole still held by one.
     void FreeLinks();
+    // Whether the run copies into a collector (Copy and Cut) instead of editing in place.
+    bool Collecting() const { return pCollector != nullptr; }
     TargetFaceLink* GetLinks() const { return m_pLinks; }
     int GetLinkCount() const;
 

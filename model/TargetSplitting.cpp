@@ -22,11 +22,6 @@ std::function<bool()>& RetraceFailHook()
     return hook;
 }
 
-bool Collecting(const CSolidOpState& state)
-{
-    return state.pCollector != nullptr;
-}
-
 // Whether every piece of the loop comes from the contour.
 bool LoopFrom(const CSolidOpState& state, const CutLoop& loop, const CContour* contour)
 {
@@ -141,7 +136,7 @@ void EmitTargetFaces(CSolidOpState& state, TargetFaceLink& link)
 {
     CFace* old = link.pFace;
     std::vector<CutLoop>& loops = state.loops;
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     bool reused = false;
     for (int l = static_cast<int>(loops.size()) - 1; l >= 0; --l) {
         const CutLoop& loop = loops[static_cast<size_t>(l)];
@@ -214,7 +209,7 @@ int CShapeMesh::SplitTargetFace(TargetFaceLink& link)
         CollectTargetIntervals(state, hole->m_contour, true, link.normal);
     CollectTargetIntervals(state, face->m_outer, false, link.normal);
 
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     const std::function<bool()>& failHook = RetraceFailHook();
     for (int i = 0; i < static_cast<int>(state.intervals.size());) {
         const int r = TraceCutLoop(state, i, link.normal);
@@ -235,7 +230,7 @@ void CShapeMesh::SplitTouchedTargets()
     if (!m_pState)
         throw CSolidOpError("no run attached");
     CSolidOpState& state = *m_pState;
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     for (TargetFaceLink* link = state.GetLinks(); link; link = link->pNext) {
         CFacesetNode* owner = link->pOwner;
         if (!owner || !link->pFace)
