@@ -7,7 +7,6 @@
 
 #include "model/Face.h"
 #include "model/FacesetNode.h"
-#include "model/ListEditAction.h"
 
 namespace {
 
@@ -496,11 +495,7 @@ void EmitLoopFaces(CShapeMesh& mesh, CSolidOpState& state, int t, int parent, CF
         } else if (host) {
             auto hole = std::make_unique<CHole>();
             LoopToContour(state, li, hole->m_contour, !state.Collecting());
-            const uint16_t live = host->m_live;
-            hole->m_contour.m_live = live;
-            BeforeSolidOpEdit();
-            AddUndoActionOf<CListEditAction<CHole>>(live != 0, &host->m_holes, hole.release(),
-                                                    CListEditAction<CHole>::kOut);
+            InsertSolidOpHole(*host, std::move(hole));
             EmitLoopFaces(mesh, state, t, li, nullptr);
         }
     }

@@ -43,14 +43,6 @@ void SplitPieceAt(std::vector<CutInterval>& pieces, size_t j, const CVector3& x,
     pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(j) + 1, rest);
 }
 
-void InsertHole(CFace& face, std::unique_ptr<CHole> hole)
-{
-    const uint16_t live = face.m_live;
-    hole->m_contour.m_live = live;
-    BeforeSolidOpEdit();
-    AddUndoActionOf<CListEditAction<CHole>>(live != 0, &face.m_holes, hole.release(), CListEditAction<CHole>::kOut);
-}
-
 } // namespace
 
 void SetTargetRetraceFailHook(std::function<bool()> hook)
@@ -186,7 +178,7 @@ void EmitTargetFaces(CSolidOpState& state, TargetFaceLink& link)
             // Holes keep the outline's winding: the clockwise loop reversed.
             auto hole = std::make_unique<CHole>();
             LoopToContour(state, static_cast<int>(m), hole->m_contour, true);
-            InsertHole(*face, std::move(hole));
+            InsertSolidOpHole(*face, std::move(hole));
         }
     }
     if (!reused) {
@@ -244,7 +236,7 @@ void CShapeMesh::SplitTouchedTargets()
             }
         } else {
             CFace* face = link->pFace;
-            InsertHole(*face, std::move(link->pHole));
+            InsertSolidOpHole(*face, std::move(link->pHole));
             SplitTargetFace(*link);
         }
         if (owner->GetFaces().IsEmpty()) {
