@@ -7,13 +7,13 @@
 
 #include "model/Face.h"
 #include "model/FacesetNode.h"
-#include "model/ListEditAction.h"
 
 namespace {
 
-bool Collecting(const CSolidOpState& state)
+// The side of a point at signed distance d from a cut plane: 1 in front, -1 behind, 0 on it.
+int PlaneSide(double d)
 {
-    return state.pCollector != nullptr;
+    return d > kCutPlaneTolerance ? 1 : d < -kCutPlaneTolerance ? -1 : 0;
 }
 
 // The chord position of a point: distance along the chord times the chord's length.
@@ -30,7 +30,7 @@ bool OutsideChord(const CSolidOpState& state, double t0, double t1)
            std::min(t0, t1) > state.chordLengthSquared - eps;
 }
 
-// The Normalize rule: a piece that ends before the chord, starts after it or is too short.
+// A piece, its ends in chord order, that ends before the chord, starts after it or is too short.
 bool BadNormalizedPiece(const CSolidOpState& state, const CutInterval& piece)
 {
     const double eps = state.chordTolerance;
@@ -114,20 +114,15 @@ bool PlaneCutSegment(const CShapeMesh& mesh, CSolidOpState& state, int t, const 
     // vertices within tolerance of the plane are passed over, so a plane through a vertex or
     // along an edge counts once too.
     const MeshFace& face = mesh.GetFaces()[static_cast<size_t>(t)];
-    // The side of the last vertex off the plane, found from the back. (A forward loop keeping
-    // the last such side is miscompiled by GCC 12's vectoriser at -O3.)
+    // The side of the last vertex off the plane, found from the back. (GCC 12's vectoriser at
+    // -O3 miscompiles the forward loop that keeps the last such side, a conditional reduction
+    // with nothing undefined in it; this loop stops early and is not vectorised.)
     int lastSide = 0;
-    for (size_t k = face.vertices.size(); k-- > 0 && lastSide == 0;) {
-        const double d = Dot(n, vertices[static_cast<size_t>(face.vertices[k])]) - c;
-        if (d > kCutPlaneTolerance)
-            lastSide = 1;
-        else if (d < -kCutPlaneTolerance)
-            lastSide = -1;
-    }
+    for (size_t k = face.vertices.size(); k-- > 0 && lastSide == 0;)
+        lastSide = PlaneSide(Dot(n, vertices[static_cast<size_t>(face.vertices[k])]) - c);
     int frontToBack = 0;
     for (int32_t index : face.vertices) {
-        const double d = Dot(n, vertices[static_cast<size_t>(index)]) - c;
-        const int side = d > kCutPlaneTolerance ? 1 : d < -kCutPlaneTolerance ? -1 : 0;
+        const int side = PlaneSide(Dot(n, vertices[static_cast<size_t>(index)]) - c);
         if (side == 0)
             continue;
         if (lastSide == 1 && side == -1)
@@ -146,8 +141,8 @@ bool PlaneCutSegment(const CShapeMesh& mesh, CSolidOpState& state, int t, const 
         const CVector3& q = vertices[static_cast<size_t>(edge.v1)];
         const double dp = Dot(n, p) - c;
         const double dq = Dot(n, q) - c;
-        const int cp = dp > kCutPlaneTolerance ? 1 : dp < -kCutPlaneTolerance ? -1 : 0;
-        const int cq = dq > kCutPlaneTolerance ? 1 : dq < -kCutPlaneTolerance ? -1 : 0;
+        const int cp = PlaneSide(dp);
+        const int cq = PlaneSide(dq);
         if (cp == cq) {
             if (cp == 0)
                 state.onPlaneEdge = static_cast<int32_t>(e);
@@ -179,7 +174,7 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
     const CVector3& m = face.normal;
     const double k = face.constant;
     // When collecting, a contour point lying in the tool face's plane counts as in front.
-    const double tau = Collecting(state) ? -kCutPlaneTolerance : kCutPlaneTolerance;
+    const double tau = state.Collecting() ? -kCutPlaneTolerance : kCutPlaneTolerance;
     std::vector<CutInterval>& pieces = state.intervals;
     const std::vector<CVector3>& vs = contour.m_vertices;
     const size_t s = pieces.size();
@@ -189,11 +184,11 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
     enum { kNone, kOpen, kClosed } st = kNone;
     bool reversed = false;
     bool emptyFirst = false;
-    // Checks the last piece, dropping it when it does not count.
-    auto checkLast = [&]() {
-        const CutInterval& piece = pieces.back();
+    // Checks the piece at position i, dropping it when it does not count.
+    auto checkPiece = [&](size_t i) {
+        const CutInterval& piece = pieces[i];
         if (OutsideChord(state, piece.value0, piece.value1))
-            pieces.pop_back();
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
         else if (piece.value1 < piece.value0)
             reversed = true;
     };
@@ -224,7 +219,7 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
             pieces.back().end = x;
             pieces.back().value1 = ChordPosition(state, x);
             if (wasOpen)
-                checkLast();
+                checkPiece(pieces.size() - 1);
             st = kClosed;
         }
         prev = v;
@@ -237,10 +232,7 @@ int ClipSegmentByContour(const CShapeMesh& mesh, CSolidOpState& state, int t, co
         first.value0 = pieces.back().value0;
         first.pOwner = pieces.back().pOwner;
         pieces.pop_back();
-        if (OutsideChord(state, first.value0, first.value1))
-            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(s));
-        else if (first.value1 < first.value0)
-            reversed = true;
+        checkPiece(s);
     } else if (st == kOpen) {
         // An open piece without a first exit to join cannot happen around a closed contour;
         // it is dropped rather than left without an end.
@@ -342,7 +334,7 @@ void ClampIntervalsToChord(CSolidOpState& state, int s)
     const double eps = state.chordTolerance;
     // A chord along a tool edge that lies in the target plane keeps pieces that end near its
     // ends where they are, unless they reach beyond; they split that edge instead.
-    const double lo = (!Collecting(state) && state.onPlaneEdge >= 0) ? -eps : eps;
+    const double lo = (!state.Collecting() && state.onPlaneEdge >= 0) ? -eps : eps;
     const double hi = state.chordLengthSquared - lo;
     for (size_t k = static_cast<size_t>(s); k < state.intervals.size(); ++k) {
         CutInterval& piece = state.intervals[k];
@@ -495,19 +487,15 @@ void EmitLoopFaces(CShapeMesh& mesh, CSolidOpState& state, int t, int parent, CF
             if (!loop.pOwner)
                 continue;
             auto face = std::make_unique<CFace>();
-            LoopToContour(state, li, face->m_outer, Collecting(state));
+            LoopToContour(state, li, face->m_outer, state.Collecting());
             mesh.SetToolAppearance(t, *face);
             BeforeSolidOpEdit();
             CFace* added = loop.pOwner->AddFace(std::move(face));
             EmitLoopFaces(mesh, state, t, li, added);
         } else if (host) {
             auto hole = std::make_unique<CHole>();
-            LoopToContour(state, li, hole->m_contour, !Collecting(state));
-            const uint16_t live = host->m_live;
-            hole->m_contour.m_live = live;
-            BeforeSolidOpEdit();
-            AddUndoActionOf<CListEditAction<CHole>>(live != 0, &host->m_holes, hole.release(),
-                                                    CListEditAction<CHole>::kOut);
+            LoopToContour(state, li, hole->m_contour, !state.Collecting());
+            InsertSolidOpHole(*host, std::move(hole));
             EmitLoopFaces(mesh, state, t, li, nullptr);
         }
     }

@@ -29,7 +29,7 @@ int CShapeMesh::FloodStep(int t, int mode)
     if (s == MeshEdgeState::kUnknown)
         return 0;
     if (s == MeshEdgeState::kKeep && f)
-        AddToolFace(t, f, mode == 1 && !m_pState->pCollector);
+        AddToolFace(t, f, mode == 1 && !m_pState->Collecting());
     for (MeshEdge& edge : m_edges) {
         if (edge.face0 != t && edge.face1 != t)
             continue;

@@ -6,6 +6,7 @@
 
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
+#include "model/ListEditAction.h"
 #include "model/SceneTree.h"
 
 namespace {
@@ -98,7 +99,7 @@ public:
     }
 
 private:
-    bool Collecting() const { return m_state.pCollector != nullptr; }
+    bool Collecting() const { return m_state.Collecting(); }
 
     void Visit(CFace* face, CFacesetNode* faceset)
     {
@@ -280,6 +281,14 @@ void SetSolidOpEditHook(std::function<void()> hook)
 void BeforeSolidOpEdit()
 {
     BeforeEdit();
+}
+
+void InsertSolidOpHole(CFace& face, std::unique_ptr<CHole> hole)
+{
+    const uint16_t live = face.m_live;
+    hole->m_contour.m_live = live;
+    BeforeSolidOpEdit();
+    AddUndoActionOf<CListEditAction<CHole>>(live != 0, &face.m_holes, hole.release(), CListEditAction<CHole>::kOut);
 }
 
 // ---- the steps ----

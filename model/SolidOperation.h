@@ -81,6 +81,8 @@ public:
     TargetFaceLink* PushLink(std::unique_ptr<TargetFaceLink> link);
     // Frees every link and any section hole still held by one.
     void FreeLinks();
+    // Whether the run copies into a collector (Copy and Cut) instead of editing in place.
+    bool Collecting() const { return pCollector != nullptr; }
     TargetFaceLink* GetLinks() const { return m_pLinks; }
     int GetLinkCount() const;
 
@@ -143,6 +145,9 @@ private:
 void SetSolidOpEditHook(std::function<void()> hook);
 // Calls the hook; every recorded edit of a run (here and in the face splitting) calls it first.
 void BeforeSolidOpEdit();
+// Adds a hole to a face of a run, recorded for undo when the face is in the live scene; the
+// hole takes the face's live mark.
+void InsertSolidOpHole(CFace& face, std::unique_ptr<CHole> hole);
 
 // Merges face sets a and b, both reached by one kept region of the tool, at their lowest
 // common ancestor: a survives when that ancestor is a's parent, b when it is b's, otherwise a

@@ -22,11 +22,6 @@ std::function<bool()>& RetraceFailHook()
     return hook;
 }
 
-bool Collecting(const CSolidOpState& state)
-{
-    return state.pCollector != nullptr;
-}
-
 // Whether every piece of the loop comes from the contour.
 bool LoopFrom(const CSolidOpState& state, const CutLoop& loop, const CContour* contour)
 {
@@ -46,14 +41,6 @@ void SplitPieceAt(std::vector<CutInterval>& pieces, size_t j, const CVector3& x,
     pieces[j].end = x;
     pieces[j].value1 = at;
     pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(j) + 1, rest);
-}
-
-void InsertHole(CFace& face, std::unique_ptr<CHole> hole)
-{
-    const uint16_t live = face.m_live;
-    hole->m_contour.m_live = live;
-    BeforeSolidOpEdit();
-    AddUndoActionOf<CListEditAction<CHole>>(live != 0, &face.m_holes, hole.release(), CListEditAction<CHole>::kOut);
 }
 
 } // namespace
@@ -141,7 +128,7 @@ void EmitTargetFaces(CSolidOpState& state, TargetFaceLink& link)
 {
     CFace* old = link.pFace;
     std::vector<CutLoop>& loops = state.loops;
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     bool reused = false;
     for (int l = static_cast<int>(loops.size()) - 1; l >= 0; --l) {
         const CutLoop& loop = loops[static_cast<size_t>(l)];
@@ -191,7 +178,7 @@ void EmitTargetFaces(CSolidOpState& state, TargetFaceLink& link)
             // Holes keep the outline's winding: the clockwise loop reversed.
             auto hole = std::make_unique<CHole>();
             LoopToContour(state, static_cast<int>(m), hole->m_contour, true);
-            InsertHole(*face, std::move(hole));
+            InsertSolidOpHole(*face, std::move(hole));
         }
     }
     if (!reused) {
@@ -214,7 +201,7 @@ int CShapeMesh::SplitTargetFace(TargetFaceLink& link)
         CollectTargetIntervals(state, hole->m_contour, true, link.normal);
     CollectTargetIntervals(state, face->m_outer, false, link.normal);
 
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     const std::function<bool()>& failHook = RetraceFailHook();
     for (int i = 0; i < static_cast<int>(state.intervals.size());) {
         const int r = TraceCutLoop(state, i, link.normal);
@@ -235,7 +222,7 @@ void CShapeMesh::SplitTouchedTargets()
     if (!m_pState)
         throw CSolidOpError("no run attached");
     CSolidOpState& state = *m_pState;
-    const bool collecting = Collecting(state);
+    const bool collecting = state.Collecting();
     for (TargetFaceLink* link = state.GetLinks(); link; link = link->pNext) {
         CFacesetNode* owner = link->pOwner;
         if (!owner || !link->pFace)
@@ -249,7 +236,7 @@ void CShapeMesh::SplitTouchedTargets()
             }
         } else {
             CFace* face = link->pFace;
-            InsertHole(*face, std::move(link->pHole));
+            InsertSolidOpHole(*face, std::move(link->pHole));
             SplitTargetFace(*link);
         }
         if (owner->GetFaces().IsEmpty()) {

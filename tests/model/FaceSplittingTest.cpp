@@ -14,6 +14,7 @@
 #include "model/ShapeDescription.h"
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
+#include "tests/support/SolidMeasures.h"
 #include "tests/support/SolidOracle.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/ShapeMeshTestAccess.h"
@@ -382,7 +383,7 @@ TEST(FaceSplittingTest, NonConvexToolCutAlongItsCapsPlaneStaysClosedAndAborts)
     const std::vector<CFacesetNode*> facesets = CollectFacesets(root.get());
     ASSERT_EQ(facesets.size(), 1u);
     EXPECT_TRUE(IsClosedSolid(*facesets[0]));
-    EXPECT_NEAR(SignedVolume(*facesets[0]), 20 * 19.5 * 20 + 28 * 0.5, 1e-6);
+    EXPECT_NEAR(EnclosedVolume(*facesets[0]), 20 * 19.5 * 20 + 28 * 0.5, 1e-6);
     globals.Undo().AbortGroup();
     EXPECT_EQ(TakeSnapshot(*root), before);
 }

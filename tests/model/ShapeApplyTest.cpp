@@ -22,6 +22,7 @@
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
+#include "tests/support/SolidMeasures.h"
 #include "tests/support/SolidOracle.h"
 
 using namespace vireon::test;
@@ -137,7 +138,7 @@ TEST_F(ShapeApplyTest, PlanPrismEndToEnd)
     EXPECT_EQ(added->GetLive(), 1);
     EXPECT_EQ(added->GetFaces().GetCount(), 6);
     EXPECT_TRUE(IsClosedSolid(*added));
-    EXPECT_NEAR(SignedVolume(*added), 24, 1e-9);
+    EXPECT_NEAR(EnclosedVolume(*added), 24, 1e-9);
     for (CFace* face : added->GetFaces()) {
         EXPECT_EQ(face->m_appearance.color, (CColorRGB{128, 128, 128}));
         EXPECT_EQ(face->m_appearance.GetTexture(), nullptr);
@@ -201,7 +202,7 @@ TEST_F(ShapeApplyTest, EdgeCasesThatCutNothing)
              ASSERT_NE(added, s.facesets[0]);
              EXPECT_EQ(added->GetFaces().GetCount(), 6);
              EXPECT_TRUE(IsClosedSolid(*added));
-             EXPECT_NEAR(SignedVolume(*added), 64, 1e-9);
+             EXPECT_NEAR(EnclosedVolume(*added), 64, 1e-9);
              EXPECT_EQ(s.facesets[0]->GetFaces().GetCount(), 6);
              EXPECT_EQ(CurrentUndoCount(), undoBefore + 1);
          }},
@@ -217,7 +218,7 @@ TEST_F(ShapeApplyTest, EdgeCasesThatCutNothing)
              CFacesetNode* large = s.facesets[0];
              EXPECT_EQ(large->GetFaces().GetCount(), 12);
              EXPECT_TRUE(IsClosedSolid(*large));
-             EXPECT_NEAR(SignedVolume(*large), 1000 - 8, 1e-9);
+             EXPECT_NEAR(EnclosedVolume(*large), 1000 - 8, 1e-9);
          }},
         {"a box containing a face set, add", boxes({{{1, 1, 1}, {2, 2, 2}}}, false, true), false, kScale4, {0, 0, 0}, 0,
          [](Scene& s, const CSceneSnapshot&, int32_t) {
@@ -225,7 +226,7 @@ TEST_F(ShapeApplyTest, EdgeCasesThatCutNothing)
              CFacesetNode* added = LastFaceset(s.root.get());
              ASSERT_NE(added, nullptr);
              EXPECT_EQ(added->GetFaces().GetCount(), 6);
-             EXPECT_NEAR(SignedVolume(*added), 64, 1e-9);
+             EXPECT_NEAR(EnclosedVolume(*added), 64, 1e-9);
          }},
         {"a box containing a face set, extract", boxes({{{1, 1, 1}, {2, 2, 2}}}, false, true), false, kScale4, {0, 0, 0}, 1,
          [](Scene& s, const CSceneSnapshot&, int32_t) { EXPECT_EQ(s.root->GetChildren().GetCount(), 1); }},
@@ -243,7 +244,7 @@ TEST_F(ShapeApplyTest, EdgeCasesThatCutNothing)
              ASSERT_EQ(s.root->GetChildren().GetCount(), 2);
              ASSERT_EQ(s.room->GetChildren().GetCount(), 1);
              EXPECT_NE(LastFaceset(s.room), nullptr);
-             EXPECT_NEAR(SignedVolume(*LastFaceset(s.room)), 64, 1e-9);
+             EXPECT_NEAR(EnclosedVolume(*LastFaceset(s.room)), 64, 1e-9);
          }},
         {"face sets removed during the walk, live",
          boxes({{{1, 1, 1}, {2, 2, 2}}, {{2.5, 1, 1}, {3, 2, 2}}, {{10, 0, 0}, {11, 1, 1}}, {{1, 3, 1}, {2, 3.5, 2}}}, false,
@@ -294,7 +295,7 @@ TEST_F(ShapeApplyTest, RoomGivesTheOuterSolidAndItsCavityInOneGroup)
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->GetFaces().GetCount(), 12);
     EXPECT_TRUE(IsClosedSolid(*solid));
-    EXPECT_NEAR(SignedVolume(*solid), 4 * 3 * 4 - 3 * 2.5 * 3, 1e-9);
+    EXPECT_NEAR(EnclosedVolume(*solid), 4 * 3 * 4 - 3 * 2.5 * 3, 1e-9);
     EXPECT_EQ(globals.Undo().GetUndoCount(), 1);
     EXPECT_EQ(globals.Undo().GetUndoNameId(0), kStringAddingShape);
     globals.Undo().Undo();
@@ -329,7 +330,7 @@ TEST_F(ShapeApplyTest, CrossedTargetFacesAreSplit)
     const std::vector<CFacesetNode*> facesets = CollectFacesets(root.get());
     ASSERT_EQ(facesets.size(), 1u);
     EXPECT_TRUE(IsClosedSolid(*facesets[0]));
-    EXPECT_NEAR(SignedVolume(*facesets[0]), 1000 + 12 * 4 * 4, 1e-6);
+    EXPECT_NEAR(EnclosedVolume(*facesets[0]), 1000 + 12 * 4 * 4, 1e-6);
     EXPECT_EQ(globals.Undo().GetUndoCount(), 1);
     globals.Undo().Undo();
     EXPECT_EQ(TakeSnapshot(*root), before);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/support/SceneBuilders.h"
+#include "tests/support/SolidMeasures.h"
 
 using namespace vireon::test;
 
@@ -32,11 +33,11 @@ TEST(SolidOracleTest, BoxIsClosedWithItsVolume)
 {
     auto box = MakeBoxFaceset(CVector3(0, 0, 0), CVector3(2, 3, 4));
     EXPECT_TRUE(IsClosedSolid(*box));
-    EXPECT_NEAR(SignedVolume(*box), 24, 1e-12);
+    EXPECT_NEAR(EnclosedVolume(*box), 24, 1e-12);
     for (CFace* face : box->GetFaces())
         std::reverse(face->m_outer.m_vertices.begin(), face->m_outer.m_vertices.end());
     EXPECT_TRUE(IsClosedSolid(*box));
-    EXPECT_NEAR(SignedVolume(*box), -24, 1e-12);
+    EXPECT_NEAR(EnclosedVolume(*box), -24, 1e-12);
 }
 
 TEST(SolidOracleTest, BlindHoleThroughAFaceWithAHole)
@@ -54,7 +55,7 @@ TEST(SolidOracleTest, BlindHoleThroughAFaceWithAHole)
         solid->GetFaces().AddTail(face);
     }
     EXPECT_TRUE(IsClosedSolid(*solid));
-    EXPECT_NEAR(SignedVolume(*solid), 64 - 8, 1e-12);
+    EXPECT_NEAR(EnclosedVolume(*solid), 64 - 8, 1e-12);
 
     // Without the well's floor it leaks.
     std::unique_ptr<CFace> floor = TakeFaceAtHeight(*solid, 2);
@@ -79,7 +80,7 @@ TEST(SolidOracleTest, TJunctionsCountWhenCoveredExactly)
     box->GetFaces().AddTail(low.release());
     box->GetFaces().AddTail(high.release());
     EXPECT_TRUE(IsClosedSolid(*box));
-    EXPECT_NEAR(SignedVolume(*box), 64, 1e-12);
+    EXPECT_NEAR(EnclosedVolume(*box), 64, 1e-12);
 
     // A duplicated face covers its edges twice in one direction.
     box->GetFaces().AddTail(BuildFace({{4, 2, 0}, {4, 4, 0}, {4, 4, 4}, {4, 2, 4}}).release());

@@ -21,6 +21,7 @@
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/SolidConfigurations.h"
+#include "tests/support/SolidMeasures.h"
 #include "tests/support/SolidOracle.h"
 
 using namespace vireon::test;
@@ -114,7 +115,7 @@ double SceneVolume(CSceneNode* root)
 {
     double volume = 0;
     for (CFacesetNode* faceset : CollectFacesets(root))
-        volume += SignedVolume(*faceset);
+        volume += EnclosedVolume(*faceset);
     return volume;
 }
 
@@ -123,7 +124,7 @@ void ExpectClosedOutward(CSceneNode* root)
 {
     for (CFacesetNode* faceset : CollectFacesets(root)) {
         EXPECT_TRUE(IsClosedSolid(*faceset));
-        EXPECT_GT(SignedVolume(*faceset), 0);
+        EXPECT_GT(EnclosedVolume(*faceset), 0);
     }
 }
 

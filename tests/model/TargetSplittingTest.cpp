@@ -17,6 +17,7 @@
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
+#include "tests/support/SolidMeasures.h"
 #include "tests/support/SolidOracle.h"
 
 using namespace vireon::test;
@@ -95,7 +96,7 @@ double CollectedVolume(CGroupNode& collector)
 {
     double volume = 0;
     for (CFacesetNode* faceset : CollectFacesets(&collector))
-        volume += SignedVolume(*faceset);
+        volume += EnclosedVolume(*faceset);
     return volume;
 }
 
@@ -139,7 +140,7 @@ TEST_F(TargetSplittingTest, SectionInsideAFaceBecomesOneHoleOfTheSameRecord)
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_GT(Dot(NormalOf(holes[0]->m_contour), NormalOf(top->m_outer)), 0);
     EXPECT_TRUE(IsClosedSolid(*box));
-    EXPECT_NEAR(SignedVolume(*box), 216 - 4, 1e-9);
+    EXPECT_NEAR(EnclosedVolume(*box), 216 - 4, 1e-9);
 }
 
 TEST_F(TargetSplittingTest, CrossedFacesAreReplacedByPiecesWithTheWholeAppearance)
@@ -172,7 +173,7 @@ TEST_F(TargetSplittingTest, CrossedFacesAreReplacedByPiecesWithTheWholeAppearanc
     // A slot 2 wide through the box from x = 2 out of its x = 4 side.
     ASSERT_EQ(Cube()->ApplyToNode(root.get(), CVector3(4, 6, 2), FrameAt(2, -1, 1), PlainOptions(), 1), 1);
     EXPECT_TRUE(IsClosedSolid(*box));
-    EXPECT_NEAR(SignedVolume(*box), 64 - 2 * 4 * 2, 1e-9);
+    EXPECT_NEAR(EnclosedVolume(*box), 64 - 2 * 4 * 2, 1e-9);
     int newPieces = 0;
     int textured = 0;
     for (const CFace* face : box->GetFaces()) {
@@ -293,7 +294,7 @@ TEST_F(TargetSplittingTest, CopyFillsTheCollectorAndLeavesTheScene)
     ASSERT_EQ(copies.size(), 2u);
     for (CFacesetNode* copy : copies) {
         EXPECT_TRUE(IsClosedSolid(*copy));
-        EXPECT_NEAR(SignedVolume(*copy), 1 * 2 * 2, 1e-9);
+        EXPECT_NEAR(EnclosedVolume(*copy), 1 * 2 * 2, 1e-9);
     }
 }
 
@@ -424,7 +425,7 @@ TEST_F(TargetSplittingTest, CopyAndCutTable)
             const std::vector<CFacesetNode*> copies = CollectFacesets(&collector);
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_TRUE(IsClosedSolid(*copies[0]));
-            EXPECT_NEAR(SignedVolume(*copies[0]), common, 1e-9);
+            EXPECT_NEAR(EnclosedVolume(*copies[0]), common, 1e-9);
             if (extract == 0) {
                 EXPECT_EQ(TakeSnapshot(*root), before);
                 EXPECT_EQ(globals.Undo().GetUndoCount(), 0);
@@ -433,7 +434,7 @@ TEST_F(TargetSplittingTest, CopyAndCutTable)
             double left = 0;
             for (CFacesetNode* faceset : CollectFacesets(root.get())) {
                 EXPECT_TRUE(IsClosedSolid(*faceset));
-                left += SignedVolume(*faceset);
+                left += EnclosedVolume(*faceset);
             }
             EXPECT_NEAR(left, 64 - common, 1e-9);
             ASSERT_EQ(globals.Undo().GetUndoCount(), 1);

@@ -17,6 +17,7 @@
 #include "tests/support/SceneDump.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/SolidConfigurations.h"
+#include "tests/support/SolidMeasures.h"
 #include "tests/support/SolidOracle.h"
 
 using namespace vireon::test;
@@ -368,7 +369,7 @@ TEST_F(ToolSideAbortTest, ApplyToNodeCompletesRunsThatCutTargetFaces)
     for (int extract : {0, 1}) {
         EXPECT_EQ(CShapeDescription::GetCube()->ApplyToNode(scene.root.get(), CVector3(2, 2, 2), frame, options, extract), 1);
         EXPECT_TRUE(IsClosedSolid(*scene.facesets[0]));
-        EXPECT_NEAR(SignedVolume(*scene.facesets[0]), extract ? 64 - 4 : 64 + 4, 1e-9);
+        EXPECT_NEAR(EnclosedVolume(*scene.facesets[0]), extract ? 64 - 4 : 64 + 4, 1e-9);
         EXPECT_EQ(globals.Undo().GetUndoCount(), 1);
         globals.Undo().Undo();
         EXPECT_EQ(TakeSnapshot(*scene.root), before);

@@ -72,15 +72,6 @@ void Collect(std::vector<Segment>& segments, const CFacesetNode& faceset)
     }
 }
 
-double ContourArea(const CContour& contour, const CVector3& n)
-{
-    const std::vector<CVector3>& v = contour.m_vertices;
-    CVector3 sum(0, 0, 0);
-    for (size_t i = 0; i < v.size(); ++i)
-        sum += Cross(v[i], v[(i + 1) % v.size()]);
-    return 0.5 * Dot(sum, n);
-}
-
 } // namespace
 
 ::testing::AssertionResult IsClosedSolid(const std::vector<const CFacesetNode*>& facesets, double tolerance)
@@ -109,22 +100,6 @@ double ContourArea(const CContour& contour, const CVector3& n)
 ::testing::AssertionResult IsClosedSolid(const CFacesetNode& faceset, double tolerance)
 {
     return IsClosedSolid(std::vector<const CFacesetNode*>{&faceset}, tolerance);
-}
-
-double SignedVolume(const CFacesetNode& faceset)
-{
-    double volume = 0;
-    for (const CFace* face : faceset.GetFaces()) {
-        CVector3 n;
-        FaceNormal(*face, n);
-        if (face->m_outer.m_vertices.empty())
-            continue;
-        double area = ContourArea(face->m_outer, n);
-        for (const CHole* hole : face->m_holes)
-            area -= ContourArea(hole->m_contour, n);
-        volume += Dot(n, face->m_outer.m_vertices[0]) * area / 3;
-    }
-    return volume;
 }
 
 std::vector<CFacesetNode*> CollectFacesets(CSceneNode* node)

@@ -21,10 +21,6 @@ namespace vireon::test {
 ::testing::AssertionResult IsClosedSolid(const std::vector<const CFacesetNode*>& facesets,
                                          double tolerance = 2e-5);
 
-// The signed enclosed volume: the sum over faces of (n . p0)(outer area - hole areas) / 3,
-// positive for an outward solid.
-double SignedVolume(const CFacesetNode& faceset);
-
 // The face sets of a subtree, in walk order (parent before children).
 std::vector<CFacesetNode*> CollectFacesets(CSceneNode* node);
 
