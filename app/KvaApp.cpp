@@ -175,7 +175,7 @@ void CKvaApp::SetSettingsStep(SettingsStep step, std::function<void()> load, std
     m_settingsSteps[step].save = std::move(save);
 }
 
-void CKvaApp::LoadSettings()
+void CKvaApp::RunSettingsSteps(std::function<void()> CSettingsStep::*half)
 {
     const QString path = GetProfileFilePath();
     std::unique_ptr<CProfileLock> lock;
@@ -183,22 +183,19 @@ void CKvaApp::LoadSettings()
         lock = std::make_unique<CProfileLock>(path);
     OpenProfile();
     for (const CSettingsStep& step : m_settingsSteps)
-        if (step.load)
-            step.load();
+        if (step.*half)
+            (step.*half)();
     CloseProfile();
+}
+
+void CKvaApp::LoadSettings()
+{
+    RunSettingsSteps(&CSettingsStep::load);
 }
 
 void CKvaApp::SaveSettings()
 {
-    const QString path = GetProfileFilePath();
-    std::unique_ptr<CProfileLock> lock;
-    if (!path.isEmpty())
-        lock = std::make_unique<CProfileLock>(path);
-    OpenProfile();
-    for (const CSettingsStep& step : m_settingsSteps)
-        if (step.save)
-            step.save();
-    CloseProfile();
+    RunSettingsSteps(&CSettingsStep::save);
 }
 
 BOOL CKvaApp::InitInstance()
