@@ -14,8 +14,8 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FakeSceneLibrary.h"
+#include "tests/support/gui/PrivateProfile.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QWidget>
@@ -97,8 +97,6 @@ class KvaDocTest : public testing::Test, protected CTempFolder {
 protected:
     void SetUp() override
     {
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         m_app = std::make_unique<CWinApp>();
         m_app->SetRegistryKey(QStringLiteral("Morvane"));
         CKvaDoc::s_strGround.clear();
@@ -129,7 +127,6 @@ protected:
         m_frame.reset();
         m_app.reset();
         SetDocumentHookRecorders(std::move(m_previousRecorders));
-        qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
     // The document, made after the test set the settings it reads at construction.
@@ -177,8 +174,7 @@ protected:
         Doc().UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
     }
 
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CFakeSceneLibrary m_library;
     std::unique_ptr<CWinApp> m_app;
