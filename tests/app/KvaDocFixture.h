@@ -7,6 +7,7 @@
 #include "app/DocumentHooks.h"
 #include "app/KvaDoc.h"
 #include "app/UpdateHint.h"
+#include "model/CameraNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"
 #include "platform/View.h"
@@ -82,6 +83,16 @@ public:
     std::vector<QString> m_messages;
     std::vector<std::pair<UINT, UINT>> m_timers;
 };
+
+// The free cameras in the subtree under node, node included.
+inline int FreeCameraCount(const CSceneNode* node)
+{
+    int count = node->GetType() == kNodeCamera && static_cast<const CCameraNode*>(node)->IsFree() ? 1 : 0;
+    if (node->IsGroup())
+        for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
+            count += FreeCameraCount(child);
+    return count;
+}
 
 // The document with its clock under the test's control and object edit mode reachable.
 class CTestDoc : public CKvaDoc {
