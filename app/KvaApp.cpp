@@ -326,13 +326,12 @@ void CKvaApp::WinHelp(DWORD dwData, UINT nCmd)
 
 BOOL CKvaApp::OnIdle(LONG lCount)
 {
-    // 1. The framework's idle work (command states of bars and panes).
+    // The framework's idle work (command states of bars and panes) goes first; the closing of
+    // the splash window, the tip of the day, the render engine question and the drive-not-ready
+    // question belong between it and the idle tasks, in that order, once they exist.
     if (CWinApp::OnIdle(lCount))
         return TRUE;
-    // 2. Closing the splash window and offering the tip of the day,
-    // 3. the render engine question and
-    // 4. the drive-not-ready question come here, in this order, with their subjects.
-    // 5. One step of the next idle task.
+    // One step of the next idle task.
     return RunIdleTasks();
 }
 
