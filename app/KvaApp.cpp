@@ -175,7 +175,7 @@ void CKvaApp::SetSettingsStep(SettingsStep step, std::function<void()> load, std
     m_settingsSteps[step].save = std::move(save);
 }
 
-void CKvaApp::LoadSettings()
+void CKvaApp::RunSettingsSteps(std::function<void()> CSettingsStep::*half)
 {
     const QString path = GetProfileFilePath();
     std::unique_ptr<CProfileLock> lock;
@@ -183,44 +183,36 @@ void CKvaApp::LoadSettings()
         lock = std::make_unique<CProfileLock>(path);
     OpenProfile();
     for (const CSettingsStep& step : m_settingsSteps)
-        if (step.load)
-            step.load();
+        if (step.*half)
+            (step.*half)();
     CloseProfile();
+}
+
+void CKvaApp::LoadSettings()
+{
+    RunSettingsSteps(&CSettingsStep::load);
 }
 
 void CKvaApp::SaveSettings()
 {
-    const QString path = GetProfileFilePath();
-    std::unique_ptr<CProfileLock> lock;
-    if (!path.isEmpty())
-        lock = std::make_unique<CProfileLock>(path);
-    OpenProfile();
-    for (const CSettingsStep& step : m_settingsSteps)
-        if (step.save)
-            step.save();
-    CloseProfile();
+    RunSettingsSteps(&CSettingsStep::save);
 }
 
 BOOL CKvaApp::InitInstance()
 {
     m_bStarted = FALSE;
-    // 1. The framework's 3-D controls have no counterpart here.
-    // 2. The program folder.
     InitProgramDir();
-    // 3. The render plug-ins of the program folder.
+    // The render plug-ins come from the program folder.
     if (!GetRenderKitList().ScanRenderKits()) {
         AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
         return FALSE;
     }
-    // 4. The command line.
+    // m_cmdInfo.m_bShowSplash is kept for the splash window, which brings its own dialog work.
     ParseCommandLine(m_cmdInfo);
-    // 5. The splash window comes with its own dialog work; m_cmdInfo.m_bShowSplash is kept
-    //    for it.
-    // 6. The built-in layouts, for the layout manager to take over.
+    // The built-in layouts, for the layout manager to take over.
     RegisterBuiltInLayout(IDR_LAYOUT_FIRST);
     RegisterBuiltInLayout(IDR_LAYOUT_SECOND);
     RegisterBuiltInLayout(IDR_LAYOUT_THIRD);
-    // 7-8. The registry key and every module's settings.
     SetRegistryKey(QStringLiteral("Morvane"));
     LoadSettings();
     // The render settings choose the kit; without one the views cannot draw.
@@ -228,24 +220,23 @@ BOOL CKvaApp::InitInstance()
         AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
         return FALSE;
     }
-    // 9. The texture loader becomes the process-wide texture cache for the run.
+    // The texture loader becomes the process-wide texture cache for the run.
     InstallProgramTextureLoader();
-    // 10. The scene library gets the texture cache and then the application's undo log.
+    // The scene library gets the texture cache and then the application's undo log.
     if (GetCurrentUndoManager() == nullptr)
         SetCurrentUndoManager(&m_undoLog);
     GetSceneIoLibrary().SetPixbank(&GetTextureCache());
     GetSceneIoLibrary().SetLogger(GetCurrentUndoManager());
     m_bSceneLibrarySet = TRUE;
-    // 11. The document manager and the single-document template.
     SetDocManager(std::make_unique<CKvaDocManager>());
     AddDocTemplate(CreateDocTemplate());
-    // 12. A new scene, or the file named on the command line.
+    // A new scene, or the file named on the command line.
     if (!ProcessShellCommand(m_cmdInfo))
         return FALSE;
-    // 13. The main window was shown.
+    // The shown mark: the settings are saved at the end only after the main window was shown.
     if (m_nCmdShow == SW_SHOWNORMAL)
         m_nCmdShow = -1;
-    // 14. Files dropped on the main window open.
+    // Files dropped on the main window open.
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
         frame->DragAcceptFiles(TRUE);
     m_bStarted = TRUE;
@@ -335,13 +326,12 @@ void CKvaApp::WinHelp(DWORD dwData, UINT nCmd)
 
 BOOL CKvaApp::OnIdle(LONG lCount)
 {
-    // 1. The framework's idle work (command states of bars and panes).
+    // The framework's idle work (command states of bars and panes) goes first; the closing of
+    // the splash window, the tip of the day, the render engine question and the drive-not-ready
+    // question belong between it and the idle tasks, in that order, once they exist.
     if (CWinApp::OnIdle(lCount))
         return TRUE;
-    // 2. Closing the splash window and offering the tip of the day,
-    // 3. the render engine question and
-    // 4. the drive-not-ready question come here, in this order, with their subjects.
-    // 5. One step of the next idle task.
+    // One step of the next idle task.
     return RunIdleTasks();
 }
 

@@ -139,6 +139,10 @@ protected:
     void OnUpdateHelpContent(CCmdUI* pCmdUI);
 
 private:
+    // Runs one half of every step inside the profile lock, between opening and closing the
+    // profile.
+    void RunSettingsSteps(std::function<void()> CSettingsStep::*half);
+
     std::vector<CSettingsStep> m_settingsSteps;
     std::vector<UINT> m_builtInLayouts;
     CUndoManager m_undoLog;

@@ -240,6 +240,15 @@ void CKvaDoc::DeleteSceneRoot()
     delete root;
 }
 
+void CKvaDoc::InstallSceneRoot(std::unique_ptr<CRootNode> root)
+{
+    {
+        std::lock_guard guard(m_rootPointerLock);
+        m_pRoot = root.release();
+    }
+    m_pCurrentNode = m_pRoot;
+}
+
 CKvaDoc::CLockedRoot CKvaDoc::LockSceneRoot()
 {
     CLockedRoot locked;
@@ -264,11 +273,7 @@ BOOL CKvaDoc::OnNewDocument()
                 AddChild(root.get(), std::move(copy));
     PlaceFreeCamera(root.get());
     m_pActiveCamera = FindFreeCamera(root.get(), nullptr);
-    {
-        std::lock_guard guard(m_rootPointerLock);
-        m_pRoot = root.release();
-    }
-    m_pCurrentNode = m_pRoot;
+    InstallSceneRoot(std::move(root));
     m_pRoot->SetLive(1);
     return TRUE;
 }
@@ -295,12 +300,8 @@ BOOL CKvaDoc::OnOpenDocument(const QString& path)
         return FALSE;
     }
     DeleteContents();
-    {
-        std::lock_guard guard(m_rootPointerLock);
-        m_pRoot = root.release();
-    }
+    InstallSceneRoot(std::move(root));
     m_bCompress = result == 1;
-    m_pCurrentNode = m_pRoot;
     PlaceFreeCamera(m_pRoot);
     m_pActiveCamera = FindFreeCamera(m_pRoot, nullptr);
     m_pRoot->SetMidiCallback(PlayRootMidi);

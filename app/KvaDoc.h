@@ -186,6 +186,9 @@ private:
     // Clears the root pointer, waits until no reader holds the root's lock, then deletes the
     // root (not live, so nothing is recorded).
     void DeleteSceneRoot();
+    // Makes root the document's scene, under the root pointer's lock so that a reader sees the
+    // old root or the new one, and the current node of the tree.
+    void InstallSceneRoot(std::unique_ptr<CRootNode> root);
 
     // Guards m_pRoot between a reader fetching it and taking its lock, and DeleteContents
     // clearing it.

@@ -77,7 +77,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
         return FALSE;
     QWidget* client = GetClientArea();
 
-    // 1-3: the three main views, hidden until a switch shows one.
+    // The three main views, hidden until a switch shows one.
     if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD, ID_VIEW_PLAN))
         return FALSE;
     CCreateContext viewContext = *pContext;
@@ -90,13 +90,13 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
         return FALSE;
     m_wndPaintView.hide();
 
-    // 4: the view table; the allowed and visible masks start equal.
+    // The view table; the allowed and visible masks start equal.
     m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, 0x9FF, 0x9FF, IDR_MENU_PLAN};
     m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, 0x113D, 0x113D, IDR_MENU_TEXTURE_MAPPER};
     m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, 0x273D, 0x273D, IDR_MENU_PAINTER};
     m_nViewCount = 3;
 
-    // 5: the eight view bars.
+    // The eight view bars.
     for (int i = 0; i < 8; ++i) {
         CViewBar* bar = ViewBarAt(i);
         const DWORD style = WS_CHILD | WS_VISIBLE | kViewBarSides[i] | CBRS_TOOLTIPS;
@@ -106,10 +106,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
         bar->EnableDocking(CBRS_ALIGN_ANY);
     }
 
-    // 6: the toolbar images of the customisable toolbars.
+    // The toolbar images of the customisable toolbars.
     g_ToolBarResourceIds = kToolBarResourceIds;
 
-    // 7: the paint bar.
+    // The paint bar.
     if (!m_wndPaintBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_FIXED,
                               ID_BAR_PAINT))
         return FALSE;
@@ -117,7 +117,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     m_wndPaintBar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
     m_wndPaintBar.Setup();
 
-    // 8-9: the colour and attribute bars, hidden.
+    // The colour and attribute bars, hidden.
     const DWORD hiddenBarStyle = WS_CHILD | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC;
     if (!m_wndColorBar.Create(this, hiddenBarStyle, ID_BAR_COLORS))
         return FALSE;
@@ -128,7 +128,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     m_wndSliderBar.SetWindowText(LoadString(IDS_BAR_ATTRIBUTES));
     m_wndSliderBar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
 
-    // 10-11: the status bar.
+    // The status bar.
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
         return FALSE;
     m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)));
@@ -136,10 +136,9 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     SetupStatusBar();
     SetMessageText(AFX_IDS_IDLEMESSAGE);
 
-    // 12: docking on every side.
     EnableDockingEx(CBRS_ALIGN_ANY);
 
-    // 13-15: the height ruler, the texture mapper panel and the painter bar.
+    // The height ruler, the texture mapper panel and the painter bar.
     if (!m_wndPlan.CreateHeightRuler(this))
         return FALSE;
     if (!m_wndTxmView.m_wndPanel.Create(this, WS_CHILD | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS,
@@ -150,7 +149,6 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
         return FALSE;
     DockControlBar(&m_wndPaintView.m_wndPainterBar, AFX_IDW_DOCKBAR_TOP);
 
-    // 16: the active layout.
     ApplyActiveLayout();
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #include "platform/Profile.h"
 #include "platform/ProfileLock.h"
 #include "platform/base/ProgramDir.h"
+#include "tests/support/gui/PrivateProfile.h"
 #include "tests/support/gui/ProfileLockHelper.h"
 
 #include <QtCore/QCoreApplication>
@@ -26,17 +27,9 @@ namespace {
 // Each test gets a profile folder of its own.
 class KvaAppTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_savedConfig); }
+    QString IniPath() const { return m_profile.Folder() + QStringLiteral("/Morvane/Vireon.ini"); }
 
-    QString IniPath() const { return m_config.path() + QStringLiteral("/Morvane/Vireon.ini"); }
-
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
 };
 
 // Whether another holder would have to wait for the profile lock now.

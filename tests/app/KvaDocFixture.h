@@ -7,6 +7,7 @@
 #include "app/DocumentHooks.h"
 #include "app/KvaDoc.h"
 #include "app/UpdateHint.h"
+#include "model/CameraNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"
 #include "platform/View.h"
@@ -14,8 +15,8 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FakeSceneLibrary.h"
+#include "tests/support/gui/PrivateProfile.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QWidget>
@@ -83,6 +84,16 @@ public:
     std::vector<std::pair<UINT, UINT>> m_timers;
 };
 
+// The free cameras in the subtree under node, node included.
+inline int FreeCameraCount(const CSceneNode* node)
+{
+    int count = node->GetType() == kNodeCamera && static_cast<const CCameraNode*>(node)->IsFree() ? 1 : 0;
+    if (node->IsGroup())
+        for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
+            count += FreeCameraCount(child);
+    return count;
+}
+
 // The document with its clock under the test's control and object edit mode reachable.
 class CTestDoc : public CKvaDoc {
 public:
@@ -97,8 +108,6 @@ class KvaDocTest : public testing::Test, protected CTempFolder {
 protected:
     void SetUp() override
     {
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         m_app = std::make_unique<CWinApp>();
         m_app->SetRegistryKey(QStringLiteral("Morvane"));
         CKvaDoc::s_strGround.clear();
@@ -129,7 +138,6 @@ protected:
         m_frame.reset();
         m_app.reset();
         SetDocumentHookRecorders(std::move(m_previousRecorders));
-        qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
     // The document, made after the test set the settings it reads at construction.
@@ -177,8 +185,7 @@ protected:
         Doc().UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
     }
 
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CFakeSceneLibrary m_library;
     std::unique_ptr<CWinApp> m_app;

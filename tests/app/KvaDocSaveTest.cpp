@@ -39,15 +39,6 @@ std::vector<CSceneSnapshot> SceneContent(CRootNode* root)
     return content;
 }
 
-int FreeCameraCount(const CSceneNode* node)
-{
-    int count = node->GetType() == kNodeCamera && static_cast<const CCameraNode*>(node)->IsFree() ? 1 : 0;
-    if (node->IsGroup())
-        for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
-            count += FreeCameraCount(child);
-    return count;
-}
-
 class KvaDocSaveTest : public KvaDocTest {
 protected:
     // An opened house scene with one recorded edit.

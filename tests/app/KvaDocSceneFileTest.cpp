@@ -40,15 +40,6 @@ private:
     IPromptResponder* m_pPrevious;
 };
 
-int FreeCameraCount(const CSceneNode* node)
-{
-    int count = node->GetType() == kNodeCamera && static_cast<const CCameraNode*>(node)->IsFree() ? 1 : 0;
-    if (node->IsGroup())
-        for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
-            count += FreeCameraCount(child);
-    return count;
-}
-
 class KvaDocSceneFileTest : public KvaDocTest {
 protected:
     void SetUp() override

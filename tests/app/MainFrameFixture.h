@@ -12,9 +12,9 @@
 #include "res/resource.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/app/FakeSceneLibrary.h"
+#include "tests/support/gui/PrivateProfile.h"
 #include "tests/support/gui/RecordingHandler.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -76,8 +76,6 @@ class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         m_app = std::make_unique<CLoggingApp>(m_log);
         CKvaDoc::s_strGround.clear();
         CKvaDoc::s_strGroundPath.clear();
@@ -93,7 +91,6 @@ protected:
         m_frame.reset();
         m_doc.reset();
         m_app.reset();
-        qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
     // Builds the frame; FALSE when its creation failed.
@@ -136,8 +133,7 @@ protected:
     // Runs the command the way a menu (code 0) or a key (code 1) does.
     BOOL Run(UINT nID, UINT nCode = CMD_CODE_MENU) { return AfxDispatchCommand(&Frame(), nID, nCode); }
 
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CFakeSceneLibrary m_library;
     CRoutingLog m_log;

@@ -119,8 +119,6 @@ CRecordingSceneLibrary::~CRecordingSceneLibrary()
 
 void ShellTest::SetUp()
 {
-    m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     ShellLog().clear();
     CShellFrame::s_painterAnswer = TRUE;
     CKvaDoc::s_strGround.clear();
@@ -132,7 +130,6 @@ void ShellTest::TearDown()
 {
     m_app.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qputenv("XDG_CONFIG_HOME", m_savedConfig);
     InitProgramDir();
 }
 

@@ -12,10 +12,10 @@
 #include "platform/View.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/gui/PrivateProfile.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
 #include <QtCore/QStringList>
-#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ protected:
     // The application's end: ExitInstance, then the application goes.
     int Finish();
 
-    QString IniPath() const { return m_config.path() + QStringLiteral("/Morvane/Vireon.ini"); }
+    QString IniPath() const { return m_profile.Folder() + QStringLiteral("/Morvane/Vireon.ini"); }
     QString QPath(const std::string& name) const { return QString::fromStdString(Path(name).string()); }
     // A scene file written by the real library: plain, or compressed with bCompressed.
     void WriteScene(const std::string& name, bool bCompressed = false);
@@ -102,8 +102,7 @@ protected:
     // Makes three edits in three named groups, each announced with hint 1.
     void MakeEdits(int nCount = 3, uint32_t nameId = 61221);
 
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CScriptedPrompts m_prompts;
     std::unique_ptr<CShellApp> m_app;

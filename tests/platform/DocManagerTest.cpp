@@ -6,9 +6,9 @@
 #include "platform/View.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
+#include "tests/support/gui/PrivateProfile.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,6 @@ class DocManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         m_app.SetRegistryKey(QStringLiteral("Morvane"));
         auto pTemplate = std::make_unique<CSingleDocTemplate>(
             IDR_MAINFRAME, [] { return new CScriptedDoc; }, [this] { return m_frames.emplace_back(new CFrameWnd).data(); },
@@ -45,12 +43,10 @@ protected:
         m_pTemplate = pTemplate.get();
         m_app.AddDocTemplate(std::move(pTemplate));
     }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_savedConfig); }
 
     CScriptedDoc* Doc() const { return static_cast<CScriptedDoc*>(m_pTemplate->GetFirstDoc()); }
 
-    QTemporaryDir m_config;
-    QByteArray m_savedConfig;
+    CPrivateProfile m_profile;
     std::vector<QPointer<CFrameWnd>> m_frames;
     CWinApp m_app;
     CSingleDocTemplate* m_pTemplate = nullptr;
