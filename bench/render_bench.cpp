@@ -4,36 +4,16 @@
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/render_bench
 // LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
-#include "libs/render/RenderPlugin.h"
+#include "bench/RenderBenchCommon.h"
 
-#include <benchmark/benchmark.h>
-
-#ifdef VIREON_HAVE_OSMESA
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GL/osmesa.h>
-#endif
-
-#include <sched.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
-#include <memory>
-#include <tuple>
-#include <type_traits>
 #include <string>
+#include <tuple>
 #include <vector>
-
-extern "C" void* getDllFeature(const char* name);
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr double kFieldOfView = 0.75;
+using namespace renderbench;
 
 // One flat-coloured triangle in window coordinates (x right, y up, pixels) at a distance in
 // front of the eye, listed counter-clockwise.
@@ -71,25 +51,13 @@ std::vector<CTriangle> GridTriangles()
     return triangles;
 }
 
-void Release(CPluginObject* object)
-{
-    if (object != nullptr && --object->refCount == 0)
-        object->Destroy();
-}
-
 // Our side: one mesh of shared vertices, as the host builds it.
 class COurScene {
 public:
     explicit COurScene(const std::vector<CTriangle>& triangles)
     {
         m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
-        m_renderer = static_cast<CPluginRenderer*>(m_kit->Create(kRenderInterfaceRenderer));
-        int w = kWidth, h = kHeight;
-        m_renderer->SetSize(&w, &h, 0, 0, 1);
-        m_renderer->SetFieldOfView(static_cast<float>(kFieldOfView));
-        m_renderer->SetFrontClip(-0.4f);
-        const float background[3] = {0.1f, 0.2f, 0.3f};
-        m_renderer->SetBackground(background);
+        m_renderer = CreateViewRenderer(m_kit);
 
         m_list = static_cast<CPluginMaterialList*>(m_kit->Create(kRenderInterfaceMaterialList));
         m_vertices = static_cast<CPluginVertexSet*>(m_kit->Create(kRenderInterfaceVertexSet));
@@ -138,12 +106,7 @@ public:
     uint32_t CentrePixel()
     {
         Frame();
-        void* bits = nullptr;
-        int pitch, w, h, bpp;
-        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
-        uint32_t pixel = static_cast<const uint32_t*>(bits)[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
-        m_renderer->UnlockFrame();
-        return pixel;
+        return FramePixel(m_renderer, kWidth / 2, kHeight / 2);
     }
 
     void Frame()
@@ -154,12 +117,7 @@ public:
         m_renderer->SetModelView(identity);
         m_vertices->Prepare(m_renderer);
         m_faces->Draw(m_renderer);
-        m_renderer->EndFrame(32);
-        void* bits = nullptr;
-        int pitch, w, h, bpp;
-        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
-        benchmark::DoNotOptimize(bits);
-        m_renderer->UnlockFrame();
+        FinishFrame(m_renderer);
     }
 
 private:
@@ -172,8 +130,7 @@ private:
 };
 
 #ifdef VIREON_HAVE_OSMESA
-// The GL entry points, taken from OSMesa itself: the program's other libraries may bring another
-// GL library whose symbols would win.
+// The GL entry points this side draws with.
 struct CGl {
     PFNGLGENBUFFERSPROC GenBuffers;
     PFNGLBINDBUFFERPROC BindBuffer;
@@ -199,11 +156,7 @@ struct CGl {
 
     bool Load()
     {
-        bool ok = true;
-        auto get = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(OSMesaGetProcAddress(name));
-            ok = ok && function != nullptr;
-        };
+        CGlLoader get;
         get(GenBuffers, "glGenBuffers");
         get(BindBuffer, "glBindBuffer");
         get(BufferData, "glBufferData");
@@ -225,7 +178,7 @@ struct CGl {
         get(Clear, "glClear");
         get(DrawArrays, "glDrawArrays");
         get(Finish, "glFinish");
-        return ok;
+        return get.Ok();
     }
 };
 
@@ -235,13 +188,9 @@ class CLlvmpipeScene {
 public:
     explicit CLlvmpipeScene(const std::vector<CTriangle>& triangles)
     {
-        m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
-        m_buffer.resize(size_t(kWidth) * kHeight);
-        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight) ||
-            !m_gl.Load())
+        if (!m_target.IsCurrent() || !m_gl.Load())
             return;
-        const char* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
-        m_rendererName = renderer != nullptr ? renderer : "";
+        m_target.ReadRendererName(m_gl.GetString);
         m_gl.Viewport(0, 0, kWidth, kHeight);
         m_gl.MatrixMode(GL_PROJECTION);
         m_gl.LoadIdentity();
@@ -276,16 +225,13 @@ public:
     {
         if (m_vbo != 0 && m_gl.DeleteBuffers != nullptr)
             m_gl.DeleteBuffers(1, &m_vbo);
-        if (m_context != nullptr)
-            OSMesaDestroyContext(m_context);
     }
-    bool IsLlvmpipe() const { return m_rendererName.find("llvmpipe") != std::string::npos; }
-    const std::string& RendererName() const { return m_rendererName; }
+    const std::string& RendererName() const { return m_target.RendererName(); }
 
     uint32_t CentrePixel()
     {
         Frame();
-        return m_buffer[size_t(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF;
+        return m_target.Pixel(kWidth / 2, kHeight / 2);
     }
 
     void Frame()
@@ -293,14 +239,12 @@ public:
         m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_gl.DrawArrays(GL_TRIANGLES, 0, m_count);
         m_gl.Finish();
-        benchmark::DoNotOptimize(m_buffer.data());
+        benchmark::DoNotOptimize(m_target.Bits());
     }
 
 private:
+    COsMesaTarget m_target;
     CGl m_gl{};
-    OSMesaContext m_context = nullptr;
-    std::vector<uint32_t> m_buffer;
-    std::string m_rendererName;
     GLuint m_vbo = 0;
     GLsizei m_count = 0;
 };
@@ -345,10 +289,7 @@ bool CheckRenderer(benchmark::State&, COurScene&)
 #ifdef VIREON_HAVE_OSMESA
 bool CheckRenderer(benchmark::State& state, CLlvmpipeScene& scene)
 {
-    if (scene.IsLlvmpipe())
-        return true;
-    state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
-    return false;
+    return CheckLlvmpipe(state, scene.RendererName());
 }
 #endif
 
@@ -398,22 +339,9 @@ BENCHMARK(BM_LlvmpipeTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("LP_NUM_THREADS", "0", 0);
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) != 1)
-        std::fprintf(stderr, "warning: not pinned to one core; run under taskset -c N\n");
-    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
 #ifdef VIREON_HAVE_OSMESA
-    {
-        CLlvmpipeScene probe({});
-        std::printf("GL_RENDERER: %s\n", probe.RendererName().c_str());
-    }
+    return RunBenchmarks(argc, argv, [] { return std::string(CLlvmpipeScene({}).RendererName()); });
 #else
-    std::printf("GL_RENDERER: none (OSMesa not found at configure time)\n");
+    return RunBenchmarks(argc, argv, nullptr);
 #endif
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

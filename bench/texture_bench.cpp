@@ -6,34 +6,18 @@
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/texture_bench
 // LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
-#include "libs/render/RenderPlugin.h"
-
-#include <benchmark/benchmark.h>
-
-#ifdef VIREON_HAVE_OSMESA
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GL/osmesa.h>
-#endif
-
-#include <sched.h>
+#include "bench/RenderBenchCommon.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <type_traits>
 #include <vector>
-
-extern "C" void* getDllFeature(const char* name);
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr double kFieldOfView = 0.75;
+using namespace renderbench;
+
 constexpr int kLayers = 8;
 constexpr int kTextureSide = 256;
 constexpr float kRepeats = 4.0f;
@@ -65,24 +49,12 @@ double LayerDistance(int layer)
     return 10.0 - layer; // farthest first
 }
 
-void Release(CPluginObject* object)
-{
-    if (object != nullptr && --object->refCount == 0)
-        object->Destroy();
-}
-
 class COurScene {
 public:
     explicit COurScene(float modulate) : m_modulate(modulate)
     {
         m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
-        m_renderer = static_cast<CPluginRenderer*>(m_kit->Create(kRenderInterfaceRenderer));
-        int w = kWidth, h = kHeight;
-        m_renderer->SetSize(&w, &h, 0, 0, 1);
-        m_renderer->SetFieldOfView(static_cast<float>(kFieldOfView));
-        m_renderer->SetFrontClip(-0.4f);
-        const float background[3] = {0.1f, 0.2f, 0.3f};
-        m_renderer->SetBackground(background);
+        m_renderer = CreateViewRenderer(m_kit);
 
         if (m_modulate != 1.0f) {
             const double c = LightCosine(m_modulate);
@@ -143,12 +115,7 @@ public:
     uint32_t PixelAt(int x, int y)
     {
         Frame();
-        void* bits = nullptr;
-        int pitch, w, h, bpp;
-        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
-        uint32_t pixel = static_cast<const uint32_t*>(bits)[size_t(y) * w + x] & 0xFFFFFF;
-        m_renderer->UnlockFrame();
-        return pixel;
+        return FramePixel(m_renderer, x, y);
     }
 
     void Frame()
@@ -163,12 +130,7 @@ public:
         m_faces->Draw(m_renderer);
         if (m_light != nullptr)
             m_light->EndFrame(m_renderer);
-        m_renderer->EndFrame(32);
-        void* bits = nullptr;
-        int pitch, w, h, bpp;
-        m_renderer->LockFrame(&bits, &pitch, &w, &h, &bpp);
-        benchmark::DoNotOptimize(bits);
-        m_renderer->UnlockFrame();
+        FinishFrame(m_renderer);
     }
 
 private:
@@ -184,7 +146,7 @@ private:
 };
 
 #ifdef VIREON_HAVE_OSMESA
-// The GL entry points, taken from OSMesa itself.
+// The GL entry points this side draws with.
 struct CGl {
     decltype(&glGetString) GetString;
     decltype(&glViewport) Viewport;
@@ -215,11 +177,7 @@ struct CGl {
 
     bool Load()
     {
-        bool ok = true;
-        auto get = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(OSMesaGetProcAddress(name));
-            ok = ok && function != nullptr;
-        };
+        CGlLoader get;
         get(GetString, "glGetString");
         get(Viewport, "glViewport");
         get(MatrixMode, "glMatrixMode");
@@ -246,7 +204,7 @@ struct CGl {
         get(NewList, "glNewList");
         get(EndList, "glEndList");
         get(CallList, "glCallList");
-        return ok;
+        return get.Ok();
     }
 };
 
@@ -254,13 +212,9 @@ class CLlvmpipeScene {
 public:
     explicit CLlvmpipeScene(float modulate = 1.0f)
     {
-        m_context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
-        m_buffer.resize(size_t(kWidth) * kHeight);
-        if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight) ||
-            !m_gl.Load())
+        if (!m_target.IsCurrent() || !m_gl.Load())
             return;
-        const char* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
-        m_rendererName = renderer != nullptr ? renderer : "";
+        m_target.ReadRendererName(m_gl.GetString);
         m_gl.Viewport(0, 0, kWidth, kHeight);
         // The same perspective as ours: the view height at unit distance is the field of view.
         const double nearPlane = 0.4, farPlane = 100.0;
@@ -306,16 +260,13 @@ public:
     {
         if (m_texture != 0 && m_gl.DeleteTextures != nullptr)
             m_gl.DeleteTextures(1, &m_texture);
-        if (m_context != nullptr)
-            OSMesaDestroyContext(m_context);
     }
-    bool IsLlvmpipe() const { return m_rendererName.find("llvmpipe") != std::string::npos; }
-    const std::string& RendererName() const { return m_rendererName; }
+    const std::string& RendererName() const { return m_target.RendererName(); }
 
     uint32_t PixelAt(int x, int y)
     {
         Frame();
-        return m_buffer[size_t(y) * kWidth + x] & 0xFFFFFF;
+        return m_target.Pixel(x, y);
     }
 
     void Frame()
@@ -323,14 +274,12 @@ public:
         m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_gl.CallList(m_list);
         m_gl.Finish();
-        benchmark::DoNotOptimize(m_buffer.data());
+        benchmark::DoNotOptimize(m_target.Bits());
     }
 
 private:
+    COsMesaTarget m_target;
     CGl m_gl{};
-    OSMesaContext m_context = nullptr;
-    std::vector<uint32_t> m_buffer;
-    std::string m_rendererName;
     GLuint m_texture = 0;
     GLuint m_list = 0;
 };
@@ -394,10 +343,8 @@ void BM_LlvmpipeTexturedFill(benchmark::State& state)
 {
     const float modulate = state.range(0) / 100.0f;
     CLlvmpipeScene scene(modulate);
-    if (!scene.IsLlvmpipe()) {
-        state.SkipWithError(("not llvmpipe: " + scene.RendererName()).c_str());
+    if (!CheckLlvmpipe(state, scene.RendererName()))
         return;
-    }
     if (!CheckTexel(state, scene, modulate))
         return;
     for (auto _ : state)
@@ -415,22 +362,9 @@ BENCHMARK(BM_LlvmpipeTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("LP_NUM_THREADS", "0", 0);
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) != 1)
-        std::fprintf(stderr, "warning: not pinned to one core; run under taskset -c N\n");
-    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
 #ifdef VIREON_HAVE_OSMESA
-    {
-        CLlvmpipeScene probe;
-        std::printf("GL_RENDERER: %s\n", probe.RendererName().c_str());
-    }
+    return RunBenchmarks(argc, argv, [] { return std::string(CLlvmpipeScene().RendererName()); });
 #else
-    std::printf("GL_RENDERER: none (OSMesa not found at configure time)\n");
+    return RunBenchmarks(argc, argv, nullptr);
 #endif
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
