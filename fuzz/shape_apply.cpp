@@ -2,6 +2,7 @@
 // tool mesh cannot trust (open, not convex, warped, indices out of range) is refused with 0
 // and the application never hangs, runs out of bounds or leaves the scene inconsistent.
 
+#include "fuzz/FuzzScenes.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/ShapeApply.h"
@@ -15,20 +16,6 @@
 #include <span>
 
 namespace {
-
-std::unique_ptr<CFacesetNode> Box(const CVector3& a, const CVector3& b)
-{
-    auto faceset = std::make_unique<CFacesetNode>();
-    auto corner = [&](int i) { return CVector3((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z); };
-    const int sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    for (const auto& side : sides) {
-        auto* face = new CFace;
-        for (int k : side)
-            face->m_outer.m_vertices.push_back(corner(k));
-        faceset->GetFaces().AddTail(face);
-    }
-    return faceset;
-}
 
 void Check(CGroupNode& group)
 {
@@ -65,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CGroupNode scene;
             for (auto [lo, hi] : {std::pair{CVector3(0, 0, 0), CVector3(10, 10, 10)},
                                   std::pair{CVector3(20, 0, 0), CVector3(21, 1, 1)}}) {
-                CFacesetNode* box = Box(lo, hi).release();
+                CFacesetNode* box = FuzzBox(lo, hi).release();
                 scene.GetChildren().AddTail(box);
                 box->SetParent(&scene);
             }

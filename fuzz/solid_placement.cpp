@@ -3,6 +3,7 @@
 // extract, Copy and Cut into a collector. The application never crashes, hangs or trips a
 // sanitizer, and a result of 0 leaves the scene exactly as it was.
 
+#include "fuzz/FuzzScenes.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/SceneNode.h"
@@ -23,20 +24,6 @@ struct ShapeRelease {
     void operator()(CShapeDescription* shape) const { shape->Release(); }
 };
 using ShapeHolder = std::unique_ptr<CShapeDescription, ShapeRelease>;
-
-std::unique_ptr<CFacesetNode> Box(const CVector3& a, const CVector3& b)
-{
-    auto faceset = std::make_unique<CFacesetNode>();
-    auto corner = [&](int i) { return CVector3((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z); };
-    const int sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    for (const auto& side : sides) {
-        auto* face = new CFace;
-        for (int k : side)
-            face->m_outer.m_vertices.push_back(corner(k));
-        faceset->GetFaces().AddTail(face);
-    }
-    return faceset;
-}
 
 void LinkChild(CGroupNode& group, std::unique_ptr<CSceneNode> child)
 {
@@ -76,10 +63,10 @@ ShapeHolder MakeShape(int which)
 // The scene: a box, a wall, a room built with the room shape, two boxes sharing a side.
 void BuildScene(CRootNode& root)
 {
-    LinkChild(root, Box({0, 0, 0}, {4, 4, 4}));
-    LinkChild(root, Box({6, 0, 0}, {12, 3, 0.5}));
-    LinkChild(root, Box({0, 0, 6}, {2, 2, 8}));
-    LinkChild(root, Box({2, 0, 6}, {4, 2, 8}));
+    LinkChild(root, FuzzBox({0, 0, 0}, {4, 4, 4}));
+    LinkChild(root, FuzzBox({6, 0, 0}, {12, 3, 0.5}));
+    LinkChild(root, FuzzBox({0, 0, 6}, {2, 2, 8}));
+    LinkChild(root, FuzzBox({2, 0, 6}, {4, 2, 8}));
     ShapeHolder room = MakeShape(1);
     ShapeApplyOptions options;
     CFrame frame = kIdentityFrame;
