@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KvaCommandLineInfo.h"
+#include "app/LayoutList.h"
 #include "model/UndoManager.h"
 #include "platform/WinApp.h"
 
@@ -99,8 +100,10 @@ public:
     int ExitInstance() override;
 
     // Registers a built-in layout with the layout manager; skipped when kMaxLayouts are there.
-    void RegisterBuiltInLayout(UINT nID);
-    std::vector<UINT>& GetBuiltInLayouts() { return m_builtInLayouts; }
+    void RegisterBuiltInLayout(UINT nID) { m_layoutList.RegisterBuiltInLayout(nID); }
+    const std::vector<UINT>& GetBuiltInLayouts() const { return m_layoutList.GetBuiltInLayouts(); }
+    // The layout manager of the run.
+    CLayoutList& GetLayoutList() { return m_layoutList; }
 
     // The context-help remap, then the help engine (there is no help content yet: the request
     // is only kept).
@@ -137,6 +140,11 @@ protected:
     void OnHelpWebPage(UINT nID);
     void OnUpdateHelpWebPage(CCmdUI* pCmdUI);
     void OnUpdateHelpContent(CCmdUI* pCmdUI);
+    // The Layout menu: Layouts dialog, the export of the arrangement, the layout items.
+    void OnLayoutList();
+    void OnLayoutExport();
+    void OnLayoutCommand(UINT nID);
+    void OnUpdateLayoutCommand(CCmdUI* pCmdUI);
 
 private:
     // Runs one half of every step inside the profile lock, between opening and closing the
@@ -144,7 +152,7 @@ private:
     void RunSettingsSteps(std::function<void()> CSettingsStep::*half);
 
     std::vector<CSettingsStep> m_settingsSteps;
-    std::vector<UINT> m_builtInLayouts;
+    CLayoutList m_layoutList;
     CUndoManager m_undoLog;
     CHelpRequest m_lastHelpRequest;
     BOOL m_bStarted = FALSE;

@@ -123,7 +123,12 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
             const QSize size = area.size() * 0.85;
             setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
         }
-    show();
+    // A layout may ask for the first show to be maximised.
+    CWinApp* shownApp = AfxGetApp();
+    if (firstShow && shownApp != nullptr && shownApp->m_pMainWnd == this && shownApp->m_nCmdShow == SW_SHOWMAXIMIZED)
+        showMaximized();
+    else
+        show();
     if (firstShow)
         activateWindow();
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this)
@@ -255,6 +260,8 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
         return;
     m_listControlBars.push_back(pBar);
     pBar->m_pDockSite = this;
+    // Qt matches dock widgets by object name when it restores an arrangement.
+    pBar->GetBarWindow()->setObjectName(QStringLiteral("Bar%1").arg(pBar->GetBarID()));
 }
 
 void CFrameWnd::RemoveControlBar(CControlBar* pBar)
@@ -287,6 +294,60 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockSides |= dwDockStyle & CBRS_ALIGN_ANY;
+    // Rows of bars nest on every side, bars never share a place as tabs, and docking is not
+    // animated. The top and bottom sites span the whole width.
+    setDockOptions(QMainWindow::AllowNestedDocks);
+    setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::TopDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+}
+
+void CFrameWnd::DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControlBar* pAfter)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    const Qt::DockWidgetArea area = AreaFromDockBarId(nDockBarID);
+    if (dock == nullptr || area == Qt::NoDockWidgetArea)
+        return;
+    const bool hidden = dock->isHidden();
+    const bool horizontalSite = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    auto* after = pAfter != nullptr ? qobject_cast<QDockWidget*>(pAfter->GetBarWindow()) : nullptr;
+    dock->setFloating(false);
+    if (after != nullptr && after != dock)
+        splitDockWidget(after, dock, horizontalSite ? Qt::Horizontal : Qt::Vertical);
+    else
+        addDockWidget(area, dock, horizontalSite ? Qt::Vertical : Qt::Horizontal);
+    if (!pBar->HasDockContext() && dock->titleBarWidget() == nullptr)
+        dock->setTitleBarWidget(new QWidget(dock));
+    dock->setVisible(!hidden);
+    pBar->m_bInDockBar = TRUE;
+}
+
+void CFrameWnd::UndockControlBar(CControlBar* pBar)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    if (dock == nullptr || !pBar->IsInDockBar())
+        return;
+    removeDockWidget(dock);
+    dock->setFloating(false);
+    dock->hide();
+    pBar->m_bInDockBar = FALSE;
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, const QPoint& point, DWORD dwStyle)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    if (dock == nullptr)
+        return;
+    // Qt floats only a bar it knows: one never docked enters at its side first.
+    if (!pBar->IsInDockBar())
+        DockControlBar(pBar);
+    const bool hidden = dock->isHidden();
+    pBar->m_dwMRUFloatStyle = dwStyle;
+    dock->setFloating(true);
+    dock->move(point);
+    dock->setVisible(!hidden);
+    pBar->m_bInDockBar = TRUE;
 }
 
 void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID)
@@ -300,20 +361,16 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID)
         area = DockAreaFromAlignment(pBar->GetDockStyle());
     if (area == Qt::NoDockWidgetArea)
         return;
-    QWidget* window = pBar->GetBarWindow();
-    // Docking must not change whether the bar is shown.
-    const bool hidden = window->isHidden();
-    if (auto* dock = qobject_cast<QDockWidget*>(window))
-        addDockWidget(area, dock);
-    else if (auto* bar = qobject_cast<QToolBar*>(window))
-        addToolBar(static_cast<Qt::ToolBarArea>(static_cast<int>(area)), bar);
-    else
+    auto* dock = qobject_cast<QDockWidget*>(pBar->GetBarWindow());
+    if (dock == nullptr)
         return;
+    // Docking must not change whether the bar is shown.
+    const bool hidden = dock->isHidden();
+    addDockWidget(area, dock);
     // A bar without a docking context keeps its place and shows no title bar of its own.
-    if (auto* dock = qobject_cast<QDockWidget*>(window); dock != nullptr && !pBar->HasDockContext()
-        && dock->titleBarWidget() == nullptr)
+    if (!pBar->HasDockContext() && dock->titleBarWidget() == nullptr)
         dock->setTitleBarWidget(new QWidget(dock));
-    window->setVisible(!hidden);
+    dock->setVisible(!hidden);
     pBar->m_bInDockBar = TRUE;
 }
 
@@ -321,17 +378,12 @@ UINT CFrameWnd::GetDockBarID(CControlBar* pBar)
 {
     if (pBar == nullptr || !pBar->IsInDockBar())
         return 0;
-    QWidget* window = pBar->GetBarWindow();
-    Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
-    if (auto* dock = qobject_cast<QDockWidget*>(window)) {
-        if (dock->isFloating())
-            return AFX_IDW_DOCKBAR_FLOAT;
-        area = dockWidgetArea(dock);
-    } else if (auto* bar = qobject_cast<QToolBar*>(window)) {
-        if (bar->isFloating())
-            return AFX_IDW_DOCKBAR_FLOAT;
-        area = static_cast<Qt::DockWidgetArea>(static_cast<int>(toolBarArea(bar)));
-    }
+    auto* dock = qobject_cast<QDockWidget*>(pBar->GetBarWindow());
+    if (dock == nullptr)
+        return 0;
+    if (dock->isFloating())
+        return AFX_IDW_DOCKBAR_FLOAT;
+    const Qt::DockWidgetArea area = dockWidgetArea(dock);
     switch (area) {
     case Qt::TopDockWidgetArea:
         return AFX_IDW_DOCKBAR_TOP;
@@ -463,6 +515,6 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     if (m_bLayoutPending)
         RecalcLayout();
     for (CControlBar* bar : m_listControlBars)
-        if (auto* toolBar = qobject_cast<QToolBar*>(bar->GetBarWindow()); toolBar != nullptr && bar->IsVisible())
-            UpdateControlActions(toolBar->actions(), this, TRUE);
+        if (auto* toolBar = dynamic_cast<CToolBar*>(bar); toolBar != nullptr && bar->IsVisible())
+            UpdateControlActions(toolBar->GetToolBarCtrl()->actions(), this, TRUE);
 }

@@ -71,6 +71,14 @@ public:
     // Docks the bar at the dock bar nDockBarID (59419 top, 59422 bottom, 59420 left, 59421
     // right), or at the side of its own alignment style when 0.
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0);
+    // Docks the bar in a row of the dock bar nDockBarID: as a new row across the site after its
+    // present rows when pAfter is null, else next to pAfter along pAfter's row.
+    void DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControlBar* pAfter);
+    // Takes the bar out of its dock site and hides it; it sits nowhere until docked again.
+    void UndockControlBar(CControlBar* pBar);
+    // Floats the bar in a window of its own at the screen point; dwStyle is kept as its
+    // floating style.
+    void FloatControlBar(CControlBar* pBar, const QPoint& point, DWORD dwStyle = 0);
     // The dock bar the bar sits in now: 59419-59422 for a side, 59423 floating, 0 for none.
     UINT GetDockBarID(CControlBar* pBar);
 

@@ -57,3 +57,39 @@ inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 // Show commands of the main window.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_RESTORE = 9;
+
+// A point and a rectangle in pixels, as records and bar data store them.
+struct POINT {
+    LONG x = 0;
+    LONG y = 0;
+    bool operator==(const POINT&) const = default;
+};
+struct RECT {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    bool operator==(const RECT&) const = default;
+};
+inline bool IsRectEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+// nNumber × nNumerator / nDenominator with a 64-bit product, rounded to the nearest integer
+// with halves away from zero. A zero divisor, or a result outside 32 bits, answers -1.
+constexpr int MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    if (nDenominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    const bool negative = (product < 0) != (nDenominator < 0);
+    const unsigned long long p = product < 0 ? 0ULL - static_cast<unsigned long long>(product)
+                                             : static_cast<unsigned long long>(product);
+    const unsigned long long d = nDenominator < 0
+                                     ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(nDenominator))
+                                     : static_cast<unsigned long long>(nDenominator);
+    const unsigned long long q = (p + d / 2) / d;
+    if (q > (negative ? 0x80000000ULL : 0x7FFFFFFFULL))
+        return -1;
+    return negative ? static_cast<int>(0LL - static_cast<long long>(q)) : static_cast<int>(q);
+}

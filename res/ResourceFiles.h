@@ -14,3 +14,6 @@ const char* FindBitmapResource(unsigned nID);
 
 // Makes sure the resource data is linked in and registered; safe to call more than once.
 void InitResourceData();
+
+// The built-in layouts as a text table (see layouts.txt for its form).
+inline constexpr const char* kLayoutTableResource = ":/res/layouts.txt";

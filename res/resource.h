@@ -134,6 +134,9 @@
 #define ID_LAYOUT_EXPORT 32831
 #define ID_LAYOUT_FIRST 32832
 #define ID_LAYOUT_LAST 32840
+// Layout items from the tenth on; nothing else uses this block.
+#define ID_LAYOUT_MORE_FIRST 33009
+#define ID_LAYOUT_MORE_LAST 33255
 #define ID_FILE_CHOOSE 32855
 #define ID_NEW_OBJECT 32856
 #define ID_OBJECT_SAVE 32857
@@ -282,3 +285,17 @@
 #define IDS_MAKER_URL 61365
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
+
+// ---- Layouts -----------------------------------------------------------------------------
+
+// The built-in layouts' names are the strings 132 "Normal", 133 "Professional", 134 "Simple".
+#define IDS_PREVENT_DOCKING 142
+#define IDS_USER_LAYOUT_NAME 61356
+#define IDS_LAYOUT_EXPORTED 61368
+#define IDS_LAYOUT_EXPORT_FAILED 61369
+#define IDD_LAYOUTS 157
+#define IDD_LAYOUT_NAME 158
+#define IDC_LAYOUT_LIST 1012
+#define IDC_LAYOUT_NAME 1013
+#define IDC_LAYOUT_RESET_TEXT 1121
+#define IDC_LAYOUT_REMOVE_TEXT 1122
