@@ -159,11 +159,6 @@ private:
         if (m_ext)
             throw CExtMismatch{line};
     }
-    void Link(CGroupNode& parent, std::unique_ptr<CSceneNode> child)
-    {
-        child->SetParent(&parent);
-        parent.GetChildren().AddTail(child.release());
-    }
     std::vector<std::string> ExtEntries(const CVrmlNode& info)
     {
         std::vector<std::string> out;
@@ -481,7 +476,7 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         posit->SetUrl(url, description);
     }
     CPositNode* raw = posit.get();
-    Link(parent, std::move(posit));
+    AppendChildUnrecorded(parent, std::move(posit));
     Children(children, *raw, depth + 1, raw);
 }
 
@@ -529,7 +524,7 @@ void CBuilder::Inline(const CVrmlNode& node, CGroupNode& parent, int depth)
     ParseVrml(VrmlBodyText(kept), m_doc, m_report, context, children.nodes);
     auto group = std::make_unique<CGroupNode>();
     CGroupNode* raw = group.get();
-    Link(parent, std::move(group));
+    AppendChildUnrecorded(parent, std::move(group));
     Children(&children, *raw, depth + 1, nullptr);
     m_reading.pop_back();
     m_scenePath = outerPath;
@@ -546,7 +541,7 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
                 continue;
             const auto entries = ExtEntries(*c);
             if (entries[0] == "vx call") {
-                Link(parent, std::make_unique<CCallNode>());
+                AppendChildUnrecorded(parent, std::make_unique<CCallNode>());
                 return;
             }
             if (entries[0] == "vx camera") {
@@ -571,7 +566,7 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
     }
     auto group = std::make_unique<CGroupNode>();
     CGroupNode* raw = group.get();
-    Link(parent, std::move(group));
+    AppendChildUnrecorded(parent, std::move(group));
     Children(children, *raw, depth + 1, nullptr);
 }
 
@@ -605,7 +600,7 @@ void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNo
     camera->SetViewAngle(angle);
     if (auto name = String(viewpoint, "description"))
         camera->SetName(*name);
-    Link(parent, std::move(camera));
+    AppendChildUnrecorded(parent, std::move(camera));
 }
 
 // One Shape's geometry as read.
@@ -627,7 +622,7 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
 {
     auto facesetNode = std::make_unique<CFacesetNode>();
     CFacesetNode& faceset = *facesetNode;
-    Link(parent, std::move(facesetNode));
+    AppendChildUnrecorded(parent, std::move(facesetNode));
     if (!ext) {
         for (const CVrmlNode* shape : shapeNodes)
             m_shapes.AppendShape(*shape, faceset);
