@@ -7,7 +7,6 @@
 
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlFiles.h"
-#include "libs/sceneio/VrmlShapeReader.h"
 
 namespace {
 
@@ -668,7 +667,7 @@ const std::vector<const CVrmlProto*>* CParser::ExternFile(const std::filesystem:
         m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not read: " + reason);
         return nullptr;
     }
-    if (!text.starts_with("#VRML V2.0 utf8")) {
+    if (!HasVrmlHeader(text)) {
         m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not a VRML 2.0 file");
         return nullptr;
     }
@@ -708,6 +707,11 @@ void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, c
 {
     CParser parser(text, doc, report, context);
     parser.Run(roots);
+}
+
+bool HasVrmlHeader(std::string_view text)
+{
+    return text.starts_with(kVrmlHeader);
 }
 
 std::string_view VrmlBodyText(std::string_view text)

@@ -128,6 +128,20 @@ bool ParseFrameTokens(const std::vector<std::string_view>& tokens, CFrame& frame
     return true;
 }
 
+// Our mark: a WorldInfo whose first info string starts with kVrmlMarkPrefix. Gives the version
+// after the prefix (0 when it is not a number); nullopt for any other node.
+std::optional<int> MarkVersion(const CVrmlNode& node)
+{
+    if (node.type != "WorldInfo")
+        return std::nullopt;
+    const CVrmlField* info = node.Find("info");
+    if (!info || info->strings.empty() || !info->strings[0].starts_with(kVrmlMarkPrefix))
+        return std::nullopt;
+    int version = 0;  // left so when the rest does not parse
+    ParseInt(info->strings[0].substr(std::string_view(kVrmlMarkPrefix).size()), version);
+    return version;
+}
+
 const CVrmlNode* ExtOf(const CVrmlNode& info)
 {
     if (info.type != "WorldInfo")
@@ -255,11 +269,9 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
     std::vector<const CVrmlNode*> shapes;
     for (const CVrmlNode* node : doc.roots) {
         if (node->type == "WorldInfo") {
-            const CVrmlField* info = node->Find("info");
-            const bool mark = node->defName == "Vireon_Scene" ||
-                              (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix));
-            if (mark || ExtOf(*node))
+            if (node->defName == "Vireon_Scene" || MarkVersion(*node) || ExtOf(*node))
                 continue;
+            const CVrmlField* info = node->Find("info");
             if (m_root && !m_worldInfoTaken) {
                 m_worldInfoTaken = true;  // the first WorldInfo gives the title and summary
                 if (node->Find("title"))
@@ -884,11 +896,6 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
 
 } // namespace
 
-bool HasVrmlHeader(std::string_view text)
-{
-    return text.starts_with("#VRML V2.0 utf8");
-}
-
 void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
                    CReadReport& report)
 {
@@ -899,24 +906,12 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
                    CReadReport& report, CVrmlFileSource& files)
 {
     report.SetWhere(CReadReport::Where::Line);
-    // The header line ends at LF, CR LF or a lone CR.
-    size_t eol = text.find_first_of("\r\n");
-    if (eol != std::string_view::npos && text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
-        ++eol;
-    const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     CVrmlDocument doc;
-    ParseVrml(body, doc, report, {scenePath, &files, 0}, doc.roots);
+    ParseVrml(VrmlBodyText(text), doc, report, {scenePath, &files, 0}, doc.roots);
     bool marked = false;
     for (const CVrmlNode* node : doc.roots)
-        if (node->type == "WorldInfo") {
-            const CVrmlField* info = node->Find("info");
-            if (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix)) {
-                int version = 0;
-                const std::string_view v = info->strings[0].substr(std::string_view(kVrmlMarkPrefix).size());
-                if (ParseInt(v, version) && version >= 1)
-                    marked = true;
-            }
-        }
+        if (const std::optional<int> version = MarkVersion(*node); version && *version >= 1)
+            marked = true;
     const size_t firstNew = static_cast<size_t>(target.GetChildren().GetCount());
     const size_t budget = text.size() + 1024;
     try {

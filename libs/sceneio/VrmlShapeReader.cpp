@@ -9,6 +9,7 @@
 #include "libs/sceneio/ReadReport.h"
 #include "libs/sceneio/SceneRefs.h"
 #include "libs/sceneio/VrmlFaces.h"
+#include "libs/sceneio/VrmlFiles.h"
 #include "libs/sceneio/VrmlGeometry.h"
 #include "libs/sceneio/VrmlParser.h"
 #include "model/FacesetNode.h"
@@ -95,32 +96,6 @@ bool Positive(double v)
 }
 
 } // namespace
-
-bool IsLocalUrl(std::string_view url)
-{
-    size_t i = 0;
-    while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' ||
-                              url[i] == '.'))
-        ++i;
-    if (i == url.size() || url[i] != ':' || i == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
-        return !url.empty();  // no scheme: a path
-    if (i == 1)
-        return true;  // a drive letter
-    std::string scheme(url.substr(0, i));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file";
-}
-
-std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls)
-{
-    for (std::string_view raw : rawUrls) {
-        std::string url = UnescapeVrmlString(raw);
-        if (IsLocalUrl(url))
-            return url;
-    }
-    return std::nullopt;
-}
 
 struct CVrmlShapeReader::Look {
     CFaceAppearance appearance;

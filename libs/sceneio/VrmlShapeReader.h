@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,12 +20,6 @@ struct CVrmlBuildLimits {
     size_t maxFaces = 4'000'000;
     size_t maxVertices = 16'000'000;
 };
-
-// The first entry of a url list that names a local file: a relative or absolute path or a
-// "file:" URL. Entries with any other scheme ("http:", "urn:", ...) are passed over; a single
-// letter before the colon is a drive, not a scheme.
-std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls);
-bool IsLocalUrl(std::string_view url);
 
 // The value of a TRUE/FALSE field; a field holding anything else is reported and fallback used.
 bool ReadVrmlBool(CReadReport& report, const CVrmlNode& node, std::string_view name, bool fallback);
