@@ -152,6 +152,31 @@ const CVrmlNode* ExtOf(const CVrmlNode& info)
     return &info;
 }
 
+// One Shape's geometry as our extension reads it, and how much of it the faces have taken.
+struct CShapeData {
+    TextureHandle texture = nullptr;  // one reference, released by the builder
+    std::vector<double> points;       // x, y, z
+    std::vector<double> colors;       // r, g, b
+    bool colorPerVertex = true;
+    std::vector<double> uvs;
+    std::vector<std::pair<size_t, size_t>> polygons;  // ranges of coordIndex
+    std::vector<double> index;
+    std::vector<double> colorIndex;
+    CColorRGB material{204, 204, 204};
+    size_t pointsUsed = 0;
+    size_t polygonsUsed = 0;
+};
+
+// What one face entry of the extension says beyond the face's own attributes.
+struct CFaceEntry {
+    int polygons = 1;           // the shape's polygons the face stands for
+    std::vector<size_t> sizes;  // the vertex count of each contour, the outer one first
+    std::vector<double> exact;  // the contours' vertices, when the entry holds them
+    bool hasColor = false;
+    CColorRGB color;
+    bool ownTexture = true;
+};
+
 class CBuilder {
 public:
     CBuilder(CReadReport& report, const fs::path& scenePath, CTextureCache& cache, bool honourExt, size_t budget,
@@ -187,8 +212,18 @@ private:
     void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Inline(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
-    void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent, size_t line);
-    void ForeignShape(const CVrmlNode& shape, CFacesetNode& faceset);
+    // One face set of the shapes: read as the standard nodes say, or, with our extension's
+    // entry ext, as the faces it lists.
+    void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent);
+    // The parts of the extension's read: a shape's geometry, then for each face entry its
+    // attributes and its contours, taken from the entry or from the shape's next points.
+    void ReadShapeData(const CVrmlNode& shape, CShapeData& data);
+    std::unique_ptr<CFace> ExtFace(const std::vector<std::string_view>& tokens, std::vector<CShapeData>& shapes,
+                                   size_t line);
+    void ReadFaceEntry(const std::vector<std::string_view>& tokens, const CShapeData& s, CFaceEntry& entry,
+                       CFace& face, size_t line);
+    void TakeContours(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line);
+    void TakeOwnPolygon(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line);
     std::optional<std::string> SoundOf(const CVrmlNode& sound, bool resolve);
 
     // Typed field access: the default when the field is absent; a field of the wrong shape
@@ -307,7 +342,7 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
         Child(*node, target, 1);
     }
     if (!shapes.empty())
-        Faceset(shapes, nullptr, target, shapes[0]->line);
+        Faceset(shapes, nullptr, target);
 }
 
 void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit)
@@ -353,7 +388,7 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
     }
     if (!shapes.empty()) {
         const size_t before = static_cast<size_t>(parent.GetChildren().GetCount());
-        Faceset(shapes, facesExt, parent, shapes[0]->line);
+        Faceset(shapes, facesExt, parent);
         if (static_cast<size_t>(parent.GetChildren().GetCount()) > before) {
             CSceneNode* faceset = parent.GetChildren().GetTail();
             parent.GetChildren().Remove(faceset);
@@ -389,7 +424,7 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
         if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
             const CVrmlNode& chosen = *list->nodes[size_t(which)];
             if (chosen.type == "Shape")
-                Faceset({&chosen}, nullptr, parent, chosen.line);
+                Faceset({&chosen}, nullptr, parent);
             else
                 Child(chosen, parent, depth + 1);
         }
@@ -418,7 +453,7 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
     if (node.type == "WorldInfo" || node.type == "TouchSensor")
         return;
     if (node.type == "Shape") {
-        Faceset({&node}, nullptr, parent, node.line);
+        Faceset({&node}, nullptr, parent);
         return;
     }
     m_report.Recoverable(node.line, std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
@@ -571,7 +606,7 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
                         shapes.push_back(s);
                     else if (s && s != c)
                         Mismatch(s->line);
-                Faceset(shapes, c, parent, node.line);
+                Faceset(shapes, c, parent);
                 return;
             }
         }
@@ -615,22 +650,27 @@ void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNo
     AppendChildUnrecorded(parent, std::move(camera));
 }
 
-// One Shape's geometry as read.
-struct CShapeData {
-    TextureHandle texture = nullptr;  // one reference, released by the builder
-    std::vector<double> points;       // x, y, z
-    std::vector<double> colors;       // r, g, b
-    bool colorPerVertex = true;
-    std::vector<double> uvs;
-    std::vector<std::pair<size_t, size_t>> polygons;  // ranges of coordIndex
-    std::vector<double> index;
-    std::vector<double> colorIndex;
-    CColorRGB material{204, 204, 204};
-    size_t line = 0;
-};
+// The colour of a shape's polygon as another program sees it: its colour by index, else the
+// material. Indices are checked as doubles before they become positions.
+CColorRGB PolygonColor(const CShapeData& s, size_t polygon)
+{
+    double ci = static_cast<double>(polygon);
+    if (s.colorPerVertex)
+        ci = s.index[s.polygons[polygon].first];
+    else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0)
+        ci = s.colorIndex[polygon];
+    if (s.colors.empty() || !(ci >= 0) || ci * 3 + 2 >= static_cast<double>(s.colors.size()))
+        return s.material;
+    const size_t at = static_cast<size_t>(ci) * 3;
+    return {ColorByte(s.colors[at]), ColorByte(s.colors[at + 1]), ColorByte(s.colors[at + 2])};
+}
 
-void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CVrmlNode* ext, CGroupNode& parent,
-                       size_t line)
+CVector3 ShapePoint(const CShapeData& s, size_t i)
+{
+    return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
+}
+
+void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CVrmlNode* ext, CGroupNode& parent)
 {
     auto facesetNode = std::make_unique<CFacesetNode>();
     CFacesetNode& faceset = *facesetNode;
@@ -651,247 +691,241 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
                     cache.Release(s.texture);
         }
     } releaser{shapes, m_cache};
+    for (size_t i = 0; i < shapeNodes.size(); ++i)
+        ReadShapeData(*shapeNodes[i], shapes[i]);
 
-    for (size_t i = 0; i < shapeNodes.size(); ++i) {
-        const CVrmlNode& shape = *shapeNodes[i];
-        CShapeData& data = shapes[i];
-        data.line = shape.line;
-        if (const CVrmlField* app = shape.Find("appearance"); app && app->nodes.size() == 1 && app->nodes[0]) {
-            const CVrmlNode& appearance = *app->nodes[0];
-            if (const CVrmlField* tex = appearance.Find("texture"); tex && tex->nodes.size() == 1 && tex->nodes[0] &&
-                                                                    tex->nodes[0]->type == "ImageTexture") {
-                if (auto url = String(*tex->nodes[0], "url"))
-                    data.texture = AcquireUrl(*url);
-            }
-            if (const CVrmlField* mat = appearance.Find("material"); mat && mat->nodes.size() == 1 && mat->nodes[0]) {
-                double c[3];
-                if (Numbers(*mat->nodes[0], "diffuseColor", c, 3))
-                    data.material = {ColorByte(c[0]), ColorByte(c[1]), ColorByte(c[2])};
-            }
+    // Our extension: one entry per face, in the face set's order; together they use every
+    // point and polygon of the shapes.
+    const auto entries = ExtEntries(*ext);
+    for (size_t e = 1; e < entries.size(); ++e)
+        faceset.GetFaces().AddTail(ExtFace(SplitTokens(entries[e]), shapes, ext->line).release());
+    for (const CShapeData& s : shapes)
+        if (s.pointsUsed != s.points.size() / 3 || s.polygonsUsed != s.polygons.size())
+            Mismatch(ext->line);
+}
+
+void CBuilder::ReadShapeData(const CVrmlNode& shape, CShapeData& data)
+{
+    if (const CVrmlField* app = shape.Find("appearance"); app && app->nodes.size() == 1 && app->nodes[0]) {
+        const CVrmlNode& appearance = *app->nodes[0];
+        if (const CVrmlField* tex = appearance.Find("texture");
+            tex && tex->nodes.size() == 1 && tex->nodes[0] && tex->nodes[0]->type == "ImageTexture") {
+            if (auto url = String(*tex->nodes[0], "url"))
+                data.texture = AcquireUrl(*url);
         }
-        const CVrmlField* geometry = shape.Find("geometry");
-        if (!geometry || geometry->nodes.size() != 1 || !geometry->nodes[0])
-            continue;
-        const CVrmlNode& ifs = *geometry->nodes[0];
-        if (ifs.type != "IndexedFaceSet") {
-            Mismatch(ifs.line);
-            m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) +
-                                               "' is not read; skipped");
-            continue;
-        }
-        auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {
-            const CVrmlField* f = ifs.Find(name);
-            if (!f || f->nodes.size() != 1 || !f->nodes[0] || f->nodes[0]->type != type)
-                return nullptr;
-            return f->nodes[0]->Find(inner);
-        };
-        if (const CVrmlField* p = nodeField("coord", "Coordinate", "point")) {
-            data.points = p->numbers;
-            if (data.points.size() % 3) {
-                Mismatch(p->line);
-                m_report.Recoverable(p->line, "the coordinates are not in threes; the last ones are ignored");
-                data.points.resize(data.points.size() / 3 * 3);
-            }
-        }
-        if (const CVrmlField* c = nodeField("color", "Color", "color")) {
-            data.colors = c->numbers;
-            data.colors.resize(data.colors.size() / 3 * 3);
-        }
-        data.colorPerVertex = ReadVrmlBool(m_report, ifs, "colorPerVertex", true);
-        if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
-            data.uvs = t->numbers;
-            data.uvs.resize(data.uvs.size() / 2 * 2);
-        }
-        if (const CVrmlField* ci = ifs.Find("colorIndex"))
-            data.colorIndex = ci->numbers;
-        Spend(data.points.size() / 3, ifs.line);
-        if (const CVrmlField* idx = ifs.Find("coordIndex")) {
-            data.index = idx->numbers;
-            size_t start = 0;
-            for (size_t k = 0; k <= data.index.size(); ++k)
-                if (k == data.index.size() || data.index[k] < 0) {
-                    if (k > start)
-                        data.polygons.emplace_back(start, k);
-                    start = k + 1;
-                }
+        if (const CVrmlField* mat = appearance.Find("material"); mat && mat->nodes.size() == 1 && mat->nodes[0]) {
+            double c[3];
+            if (Numbers(*mat->nodes[0], "diffuseColor", c, 3))
+                data.material = {ColorByte(c[0]), ColorByte(c[1]), ColorByte(c[2])};
         }
     }
-
-    auto polygonColor = [&](const CShapeData& s, size_t polygon) -> CColorRGB {
-        // Indices are checked as doubles before they become positions.
-        double ci = static_cast<double>(polygon);
-        if (s.colorPerVertex)
-            ci = s.index[s.polygons[polygon].first];
-        else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0)
-            ci = s.colorIndex[polygon];
-        if (s.colors.empty() || !(ci >= 0) || ci * 3 + 2 >= static_cast<double>(s.colors.size()))
-            return s.material;
-        const size_t at = static_cast<size_t>(ci) * 3;
-        return {ColorByte(s.colors[at]), ColorByte(s.colors[at + 1]), ColorByte(s.colors[at + 2])};
+    const CVrmlField* geometry = shape.Find("geometry");
+    if (!geometry || geometry->nodes.size() != 1 || !geometry->nodes[0])
+        return;
+    const CVrmlNode& ifs = *geometry->nodes[0];
+    if (ifs.type != "IndexedFaceSet") {
+        Mismatch(ifs.line);
+        m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) + "' is not read; skipped");
+        return;
+    }
+    auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {
+        const CVrmlField* f = ifs.Find(name);
+        if (!f || f->nodes.size() != 1 || !f->nodes[0] || f->nodes[0]->type != type)
+            return nullptr;
+        return f->nodes[0]->Find(inner);
     };
-    auto point = [&](const CShapeData& s, size_t i) {
-        return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
-    };
+    if (const CVrmlField* p = nodeField("coord", "Coordinate", "point")) {
+        data.points = p->numbers;
+        if (data.points.size() % 3) {
+            Mismatch(p->line);
+            m_report.Recoverable(p->line, "the coordinates are not in threes; the last ones are ignored");
+            data.points.resize(data.points.size() / 3 * 3);
+        }
+    }
+    if (const CVrmlField* c = nodeField("color", "Color", "color")) {
+        data.colors = c->numbers;
+        data.colors.resize(data.colors.size() / 3 * 3);
+    }
+    data.colorPerVertex = ReadVrmlBool(m_report, ifs, "colorPerVertex", true);
+    if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
+        data.uvs = t->numbers;
+        data.uvs.resize(data.uvs.size() / 2 * 2);
+    }
+    if (const CVrmlField* ci = ifs.Find("colorIndex"))
+        data.colorIndex = ci->numbers;
+    Spend(data.points.size() / 3, ifs.line);
+    if (const CVrmlField* idx = ifs.Find("coordIndex")) {
+        data.index = idx->numbers;
+        size_t start = 0;
+        for (size_t k = 0; k <= data.index.size(); ++k)
+            if (k == data.index.size() || data.index[k] < 0) {
+                if (k > start)
+                    data.polygons.emplace_back(start, k);
+                start = k + 1;
+            }
+    }
+}
 
-    // Our extension: one entry per face, in the face set's order.
-    const auto entries = ExtEntries(*ext);
-    std::vector<size_t> pointCursor(shapes.size(), 0), polygonCursor(shapes.size(), 0);
-    for (size_t e = 1; e < entries.size(); ++e) {
-        const auto tokens = SplitTokens(entries[e]);
-        size_t si = 0;
-        if (tokens.empty() || !ParseInt(tokens[0], si) || si >= shapes.size())
-            Mismatch(ext->line);
-        CShapeData& s = shapes[si];
-        auto face = std::make_unique<CFace>();
-        int polygons = 1;
-        std::vector<size_t> sizes;
-        std::vector<double> exact;
-        bool hasColor = false;
-        bool ownTexture = true;
-        CColorRGB color;
-        std::vector<double> values;
-        for (size_t k = 1; k < tokens.size(); ++k) {
-            const std::string_view tk = tokens[k];
-            const size_t eq = tk.find('=');
-            if (eq == std::string_view::npos)
-                continue;
-            const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
-            if (key == "nt") {
-                ownTexture = false;  // shows its picture's frame, holds no texture itself
-            } else if (key == "p") {
-                if (!ParseInt(value, polygons) || polygons < 0)
-                    Mismatch(ext->line);
-            } else if (key == "c") {
-                for (std::string_view part : SplitCommas(value)) {
-                    size_t n = 0;
-                    if (!ParseInt(part, n) || n > s.points.size() + exact.size() + 1000000)
-                        Mismatch(ext->line);
-                    sizes.push_back(n);
-                }
-            } else if (key == "v") {
-                if (!ParseDoubles(value, exact, 0))
-                    Mismatch(ext->line);
-            } else if (key == "m") {
-                if (!ParseDoubles(value, values, 15))
-                    Mismatch(ext->line);
-                auto mapping = std::make_unique<TextureMapping>();
-                for (int i = 0; i < 3; ++i) {
-                    const double* d = &values[static_cast<size_t>(i) * 5];
-                    mapping->points[i] = {d[0], d[1], d[2], static_cast<float>(d[3]), static_cast<float>(d[4])};
-                }
-                face->m_pMapping = std::move(mapping);
-            } else if (key == "t") {
-                TextureHandle h = AcquireUrl(DecodeToken(value));
-                face->m_appearance.ExchangeTexture(h);
-                if (h)
-                    m_cache.Release(h);
-            } else if (key == "c2" || key == "col") {
-                const auto parts = SplitCommas(value);
-                int c[4] = {0, 0, 0, 0};
-                const size_t want = key == "c2" ? 4 : 3;
-                if (parts.size() != want)
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < parts.size() && i < 4; ++i)
-                    if (!ParseInt(parts[i], c[i]) || c[i] < 0 || c[i] > 255)
-                        Mismatch(ext->line);
-                const CColorRGB rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
-                if (key == "c2") {
-                    face->m_appearance.color2 = rgb;
-                    face->m_appearance.color2On = static_cast<uint8_t>(c[3]);
-                } else {
-                    hasColor = true;
-                    color = rgb;
-                }
-            } else if (key == "k") {
-                const auto parts = SplitCommas(value);
-                int on = 0;
-                if (parts.size() != 2 || parts[0].size() != 16 || !ParseInt(parts[1], on))
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < 8 && parts[0].size() == 16; ++i) {
-                    unsigned byte = 0;
-                    std::from_chars(parts[0].data() + i * 2, parts[0].data() + i * 2 + 2, byte, 16);
-                    face->m_appearance.mask[i] = static_cast<uint8_t>(byte);
-                }
-                face->m_appearance.maskOn = static_cast<uint8_t>(on);
-            } else if (key == "x") {
-                const auto parts = SplitCommas(value);
-                if (parts.size() != 2 || !ParseInt(parts[0], face->m_appearance.extra1) ||
-                    !ParseInt(parts[1], face->m_appearance.extra2))
-                    Mismatch(ext->line);
-            } else if (key == "mv") {
-                const auto parts = SplitCommas(value);
-                if (parts.size() != 3 || !ParseInt(parts[0], face->m_motion[0]) ||
-                    !ParseInt(parts[1], face->m_motion[1]) || !ParseInt(parts[2], face->m_motion2))
-                    Mismatch(ext->line);
+std::unique_ptr<CFace> CBuilder::ExtFace(const std::vector<std::string_view>& tokens, std::vector<CShapeData>& shapes,
+                                         size_t line)
+{
+    size_t si = 0;
+    if (tokens.empty() || !ParseInt(tokens[0], si) || si >= shapes.size())
+        Mismatch(line);
+    CShapeData& s = shapes[si];
+    auto face = std::make_unique<CFace>();
+    CFaceEntry entry;
+    ReadFaceEntry(tokens, s, entry, *face, line);
+    if (!entry.exact.empty() || !entry.sizes.empty())
+        TakeContours(entry, s, *face, line);
+    else
+        TakeOwnPolygon(entry, s, *face, line);
+    face->m_appearance.color = entry.color;
+    if (s.texture && entry.ownTexture) {
+        TextureHandle h = m_cache.AddRef(s.texture);
+        face->m_appearance.ExchangeTexture(h);
+        if (h)
+            m_cache.Release(h);
+    }
+    Spend(1 + face->m_outer.m_vertices.size(), line);
+    return face;
+}
+
+void CBuilder::ReadFaceEntry(const std::vector<std::string_view>& tokens, const CShapeData& s, CFaceEntry& entry,
+                             CFace& face, size_t line)
+{
+    std::vector<double> values;
+    for (size_t k = 1; k < tokens.size(); ++k) {
+        const std::string_view tk = tokens[k];
+        const size_t eq = tk.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
+        if (key == "nt") {
+            entry.ownTexture = false;  // shows its picture's frame, holds no texture itself
+        } else if (key == "p") {
+            if (!ParseInt(value, entry.polygons) || entry.polygons < 0)
+                Mismatch(line);
+        } else if (key == "c") {
+            for (std::string_view part : SplitCommas(value)) {
+                size_t n = 0;
+                if (!ParseInt(part, n) || n > s.points.size() + entry.exact.size() + 1000000)
+                    Mismatch(line);
+                entry.sizes.push_back(n);
             }
-        }
-        // The contours.
-        if (!exact.empty() || (sizes.size() && polygons != 1) || sizes.size() > 1 || !sizes.empty()) {
-            size_t total = 0;
-            for (size_t n : sizes)
-                total += n;
-            std::vector<CVector3> vertices;
-            if (!exact.empty()) {
-                if (exact.size() != total * 3)
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < total; ++i)
-                    vertices.push_back({exact[i * 3], exact[i * 3 + 1], exact[i * 3 + 2]});
-            } else {
-                if (total > s.points.size() / 3 - std::min(s.points.size() / 3, pointCursor[si]))
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < total; ++i)
-                    vertices.push_back(point(s, pointCursor[si] + i));
-                pointCursor[si] += total;
+        } else if (key == "v") {
+            if (!ParseDoubles(value, entry.exact, 0))
+                Mismatch(line);
+        } else if (key == "m") {
+            if (!ParseDoubles(value, values, 15))
+                Mismatch(line);
+            auto mapping = std::make_unique<TextureMapping>();
+            for (int i = 0; i < 3; ++i) {
+                const double* d = &values[static_cast<size_t>(i) * 5];
+                mapping->points[i] = {d[0], d[1], d[2], static_cast<float>(d[3]), static_cast<float>(d[4])};
             }
-            if (static_cast<size_t>(polygons) > s.polygons.size() - polygonCursor[si])
-                Mismatch(ext->line);
-            if (polygons > 0 && !hasColor)
-                color = polygonColor(s, polygonCursor[si]);
-            polygonCursor[si] += static_cast<size_t>(polygons);
-            size_t at = 0;
-            for (size_t c = 0; c < sizes.size(); ++c) {
-                std::vector<CVector3> contour(vertices.begin() + static_cast<long>(at),
-                                              vertices.begin() + static_cast<long>(at + sizes[c]));
-                at += sizes[c];
-                if (c == 0) {
-                    face->m_outer.m_vertices = std::move(contour);
-                } else {
-                    auto* hole = new CHole;
-                    hole->m_contour.m_vertices = std::move(contour);
-                    face->m_holes.AddTail(hole);
-                }
-            }
-        } else {
-            // Shown as one polygon over its own points, in order.
-            if (polygons != 1 || polygonCursor[si] >= s.polygons.size())
-                Mismatch(ext->line);
-            const auto [first, last] = s.polygons[polygonCursor[si]];
-            for (size_t k = first; k < last; ++k)
-                if (s.index[k] != static_cast<double>(pointCursor[si] + (k - first)))
-                    Mismatch(ext->line);
-            if (pointCursor[si] + (last - first) > s.points.size() / 3)
-                Mismatch(ext->line);
-            for (size_t k = first; k < last; ++k)
-                face->m_outer.m_vertices.push_back(point(s, pointCursor[si] + (k - first)));
-            pointCursor[si] += last - first;
-            if (!hasColor)
-                color = polygonColor(s, polygonCursor[si]);
-            ++polygonCursor[si];
-        }
-        face->m_appearance.color = color;
-        if (s.texture && ownTexture) {
-            TextureHandle h = m_cache.AddRef(s.texture);
-            face->m_appearance.ExchangeTexture(h);
+            face.m_pMapping = std::move(mapping);
+        } else if (key == "t") {
+            TextureHandle h = AcquireUrl(DecodeToken(value));
+            face.m_appearance.ExchangeTexture(h);
             if (h)
                 m_cache.Release(h);
+        } else if (key == "c2" || key == "col") {
+            const auto parts = SplitCommas(value);
+            int c[4] = {0, 0, 0, 0};
+            const size_t want = key == "c2" ? 4 : 3;
+            if (parts.size() != want)
+                Mismatch(line);
+            for (size_t i = 0; i < parts.size() && i < 4; ++i)
+                if (!ParseInt(parts[i], c[i]) || c[i] < 0 || c[i] > 255)
+                    Mismatch(line);
+            const CColorRGB rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+            if (key == "c2") {
+                face.m_appearance.color2 = rgb;
+                face.m_appearance.color2On = static_cast<uint8_t>(c[3]);
+            } else {
+                entry.hasColor = true;
+                entry.color = rgb;
+            }
+        } else if (key == "k") {
+            const auto parts = SplitCommas(value);
+            int on = 0;
+            if (parts.size() != 2 || parts[0].size() != 16 || !ParseInt(parts[1], on))
+                Mismatch(line);
+            for (size_t i = 0; i < 8 && parts[0].size() == 16; ++i) {
+                unsigned byte = 0;
+                std::from_chars(parts[0].data() + i * 2, parts[0].data() + i * 2 + 2, byte, 16);
+                face.m_appearance.mask[i] = static_cast<uint8_t>(byte);
+            }
+            face.m_appearance.maskOn = static_cast<uint8_t>(on);
+        } else if (key == "x") {
+            const auto parts = SplitCommas(value);
+            if (parts.size() != 2 || !ParseInt(parts[0], face.m_appearance.extra1) ||
+                !ParseInt(parts[1], face.m_appearance.extra2))
+                Mismatch(line);
+        } else if (key == "mv") {
+            const auto parts = SplitCommas(value);
+            if (parts.size() != 3 || !ParseInt(parts[0], face.m_motion[0]) || !ParseInt(parts[1], face.m_motion[1]) ||
+                !ParseInt(parts[2], face.m_motion2))
+                Mismatch(line);
         }
-        Spend(1 + face->m_outer.m_vertices.size(), ext->line);
-        faceset.GetFaces().AddTail(face.release());
     }
-    for (size_t si = 0; si < shapes.size(); ++si)
-        if (pointCursor[si] != shapes[si].points.size() / 3 || polygonCursor[si] != shapes[si].polygons.size())
-            Mismatch(ext->line);
-    (void)line;
+}
+
+void CBuilder::TakeContours(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line)
+{
+    size_t total = 0;
+    for (size_t n : entry.sizes)
+        total += n;
+    std::vector<CVector3> vertices;
+    if (!entry.exact.empty()) {
+        if (entry.exact.size() != total * 3)
+            Mismatch(line);
+        for (size_t i = 0; i < total; ++i)
+            vertices.push_back({entry.exact[i * 3], entry.exact[i * 3 + 1], entry.exact[i * 3 + 2]});
+    } else {
+        if (total > s.points.size() / 3 - std::min(s.points.size() / 3, s.pointsUsed))
+            Mismatch(line);
+        for (size_t i = 0; i < total; ++i)
+            vertices.push_back(ShapePoint(s, s.pointsUsed + i));
+        s.pointsUsed += total;
+    }
+    if (static_cast<size_t>(entry.polygons) > s.polygons.size() - s.polygonsUsed)
+        Mismatch(line);
+    if (entry.polygons > 0 && !entry.hasColor)
+        entry.color = PolygonColor(s, s.polygonsUsed);
+    s.polygonsUsed += static_cast<size_t>(entry.polygons);
+    size_t at = 0;
+    for (size_t c = 0; c < entry.sizes.size(); ++c) {
+        std::vector<CVector3> contour(vertices.begin() + static_cast<long>(at),
+                                      vertices.begin() + static_cast<long>(at + entry.sizes[c]));
+        at += entry.sizes[c];
+        if (c == 0) {
+            face.m_outer.m_vertices = std::move(contour);
+        } else {
+            auto* hole = new CHole;
+            hole->m_contour.m_vertices = std::move(contour);
+            face.m_holes.AddTail(hole);
+        }
+    }
+}
+
+void CBuilder::TakeOwnPolygon(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line)
+{
+    if (entry.polygons != 1 || s.polygonsUsed >= s.polygons.size())
+        Mismatch(line);
+    const auto [first, last] = s.polygons[s.polygonsUsed];
+    for (size_t k = first; k < last; ++k)
+        if (s.index[k] != static_cast<double>(s.pointsUsed + (k - first)))
+            Mismatch(line);
+    if (s.pointsUsed + (last - first) > s.points.size() / 3)
+        Mismatch(line);
+    for (size_t k = first; k < last; ++k)
+        face.m_outer.m_vertices.push_back(ShapePoint(s, s.pointsUsed + (k - first)));
+    s.pointsUsed += last - first;
+    if (!entry.hasColor)
+        entry.color = PolygonColor(s, s.polygonsUsed);
+    ++s.polygonsUsed;
 }
 
 } // namespace
