@@ -29,23 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Nodes read and passed over without a message: what they describe (lights, fog, navigation,
-// the background, sensors, interpolators, scripts) has no place in the scene graph, and the
-// background is the 3D view's own setting, which a file must not change.
-bool IsIgnoredVrmlNode(std::string_view type)
-{
-    static constexpr std::string_view kIgnored[] = {
-        "DirectionalLight", "PointLight", "SpotLight", "Fog", "NavigationInfo", "Background", "TimeSensor",
-        "Script", "ProximitySensor", "VisibilitySensor", "CylinderSensor", "PlaneSensor", "SphereSensor",
-        "TouchSensor", "ColorInterpolator", "CoordinateInterpolator", "NormalInterpolator",
-        "OrientationInterpolator", "PositionInterpolator", "ScalarInterpolator"};
-    for (std::string_view ignored : kIgnored) {
-        if (type == ignored)
-            return true;
-    }
-    return false;
-}
-
 bool IsMidiFileName(std::string_view name)
 {
     const size_t dot = name.rfind('.');
@@ -207,10 +190,20 @@ private:
     }
 
     void Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit);
+    // One child node, by the reader its type's row names.
     void Child(const CVrmlNode& node, CGroupNode& parent, int depth);
-    void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
+    // The readers of the child node types.
+    void PlainTransform(const CVrmlNode& node, CGroupNode& parent, int depth)
+    {
+        Transform(node, parent, depth, nullptr);
+    }
     void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Choice(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Inline(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Anchor(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Viewpoint(const CVrmlNode& node, CGroupNode& parent, int) { Camera(node, nullptr, parent); }
+    void Shape(const CVrmlNode& node, CGroupNode& parent, int) { Faceset({&node}, nullptr, parent); }
+    void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
     void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
     // One face set of the shapes: read as the standard nodes say, or, with our extension's
     // entry ext, as the faces it lists.
@@ -405,59 +398,86 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
     if (depth > kMaxBuildDepth)
         m_report.Fatal(node.line, "nodes are nested too deeply");
     Spend(1, node.line);
-    if (node.type == "Transform") {
-        Transform(node, parent, depth, nullptr);
-        return;
-    }
-    if (node.type == "Group" || node.type == "Billboard" || node.type == "Collision") {
+    using Reader = void (CBuilder::*)(const CVrmlNode&, CGroupNode&, int);
+    struct CRow {
+        std::string_view type;
+        Reader read;  // null: passed over without a message
+    };
+    // What the nodes without a reader describe (lights, fog, navigation, the background,
+    // sensors, interpolators, scripts) has no place in the scene graph, and the background is
+    // the 3D view's own setting, which a file must not change. A WorldInfo below the top level
+    // is our extension's (read by its parent) or says nothing the scene keeps.
+    static constexpr CRow kRows[] = {
+        {"Transform", &CBuilder::PlainTransform},
         // Billboard's axis and Collision's proxy have no place in the graph.
-        GroupNode(node, parent, depth);
-        return;
-    }
-    if (node.type == "Switch" || node.type == "LOD") {
-        // Switch shows its chosen child only, LOD its first level.
-        const bool isSwitch = node.type == "Switch";
-        const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
-        double which = isSwitch ? -1 : 0;
-        if (isSwitch)
-            Numbers(node, "whichChoice", &which, 1);
-        if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
-            const CVrmlNode& chosen = *list->nodes[size_t(which)];
-            if (chosen.type == "Shape")
-                Faceset({&chosen}, nullptr, parent);
-            else
-                Child(chosen, parent, depth + 1);
-        }
-        return;
-    }
-    if (node.type == "Inline") {
-        Inline(node, parent, depth);
-        return;
-    }
-    if (IsIgnoredVrmlNode(node.type))
-        return;
-    if (node.type == "Anchor") {
-        const CVrmlField* children = node.Find("children");
-        if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
-            Transform(*children->nodes[0], parent, depth + 1, &node);
-            return;
-        }
-        // A link around anything else: an object at the origin holding it.
-        Transform(node, parent, depth, &node);
-        return;
-    }
-    if (node.type == "Viewpoint") {
-        Camera(node, nullptr, parent);
-        return;
-    }
-    if (node.type == "WorldInfo" || node.type == "TouchSensor")
-        return;
-    if (node.type == "Shape") {
-        Faceset({&node}, nullptr, parent);
+        {"Group", &CBuilder::GroupNode},
+        {"Billboard", &CBuilder::GroupNode},
+        {"Collision", &CBuilder::GroupNode},
+        {"Switch", &CBuilder::Choice},
+        {"LOD", &CBuilder::Choice},
+        {"Inline", &CBuilder::Inline},
+        {"Anchor", &CBuilder::Anchor},
+        {"Viewpoint", &CBuilder::Viewpoint},
+        {"Shape", &CBuilder::Shape},
+        {"WorldInfo", nullptr},
+        {"DirectionalLight", nullptr},
+        {"PointLight", nullptr},
+        {"SpotLight", nullptr},
+        {"Fog", nullptr},
+        {"NavigationInfo", nullptr},
+        {"Background", nullptr},
+        {"TimeSensor", nullptr},
+        {"Script", nullptr},
+        {"ProximitySensor", nullptr},
+        {"VisibilitySensor", nullptr},
+        {"CylinderSensor", nullptr},
+        {"PlaneSensor", nullptr},
+        {"SphereSensor", nullptr},
+        {"TouchSensor", nullptr},
+        {"ColorInterpolator", nullptr},
+        {"CoordinateInterpolator", nullptr},
+        {"NormalInterpolator", nullptr},
+        {"OrientationInterpolator", nullptr},
+        {"PositionInterpolator", nullptr},
+        {"ScalarInterpolator", nullptr},
+    };
+    for (const CRow& row : kRows) {
+        if (row.type != node.type)
+            continue;
+        if (row.read)
+            (this->*row.read)(node, parent, depth);
         return;
     }
     m_report.Recoverable(node.line, std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
                                         std::string(node.type.substr(0, 40)) + "' is not read; skipped");
+}
+
+void CBuilder::Choice(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    // Switch shows its chosen child only, LOD its first level.
+    const bool isSwitch = node.type == "Switch";
+    const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
+    double which = isSwitch ? -1 : 0;
+    if (isSwitch)
+        Numbers(node, "whichChoice", &which, 1);
+    if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
+        const CVrmlNode& chosen = *list->nodes[size_t(which)];
+        if (chosen.type == "Shape")
+            Faceset({&chosen}, nullptr, parent);
+        else
+            Child(chosen, parent, depth + 1);
+    }
+}
+
+void CBuilder::Anchor(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    const CVrmlField* children = node.Find("children");
+    if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
+        Transform(*children->nodes[0], parent, depth + 1, &node);
+        return;
+    }
+    // A link around anything else: an object at the origin holding it.
+    Transform(node, parent, depth, &node);
 }
 
 void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor)
@@ -725,7 +745,8 @@ void CBuilder::ReadShapeData(const CVrmlNode& shape, CShapeData& data)
     const CVrmlNode& ifs = *geometry->nodes[0];
     if (ifs.type != "IndexedFaceSet") {
         Mismatch(ifs.line);
-        m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) + "' is not read; skipped");
+        m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) +
+                                           "' is not read; skipped");
         return;
     }
     auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {

@@ -41,7 +41,17 @@ public:
 
 private:
     struct Look;
+    struct Built;
     void ReadAppearance(const CVrmlNode* appearance, Look& look);
+    // The geometry readers, one per row of AppendShape's table: each builds the mesh, or
+    // reports why the geometry is skipped and gives false.
+    bool IndexedFaceSet(const CVrmlNode& geo, bool textured, Built& built);
+    bool Box(const CVrmlNode& geo, bool textured, Built& built);
+    bool ConeOrCylinder(const CVrmlNode& geo, bool textured, Built& built);
+    bool Sphere(const CVrmlNode& geo, bool textured, Built& built);
+    bool ElevationGrid(const CVrmlNode& geo, bool textured, Built& built);
+    bool Extrusion(const CVrmlNode& geo, bool textured, Built& built);
+    bool NotShown(const CVrmlNode& geo, bool textured, Built& built);
     void ReadTexture(const CVrmlNode& texture, Look& look);
     const CVrmlNode* NodeOf(const CVrmlNode& node, std::string_view field, std::string_view type);
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);
