@@ -458,6 +458,13 @@ void CParser::Body(CVrmlNode& node, int depth)
             }
             continue;
         }
+        if (m_tok.Peek() == Tok::Open) {
+            // A node written straight into the body, as older formats and some programs' own
+            // nodes do: the message names the node that holds it.
+            Fail(m_tok.Line(), std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
+                                   std::string(node.type.substr(0, 40)) + "' holds the node '" +
+                                   std::string(word.substr(0, 40)) + "' without a field name before it");
+        }
         CVrmlField& field = node.fields.emplace_back();
         field.name = word;
         field.line = m_tok.Line();

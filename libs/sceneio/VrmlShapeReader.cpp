@@ -119,8 +119,9 @@ const CVrmlNode* CVrmlShapeReader::NodeOf(const CVrmlNode& node, std::string_vie
     if (!f || f->nodes.empty() || !f->nodes[0])
         return nullptr;
     if (f->nodes[0]->type != type) {
+        const bool vowel = !type.empty() && std::string_view("AEIOU").find(type[0]) != std::string_view::npos;
         m_report.Recoverable(f->line, "the field '" + std::string(field) + "' of " + std::string(node.type) +
-                                          " needs a " + std::string(type) + " node; ignored");
+                                          (vowel ? " needs an " : " needs a ") + std::string(type) + " node; ignored");
         return nullptr;
     }
     return f->nodes[0];
@@ -311,10 +312,11 @@ void CVrmlShapeReader::AppendShape(const CVrmlNode& shape, CFacesetNode& faceset
     AppendMeshFaces(mesh, look.appearance, faceset.GetFaces(), stats);
     // A mesh gives at most twice its corners in faces and vertices, so the count may follow.
     Charge(stats.faces, stats.vertices, geo.line);
-    if (row->reportsDropped && (stats.dropped + mesh.rejected) > 0) {
-        m_report.Recoverable(geo.line, "an IndexedFaceSet has " + std::to_string(stats.dropped + mesh.rejected) +
-                                           " faces with fewer than three distinct points or an index out of "
-                                           "range; they are skipped",
+    if (const size_t dropped = stats.dropped + mesh.rejected; row->reportsDropped && dropped > 0) {
+        const bool one = dropped == 1;
+        m_report.Recoverable(geo.line, "an IndexedFaceSet has " + std::to_string(dropped) + (one ? " face" : " faces") +
+                                           " with fewer than three distinct points or an index out of range; " +
+                                           (one ? "it is skipped" : "they are skipped"),
                              "faces skipped");
     }
 }
