@@ -53,7 +53,7 @@ uint32_t ToMask(std::istringstream& words, const std::string& stop)
 struct CTableBar {
     std::optional<UINT> site;     // the site that lists the bar or its place
     std::optional<POINT> floatAt; // where it floats
-    std::optional<RECT> dock;
+    std::optional<CRect> dock;
     int sizes[4] = {-1, -1, -1, -1};
     bool toolbar = false;
     std::string name;
@@ -126,9 +126,9 @@ CLayoutBarInfo DockingBar(const CLayoutData& layout, const CTable& table, int n)
     if (bar.dock)
         info.m_rectMRUDockPos = *bar.dock;
     else if (n < 8 && IsHorizontalSite(info.m_uMRUDockID))
-        info.m_rectMRUDockPos = RECT{0, 0, bar.sizes[0], bar.sizes[3]};
+        info.m_rectMRUDockPos = CRect{0, 0, bar.sizes[0], bar.sizes[3]};
     else if (n < 8)
-        info.m_rectMRUDockPos = RECT{0, 0, bar.sizes[2], bar.sizes[1]};
+        info.m_rectMRUDockPos = CRect{0, 0, bar.sizes[2], bar.sizes[1]};
     if (bar.toolbar) {
         info.m_bCustomToolBar = TRUE;
         info.m_strName = bar.name;
@@ -209,11 +209,11 @@ BOOL ReadBuiltInLayoutTable(std::string_view text, UINT nID, CLayoutData& layout
         } else if (key == "screen") {
             std::string w, h;
             words >> w >> h;
-            layout.m_rectScreen = RECT{0, 0, static_cast<LONG>(ToNumber(w)), static_cast<LONG>(ToNumber(h))};
+            layout.m_rectScreen = CRect{0, 0, static_cast<LONG>(ToNumber(w)), static_cast<LONG>(ToNumber(h))};
         } else if (key == "window") {
             std::string l, t, r, b, max;
             words >> l >> t >> r >> b >> max;
-            layout.m_rectWindow = RECT{static_cast<LONG>(ToNumber(l)), static_cast<LONG>(ToNumber(t)),
+            layout.m_rectWindow = CRect{static_cast<LONG>(ToNumber(l)), static_cast<LONG>(ToNumber(t)),
                                        static_cast<LONG>(ToNumber(r)), static_cast<LONG>(ToNumber(b))};
             layout.m_bMaximized = max == "maximized";
         } else if (key == "state") {
@@ -255,7 +255,7 @@ BOOL ReadBuiltInLayoutTable(std::string_view text, UINT nID, CLayoutData& layout
             std::string n, l, t, r, b;
             words >> n >> l >> t >> r >> b;
             table.bars[static_cast<int>(ToNumber(n))].dock =
-                RECT{static_cast<LONG>(ToNumber(l)), static_cast<LONG>(ToNumber(t)), static_cast<LONG>(ToNumber(r)),
+                CRect{static_cast<LONG>(ToNumber(l)), static_cast<LONG>(ToNumber(t)), static_cast<LONG>(ToNumber(r)),
                      static_cast<LONG>(ToNumber(b))};
         } else if (key == "toolbar") {
             std::string n;

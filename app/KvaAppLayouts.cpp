@@ -1,5 +1,6 @@
 // The application's Layout menu commands.
 #include "app/KvaApp.h"
+#include "app/LayoutsDialog.h"
 #include "app/MainFrame.h"
 #include "platform/CmdUI.h"
 #include "platform/Prompt.h"
@@ -45,4 +46,9 @@ void CKvaApp::OnLayoutExport()
 
 void CKvaApp::OnLayoutList()
 {
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (frame == nullptr)
+        return;
+    CLayoutsDialog dialog(m_layoutList, frame, frame);
+    dialog.DoModal();
 }

@@ -30,13 +30,13 @@ QByteArray EntryName(const char* format, int nIndex)
     return QByteArray(format).replace("%d", QByteArray::number(nIndex));
 }
 
-RECT PrimaryScreen()
+CRect PrimaryScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
-        return RECT{0, 0, 1024, 768};
+        return CRect{0, 0, 1024, 768};
     const QRect area = screen->availableGeometry();
-    return RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    return CRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
 bool IsSite(UINT nID)
@@ -55,7 +55,7 @@ bool IsFloatingFrame(const CLayoutBarInfo& info)
 }
 
 // Keeps a rectangle of the given size inside the screen where it fits.
-QPoint KeepInside(QPoint at, const QSize& size, const RECT& screen)
+QPoint KeepInside(QPoint at, const QSize& size, const CRect& screen)
 {
     at.setX(std::max<int>(screen.left, std::min<int>(at.x(), screen.right - size.width())));
     at.setY(std::max<int>(screen.top, std::min<int>(at.y(), screen.bottom - size.height())));
@@ -314,7 +314,7 @@ void CLayoutList::CaptureLayout(CMainFrame* pFrame, CLayoutData& layout)
     layout.m_nPlanState = pFrame->m_wndPlan.GetSplitState();
     layout.m_nTxmState = pFrame->m_wndTxmView.GetPanelMask();
     const QRect normal = pFrame->normalGeometry();
-    layout.m_rectWindow = RECT{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    layout.m_rectWindow = CRect{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
     layout.m_bMaximized = pFrame->isMaximized() ? TRUE : FALSE;
 }
 
@@ -359,7 +359,7 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
 
     // 2. The floating windows. A bar that also keeps a place in a site is docked there first,
     // so that Qt's re-docking brings it back there.
-    const RECT screen = layout.m_rectScreen;
+    const CRect screen = layout.m_rectScreen;
     for (const CLayoutBarInfo& info : layout.m_arrBarInfo) {
         if (!IsFloatingFrame(info))
             continue;
@@ -399,7 +399,7 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
                 size = viewBar->CalcDynamicLayout(-1, LM_HORZ | LM_MRUWIDTH);
             else if (bar->m_nMRUWidth > 0 && bar->m_nMRUWidth < 32767)
                 size.setWidth(bar->m_nMRUWidth);
-            RECT at{info.m_pointPos.x, info.m_pointPos.y, info.m_pointPos.x + size.width(), info.m_pointPos.y + size.height()};
+            CRect at{info.m_pointPos.x, info.m_pointPos.y, info.m_pointPos.x + size.width(), info.m_pointPos.y + size.height()};
             layout.ScaleRectPos(at);
             pFrame->FloatControlBar(bar, KeepInside(QPoint(at.left, at.top), size, screen), bar->m_dwMRUFloatStyle);
             bar->resize(size);
@@ -428,7 +428,7 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
                 const QSize border = viewBar->GetBorderSize();
                 rowThickness = std::max(rowThickness, horizontal ? viewBar->m_nHorzDockHeight + border.height()
                                                                  : viewBar->m_nVertDockWidth + border.width());
-                const RECT& mru = viewBar->m_rectMRUDockPos;
+                const CRect& mru = viewBar->m_rectMRUDockPos;
                 const int length = horizontal ? mru.right - mru.left : mru.bottom - mru.top;
                 across << viewBar;
                 along << viewBar;
@@ -516,7 +516,7 @@ void CLayoutList::ApplyLayout(CMainFrame* pFrame, CLayoutData& layout)
     // 9-10. The window's place; a maximised layout shows the frame maximised.
     CWinApp* app = AfxGetApp();
     const bool shown = app != nullptr && app->m_nCmdShow == -1;
-    if (!IsRectEmpty(layout.m_rectWindow)) {
+    if (!layout.m_rectWindow.IsRectEmpty()) {
         const QRect rect(layout.m_rectWindow.left, layout.m_rectWindow.top, layout.m_rectWindow.right - layout.m_rectWindow.left,
                          layout.m_rectWindow.bottom - layout.m_rectWindow.top);
         if (shown && !layout.m_bMaximized && pFrame->isMaximized())

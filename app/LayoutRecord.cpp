@@ -54,7 +54,7 @@ POINT ReadPoint(CBinaryReader& in)
     return pt;
 }
 
-void WriteRect(CBinaryWriter& out, const RECT& rect)
+void WriteRect(CBinaryWriter& out, const CRect& rect)
 {
     out.WriteI32(rect.left);
     out.WriteI32(rect.top);
@@ -62,9 +62,9 @@ void WriteRect(CBinaryWriter& out, const RECT& rect)
     out.WriteI32(rect.bottom);
 }
 
-RECT ReadRect(CBinaryReader& in)
+CRect ReadRect(CBinaryReader& in)
 {
-    RECT rect;
+    CRect rect;
     rect.left = in.ReadI32();
     rect.top = in.ReadI32();
     rect.right = in.ReadI32();
@@ -142,11 +142,11 @@ bool HasLayoutScreenSource()
     return static_cast<bool>(ScreenSource());
 }
 
-RECT GetLayoutScreen()
+CRect GetLayoutScreen()
 {
     if (ScreenSource())
         return ScreenSource()();
-    return RECT{0, 0, 1024, 768};
+    return CRect{0, 0, 1024, 768};
 }
 
 size_t CLayoutBarInfo::GetMaxRecordSize() const
@@ -173,7 +173,7 @@ void CLayoutData::SetScreenSize(int nWidth, int nHeight)
     m_bScaling = nWidth > 0 && nHeight > 0 && (nWidth != width || nHeight != height) ? TRUE : FALSE;
 }
 
-void CLayoutData::ScaleRectPos(RECT& rect) const
+void CLayoutData::ScaleRectPos(CRect& rect) const
 {
     LONG x = rect.left;
     LONG y = rect.top;
@@ -199,7 +199,7 @@ void CLayoutData::ScaleSize(int& nWidth, int& nHeight) const
 
 void CLayoutData::ScaleWindowRect()
 {
-    if (IsRectEmpty(m_rectWindow))
+    if (m_rectWindow.IsRectEmpty())
         return;
     ScaleRectPos(m_rectWindow);
     int width = m_rectWindow.right - m_rectWindow.left;
@@ -318,7 +318,7 @@ std::vector<uint8_t> BuildLayoutBlob(const CLayoutData& layout, bool bForceLocke
     const size_t offsetsAt = out.Position();
     for (size_t i = 0; i < count; ++i)
         out.WriteU16(0);
-    const RECT screen = layout.m_rectScreen;
+    const CRect screen = layout.m_rectScreen;
     out.WriteU16(static_cast<uint16_t>(screen.right - screen.left));
     out.WriteU16(static_cast<uint16_t>(screen.bottom - screen.top));
     out.WriteU32(layout.m_nPlanState);

@@ -45,10 +45,10 @@ inline constexpr size_t kLayoutMaxNameBytes = 255;
 
 // The screen that layouts are scaled to: the primary screen's available area. The program
 // installs its source; tests put their own screen in. Without a source, 1024 × 768.
-using LayoutScreenSource = std::function<RECT()>;
+using LayoutScreenSource = std::function<CRect()>;
 LayoutScreenSource SetLayoutScreenSource(LayoutScreenSource source);
 bool HasLayoutScreenSource();
-RECT GetLayoutScreen();
+CRect GetLayoutScreen();
 
 // The data of one layout. The screen is the one current when the data was made; the stored
 // screen size is the one of the record that was read.
@@ -60,14 +60,14 @@ struct CLayoutData {
     uint32_t m_nPlanState = 0;
     uint32_t m_nTxmState = 0;
     uint32_t m_nReserved = 0;
-    RECT m_rectWindow;
+    CRect m_rectWindow;
     BOOL m_bMaximized = FALSE;
     int m_nActiveView = 0;
     uint32_t m_dwAllowedBars[kLayoutMaxViews] = {};
     uint32_t m_dwVisibleBars[kLayoutMaxViews] = {};
     std::vector<CLayoutBarInfo> m_arrBarInfo;
 
-    RECT m_rectScreen;
+    CRect m_rectScreen;
     int m_nStoredScreenWidth = 0;
     int m_nStoredScreenHeight = 0;
     BOOL m_bScaling = FALSE;
@@ -84,7 +84,7 @@ struct CLayoutData {
     void SetScreenSize(int nWidth, int nHeight);
     // Moves the rectangle's top-left corner in proportion to the change of screen size, then
     // keeps that corner inside the current screen. The size is left alone.
-    void ScaleRectPos(RECT& rect) const;
+    void ScaleRectPos(CRect& rect) const;
     // Scales a width and a height to the current screen (unchanged without scaling).
     void ScaleSize(int& nWidth, int& nHeight) const;
     // The window rectangle brought to the current screen: its corner placed, its size

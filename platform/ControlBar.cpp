@@ -56,9 +56,9 @@ UINT SiteOfArea(Qt::DockWidgetArea area)
     }
 }
 
-RECT ToRect(const QRect& rect)
+CRect ToRect(const QRect& rect)
 {
-    return RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    return CRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
 } // namespace

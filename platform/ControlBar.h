@@ -77,7 +77,7 @@ public:
     // in frame coordinates, its floating style and its floating window's screen position.
     int m_nMRUWidth = 32767;
     UINT m_uMRUDockID = 0;
-    RECT m_rectMRUDockPos;
+    CRect m_rectMRUDockPos;
     DWORD m_dwMRUFloatStyle = 0;
     POINT m_ptMRUFloatPos;
 

@@ -20,7 +20,7 @@ struct CControlBarInfo {
     int m_nMRUWidth = 32767;
     BOOL m_bDocking = FALSE;
     UINT m_uMRUDockID = 0;
-    RECT m_rectMRUDockPos;
+    CRect m_rectMRUDockPos;
     DWORD m_dwMRUFloatStyle = 0;
     POINT m_ptMRUFloatPos;
     std::vector<uint32_t> m_arrBarID;

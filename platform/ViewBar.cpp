@@ -123,7 +123,7 @@ QSize CViewBar::sizeHint() const
 
 void CViewBar::OnPlaceChanged()
 {
-    const RECT before = m_rectMRUDockPos;
+    const CRect before = m_rectMRUDockPos;
     CDockControlBar::OnPlaceChanged();
     if (!IsInDockBar() || !window()->isVisible() || isHidden())
         return;

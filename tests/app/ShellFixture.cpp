@@ -32,6 +32,7 @@ BOOL CShellFrame::PainterSaveModified()
 void CShellFrame::StoreActiveLayout()
 {
     ShellLog().push_back("layout");
+    CMainFrame::StoreActiveLayout();
 }
 
 void CShellFrame::StopSounds()
