@@ -11,6 +11,7 @@
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -18,6 +19,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -260,6 +262,8 @@ void CLayoutList::CaptureLayout(CMainFrame* pFrame, CLayoutData& layout)
     bool sitesDone = false;
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         CControlBar* bar = *it;
+        if (auto* dock = dynamic_cast<CDockControlBar*>(bar))
+            dock->SyncPlace();
         CLayoutBarInfo info;
         bar->GetBarInfo(&info);
         if (auto* viewBar = dynamic_cast<CViewBar*>(bar)) {
@@ -407,7 +411,12 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
         }
     }
 
-    // 3. Each row's thickness (from its view bars) and its view bars' lengths along.
+    // 3. Each row's thickness and its bars' lengths along.
+    SizeRows(pFrame);
+}
+
+void CLayoutList::SizeRows(CMainFrame* pFrame)
+{
     for (UINT id : kSiteIds) {
         CDockBarEx* site = pFrame->GetDockBarEx(id);
         if (site == nullptr)
@@ -422,23 +431,28 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
             for (uint32_t entry : row) {
                 if (IsPlaceholder(entry))
                     continue;
-                auto* viewBar = dynamic_cast<CViewBar*>(pFrame->GetControlBar(entry));
-                if (viewBar == nullptr || viewBar->isHidden() || viewBar->IsFloating())
+                auto* bar = dynamic_cast<CDockControlBar*>(pFrame->GetControlBar(entry));
+                if (bar == nullptr || bar->isHidden() || bar->IsFloating())
+                    continue;
+                // Bars that never had a docked rectangle keep their natural length.
+                const CRect& mru = bar->m_rectMRUDockPos;
+                const int length = horizontal ? mru.Width() : mru.Height();
+                if (length > 0) {
+                    along << bar;
+                    lengths << length;
+                }
+                auto* viewBar = dynamic_cast<CViewBar*>(bar);
+                if (viewBar == nullptr)
                     continue;
                 const QSize border = viewBar->GetBorderSize();
                 rowThickness = std::max(rowThickness, horizontal ? viewBar->m_nHorzDockHeight + border.height()
                                                                  : viewBar->m_nVertDockWidth + border.width());
-                const CRect& mru = viewBar->m_rectMRUDockPos;
-                const int length = horizontal ? mru.right - mru.left : mru.bottom - mru.top;
                 across << viewBar;
-                along << viewBar;
-                lengths << std::max(1, length);
             }
-            if (across.isEmpty())
-                continue;
             for (int i = 0; i < across.size(); ++i)
                 thickness << rowThickness;
-            pFrame->resizeDocks(across, thickness, horizontal ? Qt::Vertical : Qt::Horizontal);
+            if (!across.isEmpty())
+                pFrame->resizeDocks(across, thickness, horizontal ? Qt::Vertical : Qt::Horizontal);
             if (along.size() > 1)
                 pFrame->resizeDocks(along, lengths, horizontal ? Qt::Horizontal : Qt::Vertical);
         }
@@ -512,6 +526,13 @@ void CLayoutList::ApplyLayout(CMainFrame* pFrame, CLayoutData& layout)
     SetDockState(pFrame, layout);
     pFrame->DockUndockedBars();
     pFrame->DockRulerColumn();
+    if (!pFrame->isVisible()) {
+        // Qt sizes rows only in a frame on screen: once it is shown, the rows take their sizes
+        // again, and until then no passing size is remembered.
+        CDockControlBar::SuspendPlaceFollowing();
+        std::shared_ptr<void> resume(nullptr, [](void*) { CDockControlBar::ResumePlaceFollowing(); });
+        QTimer::singleShot(0, pFrame, [pFrame, resume] { SizeRows(pFrame); });
+    }
 
     // 9-10. The window's place; a maximised layout shows the frame maximised.
     CWinApp* app = AfxGetApp();
@@ -519,10 +540,13 @@ void CLayoutList::ApplyLayout(CMainFrame* pFrame, CLayoutData& layout)
     if (!layout.m_rectWindow.IsRectEmpty()) {
         const QRect rect(layout.m_rectWindow.left, layout.m_rectWindow.top, layout.m_rectWindow.right - layout.m_rectWindow.left,
                          layout.m_rectWindow.bottom - layout.m_rectWindow.top);
+        // Qt keeps no restored rectangle apart from a maximised window's: a frame that stays
+        // maximised keeps its own.
         if (shown && !layout.m_bMaximized && pFrame->isMaximized())
             pFrame->showNormal();
-        pFrame->setGeometry(rect);
-        if (shown && layout.m_bMaximized)
+        if (!(shown && layout.m_bMaximized && pFrame->isMaximized()))
+            pFrame->setGeometry(rect);
+        if (shown && layout.m_bMaximized && !pFrame->isMaximized())
             pFrame->showMaximized();
     }
     if (!shown && app != nullptr && layout.m_bMaximized)

@@ -82,6 +82,9 @@ public:
     // The frame's dock state in the layout / the layout's dock state on the frame.
     static void GetDockState(CMainFrame* pFrame, CLayoutData& layout);
     static void SetDockState(CMainFrame* pFrame, const CLayoutData& layout);
+    // Each row of the sites takes its thickness (the largest remembered docked size of its
+    // view bars) and its bars their lengths along (their last docked rectangles).
+    static void SizeRows(CMainFrame* pFrame);
 
     // The frame's last step of creation: applies the active layout and builds the Layout menu.
     // FALSE when there is no active layout (nothing was done).

@@ -246,8 +246,9 @@ void CMainFrame::OnIdleUpdateCmdUI()
     const int index = m_wndStatusBar.CommandToIndex(ID_INDICATOR_LAYOUT);
     if (index < 0)
         return;
+    // The frame answers for its own pane; no other target is asked.
     CCmdUI ui = CCmdUI::ForStatusPane(m_wndStatusBar.GetPane(index), ID_INDICATOR_LAYOUT);
-    ui.DoUpdate(this, FALSE);
+    OnUpdateLayoutPane(&ui);
 }
 
 void CMainFrame::OnUpdateLayoutPane(CCmdUI* pCmdUI)

@@ -70,8 +70,16 @@ public:
     // While a layout is detached or applied the sites' lists are not followed.
     class CApplyingLayout {
     public:
-        explicit CApplyingLayout(CMainFrame* pFrame) : m_pFrame(pFrame) { ++m_pFrame->m_nApplyingLayout; }
-        ~CApplyingLayout() { --m_pFrame->m_nApplyingLayout; }
+        explicit CApplyingLayout(CMainFrame* pFrame) : m_pFrame(pFrame)
+        {
+            ++m_pFrame->m_nApplyingLayout;
+            CDockControlBar::SuspendPlaceFollowing();
+        }
+        ~CApplyingLayout()
+        {
+            CDockControlBar::ResumePlaceFollowing();
+            --m_pFrame->m_nApplyingLayout;
+        }
         CApplyingLayout(const CApplyingLayout&) = delete;
         CApplyingLayout& operator=(const CApplyingLayout&) = delete;
 

@@ -162,16 +162,23 @@ BOOL CDockControlBar::IsFloating() const
     return IsInDockBar() && isFloating() ? TRUE : FALSE;
 }
 
+void CDockControlBar::SyncPlace()
+{
+    OnPlaceChanged();
+}
+
 void CDockControlBar::resizeEvent(QResizeEvent* event)
 {
     QDockWidget::resizeEvent(event);
-    OnPlaceChanged();
+    if (!IsPlaceFollowingSuspended())
+        OnPlaceChanged();
 }
 
 void CDockControlBar::moveEvent(QMoveEvent* event)
 {
     QDockWidget::moveEvent(event);
-    OnPlaceChanged();
+    if (!IsPlaceFollowingSuspended())
+        OnPlaceChanged();
 }
 
 void CDockControlBar::OnPlaceChanged()

@@ -106,6 +106,14 @@ public:
 
     // Whether the bar floats in a window of its own.
     BOOL IsFloating() const;
+    // Takes the bar's present place as its remembered one (docked rectangle or floating
+    // position); nothing while its window is not on screen.
+    void SyncPlace();
+    // While a frame arranges its bars all at once (a layout), the passing places are not
+    // remembered: each counts one arrangement in progress.
+    static void SuspendPlaceFollowing() { ++s_nPlaceFollowingSuspended; }
+    static void ResumePlaceFollowing() { --s_nPlaceFollowingSuspended; }
+    static bool IsPlaceFollowingSuspended() { return s_nPlaceFollowingSuspended > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +122,9 @@ protected:
     // The bar's size or place changed while its window is on screen: the remembered docked
     // rectangle or floating position follows.
     virtual void OnPlaceChanged();
+
+private:
+    static inline int s_nPlaceFollowingSuspended = 0;
 };
 
 // A toolbar: a dock widget that holds a Qt tool bar, used as a plain widget, whose buttons are

@@ -312,11 +312,12 @@ void CFrameWnd::DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControl
     const bool hidden = dock->isHidden();
     const bool horizontalSite = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
     auto* after = pAfter != nullptr ? qobject_cast<QDockWidget*>(pAfter->GetBarWindow()) : nullptr;
-    dock->setFloating(false);
     if (after != nullptr && after != dock)
         splitDockWidget(after, dock, horizontalSite ? Qt::Horizontal : Qt::Vertical);
     else
         addDockWidget(area, dock, horizontalSite ? Qt::Vertical : Qt::Horizontal);
+    // Qt docks a floating bar back only once the layout holds it.
+    dock->setFloating(false);
     if (!pBar->HasDockContext() && dock->titleBarWidget() == nullptr)
         dock->setTitleBarWidget(new QWidget(dock));
     dock->setVisible(!hidden);
@@ -328,8 +329,9 @@ void CFrameWnd::UndockControlBar(CControlBar* pBar)
     auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
     if (dock == nullptr || !pBar->IsInDockBar())
         return;
-    removeDockWidget(dock);
+    // Qt docks a floating bar back only while the layout still holds it.
     dock->setFloating(false);
+    removeDockWidget(dock);
     dock->hide();
     pBar->m_bInDockBar = FALSE;
 }

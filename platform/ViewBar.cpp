@@ -123,7 +123,6 @@ QSize CViewBar::sizeHint() const
 
 void CViewBar::OnPlaceChanged()
 {
-    const CRect before = m_rectMRUDockPos;
     CDockControlBar::OnPlaceChanged();
     if (!IsInDockBar() || !window()->isVisible() || isHidden())
         return;
@@ -132,14 +131,12 @@ void CViewBar::OnPlaceChanged()
         CalcDynamicLayout(0, LM_COMMIT);
         return;
     }
+    // Docked: the thickness across the site is the one the bar has now.
     const UINT site = GetDockingFrame() != nullptr ? GetDockingFrame()->GetDockBarID(this) : 0;
-    if (site == AFX_IDW_DOCKBAR_TOP || site == AFX_IDW_DOCKBAR_BOTTOM) {
-        if (before.bottom - before.top != height())
-            CalcDynamicLayout(height(), LM_COMMIT | LM_HORZDOCK | LM_HORZ);
-    } else if (site == AFX_IDW_DOCKBAR_LEFT || site == AFX_IDW_DOCKBAR_RIGHT) {
-        if (before.right - before.left != width())
-            CalcDynamicLayout(width(), LM_COMMIT | LM_VERTDOCK);
-    }
+    if (site == AFX_IDW_DOCKBAR_TOP || site == AFX_IDW_DOCKBAR_BOTTOM)
+        CalcDynamicLayout(height(), LM_COMMIT | LM_HORZDOCK | LM_HORZ);
+    else if (site == AFX_IDW_DOCKBAR_LEFT || site == AFX_IDW_DOCKBAR_RIGHT)
+        CalcDynamicLayout(width(), LM_COMMIT | LM_VERTDOCK);
 }
 
 void CViewBar::FollowFloating()
