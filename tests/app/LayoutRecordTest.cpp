@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,19 @@ TEST_F(LayoutRecordTest, KAboveEightReadsEight)
     const CLayoutData read = Read(bytes);
     ASSERT_TRUE(read.IsLoaded());
     EXPECT_EQ(read.m_dwAllowedBars[7], 0x80u);
+}
+
+TEST_F(LayoutRecordTest, TheFuzzSeedsAreTheBuiltIns)
+{
+    const std::pair<UINT, const char*> seeds[] = {
+        {IDR_LAYOUT_FIRST, "normal.bin"}, {IDR_LAYOUT_SECOND, "simple.bin"}, {IDR_LAYOUT_THIRD, "professional.bin"}};
+    for (const auto& [id, name] : seeds) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(VIREON_FIXTURES) + "/../../fuzz/corpus/layout_record/" + name, std::ios::binary);
+        const std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::span<const uint8_t> record = FindBuiltInLayoutRecord(id);
+        EXPECT_EQ(seed, std::vector<uint8_t>(record.begin(), record.end()));
+    }
 }
 
 } // namespace
