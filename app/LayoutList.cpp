@@ -15,6 +15,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -258,6 +259,9 @@ void CLayoutList::CaptureLayout(CMainFrame* pFrame, CLayoutData& layout)
     layout.m_nStoredScreenWidth = 0;
     layout.m_nStoredScreenHeight = 0;
     layout.m_bScaling = FALSE;
+    // The bars are read where Qt has put them by now.
+    if (pFrame->isVisible() && pFrame->layout() != nullptr)
+        pFrame->layout()->activate();
     const std::vector<CControlBar*>& bars = pFrame->GetControlBars();
     bool sitesDone = false;
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
@@ -398,15 +402,17 @@ void CLayoutList::SetDockState(CMainFrame* pFrame, const CLayoutData& layout)
                     break;
                 }
             }
+            // Floating first, so that the size counts the floating window's own borders.
+            pFrame->FloatControlBar(bar, QPoint(info.m_pointPos.x, info.m_pointPos.y), bar->m_dwMRUFloatStyle);
             QSize size = bar->sizeHint();
             if (auto* viewBar = dynamic_cast<CViewBar*>(bar))
                 size = viewBar->CalcDynamicLayout(-1, LM_HORZ | LM_MRUWIDTH);
             else if (bar->m_nMRUWidth > 0 && bar->m_nMRUWidth < 32767)
                 size.setWidth(bar->m_nMRUWidth);
-            CRect at{info.m_pointPos.x, info.m_pointPos.y, info.m_pointPos.x + size.width(), info.m_pointPos.y + size.height()};
+            CRect at(info.m_pointPos.x, info.m_pointPos.y, info.m_pointPos.x + size.width(), info.m_pointPos.y + size.height());
             layout.ScaleRectPos(at);
-            pFrame->FloatControlBar(bar, KeepInside(QPoint(at.left, at.top), size, screen), bar->m_dwMRUFloatStyle);
             bar->resize(size);
+            bar->move(KeepInside(QPoint(at.left, at.top), size, screen));
             bar->setVisible(!hidden);
         }
     }

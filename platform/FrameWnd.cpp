@@ -13,6 +13,7 @@
 #include "res/resource.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
@@ -20,6 +21,9 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -88,10 +92,110 @@ CView* CreateViewFromContext(const CCreateContext& context, QWidget* pParent, UI
     return view;
 }
 
+// Watches the drags of the frame's bars and separators. From the press on a bar's title until
+// the release the message pane asks for Ctrl to keep the bar floating; Escape before the
+// release ends Qt's drag and gives back the arrangement taken at the press, with the message
+// that was shown.
+class CDockDragGuard : public QObject {
+public:
+    explicit CDockDragGuard(CFrameWnd* pFrame) : QObject(pFrame), m_pFrame(pFrame) { pFrame->installEventFilter(this); }
+    void Watch(QWidget* pBar) { pBar->installEventFilter(this); }
+    bool IsDragging() const { return m_bActive; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_bActive || mouse->button() != Qt::LeftButton)
+                break;
+            if (watched == m_pFrame)
+                Start(nullptr);
+            else if (auto* dock = qobject_cast<QDockWidget*>(watched);
+                     dock != nullptr && (dock->features() & QDockWidget::DockWidgetMovable) && OnTitle(dock, mouse->position().toPoint()))
+                Start(dock);
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_bActive && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                const bool bar = m_pBar != nullptr;
+                Stop();
+                if (bar)
+                    m_pFrame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+            }
+            break;
+        case QEvent::KeyPress:
+            if (m_bActive && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                Cancel();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool OnTitle(QDockWidget* dock, const QPoint& pos)
+    {
+        if (QWidget* title = dock->titleBarWidget())
+            return title->geometry().contains(pos);
+        return dock->widget() == nullptr || !dock->widget()->geometry().contains(pos);
+    }
+
+    void Start(QDockWidget* pBar)
+    {
+        m_bActive = true;
+        m_pBar = pBar;
+        m_state = m_pFrame->saveState();
+        CStatusBar* status = m_pFrame->GetMessageBar();
+        m_strMessage = status != nullptr ? status->GetPaneText(0) : QString();
+        qApp->installEventFilter(this);
+        if (pBar != nullptr)
+            m_pFrame->SetMessageText(IDS_PREVENT_DOCKING);
+    }
+
+    void Stop()
+    {
+        m_bActive = false;
+        m_pBar = nullptr;
+        qApp->removeEventFilter(this);
+    }
+
+    void Cancel()
+    {
+        // Qt's drag ends at a release; the arrangement of the press comes back after it.
+        QWidget* target = QWidget::mouseGrabber();
+        if (target == nullptr)
+            target = m_pBar != nullptr ? static_cast<QWidget*>(m_pBar.data()) : m_pFrame;
+        const QPoint global = QCursor::pos();
+        Stop();
+        QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        m_pFrame->restoreState(m_state);
+        m_pFrame->SetMessageText(m_strMessage);
+    }
+
+    CFrameWnd* m_pFrame;
+    QPointer<QDockWidget> m_pBar;
+    QByteArray m_state;
+    QString m_strMessage;
+    bool m_bActive = false;
+};
+
 CFrameWnd::CFrameWnd()
 {
     m_pClient = new CFrameClient(this);
     setCentralWidget(m_pClient);
+    m_pDragGuard = new CDockDragGuard(this);
+}
+
+BOOL CFrameWnd::IsDraggingBar() const
+{
+    return m_pDragGuard->IsDragging() ? TRUE : FALSE;
 }
 
 CFrameWnd::~CFrameWnd()
@@ -262,6 +366,8 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
     pBar->m_pDockSite = this;
     // Qt matches dock widgets by object name when it restores an arrangement.
     pBar->GetBarWindow()->setObjectName(QStringLiteral("Bar%1").arg(pBar->GetBarID()));
+    if (qobject_cast<QDockWidget*>(pBar->GetBarWindow()) != nullptr)
+        m_pDragGuard->Watch(pBar->GetBarWindow());
 }
 
 void CFrameWnd::RemoveControlBar(CControlBar* pBar)

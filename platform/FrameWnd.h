@@ -14,6 +14,7 @@
 #include <vector>
 
 class CControlBar;
+class CDockDragGuard;
 class CStatusBar;
 class CView;
 class QMenu;
@@ -133,6 +134,10 @@ public:
     // update before the menu shows.
     void ConnectMenu(QMenu* pMenu);
 
+    // Whether a bar or a separator is being dragged (from the press to the release). Escape
+    // during the drag gives back the arrangement of the press.
+    BOOL IsDraggingBar() const;
+
     // The shortcuts made from the accelerator table, one per entry.
     const std::vector<QShortcut*>& GetShortcuts() const { return m_shortcuts; }
 
@@ -160,4 +165,5 @@ private:
     DWORD m_dwDockSides = 0;
     BOOL m_bLayoutPending = FALSE;
     BOOL m_bClosing = FALSE;
+    CDockDragGuard* m_pDragGuard = nullptr;  // a child of the frame
 };

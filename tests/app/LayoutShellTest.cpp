@@ -9,6 +9,7 @@
 #include "app/LayoutsDialog.h"
 #include "platform/CmdUI.h"
 #include "platform/Profile.h"
+#include "platform/WndId.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 #include "tests/support/gui/ScriptedDialogs.h"
@@ -26,6 +27,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 
+#include <algorithm>
 #include <map>
 
 namespace vireon::test {
@@ -211,6 +213,61 @@ TEST_F(LayoutShellTest, FirstStartShowsNormal)
     EXPECT_GT(box.at(39000).height(), 100);
 }
 
+TEST_F(LayoutShellTest, ApplyingABuiltInAndCapturingAtOnceGivesItBack)
+{
+    ASSERT_TRUE(Start());
+    for (int index : {1, 2, 0}) {
+        SCOPED_TRACE(index);
+        List().SelectLayout(&F(), index);
+        CLayoutData built;
+        ParseLayoutBlob(built, FindBuiltInLayoutRecord(List().GetBuiltInLayouts()[index]));
+        CLayoutData captured;
+        CLayoutList::CaptureLayout(&F(), captured);
+        for (int i = 0; i < kLayoutMaxViews; ++i) {
+            EXPECT_EQ(captured.m_dwAllowedBars[i], built.m_dwAllowedBars[i]) << i;
+            EXPECT_EQ(captured.m_dwVisibleBars[i], built.m_dwVisibleBars[i]) << i;
+        }
+        EXPECT_EQ(captured.m_nPlanState, built.m_nPlanState);
+        EXPECT_EQ(captured.m_nTxmState, built.m_nTxmState);
+        EXPECT_EQ(captured.m_nActiveView, built.m_nActiveView);
+        std::map<UINT, const CLayoutBarInfo*> capturedBars;
+        for (const CLayoutBarInfo& info : captured.m_arrBarInfo)
+            if (!(info.m_bDockBar && info.m_bFloating))
+                capturedBars[info.m_nBarID] = &info;
+        std::vector<uint32_t> builtFloating, capturedFloating;
+        for (const CLayoutBarInfo& info : built.m_arrBarInfo) {
+            if (info.m_bDockBar && info.m_bFloating) {
+                builtFloating.push_back(info.m_arrBarID.at(1));
+                continue;
+            }
+            SCOPED_TRACE(info.m_nBarID);
+            ASSERT_EQ(capturedBars.count(info.m_nBarID), 1u);
+            const CLayoutBarInfo& got = *capturedBars.at(info.m_nBarID);
+            EXPECT_EQ(got.m_bVisible, info.m_bVisible);
+            EXPECT_EQ(got.m_bDockBar, info.m_bDockBar);
+            EXPECT_EQ(got.m_bViewBar, info.m_bViewBar);
+            EXPECT_EQ(got.m_bCustomToolBar, info.m_bCustomToolBar);
+            EXPECT_EQ(got.m_bFloating, info.m_bFloating);
+            EXPECT_EQ(got.m_arrBarID, info.m_arrBarID);
+            EXPECT_EQ(got.m_arrButtons, info.m_arrButtons);
+            EXPECT_EQ(got.m_strName, info.m_strName);
+            EXPECT_EQ(got.m_nFloatWidth, info.m_nFloatWidth);
+            EXPECT_EQ(got.m_nFloatHeight, info.m_nFloatHeight);
+            // Docked sizes are the ones Qt could give; a bar not docked on screen keeps its own.
+            if (info.m_bViewBar && (!info.m_bVisible || info.m_bFloating)) {
+                EXPECT_EQ(got.m_nVertDockWidth, info.m_nVertDockWidth);
+                EXPECT_EQ(got.m_nHorzDockHeight, info.m_nHorzDockHeight);
+            }
+        }
+        for (const CLayoutBarInfo& info : captured.m_arrBarInfo)
+            if (info.m_bDockBar && info.m_bFloating)
+                capturedFloating.push_back(info.m_arrBarID.at(1));
+        std::sort(builtFloating.begin(), builtFloating.end());
+        std::sort(capturedFloating.begin(), capturedFloating.end());
+        EXPECT_EQ(capturedFloating, builtFloating);
+    }
+}
+
 TEST_F(LayoutShellTest, SwitchingToSimpleAndBackKeepsNormalAsLeft)
 {
     ASSERT_TRUE(Start());
@@ -244,6 +301,84 @@ TEST_F(LayoutShellTest, SwitchingToSimpleAndBackKeepsNormalAsLeft)
     ASSERT_TRUE(Run(ID_LAYOUT_FIRST));
     EXPECT_EQ(PaneText(), QStringLiteral("Normal"));
     ExpectSameArrangement(Arrangement(), normal);
+}
+
+TEST_F(LayoutShellTest, EscapeDuringADragGivesBackTheArrangement)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    const std::map<UINT, QRect> before = Arrangement();
+    CStatusBar& status = F().m_wndStatusBar;
+    EXPECT_EQ(status.GetPaneText(0), QStringLiteral("Ready"));
+
+    // A separator drag: the geometry comes back, the message pane is left alone.
+    const QRect world = Bar(39000)->geometry();
+    const QRect tree = Bar(39001)->geometry();
+    const QPoint grip((world.left() + world.right()) / 2, (world.bottom() + tree.top()) / 2 + 1);
+    QTest::mousePress(&F(), Qt::LeftButton, {}, grip);
+    QApplication::processEvents();
+    QTest::mouseMove(&F(), grip + QPoint(0, 40));
+    QApplication::processEvents();
+    EXPECT_TRUE(F().IsDraggingBar());
+    QTest::keyClick(&F(), Qt::Key_Escape);
+    QTest::mouseRelease(&F(), Qt::LeftButton, {}, grip + QPoint(0, 40));
+    ExpectSameArrangement(Arrangement(), before);
+    EXPECT_EQ(status.GetPaneText(0), QStringLiteral("Ready"));
+
+    // A bar dragged by its title: string 142 while it moves; Escape puts everything back.
+    CDockControlBar* bar = Bar(39001);
+    const QPoint title(40, 6);
+    QTest::mousePress(bar, Qt::LeftButton, {}, title);
+    EXPECT_EQ(status.GetPaneText(0), QStringLiteral("Press the Ctrl key to prevent docking"));
+    QTest::mouseMove(bar, title + QPoint(60, 60));
+    QApplication::processEvents();
+    QTest::mouseMove(bar, title + QPoint(120, 120));
+    QApplication::processEvents();
+    QTest::keyClick(&F(), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(F().IsDraggingBar());
+    EXPECT_FALSE(bar->IsFloating());
+    ExpectSameArrangement(Arrangement(), before);
+    EXPECT_EQ(status.GetPaneText(0), QStringLiteral("Ready"));
+    EXPECT_EQ(Content(AFX_IDW_DOCKBAR_LEFT), (std::vector<uint32_t>{0, P(39002), 0, 39000, 39001, 0, 39017, 0}));
+
+    // A press and release on a title without Escape: the idle message again.
+    QTest::mousePress(bar, Qt::LeftButton, {}, title);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, title);
+    EXPECT_EQ(status.GetPaneText(0), QStringLiteral("Ready"));
+}
+
+TEST_F(LayoutShellTest, AFloatedBarLeavesItsPlaceUntilItDocksElsewhere)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    CDockControlBar* tree = Bar(39001);
+    tree->setFloating(true);
+    Settle();
+    EXPECT_EQ(Content(AFX_IDW_DOCKBAR_LEFT), (std::vector<uint32_t>{0, P(39002), 0, 39000, P(39001), 0, 39017, 0}));
+    F().addDockWidget(Qt::RightDockWidgetArea, tree, Qt::Horizontal);
+    tree->setFloating(false);
+    Settle();
+    EXPECT_EQ(Content(AFX_IDW_DOCKBAR_LEFT), (std::vector<uint32_t>{0, P(39002), 0, 39000, 0, 39017, 0}));
+    const std::vector<uint32_t> right = Content(AFX_IDW_DOCKBAR_RIGHT);
+    EXPECT_NE(std::find(right.begin(), right.end(), 39001u), right.end());
+    // The next capture keeps it there.
+    List().SelectLayout(&F(), 1);
+    List().SelectLayout(&F(), 0);
+    EXPECT_EQ(F().GetDockBarID(tree), static_cast<UINT>(AFX_IDW_DOCKBAR_RIGHT));
+}
+
+TEST_F(LayoutShellTest, ClickingIntoAViewBarKeepsItsActiveViewActiveAndFocused)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    auto* view = dynamic_cast<CView*>(F().m_wndSceneTreeBar.GetHostedWindow());
+    ASSERT_NE(view, nullptr);
+    F().SetActiveView(view);
+    QWidget* target = view->focusProxy() != nullptr ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(F().GetActiveView(), view);
+    EXPECT_TRUE(IsDescendantOrSelf(view, QApplication::focusWidget()));
 }
 
 TEST_F(LayoutShellTest, ExitWritesTheLayoutsAndTheNextStartRebuildsThem)
