@@ -73,6 +73,7 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+#define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
@@ -190,6 +191,10 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_ZOOM_IN 40005
+#define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_FACE_GO_TO 40131
