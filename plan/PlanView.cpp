@@ -2,6 +2,7 @@
 
 #include "app/doc/KvaDoc.h"
 #include "plan/Plan.h"
+#include "plan/PlanGrid.h"
 #include "plan/PlanRuler.h"
 #include "platform/DC.h"
 #include "platform/WaitCursor.h"
@@ -13,22 +14,6 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
-
-namespace {
-
-// Grid steps of this many pixels or fewer are not drawn.
-constexpr int kSmallestGridStep = 8;
-
-// A grid line count never exceeds what fits in the area at the smallest drawn step; the bound
-// keeps a huge coordinate, where adding a step no longer changes the value, from looping.
-int GridLineLimit(int pixels)
-{
-    return pixels / (kSmallestGridStep + 1) + 4;
-}
-
-} // namespace
 
 CPlanView::CPlanView()
 {
@@ -140,39 +125,9 @@ void CPlanView::OnDraw(CDC* pDC)
 {
     if (m_pPlan == nullptr || !m_bInitialized)
         return;
-    const CRect area = pDC->GetPaintRect();
-    const bool top = m_nPane == kTopPane;
-    const CPoint2D a = ClientToPlan(area.left, top ? area.bottom : area.top);
-    const CPoint2D b = ClientToPlan(area.right, top ? area.top : area.bottom);
-    const double umin = a.x;
-    const double umax = b.x;
-    const double vmax = std::max(a.y, b.y);
-    const double vmin = std::min(a.y, b.y);
-
     const PlanSettings& s = g_PlanSettings;
-    const double g = s.dGridSize;
-    if (s.bGridVisible && LengthToPixels(g) > kSmallestGridStep) {
-        const POINT scroll = m_ptPicture;
-        const COLORREF colour = s.crGridColor & 0x00FFFFFFu;
-        // The rows once, then every column crosses them.
-        std::vector<int> rows;
-        const double v0 = (std::floor(vmax / g) + 1) * g;
-        for (int i = 0, limit = GridLineLimit(area.Height()); i < limit; ++i) {
-            const double v = v0 - i * g;
-            if (!(v > vmin - g))
-                break;
-            rows.push_back(PlanToClientY(v) + scroll.y);
-        }
-        const double u0 = std::floor(umin / g) * g;
-        for (int i = 0, limit = GridLineLimit(area.Width()); i < limit; ++i) {
-            const double u = u0 + i * g;
-            if (!(u < umax + g))
-                break;
-            const int x = PlanToClientX(u) + scroll.x;
-            for (int y : rows)
-                pDC->SetPixel(x, y, colour);
-        }
-    }
+    if (s.bGridVisible)
+        DrawPlanGrid(*pDC, m_pPlan->m_geometry, m_nPane, pDC->GetPaintRect(), m_ptPicture, s.dGridSize, s.crGridColor);
     m_pPlan->m_root.Draw(pDC, this);
 }
 
