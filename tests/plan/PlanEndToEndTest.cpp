@@ -12,12 +12,11 @@
 #include "platform/StatusBar.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
+#include "tests/support/gui/TestArtifacts.h"
 
-#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
-#include <cstdio>
 
 namespace vireon::test {
 namespace {
@@ -25,15 +24,6 @@ namespace {
 QImage Grab(QWidget* widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void WriteArtifact(const QImage& image, const char* name)
-{
-    const QString folder = QStringLiteral(VIREON_TEST_ARTIFACTS);
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-    EXPECT_TRUE(image.save(path));
-    std::printf("picture: %s\n", path.toUtf8().constData());
 }
 
 class PlanEndToEndTest : public ShellTest {};
@@ -87,7 +77,7 @@ TEST_F(PlanEndToEndTest, ANewSceneShowsTheDottedMetreGridAroundTheOrigin)
     SendMessage(frame, GetIdleUpdateMessage(), TRUE, 0);
     CStatusBar& bar = frame->m_wndStatusBar;
     EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_ANGLE)), QString::fromUtf8("0.00\xC2\xB0"));
-    WriteArtifact(Grab(frame), "plan-grid.png");
+    EXPECT_FALSE(WriteTestArtifact(Grab(frame), QStringLiteral("plan-grid.png")).isEmpty());
 
     // Zoom In, as its button runs it: the metre is now R(15.36) = 15 pixels.
     EXPECT_TRUE(Run(ID_PLAN_ZOOM_IN));
@@ -99,7 +89,7 @@ TEST_F(PlanEndToEndTest, ANewSceneShowsTheDottedMetreGridAroundTheOrigin)
     EXPECT_EQ(one.x - o.x, 15);
     EXPECT_EQ(image.pixel(one.x, one.y), grid);
     EXPECT_EQ(image.pixel(o.x + 7, o.y), base);
-    WriteArtifact(Grab(frame), "plan-grid-zoomed.png");
+    EXPECT_FALSE(WriteTestArtifact(Grab(frame), QStringLiteral("plan-grid-zoomed.png")).isEmpty());
 
     // Grid: no dot anywhere.
     EXPECT_TRUE(Run(ID_PLAN_GRID));
