@@ -5,12 +5,10 @@
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/FrameWnd.h"
-#include "platform/WaitCursor.h"
 #include "platform/WinApp.h"
 #include "platform/WndId.h"
 #include "res/resource.h"
 
-#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -19,15 +17,6 @@
 namespace {
 
 constexpr const char* kSection = "Plan";
-
-// The kinds of plan objects: every kind, and every kind but cameras.
-constexpr int kAllKinds = 255;
-constexpr int kAllButCameras = 254;
-
-bool IsPositive(const CBox3& b)
-{
-    return b.maxX - b.minX > 0 && b.maxY - b.minY > 0 && b.maxZ - b.minZ > 0;
-}
 
 } // namespace
 
@@ -489,7 +478,7 @@ void CPlan::OnUpdateZoomOut(CCmdUI* pCmdUI)
 
 void CPlan::OnUpdateFitScene(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(IsPositive(m_sceneExtents) ? TRUE : FALSE);
+    pCmdUI->Enable(IsPositiveBox(m_sceneExtents) ? TRUE : FALSE);
 }
 
 void CPlan::OnUpdateGrid(CCmdUI* pCmdUI)

@@ -37,6 +37,12 @@ int RoundPixel(double t);
 // A 64-bit pixel count clamped into 32 bits.
 int ClampToInt(int64_t v);
 
+// Whether the box has a size above 0 on all three axes.
+constexpr bool IsPositiveBox(const CBox3& b)
+{
+    return b.maxX - b.minX > 0 && b.maxY - b.minY > 0 && b.maxZ - b.minZ > 0;
+}
+
 // A rectangle in a pane's two coordinates, in the CBox3 order.
 struct CPlanRect {
     double uMin, vMax, uMax, vMin;

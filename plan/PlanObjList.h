@@ -7,6 +7,10 @@ class CDC;
 class CPlan;
 class CPlanView;
 
+// Kind masks of plan objects: every kind, and every kind but cameras.
+inline constexpr int kAllKinds = 255;
+inline constexpr int kAllButCameras = 254;
+
 // The plan's root list of plan objects. The plan objects come with the scene's projection on
 // the plan; until then the list holds none, has no extents and draws nothing.
 class CPlanObjList {

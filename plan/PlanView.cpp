@@ -58,9 +58,8 @@ void CPlanView::UpdateScrollSizes()
     g.SetPaneSize(m_nPane, width(), height());
     if (m_nPane == kTopPane) {
         CBox3& scene = m_pPlan->m_sceneExtents;
-        const BOOL contributed = m_pPlan->m_root.GetExtents(m_pPlan, scene, 254, TRUE);
-        const bool positive = scene.maxX > scene.minX && scene.maxY > scene.minY && scene.maxZ > scene.minZ;
-        if (contributed && positive)
+        const BOOL contributed = m_pPlan->m_root.GetExtents(m_pPlan, scene, kAllButCameras, TRUE);
+        if (contributed && IsPositiveBox(scene))
             m_pPlan->OnFitScene();
         else
             g.CentreTopPaneOnOrigin();
