@@ -118,6 +118,9 @@ protected:
     void OnUpdateFileChoose(CCmdUI* pCmdUI);
     void OnUpdateFaceDefault(CCmdUI* pCmdUI);
 
+    // Deactivation by a window other than the splash closes the splash.
+    bool event(QEvent* event) override;
+
 private:
     CViewBar* ViewBarAt(int nIndex);
     // The document part of the title.

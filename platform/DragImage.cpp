@@ -1,14 +1,13 @@
 #include "platform/DragImage.h"
 
+#include "platform/ResourceImage.h"
 #include "platform/SysColor.h"
 
-#include "res/ResourceFiles.h"
 #include "res/resource.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
@@ -25,17 +24,10 @@ constexpr int kImageOffset = 16;
 
 QCursor LoadDragCursor(UINT nID)
 {
-    int hotX = 0;
-    int hotY = 0;
-    if (const char* path = FindCursorResource(nID, &hotX, &hotY)) {
-        const QPixmap pixmap(QString::fromLatin1(path));
-        if (!pixmap.isNull())
-            return QCursor(pixmap, hotX, hotY);
-    }
     switch (nID) {
-    case IDC_DRAG_COPY: return QCursor(Qt::DragCopyCursor);
-    case IDC_NODROP: return QCursor(Qt::ForbiddenCursor);
-    default: return QCursor(Qt::ArrowCursor);
+    case IDC_DRAG_COPY: return LoadCursorResource(nID, Qt::DragCopyCursor);
+    case IDC_NODROP: return LoadCursorResource(nID, Qt::ForbiddenCursor);
+    default: return LoadCursorResource(nID, Qt::ArrowCursor);
     }
 }
 

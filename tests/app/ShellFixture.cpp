@@ -7,6 +7,7 @@
 #include "plan/PlanView.h"
 #include "platform/CmdTarget.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/base/TickCount.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
 
@@ -119,6 +120,8 @@ CRecordingSceneLibrary::~CRecordingSceneLibrary()
 
 void ShellTest::SetUp()
 {
+    // The clock stands still unless a test moves it, so the splash stays until a test asks.
+    SetTickCountForTesting(0);
     ShellLog().clear();
     CShellFrame::s_painterAnswer = TRUE;
     CKvaDoc::s_strGround.clear();
@@ -131,6 +134,7 @@ void ShellTest::TearDown()
     m_app.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     InitProgramDir();
+    SetTickCountForTesting(std::nullopt);
 }
 
 BOOL ShellTest::Start(QStringList args)
