@@ -1,6 +1,7 @@
 #include "tests/app/ShellFixture.h"
 
 #include "app/doc/WriteSceneFile.h"
+#include "gallery/GallerySettings.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"
@@ -28,6 +29,15 @@ BOOL CShellFrame::PainterSaveModified()
 {
     ShellLog().push_back("painter");
     return s_painterAnswer;
+}
+
+void CShellFrame::ReapplyGallerySettings()
+{
+    CMainFrame::ReapplyGallerySettings();
+    if (s_nDriveStaysAway > 0) {
+        --s_nDriveStaysAway;
+        g_bGalleryDriveNotReady = TRUE;
+    }
 }
 
 void CShellFrame::StoreActiveLayout()
@@ -124,6 +134,7 @@ void ShellTest::SetUp()
     SetTickCountForTesting(0);
     ShellLog().clear();
     CShellFrame::s_painterAnswer = TRUE;
+    CShellFrame::s_nDriveStaysAway = 0;
     CKvaDoc::s_strGround.clear();
     CKvaDoc::s_strGroundPath.clear();
     CKvaApp::s_nWebClassCache = -1;
