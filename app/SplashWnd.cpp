@@ -4,12 +4,37 @@
 #include "platform/base/TickCount.h"
 #include "res/resource.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
 CSplashWnd* g_pSplashWnd = nullptr;
 uint64_t g_dwSplashEndTick = 0;
+
+namespace {
+
+// A modal window that opens while the splash shows (a question during start-up, before the
+// frame exists to be deactivated) closes the splash, which stays on top and would hide it.
+class CSplashCloser : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && g_pSplashWnd != nullptr && watched != g_pSplashWnd) {
+            if (auto* pWnd = qobject_cast<QWidget*>(watched); pWnd != nullptr && pWnd->isWindow() && pWnd->isModal())
+                delete g_pSplashWnd;
+        }
+        return false;
+    }
+};
+
+CSplashCloser& SplashCloser()
+{
+    static CSplashCloser closer;
+    return closer;
+}
+
+} // namespace
 
 CSplashWnd::CSplashWnd()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -29,12 +54,14 @@ CSplashWnd::CSplashWnd()
     }
     g_pSplashWnd = this;
     g_dwSplashEndTick = GetTickCount64() + kSplashMinimumTime;
+    QCoreApplication::instance()->installEventFilter(&SplashCloser());
 }
 
 CSplashWnd::~CSplashWnd()
 {
     if (g_pSplashWnd == this)
         g_pSplashWnd = nullptr;
+    QCoreApplication::instance()->removeEventFilter(&SplashCloser());
 }
 
 BOOL CSplashWnd::LoadSplashBitmap()

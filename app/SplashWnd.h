@@ -10,7 +10,7 @@
 // The splash window: the program's picture, centred on the screen while the program starts.
 // It never takes the focus, so showing it does not deactivate the frame. It closes (the
 // object is deleted) at the first idle pass from its end time on, or earlier when the frame
-// is deactivated by another window.
+// is deactivated by another window or a modal window opens.
 class CSplashWnd : public QWidget {
 public:
     // Shows the picture at once, centred on the primary screen, and starts the time; without

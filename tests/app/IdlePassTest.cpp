@@ -5,6 +5,7 @@
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
 #include "app/doc/UpdateHint.h"
+#include "gallery/GalleryBar.h"
 #include "gallery/GallerySettings.h"
 #include "platform/IdleTask.h"
 #include "platform/base/TickCount.h"
@@ -64,7 +65,15 @@ protected:
         kits.SetRecommendedKit(kits.GetKit(1));
     }
 
-    int RefreshCount() { return m_app->Frame()->m_wndScenesBar.m_nRefreshPreviewsCount; }
+    // The preview rebuilds of every gallery bar of the frame.
+    std::vector<int> RefreshCounts()
+    {
+        std::vector<int> counts;
+        for (CControlBar* bar : m_app->Frame()->GetControlBars())
+            if (auto* gallery = dynamic_cast<CGalleryBar*>(bar))
+                counts.push_back(gallery->m_nRefreshPreviewsCount);
+        return counts;
+    }
 
     CHintCounter m_counter;
 };
@@ -73,13 +82,15 @@ TEST_F(IdlePassTest, YesSwitchesTheEngineRefreshesThePreviewsAndTellsTheViewsOnc
 {
     TwoKits();
     CRenderKitList& kits = GetRenderKitList();
-    const int refreshes = RefreshCount();
+    std::vector<int> refreshes = RefreshCounts();
+    ASSERT_EQ(refreshes.size(), 6u);
     m_prompts.ExpectMessageBox(kResetEngine, IDYES);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_EQ(kits.GetCurrentKit(), kits.GetKit(1));
     EXPECT_EQ(kits.GetRecommendedKit(), kits.GetKit(1));
-    EXPECT_EQ(RefreshCount(), refreshes + 1);
-    EXPECT_EQ(m_app->Frame()->m_wndObjectsBar.m_nRefreshPreviewsCount, refreshes + 1);
+    for (int& count : refreshes)
+        ++count;
+    EXPECT_EQ(RefreshCounts(), refreshes);
     EXPECT_EQ(m_counter.Count(kHintRenderEngine), 1);
     EXPECT_FALSE(m_app->OnIdle(1));  // asked once
     EXPECT_EQ(m_prompts.Received().size(), 1u);
@@ -107,12 +118,12 @@ TEST_F(IdlePassTest, AFailedSwitchKeepsTheEngineAndSendsNoHint)
     TwoKits();
     CRenderKitList& kits = GetRenderKitList();
     std::filesystem::remove(Path("kits/b.so"));
-    const int refreshes = RefreshCount();
+    const std::vector<int> refreshes = RefreshCounts();
     m_prompts.ExpectMessageBox(kResetEngine, IDYES);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_EQ(kits.GetCurrentKit(), kits.GetKit(0));
     EXPECT_EQ(kits.GetRecommendedKit(), kits.GetKit(0));
-    EXPECT_EQ(RefreshCount(), refreshes);
+    EXPECT_EQ(RefreshCounts(), refreshes);
     EXPECT_EQ(m_counter.Count(kHintRenderEngine), 0);
 }
 

@@ -15,10 +15,12 @@
 #include "tests/support/gui/TestArtifacts.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 
 #include <sys/stat.h>
@@ -262,6 +264,23 @@ TEST_F(SplashTipTest, TheSplashClosesWhenAnotherWindowDeactivatesTheFrame)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_EQ(g_pSplashWnd, nullptr);
     Finish();
+}
+
+// A question asked while the splash shows (here before any frame exists) is never hidden
+// under it.
+TEST_F(SplashTipTest, AModalWindowOpeningClosesTheSplash)
+{
+    new CSplashWnd;
+    ASSERT_NE(g_pSplashWnd, nullptr);
+    QWidget plain;
+    plain.show();  // not modal: the splash stays
+    QApplication::processEvents();
+    EXPECT_NE(g_pSplashWnd, nullptr);
+
+    QDialog question;
+    QTimer::singleShot(0, &question, [&question] { question.reject(); });
+    question.exec();
+    EXPECT_EQ(g_pSplashWnd, nullptr);
 }
 
 } // namespace
