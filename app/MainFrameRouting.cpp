@@ -45,6 +45,7 @@ BEGIN_COMMAND_TABLE(CMainFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_FACE_GO_TO, OnUpdateFaceDefault)
     ON_UPDATE_COMMAND_UI(ID_FACE_MAP_TEXTURE, OnUpdateFaceDefault)
     ON_UPDATE_COMMAND_UI(ID_FACE_EDIT_TEXTURE, OnUpdateFaceDefault)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_LAYOUT, OnUpdateLayoutPane)
 END_COMMAND_TABLE()
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -93,6 +94,14 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (InRange(nID, ID_SCENE_TREE_FIRST, ID_SCENE_TREE_LAST)) {
         CSceneView* view = m_wndSceneTreeBar.GetSceneView();
         return m_wndSceneTreeBar.IsVisible() && view != nullptr && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+
+    // The status panes belong to the main view and the frame: nothing further down the route
+    // fills them, and a pane neither answers shows nothing.
+    if (InRange(nID, ID_INDICATOR_LAYOUT, ID_INDICATOR_BUSY)) {
+        if (m_nCurrentView >= 0 && OwnCmdMsg(m_viewTable[m_nCurrentView].pTarget, nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     }
 
     // Every other command: the main view's own handlers, the document, the frame's own

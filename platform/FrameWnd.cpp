@@ -24,6 +24,7 @@
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -625,4 +626,15 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     for (CControlBar* bar : m_listControlBars)
         if (auto* toolBar = dynamic_cast<CToolBar*>(bar); toolBar != nullptr && bar->IsVisible())
             UpdateControlActions(toolBar->GetToolBarCtrl()->actions(), this, TRUE);
+    // The status bar's panes other than the message pane: a pane whose update nobody enables
+    // shows nothing.
+    if (CStatusBar* bar = GetMessageBar()) {
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            const UINT id = bar->GetItemID(i);
+            if (id == 0)
+                continue;
+            CCmdUI ui = CCmdUI::ForStatusPane(bar->GetPane(i), id);
+            ui.DoUpdate(this, TRUE);
+        }
+    }
 }

@@ -73,6 +73,7 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+#define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
 // Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
 #define IDC_DRAG_MOVE 198
@@ -197,6 +198,10 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_ZOOM_IN 40005
+#define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_FACE_GO_TO 40131
@@ -289,14 +294,15 @@
 #define IDS_MAKER_URL 61365
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
+#define IDS_MAKER_NOTICE 61368
 
 // ---- Layouts -----------------------------------------------------------------------------
 
 // The built-in layouts' names are the strings 132 "Normal", 133 "Professional", 134 "Simple".
 #define IDS_PREVENT_DOCKING 142
 #define IDS_USER_LAYOUT_NAME 61356
-#define IDS_LAYOUT_EXPORTED 61368
-#define IDS_LAYOUT_EXPORT_FAILED 61369
+#define IDS_LAYOUT_EXPORTED 61369
+#define IDS_LAYOUT_EXPORT_FAILED 61370
 #define IDD_LAYOUTS 157
 #define IDD_LAYOUT_NAME 158
 #define IDC_LAYOUT_LIST 1012
