@@ -61,16 +61,7 @@ CDockBarEx::CDockBarEx(CFrameWnd* pFrame, UINT nID) : m_pFrame(pFrame), m_nID(nI
 
 Qt::DockWidgetArea CDockBarEx::GetArea() const
 {
-    switch (m_nID) {
-    case AFX_IDW_DOCKBAR_TOP:
-        return Qt::TopDockWidgetArea;
-    case AFX_IDW_DOCKBAR_LEFT:
-        return Qt::LeftDockWidgetArea;
-    case AFX_IDW_DOCKBAR_RIGHT:
-        return Qt::RightDockWidgetArea;
-    default:
-        return Qt::BottomDockWidgetArea;
-    }
+    return DockAreaFromDockBarId(m_nID);
 }
 
 Qt::Orientation CDockBarEx::Along() const
@@ -176,7 +167,6 @@ std::vector<uint32_t> CDockBarEx::GetContent() const
                && m_pFrame->dockWidgetArea(bar) == GetArea();
     };
     double lastKey = -1;
-    int standalone = 0;
     for (const std::vector<uint32_t>& oldRow : SplitDockRows(m_list)) {
         // The new row that holds the old row's visible bars.
         const CRow* anchor = nullptr;
@@ -194,7 +184,6 @@ std::vector<uint32_t> CDockBarEx::GetContent() const
                     entries.push_back(entry);
             if (entries.empty())
                 continue;
-            ++standalone;
             lastKey += 1.0 / 1024;
             rows.push_back({0, 0, {}, entries, lastKey});
             continue;
@@ -211,7 +200,6 @@ std::vector<uint32_t> CDockBarEx::GetContent() const
                 at = entries.insert(at, entry) + 1;
         }
     }
-    (void)standalone;
     std::stable_sort(rows.begin(), rows.end(), [](const CRow& a, const CRow& b) { return a.key < b.key; });
     std::vector<std::vector<uint32_t>> lists;
     for (const CRow& row : rows)
@@ -235,11 +223,6 @@ void CDockBarEx::OnBarFloated(UINT nBarID)
     for (uint32_t& entry : m_list)
         if (entry == nBarID)
             entry = kPlaceholderFlag | nBarID;
-}
-
-void CDockBarEx::OnBarDocked(UINT nBarID)
-{
-    RemovePlaceholder(nBarID);
 }
 
 void CDockBarEx::RemovePlaceholder(UINT nBarID)

@@ -39,10 +39,8 @@ public:
     void ResetBars();
 
     // Following the user: a bar floated out of the site leaves a placeholder at its place; a
-    // bar docked into a site loses its placeholders there and in the site it was docked in
-    // last (nPreviousSite).
+    // bar docked into a site loses its placeholder there and in the site it floated from.
     void OnBarFloated(UINT nBarID);
-    void OnBarDocked(UINT nBarID);
     void RemovePlaceholder(UINT nBarID);
     // Takes the content as it is now as the list.
     void Refresh() { m_list = GetContent(); }

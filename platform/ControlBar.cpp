@@ -40,21 +40,6 @@ protected:
     }
 };
 
-UINT SiteOfArea(Qt::DockWidgetArea area)
-{
-    switch (area) {
-    case Qt::TopDockWidgetArea:
-        return AFX_IDW_DOCKBAR_TOP;
-    case Qt::BottomDockWidgetArea:
-        return AFX_IDW_DOCKBAR_BOTTOM;
-    case Qt::LeftDockWidgetArea:
-        return AFX_IDW_DOCKBAR_LEFT;
-    case Qt::RightDockWidgetArea:
-        return AFX_IDW_DOCKBAR_RIGHT;
-    default:
-        return 0;
-    }
-}
 
 CRect ToRect(const QRect& rect)
 {
@@ -152,7 +137,7 @@ CDockControlBar::CDockControlBar()
     // The title follows the window title, and closing from the title bar only hides the bar.
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
-        if (const UINT site = SiteOfArea(area); site != 0)
+        if (const UINT site = DockBarIdFromArea(area); site != 0)
             m_uMRUDockID = site;
     });
 }
@@ -307,4 +292,36 @@ Qt::DockWidgetArea DockAreaFromAlignment(DWORD dwStyle)
     if (dwStyle & CBRS_ALIGN_RIGHT)
         return Qt::RightDockWidgetArea;
     return Qt::NoDockWidgetArea;
+}
+
+UINT DockBarIdFromArea(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::TopDockWidgetArea:
+        return AFX_IDW_DOCKBAR_TOP;
+    case Qt::BottomDockWidgetArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    case Qt::LeftDockWidgetArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightDockWidgetArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+Qt::DockWidgetArea DockAreaFromDockBarId(UINT nDockBarID)
+{
+    switch (nDockBarID) {
+    case AFX_IDW_DOCKBAR_TOP:
+        return Qt::TopDockWidgetArea;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return Qt::BottomDockWidgetArea;
+    case AFX_IDW_DOCKBAR_LEFT:
+        return Qt::LeftDockWidgetArea;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return Qt::RightDockWidgetArea;
+    default:
+        return Qt::NoDockWidgetArea;
+    }
 }

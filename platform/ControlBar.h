@@ -157,3 +157,7 @@ private:
 // Bar styles to Qt's dock areas.
 Qt::DockWidgetAreas DockAreasFromStyle(DWORD dwDockStyle);
 Qt::DockWidgetArea DockAreaFromAlignment(DWORD dwStyle);
+// Dock bar ids (59419 top, 59420 left, 59421 right, 59422 bottom) and Qt's dock areas; 0 and
+// no area for anything else.
+UINT DockBarIdFromArea(Qt::DockWidgetArea area);
+Qt::DockWidgetArea DockAreaFromDockBarId(UINT nDockBarID);

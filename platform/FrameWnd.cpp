@@ -53,21 +53,6 @@ protected:
     }
 };
 
-Qt::DockWidgetArea AreaFromDockBarId(UINT nDockBarID)
-{
-    switch (nDockBarID) {
-    case AFX_IDW_DOCKBAR_TOP:
-        return Qt::TopDockWidgetArea;
-    case AFX_IDW_DOCKBAR_BOTTOM:
-        return Qt::BottomDockWidgetArea;
-    case AFX_IDW_DOCKBAR_LEFT:
-        return Qt::LeftDockWidgetArea;
-    case AFX_IDW_DOCKBAR_RIGHT:
-        return Qt::RightDockWidgetArea;
-    default:
-        return Qt::NoDockWidgetArea;
-    }
-}
 
 } // namespace
 
@@ -413,7 +398,7 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 void CFrameWnd::DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControlBar* pAfter)
 {
     auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
-    const Qt::DockWidgetArea area = AreaFromDockBarId(nDockBarID);
+    const Qt::DockWidgetArea area = DockAreaFromDockBarId(nDockBarID);
     if (dock == nullptr || area == Qt::NoDockWidgetArea)
         return;
     const bool hidden = dock->isHidden();
@@ -463,7 +448,7 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID)
 {
     if (pBar == nullptr)
         return;
-    Qt::DockWidgetArea area = AreaFromDockBarId(nDockBarID);
+    Qt::DockWidgetArea area = DockAreaFromDockBarId(nDockBarID);
     if (area == Qt::NoDockWidgetArea)
         area = DockAreaFromAlignment(pBar->GetBarStyle() & pBar->GetDockStyle());
     if (area == Qt::NoDockWidgetArea)
@@ -492,19 +477,7 @@ UINT CFrameWnd::GetDockBarID(CControlBar* pBar)
         return 0;
     if (dock->isFloating())
         return AFX_IDW_DOCKBAR_FLOAT;
-    const Qt::DockWidgetArea area = dockWidgetArea(dock);
-    switch (area) {
-    case Qt::TopDockWidgetArea:
-        return AFX_IDW_DOCKBAR_TOP;
-    case Qt::BottomDockWidgetArea:
-        return AFX_IDW_DOCKBAR_BOTTOM;
-    case Qt::LeftDockWidgetArea:
-        return AFX_IDW_DOCKBAR_LEFT;
-    case Qt::RightDockWidgetArea:
-        return AFX_IDW_DOCKBAR_RIGHT;
-    default:
-        return 0;
-    }
+    return DockBarIdFromArea(dockWidgetArea(dock));
 }
 
 CView* CFrameWnd::GetActiveView() const
