@@ -46,7 +46,7 @@ class CKvaApp : public CWinApp {
 
 public:
     // The most built-in layouts the layout manager keeps.
-    static constexpr size_t kMaxLayouts = 8;
+    static constexpr size_t kMaxLayouts = CLayoutList::kMaxBuiltIn;
     // The exit code of a run whose start-up failed.
     static constexpr int kStartupFailedExitCode = 1;
 
