@@ -15,6 +15,7 @@
 #include "tests/support/gui/ScriptedDialogs.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
@@ -570,6 +571,37 @@ TEST_F(LayoutShellTest, ManyLayoutsKeepTheirOwnCommands)
     EXPECT_EQ(List().GetActiveIndex(), 29);
     EXPECT_EQ(F().GetCurrentView(), static_cast<int>(before));
     EXPECT_EQ(F().m_wndScenesBar.IsVisible(), FALSE);
+}
+
+TEST_F(LayoutShellTest, TheExportWritesTheArrangementOrSaysWhyNot)
+{
+    ASSERT_TRUE(Start());
+    const QString previous = QDir::currentPath();
+    const QString folder = QPath("export");
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    m_prompts.ExpectMessageBox(QStringLiteral("The layout info was successfully stored into the 'Layout.bin'"), IDOK);
+    EXPECT_TRUE(Run(ID_LAYOUT_EXPORT));
+    QFile written(folder + QStringLiteral("/Layout.bin"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    CLayoutData layout;
+    ParseLayoutBlob(layout, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())});
+    ASSERT_TRUE(layout.IsLoaded());
+    for (const CLayoutBarInfo& info : layout.m_arrBarInfo)
+        EXPECT_TRUE(info.m_bLocked);
+    written.close();
+
+    // A folder in the way: the message names the file and the system's reason.
+    QFile::remove(folder + QStringLiteral("/Layout.bin"));
+    QDir().mkpath(folder + QStringLiteral("/Layout.bin"));
+    QFile blocked(folder + QStringLiteral("/Layout.bin"));
+    EXPECT_FALSE(blocked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    m_prompts.ExpectMessageBox(QStringLiteral("The layout info could not be stored into '%1':\n%2")
+                                   .arg(QDir::toNativeSeparators(folder + QStringLiteral("/Layout.bin")), blocked.errorString()),
+                               IDOK);
+    EXPECT_TRUE(Run(ID_LAYOUT_EXPORT));
+    QDir::setCurrent(previous);
 }
 
 TEST_F(LayoutShellTest, TheLayoutsDialog)
