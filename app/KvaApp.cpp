@@ -10,6 +10,7 @@
 #include "model/TextureSearchFolders.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DocManager.h"
 #include "platform/FileDialog.h"
 #include "platform/Messages.h"
@@ -23,7 +24,6 @@
 #include "view3d/RenderKitList.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QDesktopServices>
 
 #include <memory>
 
@@ -49,12 +49,6 @@ void InstallProgramTextureLoader()
     g_pProgramTextureLoader->GetSearchFolders().SetProgramFolder(GetProgramDir());
     CTextureLoader* loader = g_pProgramTextureLoader;
     GetRenderKitList().SetEndOfRunHook([loader] { loader->StopThread(); });
-}
-
-WebAddressOpener& CurrentWebAddressOpener()
-{
-    static WebAddressOpener opener;
-    return opener;
 }
 
 constexpr DWORD kHelpResourceBit = 0x20000;
@@ -108,13 +102,6 @@ CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd)
             request.dwData = kHelpControlBarsTopic;
     }
     return request;
-}
-
-WebAddressOpener SetWebAddressOpener(WebAddressOpener opener)
-{
-    WebAddressOpener previous = std::move(CurrentWebAddressOpener());
-    CurrentWebAddressOpener() = std::move(opener);
-    return previous;
 }
 
 int32_t CKvaApp::s_nWebClassCache = -1;
@@ -300,10 +287,7 @@ void CKvaApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 void CKvaApp::OnHelpWebPage(UINT nID)
 {
     const QUrl address(LoadString(nID == ID_HELP_PRODUCT_NEWS ? IDS_PRODUCT_URL : IDS_MAKER_URL));
-    if (const WebAddressOpener& opener = CurrentWebAddressOpener())
-        opener(address);
-    else
-        QDesktopServices::openUrl(address);
+    OpenDesktopUrl(address);
 }
 
 void CKvaApp::OnUpdateHelpWebPage(CCmdUI* pCmdUI)

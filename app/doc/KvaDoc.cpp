@@ -356,11 +356,20 @@ BOOL CKvaDoc::DoSave(const QString& path, BOOL bReplace)
     // Save As: the proposal is the path without its extension, with ".wrl"; the title gives
     // it when there is no path. Whatever the outcome, a FALSE result leaves the path as it
     // was, so a later Save never writes to a name the user did not choose.
+    // The Scenes gallery's folder and the title come first when the gallery shows its list.
+    const QString galleryFolder = s_proposeSaveFolder ? s_proposeSaveFolder() : QString();
     QString proposal = m_strPathName;
-    const qsizetype slash = proposal.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        proposal.truncate(dot);
+    if (!galleryFolder.isEmpty()) {
+        proposal = GetTitle();
+        if (const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.')); dot > 0)
+            proposal.truncate(dot);
+        proposal.prepend(galleryFolder);
+    } else {
+        const qsizetype slash = proposal.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.'));
+        if (dot > slash)
+            proposal.truncate(dot);
+    }
     if (!proposal.isEmpty())
         proposal += m_strDefaultExt;
     const QString previous = m_strPathName;

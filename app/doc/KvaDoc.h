@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/Geometry.h"
@@ -47,6 +49,10 @@ public:
 
     static void LoadSettings();
     static void SaveSettings();
+
+    // The folder Save As proposes (the Scenes gallery's shown folder, ending with "/"), empty
+    // when there is none; the frame installs it.
+    static inline std::function<QString()> s_proposeSaveFolder;
 
     // The beginner-mode blink: 0 when no blink timer runs, else 1 or 2 as it alternates.
     static int32_t s_nBlinkFlag;

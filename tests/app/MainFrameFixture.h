@@ -13,6 +13,7 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/app/FakeSceneLibrary.h"
 #include "tests/support/gui/PrivateProfile.h"
+#include "tests/support/gui/ProgramFolder.h"
 #include "tests/support/gui/RecordingHandler.h"
 
 #include <QtTest/QTest>
@@ -133,6 +134,7 @@ protected:
     // Runs the command the way a menu (code 0) or a key (code 1) does.
     BOOL Run(UINT nID, UINT nCode = CMD_CODE_MENU) { return AfxDispatchCommand(&Frame(), nID, nCode); }
 
+    CPrivateProgramFolder m_programFolder;
     CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CFakeSceneLibrary m_library;
