@@ -2,6 +2,7 @@
 
 #include "platform/IdleTask.h"
 #include "app/doc/KvaDoc.h"
+#include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
 #include "app/doc/SceneIoLock.h"
@@ -127,6 +128,8 @@ END_COMMAND_TABLE()
 
 CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
 {
+    // The windows' own settings take their places in the order.
+    RegisterFrameSettingsSteps(*this);
 }
 
 CKvaApp::~CKvaApp()

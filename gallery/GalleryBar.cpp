@@ -802,10 +802,12 @@ void CGalleryBar::RecalcLayout()
         return;
     const QRect r = m_pContents->rect();
     if (m_btnProperties != nullptr && m_wndMessage != nullptr) {
-        const QFontMetrics metrics(m_fontMessage);
+        // The dialog base units are those of the application's font; the button is never
+        // narrower than its text.
+        const QFontMetrics metrics(QApplication::font());
         const int baseX = std::max(1, metrics.averageCharWidth());
         const int baseY = std::max(1, metrics.height());
-        const int w = 10 * baseX;
+        const int w = std::max(10 * baseX, m_btnProperties->sizeHint().width());
         const int h = 3 * baseY / 2;
         const int left = r.left();
         const int right = r.left() + r.width();
@@ -827,13 +829,14 @@ void CGalleryBar::RecalcLayout()
         const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         m_wndTabs.setGeometry(r.left() + client.left(), r.top() + client.top() + client.height(), client.width(), extent);
         if (m_pList->isHidden()) {
-            const bool focusInOther = std::any_of(Lists().begin(), Lists().end(), [this](CGalleryBox* list) {
+            const std::vector<CGalleryBox*> lists = Lists();
+            const bool focusInOther = std::any_of(lists.begin(), lists.end(), [this](CGalleryBox* list) {
                 return list != m_pList && list->hasFocus();
             });
             m_pList->show();
             if (focusInOther)
                 m_pList->setFocus(Qt::OtherFocusReason);
-            for (CGalleryBox* list : Lists())
+            for (CGalleryBox* list : lists)
                 if (list != m_pList && !list->isHidden())
                     list->hide();
         }

@@ -82,6 +82,8 @@ protected:
         CKvaDoc::s_strGroundPath.clear();
         m_doc = std::make_unique<CLoggingDoc>(m_log);
         ASSERT_TRUE(m_doc->NewDocument());
+        // The galleries show the folders of the private program folder.
+        SetDefaultGallerySettings(g_GallerySettings);
     }
 
     void TearDown() override
@@ -92,6 +94,10 @@ protected:
         m_frame.reset();
         m_doc.reset();
         m_app.reset();
+        for (CGallerySettings& settings : g_GallerySettings) {
+            settings = CGallerySettings();
+            settings.Bookmark.clear();
+        }
     }
 
     // Builds the frame; FALSE when its creation failed.
