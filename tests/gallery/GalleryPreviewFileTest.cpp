@@ -253,3 +253,51 @@ TEST_F(GalleryPreviewFileTest, AFailedWriteLeavesNoFile)
 
 } // namespace
 } // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+// The fuzz target's seeds are exactly what the writer writes.
+TEST(GalleryPreviewSeedTest, SeedsAreTheWritersFiles)
+{
+    struct Seed {
+        const char* name;
+        int kind;
+        bool twoState;
+        QSize image;
+        bool record;
+    };
+    const Seed seeds[] = {
+        {"one_state.gpi", 0, false, {16, 12}, true},
+        {"two_state.gpi", 0, true, {16, 12}, true},
+        {"picture_small.gpi", 2, false, {9, 5}, true},
+        {"no_record.gpi", 2, true, {16, 12}, false},
+    };
+    const PreviewItemWriter record = [](CBinaryWriter& out) {
+        for (uint32_t v : {1u, 2u, 3u})
+            out.WriteU32(v);
+    };
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const int w = seed.image.width();
+        const int h = seed.image.height();
+        QImage image(w, seed.twoState ? 2 * h : h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb item = qRgb((x * 16) & 0xFF, (y * 20) & 0xFF, 0x40);
+                const bool background = seed.twoState && (x < 2 || x >= w - 2);
+                image.setPixel(x, y, background ? qRgb(255, 255, 255) : item);
+                if (seed.twoState)
+                    image.setPixel(x, y + h, background ? qRgb(0, 0, 128) : item);
+            }
+        const auto bytes = EncodePreviewFile({seed.kind, QSize(16, 12), seed.twoState, {}, {}}, image,
+                                             seed.record ? &record : nullptr);
+        ASSERT_TRUE(bytes);
+        std::ifstream in(std::string(VIREON_FUZZ_CORPUS "/gallery_preview/") + seed.name, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file, *bytes);
+    }
+}
+
+} // namespace
+} // namespace vireon::test
