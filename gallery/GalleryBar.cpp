@@ -189,7 +189,7 @@ QString CGalleryBar::GetItemFolder() const
 std::vector<CGalleryBox*> CGalleryBar::Lists() const
 {
     std::vector<CGalleryBox*> lists;
-    if (m_wndTabs.IsWindow()) {
+    if (m_bTabs) {
         for (int i = 0; i < m_wndTabs.GetItemCount(); ++i)
             if (auto* list = static_cast<CGalleryBox*>(m_wndTabs.GetItemText(i)))
                 lists.push_back(list);
@@ -449,13 +449,18 @@ BOOL CGalleryBar::CreateContents()
         }
         m_pList = list;
     } else {
-        m_wndTabs.Create(TSS_FIXEDHEIGHT | TSS_SCROLLBAR, QRect(), m_pContents, ID_GALLERY_TABS);
-        m_wndTabs.SetOwner(this);
-        if (QScrollBar* bar = m_wndTabs.GetScrollBarCtrl())
-            QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int value) {
-                if (m_pList != nullptr && m_pList->GetScrollBar()->value() != value)
-                    m_pList->GetScrollBar()->setValue(value);
-            });
+        // The strip is made once and kept; out of category mode it is empty and hidden. Its
+        // scroll bar drives the shown list.
+        if (m_wndTabs.parentWidget() == nullptr) {
+            m_wndTabs.Create(TSS_FIXEDHEIGHT | TSS_SCROLLBAR, QRect(), m_pContents, ID_GALLERY_TABS);
+            m_wndTabs.SetOwner(this);
+            if (QScrollBar* bar = m_wndTabs.GetScrollBarCtrl())
+                QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int value) {
+                    if (m_pList != nullptr && m_pList->GetScrollBar()->value() != value)
+                        m_pList->GetScrollBar()->setValue(value);
+                });
+        }
+        m_bTabs = TRUE;
     }
     try {
         m_hWake = std::make_unique<CEvent>(CEvent::ResetMode::kAuto, true);
@@ -472,10 +477,12 @@ void CGalleryBar::DestroyContents()
 {
     {
         std::lock_guard lock(m_lock);
-        if (m_wndTabs.IsWindow()) {
+        if (m_bTabs) {
             std::vector<CGalleryBox*> lists = Lists();
-            m_wndTabs.DestroyWindow();
+            m_bTabs = FALSE;
             m_pList = nullptr;
+            m_wndTabs.DeleteAllItems();
+            m_wndTabs.hide();
             for (CGalleryBox* list : lists)
                 delete list;
         } else if (m_pList != nullptr) {
@@ -495,7 +502,7 @@ void CGalleryBar::DestroyContents()
 
 void CGalleryBar::StoreBookmark()
 {
-    if (!m_wndTabs.IsWindow())
+    if (!m_bTabs)
         return;
     if (CGallerySettings* settings = FindSettings(); settings != nullptr && m_pList != nullptr)
         settings->Bookmark = m_pList->Folder;
@@ -541,7 +548,7 @@ void CGalleryBar::ListFolderOnce()
             OnSyncItems(list, namesOf(sourceFiles));
         }
     };
-    if (!m_wndTabs.IsWindow()) {
+    if (!m_bTabs) {
         if (m_pList != nullptr)
             syncFolder(m_pList);
     } else {
@@ -592,12 +599,12 @@ void CGalleryBar::ListFolderOnce()
 bool CGalleryBar::IsMouseCaptured()
 {
     return QWidget::mouseGrabber() != nullptr || QGuiApplication::mouseButtons() != Qt::NoButton
-        || CurrentDragImage() != nullptr;
+        || CurrentDragImage != nullptr;
 }
 
 void CGalleryBar::OnAddCategory(const QString* pName, const QString* pFolder)
 {
-    if (IsMouseCaptured() || !m_wndTabs.IsWindow())
+    if (IsMouseCaptured() || !m_bTabs)
         return;
     if (pFolder == nullptr) {
         m_pList = static_cast<CGalleryBox*>(m_wndTabs.GetItemText(m_wndTabs.GetCurSel()));
@@ -628,7 +635,7 @@ void CGalleryBar::OnAddCategory(const QString* pName, const QString* pFolder)
 
 void CGalleryBar::OnRemoveCategory(int nTab)
 {
-    if (IsMouseCaptured() || !m_wndTabs.IsWindow())
+    if (IsMouseCaptured() || !m_bTabs)
         return;
     auto* list = static_cast<CGalleryBox*>(m_wndTabs.GetItemText(nTab));
     if (list == nullptr)
@@ -693,7 +700,7 @@ void CGalleryBar::OnCategoryOpen()
 
 void CGalleryBar::StepCategory(int nDirection)
 {
-    if (!m_wndTabs.IsWindow())
+    if (!m_bTabs)
         return;
     const int next = m_wndTabs.GetCurSel() + nDirection;
     if (next < 0 || next >= m_wndTabs.GetItemCount()) {
@@ -705,18 +712,26 @@ void CGalleryBar::StepCategory(int nDirection)
         m_pList->setFocus(Qt::OtherFocusReason);
 }
 
+BEGIN_COMMAND_TABLE(CGalleryBar, CCmdTarget)
+    ON_CONTROL(TSN_SELCHANGE, ID_GALLERY_TABS, OnTabSelChange)
+    ON_CONTROL(TSN_DBLCLK, ID_GALLERY_TABS, OnTabDblClk)
+END_COMMAND_TABLE()
+
+void CGalleryBar::OnTabSelChange()
+{
+    if (!m_bTabs)
+        return;
+    OnCategoryChange();
+    SyncScrollBar();
+}
+
+void CGalleryBar::OnTabDblClk()
+{
+    OnCategoryOpen();
+}
+
 BOOL CGalleryBar::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (nID == ID_GALLERY_TABS && (nCode == TSN_SELCHANGE || nCode == TSN_DBLCLK)) {
-        if (pHandlerInfo != nullptr)
-            return TRUE;
-        if (nCode == TSN_SELCHANGE)
-            OnCategoryChange();
-        else
-            OnCategoryOpen();
-        SyncScrollBar();
-        return TRUE;
-    }
     if (InstalledCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CViewBar::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -819,12 +834,12 @@ void CGalleryBar::RecalcLayout()
         return;
     }
     if (m_pList == nullptr) {
-        if (m_wndTabs.IsWindow())
+        if (m_bTabs)
             m_wndTabs.hide();
         return;
     }
     m_pList->setGeometry(r);
-    if (m_wndTabs.IsWindow()) {
+    if (m_bTabs) {
         const QRect client = m_pList->ClientArea();
         const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         m_wndTabs.setGeometry(r.left() + client.left(), r.top() + client.top() + client.height(), client.width(), extent);
@@ -851,7 +866,7 @@ void CGalleryBar::RecalcLayout()
 
 void CGalleryBar::SyncScrollBar()
 {
-    if (!m_wndTabs.IsWindow() || m_pList == nullptr)
+    if (!m_bTabs || m_pList == nullptr)
         return;
     QScrollBar* from = m_pList->GetScrollBar();
     QScrollBar* to = m_wndTabs.GetScrollBarCtrl();
@@ -1062,7 +1077,7 @@ int CGalleryBar::MakeItemPath(QString& path, const QString& name, const QString&
     if (bad(name))
         return -1;
     QString result = m_strMainFolder;
-    if (m_wndTabs.IsWindow()) {
+    if (m_bTabs) {
         if (bad(category))
             return -2;
         QString folder = category + QLatin1Char('/');
@@ -1181,7 +1196,7 @@ void CGalleryBar::OpenItem(void*, const QString& path)
 
 int CGalleryBar::QueryDrop(int, int, CDragImage* pDrag)
 {
-    return pDrag != nullptr && pDrag->m_pSourceWnd == this ? 3 : 1;
+    return pDrag != nullptr && pDrag->GetSource() == this ? DROP_MOVE : DROP_REFUSED;
 }
 
 void CGalleryBar::DoDrop(int, int, CDragImage*)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gallery/DragDropStandIn.h"
 #include "gallery/GalleryPreviewFile.h"
 #include "gallery/GallerySettings.h"
-#include "gallery/TabStripStandIn.h"
+#include "platform/DragImage.h"
 #include "platform/HandlerSlot.h"
+#include "platform/TabStrip.h"
 #include "platform/ViewBar.h"
 #include "platform/base/Event.h"
 
@@ -38,6 +38,8 @@ struct CGalleryItem {
 // the settings say so), each drawn as a preview cell with a title. Everything that depends on
 // the kind of file is a virtual operation that the six kinds override.
 class CGalleryBar : public CViewBar, public CHandlerSlot {
+    DECLARE_COMMAND_TABLE()
+
 public:
     explicit CGalleryBar(int nKind);
     ~CGalleryBar() override;
@@ -93,6 +95,8 @@ public:
     void StepCategory(int nDirection);
     void OnCategoryChange();
     void OnCategoryOpen();
+    // Whether the tab strip is in use (the gallery shows categories).
+    BOOL HasTabs() const { return m_bTabs; }
 
     // Cell metrics and layout.
     void CalcItemMetrics();
@@ -205,8 +209,12 @@ private:
     void SetTextureSearchFolders(bool bExists) const;
     std::list<std::shared_ptr<CGalleryItem>>::iterator FindItem(const CGalleryItem* pItem);
 
+    void OnTabSelChange();
+    void OnTabDblClk();
+
     int m_nKind;
     QWidget* m_pContents = nullptr;
+    BOOL m_bTabs = FALSE;
 };
 
 class CScenesBar : public CGalleryBar {

@@ -313,7 +313,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
     if (pBar->m_bSelectNew && firstNewIndex >= 0) {
         pBar->m_bSelectNew = FALSE;
         m_nSelection = firstNewIndex;
-        if (pBar->m_wndTabs.IsWindow())
+        if (pBar->HasTabs())
             for (int i = 0; i < pBar->m_wndTabs.GetItemCount(); ++i)
                 if (pBar->m_wndTabs.GetItemText(i) == this)
                     pBar->m_wndTabs.SetCurSel(i, TRUE);
@@ -457,7 +457,7 @@ void CGalleryBox::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const int hit = ItemFromPoint(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
-        if (QWidget::mouseGrabber() == nullptr && CurrentDragImage() == nullptr && hit >= 0)
+        if (QWidget::mouseGrabber() == nullptr && CurrentDragImage == nullptr && hit >= 0)
             SelectAndNotify(hit);
         return;
     }
@@ -475,7 +475,7 @@ void CGalleryBox::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
-        if (m_pBar != nullptr && m_pBar->m_wndTabs.IsWindow())
+        if (m_pBar != nullptr && m_pBar->HasTabs())
             m_pBar->StepCategory(event->key() == Qt::Key_PageUp ? -1 : 1);
         return;
     }
@@ -518,16 +518,15 @@ void CGalleryBox::wheelEvent(QWheelEvent* event)
     m_pScrollBar->setValue(m_pScrollBar->value() - steps / 120);
 }
 
-int CGalleryBox::OnQueryDrop(int x, int y, CDragImage* pDrag)
+int CGalleryBox::OnQueryDrop(const QPoint& pt, CDragImage* pDrag)
 {
-    return m_pBar != nullptr ? m_pBar->QueryDrop(x, y, pDrag) : 1;
+    return m_pBar != nullptr ? m_pBar->QueryDrop(pt.x(), pt.y(), pDrag) : DROP_REFUSED;
 }
 
-int CGalleryBox::OnDoDrop(int x, int y, CDragImage* pDrag)
+void CGalleryBox::OnDoDrop(const QPoint& pt, CDragImage* pDrag)
 {
     if (m_pBar != nullptr)
-        m_pBar->DoDrop(x, y, pDrag);
-    return 0;
+        m_pBar->DoDrop(pt.x(), pt.y(), pDrag);
 }
 
 BOOL CGalleryBox::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

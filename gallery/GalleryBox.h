@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gallery/DragDropStandIn.h"
+#include "platform/DragImage.h"
 #include "platform/HandlerSlot.h"
 #include "platform/View.h"
 
@@ -64,8 +64,8 @@ public:
     static int FrameWidth() { return 2; }
 
     // The drop protocol: the bar's answer, with the point in the list's client coordinates.
-    int OnQueryDrop(int x, int y, CDragImage* pDrag) override;
-    int OnDoDrop(int x, int y, CDragImage* pDrag) override;
+    int OnQueryDrop(const QPoint& pt, CDragImage* pDrag) override;
+    void OnDoDrop(const QPoint& pt, CDragImage* pDrag) override;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnUpdate(CView*, LPARAM, void*) override {}

@@ -8,6 +8,7 @@
 #include "gallery/GalleryBar.h"
 #include "gallery/GalleryBox.h"
 #include "res/resource.h"
+#include "tests/support/gui/TestArtifacts.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -101,7 +102,7 @@ TEST_F(GalleryEndToEndTest, BarsListTheirFoldersSwitchCategoriesAndReopenOnTheLa
     CGalleryBar& scenes = frame->m_wndScenesBar;
     for (CGalleryBar* bar : {&textures, &scenes})
         for (int i = 0; i < std::max(1, bar->m_wndTabs.GetItemCount()); ++i) {
-            CGalleryBox* list = bar->m_wndTabs.IsWindow() ? static_cast<CGalleryBox*>(bar->m_wndTabs.GetItemText(i))
+            CGalleryBox* list = bar->HasTabs() ? static_cast<CGalleryBox*>(bar->m_wndTabs.GetItemText(i))
                                                           : bar->m_pList;
             ASSERT_NE(list, nullptr);
             EXPECT_TRUE(list->Synced);
@@ -142,8 +143,7 @@ TEST_F(GalleryEndToEndTest, BarsListTheirFoldersSwitchCategoriesAndReopenOnTheLa
         painter.drawImage(0, 0, texturesImage);
         painter.drawImage(texturesImage.width(), 0, picturesImage);
     }
-    QDir().mkpath(QStringLiteral(VIREON_TEST_ARTIFACTS));
-    EXPECT_TRUE(picture.save(QStringLiteral(VIREON_TEST_ARTIFACTS "/gallery-bars.png")));
+    EXPECT_FALSE(WriteTestArtifact(picture, QStringLiteral("gallery-bars.png")).isEmpty());
 
     // The cells, where the bar computes them: the selected first entry and the unselected second.
     CGalleryBox& brick = *textures.m_pList;
