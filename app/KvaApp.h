@@ -33,7 +33,6 @@ struct CHelpRequest {
 //   bar 0xE801, or a bar 39000-39031, becomes the topic 0x18015 of the control bars.
 CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd);
 
-
 // The program's application object: the start-up sequence, the program folder, the command
 // line, the settings with their fixed order under the profile lock, the idle pass, the
 // application's commands (New, Open, the recent files, Exit, the Help items) and exit.

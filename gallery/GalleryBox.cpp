@@ -15,6 +15,10 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -35,6 +39,39 @@ TimePoint FileTime(const QString& path)
         return {};
     return std::chrono::file_clock::to_sys(time);
 }
+
+// The modification times of one folder's files, looked up by name relative to the folder, so
+// that a list of thousands of entries does not resolve the whole path for each.
+class CFolderTimes {
+public:
+    explicit CFolderTimes(const QString& folder)
+        : m_fd(folder.isEmpty() ? -1 : ::open(folder.toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          m_folder(folder)
+    {
+    }
+    ~CFolderTimes()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFolderTimes(const CFolderTimes&) = delete;
+    CFolderTimes& operator=(const CFolderTimes&) = delete;
+
+    TimePoint Time(const QString& name) const
+    {
+        if (m_fd < 0)
+            return FileTime(m_folder + name);
+        struct stat info {};
+        if (::fstatat(m_fd, name.toStdString().c_str(), &info, 0) != 0)
+            return {};
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(info.st_mtim.tv_sec)
+                                                                         + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    }
+
+private:
+    int m_fd;
+    QString m_folder;
+};
 
 bool LessNoCase(const QString& a, const QString& b)
 {
@@ -187,6 +224,8 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
     const bool listingSource = SourceItems != FALSE;
     const TimePoint now = std::chrono::system_clock::now();
 
+    const CFolderTimes mainTimes(mainBase);
+    const CFolderTimes sourceTimes(sourceBase);
     const int selectedBefore = m_nSelection;
     std::vector<Entry> kept;
     std::vector<TimePoint> times;
@@ -198,18 +237,21 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
         Entry& entry = m_entries[i];
         QString path;
         bool fromSource = false;
+        TimePoint time;
         if (entry.pItem != nullptr) {
             path = entry.pItem->strPath;
             fromSource = hasSource && StartsWithNoCase(path.toStdString(), sourceBase.toStdString());
+            time = FileTime(path);
         } else if (entry.bSource && hasSource) {
             path = sourceBase + entry.text;
             fromSource = true;
+            time = sourceTimes.Time(entry.text);
         } else {
             path = mainBase + entry.text;
+            time = mainTimes.Time(entry.text);
         }
         const auto found = lookup.constFind(entry.text);
         const bool among = found != lookup.constEnd() && !taken[found.value()];
-        const TimePoint time = FileTime(path);
         bool keep = true;
         if (!among) {
             if (fromSource == listingSource) {
@@ -248,7 +290,6 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
     // The new entries, merged in one pass: sorted by name or by time, each after the entries
     // that compare equal, so equal ones keep the order in which they were found.
     const bool newInSource = listingSource && hasSource;
-    const QString newBase = newInSource ? sourceBase : mainBase;
     struct NewEntry {
         QString text;
         TimePoint time;
@@ -261,7 +302,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
         // A name listed twice is added once.
         if (lookup.value(listed[i]) != i)
             continue;
-        added.push_back({listed[i], byDate ? FileTime(newBase + listed[i]) : TimePoint{}, i});
+        added.push_back({listed[i], byDate ? (newInSource ? sourceTimes : mainTimes).Time(listed[i]) : TimePoint{}, i});
     }
     auto before = [&](const NewEntry& a, const NewEntry& b) {
         if (!byDate)

@@ -353,10 +353,10 @@ BOOL CKvaDoc::DoSave(const QString& path, BOOL bReplace)
 {
     if (!path.isEmpty() && m_strPathName.endsWith(QStringLiteral(".wrl"), Qt::CaseInsensitive))
         return CDocument::DoSave(path, bReplace);
-    // Save As: the proposal is the path without its extension, with ".wrl"; the title gives
-    // it when there is no path. Whatever the outcome, a FALSE result leaves the path as it
-    // was, so a later Save never writes to a name the user did not choose.
-    // The Scenes gallery's folder and the title come first when the gallery shows its list.
+    // Save As: the proposal is the Scenes gallery's shown folder with the title when the
+    // gallery shows its list, else the path without its extension; then ".wrl". Whatever the
+    // outcome, a FALSE result leaves the path as it was, so a later Save never writes to a name
+    // the user did not choose.
     const QString galleryFolder = s_proposeSaveFolder ? s_proposeSaveFolder() : QString();
     QString proposal = m_strPathName;
     if (!galleryFolder.isEmpty()) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "app/doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/Geometry.h"
@@ -12,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 

@@ -56,6 +56,7 @@ std::unique_ptr<CGalleryBar> BarOn(const CFolder& folder, int sortBy)
     auto bar = std::make_unique<CGalleryBar>(kGalleryPictures);
     bar->m_strMainFolder = folder.dir.path() + QLatin1Char('/');
     bar->m_nSortBy = sortBy;
+    bar->m_sizePreview = QSize(64, 64);
     bar->m_bTitles = TRUE;
     bar->CalcItemMetrics();
     return bar;
@@ -110,6 +111,8 @@ void Paint(benchmark::State& state)
         list.render(&target);
         benchmark::DoNotOptimize(target.bits());
     }
+    // The cells drawn: only those in view get an item.
+    state.counters["drawn"] = static_cast<double>(bar->m_items.size());
 }
 
 } // namespace

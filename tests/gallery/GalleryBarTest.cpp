@@ -2,8 +2,10 @@
 
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
+#include "res/resource.h"
 #include "tests/support/ScopedModelGlobals.h"
 
 #include <QtCore/QCoreApplication>
@@ -224,8 +226,9 @@ TEST_F(GalleryBarTest, CellMetricsFollowTheTitleFonts)
         EXPECT_EQ(bar.m_fontTitle.has_value(), c.font);
         if (c.font) {
             EXPECT_EQ(bar.m_fontTitle->pointSize(), c.pointSize);
-            if (c.pointSize < 7)
+            if (c.pointSize < 7) {
                 EXPECT_EQ(bar.m_fontTitle->family(), QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).family());
+            }
         }
         EXPECT_EQ(bar.m_sizeCell, QSize(56, c.cellHeight));
     }
@@ -334,6 +337,27 @@ TEST_F(GalleryBarTest, CtrlPageKeysStepCategoriesAndBeepAtTheEnds)
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(bar->m_wndTabs.GetCurSel(), 1);
     SetMessageBeepRecorder(previous);
+}
+
+TEST_F(GalleryBarTest, DoubleClickedTabOpensTheCategorysFolder)
+{
+    m_temp.Put("Tex/Brick/a.bmp", "BM");
+    m_temp.Put("Tex/Wood/b.bmp", "BM");
+    auto bar = LiveBar(kGalleryTextures, Q(m_temp.Path("Tex")), TRUE);
+    std::vector<QUrl> opened;
+    const WebAddressOpener previous = SetWebAddressOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    bar->OnCmdMsg(ID_GALLERY_TABS, TSN_DBLCLK, nullptr, nullptr);
+    // With a source folder that holds the category, that folder opens instead.
+    m_temp.Put("Media/Brick/c.bmp", "BM");
+    bar->m_strSourceFolder = Q(m_temp.Path("Media")) + "/";
+    bar->OnCmdMsg(ID_GALLERY_TABS, TSN_DBLCLK, nullptr, nullptr);
+    SetWebAddressOpener(previous);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(Q(m_temp.Path("Tex")) + "/Brick/"));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(Q(m_temp.Path("Media")) + "/Brick/"));
 }
 
 TEST_F(GalleryBarTest, RefreshForgetsEveryPreviewAndAsksForAScan)
