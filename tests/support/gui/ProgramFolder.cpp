@@ -19,6 +19,9 @@ CPrivateProgramFolder::CPrivateProgramFolder(Content content)
     for (fs::directory_iterator it(testFolder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".so")
             fs::create_symlink(it->path(), Path(it->path().filename().string()), ec);
+    // What ships beside the program (tips, templates, ground scenes) is reached as data/.
+    if (fs::exists(testFolder / "data", ec))
+        fs::create_symlink(fs::canonical(testFolder / "data", ec), Path("data"), ec);
     if (content == Content::kGalleries) {
         Put("Scenes/Hall.wrl", "#VRML V2.0 utf8\n");
         Put("Textures/Sample/Stone.bmp", "BM");

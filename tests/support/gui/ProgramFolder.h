@@ -7,8 +7,8 @@
 namespace vireon::test {
 
 // A private program folder for a test that builds the main frame, so that no test touches the
-// gallery folders of the build's program folder: the render plug-ins of the test program's
-// folder are linked in, and, unless told otherwise, each gallery's folder holds one file (the
+// gallery folders of the build's program folder: the render plug-ins and the data folder of the
+// test program's folder are linked in, and, unless told otherwise, each gallery's folder holds one file (the
 // categorised galleries in a category "Sample"). The program folder points here while the
 // object lives and is restored afterwards.
 class CPrivateProgramFolder : public CTempFolder {
