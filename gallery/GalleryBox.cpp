@@ -231,7 +231,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
     std::vector<TimePoint> times;
     kept.reserve(m_entries.size());
     int selection = -1;
-    std::vector<std::pair<CGalleryItem*, QString>> changedPaths;
+    std::vector<QString> changedPaths;
     std::vector<CGalleryItem*> deleted;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
@@ -256,14 +256,14 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
         if (!among) {
             if (fromSource == listingSource) {
                 keep = false;
-                changedPaths.emplace_back(nullptr, path);
+                changedPaths.push_back(path);
             }
         } else {
             const bool changed = (!listingSource && fromSource) || (time > pBar->m_timeLastScan && time <= now);
             if (changed) {
                 if (entry.pItem != nullptr)
                     pBar->FreeItem(entry.pItem, FALSE);
-                changedPaths.emplace_back(nullptr, path);
+                changedPaths.push_back(path);
                 if (byDate || fromSource != listingSource)
                     keep = false;
             }
@@ -284,7 +284,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
     m_nSelection = selection;
     for (CGalleryItem* item : deleted)
         pBar->OnDeleteItem(this, item);
-    for (const auto& [item, path] : changedPaths)
+    for (const QString& path : changedPaths)
         pBar->ItemChanged(path);
 
     // The new entries, merged in one pass: sorted by name or by time, each after the entries
