@@ -3,7 +3,9 @@
 // optional: VIREON_HAVE_COIN).
 //
 // A: IndexedFaceSets with 1 M points and about 1 M quads in all, a Color per face and
-//    texture coordinates through texCoordIndex (over 50 MB of text), plain and gzip.
+//    texture coordinates through texCoordIndex (over 50 MB of text), plain and gzip. Its
+//    appearances name no texture file: a missing file would have Coin's side try to load it
+//    once per shape while ours reads through a cache that loads nothing.
 // B: Transforms each holding a Box shape with one DEF'd Appearance, at 2 000 and 20 000.
 //
 // Counters: MB/s and shapes/s; for ours also the peak live heap during the read (the input
@@ -96,7 +98,7 @@ std::string WorldA()
     char buf[96];
     for (int s = 0; s < kShapes; ++s) {
         text += "Transform { translation " + std::to_string(s * 110) + " 0 0 children Shape {\n";
-        text += " appearance Appearance { texture ImageTexture { url \"tile.jpg\" } }\n";
+        text += " appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n";
         text += " geometry IndexedFaceSet {\n  coord Coordinate { point [\n";
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
