@@ -1,10 +1,10 @@
 #include "app/KvaApp.h"
 
-#include "app/IdleTask.h"
-#include "app/KvaDoc.h"
+#include "platform/IdleTask.h"
+#include "app/doc/KvaDoc.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
-#include "app/SceneIoLock.h"
+#include "app/doc/SceneIoLock.h"
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "model/TextureSearchFolders.h"

@@ -1,19 +1,18 @@
 #include "app/MainFrame.h"
 
-#include "app/KvaDoc.h"
+#include "app/doc/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "plan/PlanRuler.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
+#include "res/FrameConstants.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
 #include <QtWidgets/QMenuBar>
 
 namespace {
-
-const UINT kToolBarResourceIds[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 0};
 
 // The status bar panes, in order; 0 is the message pane.
 const UINT kIndicators[] = {
@@ -91,10 +90,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     m_wndPaintView.hide();
 
     // The view table; the allowed and visible masks start equal.
-    m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, 0x9FF, 0x9FF, IDR_MENU_PLAN};
-    m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, 0x113D, 0x113D, IDR_MENU_TEXTURE_MAPPER};
-    m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, 0x273D, 0x273D, IDR_MENU_PAINTER};
-    m_nViewCount = 3;
+    m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, kPlanBarMask, kPlanBarMask, IDR_MENU_PLAN};
+    m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, kTextureMapperBarMask, kTextureMapperBarMask, IDR_MENU_TEXTURE_MAPPER};
+    m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, kPainterBarMask, kPainterBarMask, IDR_MENU_PAINTER};
+    m_nViewCount = kMainViewCount;
 
     // The eight view bars.
     for (int i = 0; i < 8; ++i) {

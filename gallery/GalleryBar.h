@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewBar.h"
+#include "platform/ViewBar.h"
 #include "gallery/GallerySettings.h"
 #include "platform/HandlerSlot.h"
 

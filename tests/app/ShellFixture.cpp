@@ -1,6 +1,6 @@
 #include "tests/app/ShellFixture.h"
 
-#include "app/WriteSceneFile.h"
+#include "app/doc/WriteSceneFile.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"

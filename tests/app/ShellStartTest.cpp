@@ -1,7 +1,7 @@
 // Start-up: the order of the steps, the document and frame it makes, and how it fails.
 #include "tests/app/ShellFixture.h"
 
-#include "app/WriteSceneFile.h"
+#include "app/doc/WriteSceneFile.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "platform/Profile.h"

@@ -1,10 +1,10 @@
-#include "app/WriteSceneFile.h"
+#include "app/doc/WriteSceneFile.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
 
-#include "app/SceneIoLock.h"
+#include "app/doc/SceneIoLock.h"
 #include "platform/Prompt.h"
 #include "res/resource.h"
 

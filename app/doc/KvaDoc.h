@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateHint.h"
+#include "app/doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/Geometry.h"
 #include "model/GroupNode.h"

@@ -1,9 +1,9 @@
 // The document on the real scene library: scene files written and read back, the fixtures'
 // cameras and compression, and the files the library rejects.
 
-#include "tests/app/KvaDocFixture.h"
+#include "tests/app/doc/KvaDocFixture.h"
 
-#include "app/WriteSceneFile.h"
+#include "app/doc/WriteSceneFile.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "tests/support/gui/ScriptedPrompts.h"

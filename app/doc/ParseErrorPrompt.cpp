@@ -1,4 +1,4 @@
-#include "app/ParseErrorPrompt.h"
+#include "app/doc/ParseErrorPrompt.h"
 
 #include <QtCore/QString>
 

@@ -1,4 +1,4 @@
-#include "app/SceneIoLock.h"
+#include "app/doc/SceneIoLock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/ShowSaveError.h"
+#include "app/doc/ShowSaveError.h"
 
 #include "libs/sceneio/SceneIo.h"
 #include "platform/Prompt.h"

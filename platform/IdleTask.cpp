@@ -1,4 +1,4 @@
-#include "app/IdleTask.h"
+#include "platform/IdleTask.h"
 
 #include <algorithm>
 #include <list>

@@ -1,5 +1,5 @@
 // The document's framework commands: Undo and Redo with their update handler, Save and Save As.
-#include "app/KvaDoc.h"
+#include "app/doc/KvaDoc.h"
 
 #include "model/UndoManager.h"
 #include "platform/CmdUI.h"

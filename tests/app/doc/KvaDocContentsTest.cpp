@@ -1,4 +1,4 @@
-#include "tests/app/KvaDocFixture.h"
+#include "tests/app/doc/KvaDocFixture.h"
 
 #include "model/ShapeDescription.h"
 #include "platform/StringTable.h"

@@ -1,4 +1,4 @@
-#include "app/DocumentHooks.h"
+#include "app/doc/DocumentHooks.h"
 
 #include <utility>
 

@@ -4,9 +4,9 @@
 // recorders for the music and the summary stamps, views that log every hint and a main window
 // that logs what the document asks of it.
 
-#include "app/DocumentHooks.h"
-#include "app/KvaDoc.h"
-#include "app/UpdateHint.h"
+#include "app/doc/DocumentHooks.h"
+#include "app/doc/KvaDoc.h"
+#include "app/doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"

@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/ParseErrorPrompt.h"
-#include "app/ReadSceneLocked.h"
-#include "app/SceneIoLock.h"
-#include "app/ShowSaveError.h"
-#include "app/WriteSceneFile.h"
+#include "app/doc/ParseErrorPrompt.h"
+#include "app/doc/ReadSceneLocked.h"
+#include "app/doc/SceneIoLock.h"
+#include "app/doc/ShowSaveError.h"
+#include "app/doc/WriteSceneFile.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "platform/StringTable.h"

@@ -1,6 +1,6 @@
-#include "app/ReadSceneLocked.h"
+#include "app/doc/ReadSceneLocked.h"
 
-#include "app/SceneIoLock.h"
+#include "app/doc/SceneIoLock.h"
 
 int ReadSceneLocked(CSceneNode* node, const char* path, SceneParseCallback callback)
 {

@@ -1,4 +1,4 @@
-#include "app/ViewBar.h"
+#include "platform/ViewBar.h"
 
 #include "platform/WndId.h"
 #include "res/resource.h"

@@ -1,4 +1,4 @@
-#include "tests/app/KvaDocFixture.h"
+#include "tests/app/doc/KvaDocFixture.h"
 
 #include "platform/StringTable.h"
 #include "res/resource.h"
