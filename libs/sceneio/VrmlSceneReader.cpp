@@ -159,6 +159,13 @@ private:
         if (m_ext)
             throw CExtMismatch{line};
     }
+    // A built top-level node's numbers are freed, unless this build may be undone and done
+    // again from the same document (our own files, on a mismatch).
+    void ReleaseBuilt(const CVrmlNode& node)
+    {
+        if (!m_ext)
+            ReleaseVrmlNumbers(node);
+    }
     void Link(CGroupNode& parent, std::unique_ptr<CSceneNode> child)
     {
         child->SetParent(&parent);
@@ -298,9 +305,12 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
             continue;
         }
         Child(*node, target, 1);
+        ReleaseBuilt(*node);
     }
     if (!shapes.empty())
         Faceset(shapes, nullptr, target, shapes[0]->line);
+    for (const CVrmlNode* shape : shapes)
+        ReleaseBuilt(*shape);
 }
 
 void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit)
