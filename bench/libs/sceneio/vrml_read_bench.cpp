@@ -9,7 +9,9 @@
 // B: Transforms each holding a Box shape with one DEF'd Appearance, at 2 000 and 20 000.
 //
 // Counters: MB/s and shapes/s; for ours also the peak live heap during the read (the input
-// buffer included) against the heap the finished graph holds, from a counting allocator.
+// buffer included) against the heap the finished graph holds, from a counting allocator. Faces,
+// holes and mappings come from the model's block pool, whose slabs bypass that allocator: the
+// bytes of the blocks it has handed out are counted instead.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include "fuzz/FuzzTextureCache.h"
 #include "libs/sceneio/Gzip.h"
 #include "libs/sceneio/SceneIoMemory.h"
+#include "model/BlockPool.h"
 #include "model/GroupNode.h"
 
 #ifdef VIREON_HAVE_COIN
@@ -39,11 +42,17 @@ namespace {
 std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
 
+// The live heap: the counted allocations and the pool's blocks in use.
+size_t Live()
+{
+    return g_live.load() + PoolBytesInUse();
+}
+
 void Count(void* p)
 {
     if (!p)
         return;
-    const size_t now = g_live += malloc_usable_size(p);
+    const size_t now = (g_live += malloc_usable_size(p)) + PoolBytesInUse();
     size_t peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
@@ -172,7 +181,7 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
     size_t peakOverInput = 0, graph = 0;
     for (auto _ : state) {
         // The input buffer is counted: a copy made inside the measured span.
-        const size_t before = g_live.load();
+        const size_t before = Live();
         g_peak = before;
         auto input = std::make_unique<std::string>(bytes);
         auto group = std::make_unique<CGroupNode>();
@@ -180,7 +189,7 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
         if (result < 0)
             state.SkipWithError("the read failed");
         input.reset();
-        graph = g_live.load() - before;
+        graph = Live() - before;
         peakOverInput = g_peak.load() - before;
         benchmark::DoNotOptimize(group.get());
         // Both sides are timed reading only, not tearing the graph down.

@@ -464,3 +464,27 @@ TEST(TextureTest, ALitFaceShowsAReplacedPictureShadedLikeANewOne)
     EXPECT_EQ(replaced.bytes, RenderScene(sceneWith(second), view).bytes);
     ExpectScene(sceneWith(second), view, 2500);
 }
+
+TEST(TextureTest, ALitFaceShowsTheSameTexelsShadedPixelByPixelAsFromItsShadedCopy)
+{
+    // The first frame shades each pixel's texel (the shade is new), the second makes the
+    // picture's shaded copy and the third draws from it: all three are the same picture.
+    const CTestTexture texture = OddTexture();
+    CTestScene scene;
+    scene.AddFace({{-1.0, -2.0, 0.0}, {1.0, -2.0, 0.0}, {1.0, 6.0, 0.0}, {-1.0, 6.0, 0.0}}, kGrey);
+    CTestScene::CFace& face = scene.faces.back();
+    face.texture = &texture;
+    face.mapVertexes = {face.outer[0], face.outer[1], face.outer[2]};
+    face.mapUv = {-0.3f, 0.2f, 1.4f, 0.2f, 1.4f, 4.6f};
+    CTestView view = SteepView();
+    view.light = true;
+    view.lightDirection = {0.2f, -0.6f, 0.7f};
+    CPluginRef<CPluginRenderer> renderer(CreatePluginObject<CPluginRenderer>(kRenderInterfaceRenderer));
+    CPluginMesh mesh(scene);
+    const CTestFrame perPixel = RenderFrame(renderer.get(), view, {&mesh});
+    const CTestFrame copyMade = RenderFrame(renderer.get(), view, {&mesh});
+    const CTestFrame fromCopy = RenderFrame(renderer.get(), view, {&mesh});
+    EXPECT_EQ(perPixel.bytes, copyMade.bytes);
+    EXPECT_EQ(perPixel.bytes, fromCopy.bytes);
+    ExpectScene(scene, view, 2000);
+}
