@@ -1,5 +1,6 @@
 #include "model/BlockPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -19,28 +20,39 @@ namespace {
 // Sizes up to kMaxSize, in steps of kStep, each have a pool.
 constexpr size_t kStep = 16;
 constexpr size_t kMaxSize = 256;
+constexpr size_t kSizes = kMaxSize / kStep;
 constexpr size_t kSlabBytes = size_t(64) << 10;
+// Each thread keeps up to kLocalBlocks free blocks of each size and trades them with the shared
+// pool kBatch at a time, so the common path takes no lock and no atomic operation (either would
+// wait for the stores of the copy in progress to reach memory).
+constexpr size_t kLocalBlocks = 64;
+constexpr size_t kBatch = 32;
 
-// The free blocks are kept in an array rather than threaded through the blocks: taking one
-// then reads the array, not the (cold) block, so copying a large face set does not wait on
-// memory once per item.
+// The shared free blocks of one size, kept in an array rather than threaded through the blocks:
+// taking them reads the array, not the (cold) blocks.
 class CSizePool {
 public:
-    void* Allocate(size_t blockSize)
+    // Moves up to count free blocks into out (making a slab when there are none); the count
+    // moved.
+    size_t Take(size_t blockSize, void** out, size_t count)
     {
         std::lock_guard lock(m_lock);
         if (m_free.empty())
             AddSlab(blockSize);
-        void* block = m_free.back();
-        m_free.pop_back();
-        return block;
+        const size_t n = std::min(count, m_free.size());
+        std::copy(m_free.end() - ptrdiff_t(n), m_free.end(), out);
+        m_free.resize(m_free.size() - n);
+        AddInUse(n * blockSize, true);
+        return n;
     }
-    void Free(void* block) noexcept
+    void Give(size_t blockSize, void* const* blocks, size_t count) noexcept
     {
         std::lock_guard lock(m_lock);
         // Room for every block of the pool's slabs is reserved when they are made.
-        m_free.push_back(block);
+        m_free.insert(m_free.end(), blocks, blocks + count);
+        AddInUse(count * blockSize, false);
     }
+    size_t InUse() const { return m_inUse.load(std::memory_order_relaxed); }
 
 private:
     // Adds a new slab's blocks to the free ones, the first block to be taken first.
@@ -56,25 +68,46 @@ private:
         for (size_t i = count; i-- > 0;)
             m_free.push_back(slab + i * blockSize);
     }
+    // Under the lock: a plain store suffices, the atomic only lets InUse read it at any time.
+    void AddInUse(size_t bytes, bool taken)
+    {
+        const size_t now = m_inUse.load(std::memory_order_relaxed);
+        m_inUse.store(taken ? now + bytes : now - bytes, std::memory_order_relaxed);
+    }
 
     std::mutex m_lock;
     std::vector<void*> m_free;
     std::vector<char*> m_slabs; // kept: blocks may be freed at any time, even at exit
+    std::atomic<size_t> m_inUse{0};
 };
 
 // Never destroyed: items freed by other objects' destructors at exit still find their pool.
 CSizePool* Pools()
 {
-    static CSizePool* pools = new CSizePool[kMaxSize / kStep];
+    static CSizePool* pools = new CSizePool[kSizes];
     return pools;
 }
 
-std::atomic<size_t> g_bytesInUse{0};
+// A thread's own free blocks. Trivially destructible, so it stays usable while the thread's
+// other objects are destroyed; CLocalFlush hands its blocks back when the thread ends.
+struct CLocalBlocks {
+    void* blocks[kSizes][kLocalBlocks];
+    size_t count[kSizes];
+    bool ended;
+};
+thread_local CLocalBlocks t_local;
 
-size_t RoundedSize(size_t size)
-{
-    return (size + kStep - 1) / kStep * kStep;
-}
+struct CLocalFlush {
+    ~CLocalFlush()
+    {
+        for (size_t k = 0; k < kSizes; ++k) {
+            Pools()[k].Give((k + 1) * kStep, t_local.blocks[k], t_local.count[k]);
+            t_local.count[k] = 0;
+        }
+        t_local.ended = true;
+    }
+};
+thread_local CLocalFlush t_flush;
 
 } // namespace
 
@@ -82,10 +115,19 @@ void* AllocatePoolBlock(size_t size)
 {
 #ifndef VIREON_POOL_OFF
     if (size > 0 && size <= kMaxSize) {
-        const size_t rounded = RoundedSize(size);
-        void* block = Pools()[rounded / kStep - 1].Allocate(rounded);
-        g_bytesInUse.fetch_add(rounded, std::memory_order_relaxed);
-        return block;
+        const size_t k = (size - 1) / kStep;
+        const size_t blockSize = (k + 1) * kStep;
+        CLocalBlocks& local = t_local;
+        if (local.count[k] == 0) {
+            if (local.ended) {
+                void* block = nullptr;
+                Pools()[k].Take(blockSize, &block, 1);
+                return block;
+            }
+            (void)&t_flush; // made on the thread's first refill, so that its end flushes
+            local.count[k] = Pools()[k].Take(blockSize, local.blocks[k], kBatch);
+        }
+        return local.blocks[k][--local.count[k]];
     }
 #endif
     return ::operator new(size);
@@ -97,9 +139,20 @@ void FreePoolBlock(void* block, size_t size) noexcept
         return;
 #ifndef VIREON_POOL_OFF
     if (size > 0 && size <= kMaxSize) {
-        const size_t rounded = RoundedSize(size);
-        Pools()[rounded / kStep - 1].Free(block);
-        g_bytesInUse.fetch_sub(rounded, std::memory_order_relaxed);
+        const size_t k = (size - 1) / kStep;
+        const size_t blockSize = (k + 1) * kStep;
+        CLocalBlocks& local = t_local;
+        if (local.ended) {
+            Pools()[k].Give(blockSize, &block, 1);
+            return;
+        }
+        if (local.count[k] == 0)
+            (void)&t_flush; // the thread now holds blocks: its end must hand them back
+        if (local.count[k] == kLocalBlocks) {
+            local.count[k] -= kBatch;
+            Pools()[k].Give(blockSize, local.blocks[k] + local.count[k], kBatch);
+        }
+        local.blocks[k][local.count[k]++] = block;
         return;
     }
 #endif
@@ -108,5 +161,10 @@ void FreePoolBlock(void* block, size_t size) noexcept
 
 size_t PoolBytesInUse()
 {
-    return g_bytesInUse.load(std::memory_order_relaxed);
+    size_t bytes = 0;
+#ifndef VIREON_POOL_OFF
+    for (size_t k = 0; k < kSizes; ++k)
+        bytes += Pools()[k].InUse();
+#endif
+    return bytes;
 }
