@@ -100,9 +100,10 @@ TexturedRunFunction ChooseScalarRun(bool keyed, bool shaded)
 // mapping) take the scalar rule lane by lane.
 constexpr double kWideLimit = 1073741824.0; // 2^30
 
-// Four texel coordinates wrapped into 0 .. size - 1: the floor less the nearest lower multiple
-// of the size. The multiple's quotient may be off by one either way from the product with the
-// inverse; the two corrections mend that, so the result is exact.
+// Four texel coordinates wrapped into 0 .. size - 1: the floor's low bits for a power of two,
+// else the floor less the nearest lower multiple of the size. That multiple's quotient may be
+// off by one either way from the product with the inverse; the two corrections mend that, so
+// the result is exact.
 __attribute__((target("avx2"))) inline __m128i WrapFour(__m256d t, __m256d size, __m256d inverse, int isize, int mask)
 {
     const __m256d limit = _mm256_set1_pd(kWideLimit);
@@ -114,6 +115,8 @@ __attribute__((target("avx2"))) inline __m128i WrapFour(__m256d t, __m256d size,
                               WrapTexel(lanes[2], isize, mask), WrapTexel(lanes[3], isize, mask));
     }
     const __m256d f = _mm256_floor_pd(t);
+    if (mask >= 0) // a power of two: the low bits of the floor
+        return _mm_and_si128(_mm256_cvttpd_epi32(f), _mm_set1_epi32(mask));
     const __m256d k = _mm256_floor_pd(_mm256_mul_pd(f, inverse));
     __m256d r = _mm256_sub_pd(f, _mm256_mul_pd(k, size));
     const __m256d zero = _mm256_setzero_pd();

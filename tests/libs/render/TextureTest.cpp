@@ -31,6 +31,18 @@ CTestTexture OddTexture()
     return texture;
 }
 
+// 8 x 4 texels, every one distinct: sizes that are powers of two wrap by their low bits.
+CTestTexture PowerOfTwoTexture()
+{
+    CTestTexture texture;
+    texture.width = 8;
+    texture.height = 4;
+    for (int y = 0; y < texture.height; ++y)
+        for (int x = 0; x < texture.width; ++x)
+            texture.rgb.push_back(Exact565(2 + 3 * x, 7 + 13 * y, 29 - 2 * x - 3 * y));
+    return texture;
+}
+
 // A quad in the plane z = zPlane from (x0, y0) to (x1, y1), counter-clockwise seen from +z,
 // mapped through its own first three vertices with the given pairs.
 void AddMappedQuad(CTestScene& scene, double x0, double y0, double x1, double y1, double zPlane,
@@ -93,6 +105,20 @@ TEST(TextureTest, AQuadFacingTheCameraShowsItsWrappedTexels)
     view.light = true;
     view.lightDirection = {0.3f, 0.5f, 0.8f};
     ExpectScene(scene, view, 2500); // texels shaded as the face colour would be
+}
+
+TEST(TextureTest, APowerOfTwoPictureWrapsBelowZeroAndAboveOneAsAnyOther)
+{
+    const CTestTexture texture = PowerOfTwoTexture();
+    for (const bool lit : {false, true}) {
+        CTestScene scene;
+        AddMappedQuad(scene, -1.5, -1.0, 1.5, 1.0, 0.0, kGrey, &texture, {-2.7f, -1.3f, 3.1f, -1.3f, 3.1f, 2.6f});
+        CTestView view = FrontView();
+        view.light = lit;
+        view.lightDirection = {-0.4f, 0.3f, 0.9f};
+        ExpectScene(scene, view, 2500);
+        ExpectScene(scene, SteepView(), 1000);
+    }
 }
 
 TEST(TextureTest, ImagesOfEveryDepthGiveTheSamePicture)
