@@ -19,28 +19,28 @@ uint32_t Exact565(int r, int g, int b)
     return Widen565(static_cast<uint16_t>(r << 11 | g << 5 | b));
 }
 
-// 7 x 5 texels, every one distinct.
-CTestTexture OddTexture()
+// Texels that are all distinct, for sizes up to 8 x 5.
+CTestTexture DistinctTexture(int width, int height)
 {
     CTestTexture texture;
-    texture.width = 7;
-    texture.height = 5;
+    texture.width = width;
+    texture.height = height;
     for (int y = 0; y < texture.height; ++y)
         for (int x = 0; x < texture.width; ++x)
             texture.rgb.push_back(Exact565(3 + 4 * x, 5 + 11 * y, 30 - 3 * x - y));
     return texture;
 }
 
-// 8 x 4 texels, every one distinct: sizes that are powers of two wrap by their low bits.
+// 7 x 5 texels.
+CTestTexture OddTexture()
+{
+    return DistinctTexture(7, 5);
+}
+
+// 8 x 4 texels: sizes that are powers of two wrap by their low bits.
 CTestTexture PowerOfTwoTexture()
 {
-    CTestTexture texture;
-    texture.width = 8;
-    texture.height = 4;
-    for (int y = 0; y < texture.height; ++y)
-        for (int x = 0; x < texture.width; ++x)
-            texture.rgb.push_back(Exact565(2 + 3 * x, 7 + 13 * y, 29 - 2 * x - 3 * y));
-    return texture;
+    return DistinctTexture(8, 4);
 }
 
 // A quad in the plane z = zPlane from (x0, y0) to (x1, y1), counter-clockwise seen from +z,
@@ -497,11 +497,7 @@ TEST(TextureTest, ALitFaceShowsTheSameTexelsShadedPixelByPixelAsFromItsShadedCop
     // picture's shaded copy and the third draws from it: all three are the same picture.
     const CTestTexture texture = OddTexture();
     CTestScene scene;
-    scene.AddFace({{-1.0, -2.0, 0.0}, {1.0, -2.0, 0.0}, {1.0, 6.0, 0.0}, {-1.0, 6.0, 0.0}}, kGrey);
-    CTestScene::CFace& face = scene.faces.back();
-    face.texture = &texture;
-    face.mapVertexes = {face.outer[0], face.outer[1], face.outer[2]};
-    face.mapUv = {-0.3f, 0.2f, 1.4f, 0.2f, 1.4f, 4.6f};
+    AddMappedQuad(scene, -1.0, -2.0, 1.0, 6.0, 0.0, kGrey, &texture, {-0.3f, 0.2f, 1.4f, 0.2f, 1.4f, 4.6f});
     CTestView view = SteepView();
     view.light = true;
     view.lightDirection = {0.2f, -0.6f, 0.7f};
