@@ -31,6 +31,9 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
+// Runs of up to this many pixels are filled without the span function.
+constexpr int kShortSpan = 6;
+
 // Writes pixels [0, n) of a row where the new depth is nearer than the stored one. Written
 // without branches so that the compiler vectorises it.
 [[gnu::always_inline]] inline void FillSpanBody(uint32_t* color, float* depth, int n, float q, float dq,
@@ -470,10 +473,17 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     const double d = n[0] * p0.x + n[1] * p0.y + n[2] * p0.z;
     if (!(d < 0.0) || !std::isfinite(d))
         return;
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0) || !std::isfinite(length))
+    // The length is positive and finite exactly when its square is.
+    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(squared > 0.0) || !std::isfinite(squared))
         return;
-    const double unit[3] = {n[0] / length, n[1] / length, n[2] / length};
+    // The unit normal only shades: unlit faces skip its root and divisions.
+    double unit[3] = {0, 0, 0};
+    if (m_lightOn) {
+        const double length = std::sqrt(squared);
+        for (int i = 0; i < 3; ++i)
+            unit[i] = n[i] / length;
+    }
 
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
     // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d.
@@ -537,6 +547,19 @@ void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
         const float q = static_cast<float>(q0 + dqdv * y + dqdu * x0);
+        // Short runs (small triangles) cost less written out here than through the vector loop.
+        if (x1 - x0 <= kShortSpan) {
+            uint32_t* c = color + row + x0;
+            float* d = depth + row + x0;
+            for (int i = 0; i < x1 - x0; ++i) {
+                const float z = q + dq * static_cast<float>(i);
+                if (z > d[i]) {
+                    d[i] = z;
+                    c[i] = pixel;
+                }
+            }
+            return;
+        }
         m_fillSpan(color + row + x0, depth + row + x0, x1 - x0, q, dq, pixel);
     });
 }
