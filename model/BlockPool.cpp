@@ -81,10 +81,18 @@ private:
     std::atomic<size_t> m_inUse{0};
 };
 
+// The pools once made, for PoolBytesInUse: a heap count that asks it while the pools are being
+// made (their own allocation) finds none yet instead of making them again.
+std::atomic<CSizePool*> g_pools{nullptr};
+
 // Never destroyed: items freed by other objects' destructors at exit still find their pool.
 CSizePool* Pools()
 {
-    static CSizePool* pools = new CSizePool[kSizes];
+    static CSizePool* pools = [] {
+        CSizePool* made = new CSizePool[kSizes];
+        g_pools.store(made, std::memory_order_release);
+        return made;
+    }();
     return pools;
 }
 
@@ -162,9 +170,8 @@ void FreePoolBlock(void* block, size_t size) noexcept
 size_t PoolBytesInUse()
 {
     size_t bytes = 0;
-#ifndef VIREON_POOL_OFF
-    for (size_t k = 0; k < kSizes; ++k)
-        bytes += Pools()[k].InUse();
-#endif
+    if (const CSizePool* pools = g_pools.load(std::memory_order_acquire))
+        for (size_t k = 0; k < kSizes; ++k)
+            bytes += pools[k].InUse();
     return bytes;
 }
