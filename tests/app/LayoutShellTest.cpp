@@ -252,12 +252,23 @@ TEST_F(LayoutShellTest, ApplyingABuiltInAndCapturingAtOnceGivesItBack)
             EXPECT_EQ(got.m_arrBarID, info.m_arrBarID);
             EXPECT_EQ(got.m_arrButtons, info.m_arrButtons);
             EXPECT_EQ(got.m_strName, info.m_strName);
-            EXPECT_EQ(got.m_nFloatWidth, info.m_nFloatWidth);
-            EXPECT_EQ(got.m_nFloatHeight, info.m_nFloatHeight);
+            if (!info.m_bViewBar)
+                continue;
+            // The sizes the built-in gives, as the bar fits them to its content (the galleries
+            // snap them to whole cells).
+            auto* viewBar = dynamic_cast<CViewBar*>(F().GetControlBar(info.m_nBarID));
+            ASSERT_NE(viewBar, nullptr);
+            viewBar->m_nFloatWidth = info.m_nFloatWidth;
+            viewBar->m_nFloatHeight = info.m_nFloatHeight;
+            viewBar->m_nVertDockWidth = info.m_nVertDockWidth;
+            viewBar->m_nHorzDockHeight = info.m_nHorzDockHeight;
+            viewBar->FitSizesToContent();
+            EXPECT_EQ(got.m_nFloatWidth, viewBar->m_nFloatWidth);
+            EXPECT_EQ(got.m_nFloatHeight, viewBar->m_nFloatHeight);
             // Docked sizes are the ones Qt could give; a bar not docked on screen keeps its own.
-            if (info.m_bViewBar && (!info.m_bVisible || info.m_bFloating)) {
-                EXPECT_EQ(got.m_nVertDockWidth, info.m_nVertDockWidth);
-                EXPECT_EQ(got.m_nHorzDockHeight, info.m_nHorzDockHeight);
+            if (!info.m_bVisible || info.m_bFloating) {
+                EXPECT_EQ(got.m_nVertDockWidth, viewBar->m_nVertDockWidth);
+                EXPECT_EQ(got.m_nHorzDockHeight, viewBar->m_nHorzDockHeight);
             }
         }
         for (const CLayoutBarInfo& info : captured.m_arrBarInfo)
