@@ -5,6 +5,7 @@
 #include "res/resource.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -194,4 +195,28 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 {
     // The prompt's own id is its help id unless the caller gives one.
     return AfxMessageBox(LoadString(nIDPrompt), nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
+}
+
+namespace {
+
+std::function<void(UINT)>& MessageBeepHook()
+{
+    static std::function<void(UINT)> hook;
+    return hook;
+}
+
+} // namespace
+
+void MessageBeep(UINT nType)
+{
+    if (MessageBeepHook()) {
+        MessageBeepHook()(nType);
+        return;
+    }
+    QApplication::beep();
+}
+
+std::function<void(UINT)> SetMessageBeepHook(std::function<void(UINT)> hook)
+{
+    return std::exchange(MessageBeepHook(), std::move(hook));
 }

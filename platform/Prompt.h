@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 // One service for every prompt: message boxes and file dialogs. A responder installed with
 // SetPromptResponder answers instead of real dialogs (tests script their answers this way).
 
@@ -64,3 +66,8 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast
 
 // The answer a box of this type gives when it is closed without a choice.
 int GetEscapeAnswer(UINT nType);
+
+// The system beep (QApplication::beep). A hook installed by a test is called instead, so that
+// tests count beeps; null restores the beep. Returns the hook installed before.
+void MessageBeep(UINT nType);
+std::function<void(UINT)> SetMessageBeepHook(std::function<void(UINT)> hook);
