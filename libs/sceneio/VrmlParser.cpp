@@ -7,7 +7,6 @@
 
 #include "libs/sceneio/SceneText.h"
 #include "libs/sceneio/VrmlFiles.h"
-#include "libs/sceneio/VrmlShapeReader.h"
 
 namespace {
 
@@ -459,6 +458,13 @@ void CParser::Body(CVrmlNode& node, int depth)
             }
             continue;
         }
+        if (m_tok.Peek() == Tok::Open) {
+            // A node written straight into the body, as older formats and some programs' own
+            // nodes do: the message names the node that holds it.
+            Fail(m_tok.Line(), std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
+                                   std::string(node.type.substr(0, 40)) + "' holds the node '" +
+                                   std::string(word.substr(0, 40)) + "' without a field name before it");
+        }
         CVrmlField& field = node.fields.emplace_back();
         field.name = word;
         field.line = m_tok.Line();
@@ -668,7 +674,7 @@ const std::vector<const CVrmlProto*>* CParser::ExternFile(const std::filesystem:
         m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not read: " + reason);
         return nullptr;
     }
-    if (!text.starts_with("#VRML V2.0 utf8")) {
+    if (!HasVrmlHeader(text)) {
         m_report.Recoverable(line, "the EXTERNPROTO file '" + path.filename().string() + "' is not a VRML 2.0 file");
         return nullptr;
     }
@@ -708,6 +714,11 @@ void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, c
 {
     CParser parser(text, doc, report, context);
     parser.Run(roots);
+}
+
+bool HasVrmlHeader(std::string_view text)
+{
+    return text.starts_with(kVrmlHeader);
 }
 
 std::string_view VrmlBodyText(std::string_view text)
