@@ -162,13 +162,22 @@ void CWorldView::UpdateRenderMeshes()
         m_renderer.UpdateRenderMeshes(doc->GetWorkingRoot(), *kit);
 }
 
-void CWorldView::OnRenderKitChanged()
+void CWorldView::SetRenderKit(CRenderKit* pKit)
 {
     {
         std::lock_guard lock(m_lock);
         m_nFrameRedraw = 0;
-        m_settings.pKit = GetRenderKitList().GetCurrentKit();
-        m_pSettingsKit = m_settings.pKit;
+        m_settings.pKit = pKit;
+        m_pSettingsKit = pKit;
+    }
+    Wake();
+}
+
+void CWorldView::OnRenderKitChanged()
+{
+    SetRenderKit(GetRenderKitList().GetCurrentKit());
+    {
+        std::lock_guard lock(m_lock);
         CKvaDoc* doc = GetDocument();
         if (CGroupNode* root = doc != nullptr ? doc->GetWorkingRoot() : nullptr) {
             std::lock_guard rootLock(root->GetLock());

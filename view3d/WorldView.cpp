@@ -117,11 +117,7 @@ int CWorldView::OnCreate(CTabStrip* pCameraTabs)
         m_posListener = loader->AddListener(*this);
         m_bListening = true;
     }
-    {
-        std::lock_guard lock(m_lock);
-        m_settings.pKit = GetRenderKitList().GetCurrentKit();
-        m_pSettingsKit = m_settings.pKit;
-    }
+    SetRenderKit(GetRenderKitList().GetCurrentKit());
     if (!StartRenderThread())
         return -1;
     m_pTimer = new QTimer(this);

@@ -115,6 +115,10 @@ public:
     COLORREF GetBackgroundColor();
     void SetBackgroundColor(COLORREF color);
 
+    // The kit the view renders with (under the view lock, then a wake); the render thread
+    // switches to it at its next pass.
+    void SetRenderKit(CRenderKit* pKit);
+
     // Render thread control (OnCreate and OnDestroy use them).
     BOOL StartRenderThread();
     void StopRenderThread();
