@@ -97,6 +97,9 @@ CWorldView::CWorldView() : m_hWakeEvent(CEvent::ResetMode::kAuto, false), m_hCur
 CWorldView::~CWorldView()
 {
     StopRenderThread();
+    if (m_bListening)
+        if (auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache()))
+            loader->RemoveListener(m_posListener);
     if (m_settings.pShape != nullptr)
         m_settings.pShape->Release();
     m_settings.pShape = nullptr;

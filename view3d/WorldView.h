@@ -81,7 +81,7 @@ class CWorldView : public CView, public CHandlerSlot, public CTextureListener {
 
 public:
     CWorldView();
-    // Stops the render thread first, as a guard.
+    // Stops the render thread and leaves the texture loader's listeners first, as a guard.
     ~CWorldView() override;
 
     // Window life: OnCreate registers the texture listener, takes the kit, starts the render
@@ -199,8 +199,6 @@ protected:
     void DeliverFrame();
     void StepNavigation();
     BOOL ResolveCollision(const CFrame& frame);
-    // The nearest face hit by a probe ray through the current root, taking the node locks.
-    bool CastProbe(const CVector3& origin, const CVector3& direction, double& distance, CVector3& normal);
     // Takes the camera's viewpoint (active camera) into m_settings.
     void TakeViewpoint();
 
