@@ -74,6 +74,10 @@
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
 #define IDI_TIP 130
+// Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
+#define IDC_DRAG_MOVE 198
+#define IDC_DRAG_COPY 199
+#define IDC_NODROP 106
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
 

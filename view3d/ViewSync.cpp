@@ -9,7 +9,7 @@
 #include "platform/StringTable.h"
 #include "res/resource.h"
 #include "view3d/RenderKitList.h"
-#include "view3d/TabStrip.h"
+#include "platform/TabStrip.h"
 
 namespace {
 

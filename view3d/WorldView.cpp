@@ -13,7 +13,7 @@
 #include "platform/base/NumberText.h"
 #include "res/resource.h"
 #include "view3d/RenderKitList.h"
-#include "view3d/TabStrip.h"
+#include "platform/TabStrip.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -78,6 +78,8 @@ QCursor LoadDragCursor(int id)
 }
 
 BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
+    ON_CONTROL(TSN_SELCHANGE, IDC_CAMERA_TABS, OnCameraTabSelect)
+    ON_CONTROL(TSN_DBLCLK, IDC_CAMERA_TABS, OnCameraRename)
     ON_COMMAND(ID_CAMERA_ALIGN_HORIZONTAL, OnCameraAlignHorizontal)
     ON_COMMAND(ID_CAMERA_ALIGN_VERTICAL, OnCameraAlignVertical)
 END_COMMAND_TABLE()
@@ -176,15 +178,6 @@ void CWorldView::OnInitialUpdate()
 
 BOOL CWorldView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (nID == IDC_CAMERA_TABS && (nCode == 1 || nCode == 2)) {
-        if (pHandlerInfo == nullptr) {
-            if (nCode == 1)
-                OnCameraTabSelect();
-            else
-                OnCameraRename();
-        }
-        return TRUE;
-    }
     if (InstalledCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

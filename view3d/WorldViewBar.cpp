@@ -14,7 +14,6 @@ constexpr int kMaxViewWidth = 800;
 constexpr int kMaxViewHeight = 600;
 // The bar's top and bottom borders.
 constexpr int kBarBorder = 2;
-constexpr DWORD kTabFaceStyle = 0x0004;
 
 // The bar's content: lays out the view and the strip and draws the frame.
 class CWorldViewBarClient : public QWidget {
@@ -114,7 +113,7 @@ void CWorldViewBar::DoPaint(QPainter& painter)
 BOOL CWorldViewBar::OnCreateBar(CCreateContext* pContext)
 {
     auto* client = new CWorldViewBarClient(*this);
-    if (!m_wndCameraTabs.Create(kTabFaceStyle, QRect(), this, IDC_CAMERA_TABS)) {
+    if (!m_wndCameraTabs.Create(TSS_FACE, QRect(), this, IDC_CAMERA_TABS)) {
         delete client;
         return FALSE;
     }

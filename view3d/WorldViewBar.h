@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ViewBar.h"
-#include "view3d/TabStrip.h"
+#include "platform/TabStrip.h"
 
 #include <QtCore/QRect>
 

@@ -11,7 +11,7 @@
 #include "platform/Prompt.h"
 #include "res/resource.h"
 #include "view3d/Navigation.h"
-#include "view3d/TabStrip.h"
+#include "platform/TabStrip.h"
 #include "view3d/WorldView.h"
 #include "view3d/WorldViewBar.h"
 
