@@ -8,21 +8,6 @@
 
 namespace {
 
-// The shifted digits of a US layout count as their digit.
-int UnshiftedKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Exclam: return Qt::Key_1;
-    case Qt::Key_At: return Qt::Key_2;
-    case Qt::Key_NumberSign: return Qt::Key_3;
-    case Qt::Key_Dollar: return Qt::Key_4;
-    case Qt::Key_Ampersand: return Qt::Key_7;
-    case Qt::Key_Asterisk: return Qt::Key_8;
-    case Qt::Key_ParenLeft: return Qt::Key_9;
-    default: return key;
-    }
-}
-
 constexpr double kKeySpeed = 8.0;        // units per second
 constexpr double kKeyTurn = 1.0;         // radians per second
 constexpr double kFovSpeed = 0.3;        // per second
@@ -36,6 +21,20 @@ std::mutex g_clockLock;
 std::function<uint64_t()> g_clock;
 
 } // namespace
+
+int UnshiftedKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Exclam: return Qt::Key_1;
+    case Qt::Key_At: return Qt::Key_2;
+    case Qt::Key_NumberSign: return Qt::Key_3;
+    case Qt::Key_Dollar: return Qt::Key_4;
+    case Qt::Key_Ampersand: return Qt::Key_7;
+    case Qt::Key_Asterisk: return Qt::Key_8;
+    case Qt::Key_ParenLeft: return Qt::Key_9;
+    default: return key;
+    }
+}
 
 uint32_t MotionBitOfKey(int key, uint32_t modifiers)
 {
@@ -286,23 +285,24 @@ bool ResolveMove(const CFrame& from, const CFrame& to, double fov, const RayCast
     }
     CFrame t = to;
     CVector3 d = (to.O - from.O) * 0.5;
+    // Shorter moves, halving while longer than 0.6; the slide uses the face of the last
+    // blocked test.
     while (Length(d) > kShortestHalving) {
         t.O = from.O + d;
-        CVector3 ignored;
-        if (!IsMoveBlocked(from, t, fov, cast, ignored)) {
+        if (!IsMoveBlocked(from, t, fov, cast, normal)) {
             result = t;
             return true;
         }
-        // The slide uses the face of the last blocked test.
-        normal = ignored;
         d = d * 0.5;
     }
+    // Along the obstacle, halving while longer than 0.01.
+    const CVector3 n = normal;
     CVector3 s = to.O - from.O;
-    s = s - normal * Dot(s, normal);
+    s = s - n * Dot(s, n);
     while (Length(s) > kShortestSlide) {
         t.O = from.O + s;
-        CVector3 ignored;
-        if (!IsMoveBlocked(from, t, fov, cast, ignored)) {
+        CVector3 hit;
+        if (!IsMoveBlocked(from, t, fov, cast, hit)) {
             result = t;
             return true;
         }

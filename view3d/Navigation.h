@@ -38,6 +38,9 @@ inline constexpr uint32_t kMotionActiveMask = 0x33FFF;
 // The motion bit of a key (Qt key code and modifiers, as a key event carries them), 0 for a key
 // the table does not hold. First match wins; "keypad" keys carry Qt::KeypadModifier.
 uint32_t MotionBitOfKey(int key, uint32_t modifiers);
+// The key as the table holds it: the shifted digits of a US layout as their digits, so that a
+// key pressed with Shift and released without it is the same key.
+int UnshiftedKey(int key);
 
 // What one navigation step applies.
 struct MotionRecord {

@@ -458,7 +458,7 @@ void CWorldView::keyPressEvent(QKeyEvent* event)
         CView::keyPressEvent(event);
         return;
     }
-    m_heldKeys.insert({key, keypad});
+    m_heldKeys.insert({UnshiftedKey(key), keypad});
     {
         std::lock_guard lock(m_lock);
         const uint32_t before = m_nMotion & kMotionKeysMask;
@@ -483,7 +483,7 @@ void CWorldView::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
-    m_heldKeys.erase({key, keypad});
+    m_heldKeys.erase({UnshiftedKey(key), keypad});
     std::lock_guard lock(m_lock);
     const uint32_t before = m_nMotion & kMotionKeysMask;
     m_nMotion &= ~bit;
