@@ -1,15 +1,18 @@
 #include "app/MainFrame.h"
 
+#include "app/SplashWnd.h"
 #include "app/doc/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "plan/PlanRuler.h"
+#include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
 #include "res/FrameConstants.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
 namespace {
@@ -28,13 +31,6 @@ const DWORD kViewBarSides[] = {
 
 constexpr int kTitleDocumentLimit = 97;
 constexpr int kTitleObjectLimit = 123;
-
-QImage LoadBitmapResource(UINT nID)
-{
-    InitResourceData();
-    const char* name = FindBitmapResource(nID);
-    return name != nullptr ? QImage(QString::fromLatin1(name)) : QImage();
-}
 
 // The bitmap with magenta (255, 0, 255) turned into the given colour.
 QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
@@ -77,7 +73,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     QWidget* client = GetClientArea();
 
     // The three main views, hidden until a switch shows one.
-    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD, ID_VIEW_PLAN))
+    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT,
+                          ID_VIEW_PLAN))
         return FALSE;
     CCreateContext viewContext = *pContext;
     viewContext.m_pNewViewClass = RuntimeViewClass<CTxmView>();
@@ -170,6 +167,13 @@ void CMainFrame::SetupStatusBar()
     const QColor buttonFace = palette().color(QPalette::Button);
     m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, buttonFace);
     m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        CloseSplashUnlessActive(QApplication::activeWindow());
+    return CFrameWnd::event(event);
 }
 
 void CMainFrame::RefreshGalleryPreviews()

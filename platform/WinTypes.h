@@ -85,6 +85,14 @@ struct POINT {
 
 constexpr bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 
+// A pixel extent or offset.
+struct CSize {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
+constexpr bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
+
 // A pixel rectangle; right and bottom are exclusive, so Width() is right − left. Sizes are
 // computed in 64 bits and saturate, so a rectangle whose edges are ±2^30 still answers.
 struct CRect {

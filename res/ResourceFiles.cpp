@@ -21,6 +21,12 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/loading_animation.xpm";
     case IDB_GALLERY_BUSY_ANIMATION:
         return ":/res/images/gallery_busy_animation.xpm";
+    case IDR_MAINFRAME:
+        return ":/res/images/app_icon.png";
+    case IDI_TIP:
+        return ":/res/images/tip_icon.png";
+    case IDB_SPLASH:
+        return ":/res/images/splash.png";
     default:
         return nullptr;
     }

@@ -73,6 +73,7 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+#define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
 // Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
 #define IDC_DRAG_MOVE 198
@@ -195,6 +196,10 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_ZOOM_IN 40005
+#define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_CAMERA_ALIGN_HORIZONTAL 40129
@@ -289,3 +294,4 @@
 #define IDS_MAKER_URL 61365
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
+#define IDS_MAKER_NOTICE 61368
