@@ -27,18 +27,6 @@ constexpr uint64_t kStepPeriodMs = 15;
 constexpr uint64_t kProgressPeriodMs = 60;
 constexpr int kStopWarningMs = 7000;
 
-UINT ProgressMessage()
-{
-    static const UINT message = RegisterPrivateMessage("WM_RENDER_PROGRESS");
-    return message;
-}
-
-UINT PollMessage()
-{
-    static const UINT message = RegisterPrivateMessage("WM_RENDER_POLL");
-    return message;
-}
-
 } // namespace
 
 BOOL CWorldView::StartRenderThread()
@@ -103,7 +91,7 @@ void CWorldView::RenderThreadProc()
             motion = m_nMotion;
             if (motion & kMotionKeysOrDragMask) {
                 if (!m_bPollPending.exchange(true))
-                    PostMessage(this, PollMessage());
+                    PostMessage(this, RenderPollMessage());
                 m_motion.Clear();
                 if (motion & kMotionKeysMask)
                     m_motion.SetFromKeys(motion);
@@ -306,7 +294,7 @@ void CWorldView::StepNavigation()
     // 11.
     if (now - m_nLastProgressTick > kProgressPeriodMs || ended) {
         m_nLastProgressTick = now;
-        PostMessage(this, ProgressMessage());
+        PostMessage(this, RenderProgressMessage());
     }
 }
 

@@ -33,12 +33,6 @@ constexpr int kTimerPeriodMs = 50;
 // Offsets below this many pixels on an axis count as none.
 constexpr int kDeadZone = 4;
 
-UINT TextureLoadedMessage()
-{
-    static const UINT message = RegisterPrivateMessage("KVA_TextureLoaded");
-    return message;
-}
-
 // A resolution as stored: empty keeps the value held; not a number, not finite or at most 0
 // gives the default.
 double ReadPpm(const CProfile& profile, const char* entry, double held)
@@ -62,6 +56,24 @@ int Offset(int delta)
 }
 
 } // namespace
+
+UINT CWorldView::RenderProgressMessage()
+{
+    static const UINT message = RegisterPrivateMessage("WM_RENDER_PROGRESS");
+    return message;
+}
+
+UINT CWorldView::RenderPollMessage()
+{
+    static const UINT message = RegisterPrivateMessage("WM_RENDER_POLL");
+    return message;
+}
+
+UINT CWorldView::TextureLoadedMessage()
+{
+    static const UINT message = RegisterPrivateMessage("KVA_TextureLoaded");
+    return message;
+}
 
 double CWorldView::s_dPictureXppm = kDefaultPpm;
 double CWorldView::s_dPictureYppm = kDefaultPpm;
@@ -323,14 +335,12 @@ void CWorldView::OnUpdate(CView* pSender, LPARAM lHint, void* pHint)
 
 bool CWorldView::event(QEvent* e)
 {
-    static const UINT progress = RegisterPrivateMessage("WM_RENDER_PROGRESS");
-    static const UINT poll = RegisterPrivateMessage("WM_RENDER_POLL");
     const UINT type = static_cast<UINT>(e->type());
-    if (type == progress) {
+    if (type == RenderProgressMessage()) {
         OnNavigationProgress();
         return true;
     }
-    if (type == poll) {
+    if (type == RenderPollMessage()) {
         OnPollInput();
         return true;
     }

@@ -154,7 +154,11 @@ public:
     void UpdateDragCursor();
     static int s_nLastDragCursor;
 
-    // Private messages.
+    // Private messages: navigation progress (store the camera), poll the keys and the mouse,
+    // and a texture reached the kit. Posted from other threads; none restarts idle processing.
+    static UINT RenderProgressMessage();
+    static UINT RenderPollMessage();
+    static UINT TextureLoadedMessage();
     void OnNavigationProgress();
     void OnPollInput();
 

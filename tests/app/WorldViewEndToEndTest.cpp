@@ -10,6 +10,7 @@
 #include "model/CameraNode.h"
 #include "platform/Prompt.h"
 #include "res/resource.h"
+#include "tests/support/gui/WaitFor.h"
 #include "view3d/Navigation.h"
 #include "platform/TabStrip.h"
 #include "view3d/WorldView.h"
@@ -171,19 +172,6 @@ protected:
         View().setFocus();
         QApplication::processEvents();
         ASSERT_TRUE(View().hasFocus());
-    }
-
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
     }
 
     // Moves the step clock by 50 ms n times, each time until the render thread has stepped.

@@ -133,6 +133,8 @@ protected:
         m_app = std::make_unique<CWinApp>();
         m_app->SetRegistryKey(QStringLiteral("Morvane"));
         CKvaDoc::s_strGround.clear();
+        // A view writes its background back when it goes: each test starts from the default.
+        CWorldView::s_crBackground = 0xFFFF80;
         m_doc = std::make_unique<CKvaDoc>();
         ASSERT_TRUE(m_doc->NewDocument());
         m_kit = MakeRecordingRenderKit(m_recorder);
@@ -216,8 +218,9 @@ TEST_F(WorldViewThreadTest, PaintsRenderNothingAndAHintFromAnotherViewRendersOne
     EXPECT_EQ(Count(m_recorder, "1.6("), 0);
     EXPECT_EQ(Count(m_recorder, "1.7("), 1);
     m_recorder.Clear();
-    m_view->SetBackgroundColor(0x0000FF);
-    ASSERT_TRUE(WaitFor([&] { return m_view->GetRenderCount() == renders + 2; }));
+    const int beforeBackground = m_view->GetRenderCount();
+    m_view->SetBackgroundColor(m_view->GetBackgroundColor() ^ 0xFFFFFF);
+    ASSERT_TRUE(WaitFor([&] { return m_view->GetRenderCount() > beforeBackground; }));
     Settle();
     EXPECT_EQ(Count(m_recorder, "1.6("), 1);
     EXPECT_EQ(Count(m_recorder, "1.2("), 0);
