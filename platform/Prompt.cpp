@@ -199,24 +199,25 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 
 namespace {
 
-std::function<void(UINT)>& MessageBeepHook()
+MessageBeepRecorder& BeepRecorder()
 {
-    static std::function<void(UINT)> hook;
-    return hook;
+    static MessageBeepRecorder recorder;
+    return recorder;
 }
 
 } // namespace
 
-void MessageBeep(UINT nType)
+MessageBeepRecorder SetMessageBeepRecorder(MessageBeepRecorder recorder)
 {
-    if (MessageBeepHook()) {
-        MessageBeepHook()(nType);
-        return;
-    }
-    QApplication::beep();
+    MessageBeepRecorder previous = std::move(BeepRecorder());
+    BeepRecorder() = std::move(recorder);
+    return previous;
 }
 
-std::function<void(UINT)> SetMessageBeepHook(std::function<void(UINT)> hook)
+void MessageBeep(UINT nType)
 {
-    return std::exchange(MessageBeepHook(), std::move(hook));
+    if (const MessageBeepRecorder& recorder = BeepRecorder())
+        recorder(nType);
+    else
+        QApplication::beep();
 }

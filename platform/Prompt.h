@@ -67,7 +67,8 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast
 // The answer a box of this type gives when it is closed without a choice.
 int GetEscapeAnswer(UINT nType);
 
-// The system beep (QApplication::beep). A hook installed by a test is called instead, so that
-// tests count beeps; null restores the beep. Returns the hook installed before.
+// A beep (MB_OK for the simple one); tests put a recorder in its place. Returns the recorder
+// installed before (null: the desktop's beep).
+using MessageBeepRecorder = std::function<void(UINT nType)>;
+MessageBeepRecorder SetMessageBeepRecorder(MessageBeepRecorder recorder);
 void MessageBeep(UINT nType);
-std::function<void(UINT)> SetMessageBeepHook(std::function<void(UINT)> hook);

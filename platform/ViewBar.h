@@ -21,7 +21,7 @@ public:
 
     // The window with id 59648 that the bar shows (its content, or its child beside the
     // content), null before it exists.
-    QWidget* GetHostedWindow() const;
+    virtual QWidget* GetHostedWindow() const;
     // Makes pWnd the hosted window (it gets id 59648).
     void SetHostedWindow(QWidget* pWnd);
 

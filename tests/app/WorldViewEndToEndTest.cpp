@@ -137,7 +137,7 @@ protected:
     {
         ShellTest::SetUp();
         SetNavigationClock([] { return g_now.load(); });
-        m_previousBeep = SetMessageBeepHook([this](UINT) { ++m_beeps; });
+        m_previousBeep = SetMessageBeepRecorder([this](UINT) { ++m_beeps; });
     }
     void TearDown() override
     {
@@ -145,7 +145,7 @@ protected:
             m_app->Doc()->RemoveView(&m_counter);
         ShellTest::TearDown();
         SetNavigationClock({});
-        SetMessageBeepHook(m_previousBeep);
+        SetMessageBeepRecorder(m_previousBeep);
         CWorldView::s_nCollider = 0;
     }
 
