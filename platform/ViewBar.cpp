@@ -38,7 +38,11 @@ BOOL CViewBar::OnCreateBar(CCreateContext*)
 QWidget* CViewBar::GetHostedWindow() const
 {
     QWidget* hosted = widget();
-    return hosted != nullptr && GetDlgCtrlID(hosted) == AFX_IDW_PANE_FIRST ? hosted : nullptr;
+    if (hosted == nullptr || GetDlgCtrlID(hosted) == AFX_IDW_PANE_FIRST)
+        return hosted;
+    // A bar that lays out more than its view keeps the view as a child of its own beside the
+    // content window.
+    return GetDlgItem(this, AFX_IDW_PANE_FIRST);
 }
 
 void CViewBar::SetHostedWindow(QWidget* pWnd)

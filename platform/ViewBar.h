@@ -33,7 +33,8 @@ public:
     BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID, CCreateContext* pContext);
     BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID) override { return Create(pParent, dwStyle, nID, nullptr); }
 
-    // The window with id 59648 that the bar shows, null before it exists.
+    // The window with id 59648 that the bar shows (its content, or its child beside the
+    // content), null before it exists.
     virtual QWidget* GetHostedWindow() const;
     // Makes pWnd the hosted window (it gets id 59648); it may grow and shrink freely.
     void SetHostedWindow(QWidget* pWnd);
