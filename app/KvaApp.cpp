@@ -20,7 +20,7 @@
 #include "platform/StringTable.h"
 #include "platform/base/ProgramDir.h"
 #include "res/resource.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QDesktopServices>
