@@ -8,6 +8,7 @@
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "model/TextureSearchFolders.h"
+#include "plan/Plan.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/DocManager.h"
@@ -71,7 +72,7 @@ std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
     return {
         {"Document", CKvaDoc::LoadSettings, CKvaDoc::SaveSettings},
         {"Tips", {}, {}},
-        {"Plan", {}, {}},
+        {"Plan", CPlan::LoadSettings, CPlan::SaveSettings},
         {"Galleries", {}, {}},
         {"3D View", {}, {}},
         {"Render engine",

@@ -77,7 +77,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     QWidget* client = GetClientArea();
 
     // The three main views, hidden until a switch shows one.
-    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD, ID_VIEW_PLAN))
+    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT,
+                          ID_VIEW_PLAN))
         return FALSE;
     CCreateContext viewContext = *pContext;
     viewContext.m_pNewViewClass = RuntimeViewClass<CTxmView>();

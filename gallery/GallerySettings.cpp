@@ -4,6 +4,7 @@
 #include "platform/base/ProgramDir.h"
 
 CGallerySettings g_GallerySettings[kGalleryKindCount];
+BOOL g_bGalleryDriveNotReady = FALSE;
 int g_nNextShapeNumber = 1;
 QString g_strDefShapeDir;
 QString g_strDefObjectDir = QStringLiteral("User");

@@ -54,6 +54,10 @@ void SetDefaultGallerySettings(CGallerySettings* pSettings);
 void LoadGallerySettings();
 void SaveGallerySettings();
 
+// Set by a gallery's folder check when the folder's drive or share cannot be reached; the idle
+// pass asks the user to make it ready (and clears it).
+extern BOOL g_bGalleryDriveNotReady;
+
 // Read and updated in memory by the shape- and object-saving dialogs.
 extern int g_nNextShapeNumber;
 extern QString g_strDefShapeDir;

@@ -103,9 +103,11 @@ private:
         uint32_t* p = reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(dy) * m_nStride) + dx;
         *p = m_nRop2 == R2_NOTXORPEN ? (~(src ^ *p) | 0xFF000000u) : src;
     }
+    // One unsigned compare per axis: a point left of or above the clip wraps to a large value.
     bool InClip(int64_t dx, int64_t dy) const
     {
-        return dx >= m_clip.left && dx < m_clip.right && dy >= m_clip.top && dy < m_clip.bottom;
+        return static_cast<uint64_t>(dx - m_clip.left) < static_cast<uint64_t>(m_clip.right - m_clip.left)
+               && static_cast<uint64_t>(dy - m_clip.top) < static_cast<uint64_t>(m_clip.bottom - m_clip.top);
     }
     // Mixes a device span [x0, x1) of row dy, clipped.
     void MixSpan(int x0, int x1, int dy, uint32_t src);

@@ -85,6 +85,14 @@ struct POINT {
 
 constexpr bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 
+// A pixel extent or offset.
+struct CSize {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
+constexpr bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
+
 // A pixel rectangle; right and bottom are exclusive, so Width() is right − left. Sizes are
 // computed in 64 bits and saturate, so a rectangle whose edges are ±2^30 still answers.
 struct CRect {
@@ -151,3 +159,22 @@ private:
         return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<LONG>(v);
     }
 };
+
+// nNumber × nNumerator / nDenominator with a 64-bit product, rounded to the nearest integer
+// with halves away from zero. A zero divisor, or a result outside 32 bits, answers -1.
+constexpr int MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    if (nDenominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    const bool negative = (product < 0) != (nDenominator < 0);
+    const unsigned long long p = product < 0 ? 0ULL - static_cast<unsigned long long>(product)
+                                             : static_cast<unsigned long long>(product);
+    const unsigned long long d = nDenominator < 0
+                                     ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(nDenominator))
+                                     : static_cast<unsigned long long>(nDenominator);
+    const unsigned long long q = (p + d / 2) / d;
+    if (q > (negative ? 0x80000000ULL : 0x7FFFFFFFULL))
+        return -1;
+    return negative ? static_cast<int>(0LL - static_cast<long long>(q)) : static_cast<int>(q);
+}

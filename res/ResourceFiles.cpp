@@ -28,15 +28,36 @@ const char* FindBitmapResource(unsigned nID)
     }
 }
 
-const char* FindCursorResource(unsigned nID)
+const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
 {
-    static const char* const kTextureMapperCursors[] = {
-        ":/res/images/txm_cursor188.xpm", ":/res/images/txm_cursor189.xpm", ":/res/images/txm_cursor190.xpm",
-        ":/res/images/txm_cursor191.xpm", ":/res/images/txm_cursor192.xpm", ":/res/images/txm_cursor193.xpm",
-        ":/res/images/txm_cursor194.xpm", ":/res/images/txm_cursor195.xpm", ":/res/images/txm_cursor196.xpm",
-        ":/res/images/txm_cursor197.xpm",
+    struct CursorFile {
+        unsigned nID;
+        const char* path;
+        int hotX;
+        int hotY;
     };
-    if (nID >= IDC_TXM_DRAG_FIRST && nID <= IDC_TXM_DRAG_PIN)
-        return kTextureMapperCursors[nID - IDC_TXM_DRAG_FIRST];
+    static constexpr CursorFile kCursors[] = {
+        {IDC_DRAG_MOVE, ":/res/images/drag_move.png", 1, 1},
+        {IDC_DRAG_COPY, ":/res/images/drag_copy.png", 1, 1},
+        {IDC_NODROP, ":/res/images/nodrop.png", 15, 15},
+        // The texture mapper's drag cursors, 32 x 32 with the hot spot at the centre.
+        {IDC_TXM_DRAG_FIRST, ":/res/images/txm_cursor188.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 1, ":/res/images/txm_cursor189.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 2, ":/res/images/txm_cursor190.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 3, ":/res/images/txm_cursor191.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 4, ":/res/images/txm_cursor192.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 5, ":/res/images/txm_cursor193.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 6, ":/res/images/txm_cursor194.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 7, ":/res/images/txm_cursor195.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 8, ":/res/images/txm_cursor196.xpm", 16, 16},
+        {IDC_TXM_DRAG_PIN, ":/res/images/txm_cursor197.xpm", 16, 16},
+    };
+    for (const CursorFile& cursor : kCursors) {
+        if (cursor.nID == nID) {
+            *pHotX = cursor.hotX;
+            *pHotY = cursor.hotY;
+            return cursor.path;
+        }
+    }
     return nullptr;
 }

@@ -82,7 +82,12 @@
 #define IDB_TXM_PIN 184
 #define IDC_TXM_DRAG_FIRST 188
 #define IDC_TXM_DRAG_PIN 197
+#define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
+// Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
+#define IDC_DRAG_MOVE 198
+#define IDC_DRAG_COPY 199
+#define IDC_NODROP 106
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
 
@@ -206,6 +211,10 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_ZOOM_IN 40005
+#define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_FACE_GO_TO 40131
