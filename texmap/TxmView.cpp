@@ -106,9 +106,9 @@ CTxmView::CTxmView()
     m_wndPanel.m_pView = this;
     InitResourceData();
     for (UINT id = IDC_TXM_DRAG_FIRST; id <= IDC_TXM_DRAG_PIN; ++id) {
-        const char* name = FindCursorResource(id);
-        const QPixmap picture(QString::fromLatin1(name != nullptr ? name : ""));
-        m_cursors.emplace_back(picture, picture.width() / 2, picture.height() / 2);
+        int hotX = 16, hotY = 16;
+        const char* name = FindCursorResource(id, &hotX, &hotY);
+        m_cursors.emplace_back(QPixmap(QString::fromLatin1(name != nullptr ? name : "")), hotX, hotY);
     }
     // The pin bitmap's left half is the AND mask: its white becomes transparency.
     const QImage bitmap = QImage(QString::fromLatin1(FindBitmapResource(IDB_TXM_PIN))).convertToFormat(QImage::Format_ARGB32);
@@ -586,6 +586,51 @@ void CTxmView::SetMovingTexture(float u, float v, BOOL bRunning)
     }
     SendFaceHint();
     Redraw(FALSE);
+}
+
+// ---- drops ---------------------------------------------------------------------------------
+
+int CTxmView::OnQueryDrop(const QPoint&, CDragImage* pDrag)
+{
+    return pDrag != nullptr && pDrag->GetKind() == kDropTexture && m_pFace != nullptr ? DROP_COPY : DROP_REFUSED;
+}
+
+void CTxmView::OnDoDrop(const QPoint&, CDragImage* pDrag)
+{
+    if (pDrag == nullptr || pDrag->GetKind() != kDropTexture || pDrag->GetSource() == this || m_pFace == nullptr)
+        return;
+    OnTextureDrop(pDrag->GetPath());
+    pDrag->Suspend();
+    repaint();
+    pDrag->Resume();
+}
+
+void CTxmView::OnTextureDrop(const QString& path)
+{
+    if (m_pFace == nullptr || m_pFaceCopy == nullptr || m_pBackdrop == nullptr)
+        return;
+    const std::string name = path.toStdString();
+    TextureHandle handle = GetTextureCache().Acquire(name, std::nullopt);
+    {
+        CUndoGroupScope group(IDS_UNDO_SET_TEXTURE);
+        if (m_pFace->m_appearance.GetTexture() == nullptr) {
+            MakeDefaultMapping(*m_pFace, nullptr);
+            m_pMapping = m_pFace->m_pMapping.get();
+            if (m_pMapping != nullptr) {
+                SetFaceMapping(*m_pFaceCopy, std::make_unique<TextureMapping>(*m_pMapping));
+                SetFaceMapping(*m_pBackdrop, std::make_unique<TextureMapping>(*m_pMapping));
+            }
+        }
+        SetFaceTexture(*m_pBackdrop, handle);
+        SetFaceTexture(*m_pFaceCopy, AddTextureRef(handle));
+        CSceneNode* node = m_pNode.Get();
+        std::unique_lock<std::recursive_mutex> lock;
+        if (node != nullptr)
+            lock = std::unique_lock(node->GetLock());
+        SetFaceTexture(*m_pFace, AddTextureRef(handle));
+    }
+    SendFaceHint();
+    m_hTexture = handle;
 }
 
 // ---- context menu ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "model/Face.h"
 #include "model/Geometry.h"
 #include "model/SceneNode.h"
+#include "platform/DragImage.h"
 #include "platform/HandlerSlot.h"
 #include "platform/View.h"
 #include "texmap/TxmOperations.h"
@@ -33,7 +34,7 @@ struct CTxmPin {
 // draws a private copy of the face (a face set that is never live: the backdrop first, then the
 // face copy) and makes every edit on the document's face as one named undo step, announced with
 // hint 5.
-class CTxmView : public CView, public CHandlerSlot {
+class CTxmView : public CView, public CHandlerSlot, public CDropTarget {
     DECLARE_COMMAND_TABLE()
 
 public:
@@ -83,6 +84,13 @@ public:
     double CameraDistance(int cx, int cy) const;
     // The backdrop's multiples of the face's bounds for a client size.
     static void BackdropFactors(const CVector3& extent, double scale, int cx, int cy, int& kx, int& ky);
+
+    // Drops from the galleries: a texture (kind 2) while a face is shown textures the face in
+    // one "Set the Texture" step, with a default mapping along its first edge when it had no
+    // texture.
+    int OnQueryDrop(const QPoint& pt, CDragImage* pDrag) override;
+    void OnDoDrop(const QPoint& pt, CDragImage* pDrag) override;
+    void OnTextureDrop(const QString& path);
 
     // Pins and drags.
     BOOL HitTestPin(POINT point, int& nIndex) const;

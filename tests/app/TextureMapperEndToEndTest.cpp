@@ -11,10 +11,11 @@
 #include "model/TextureLoader.h"
 #include "model/UndoManager.h"
 #include "res/resource.h"
+#include "tests/support/gui/TestArtifacts.h"
+#include "texmap/DefaultMapping.h"
 #include "texmap/TxmView.h"
 #include "view3d/render/RenderContext.h"
 
-#include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -210,9 +211,7 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
 
     // The picture of the edited mapping, for a person to look at.
     picture = Picture();
-    const QString folder = QStringLiteral(VIREON_TEST_ARTIFACTS);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + QStringLiteral("/texture-mapper.png")));
+    EXPECT_FALSE(WriteTestArtifact(picture, QStringLiteral("texture-mapper.png")).isEmpty());
 
     // Undo brings the mapping back byte for byte.
     for (int i = 0; i < 3; ++i)
@@ -264,7 +263,30 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
     EXPECT_FLOAT_EQ(dial.m_u, GetFaceMotionU(*m_pFace));
     EXPECT_FLOAT_EQ(dial.m_v, GetFaceMotionV(*m_pFace));
 
+    // Clear leaves the face untextured; a texture dragged from the Textures gallery onto the
+    // mapper textures it again in one step, mapped along its first edge.
+    EXPECT_TRUE(Run(ID_TXM_CLEAR));
+    EXPECT_EQ(Log().GetUndoNameId(0), static_cast<uint32_t>(IDS_UNDO_REMOVE_TEXTURE));
+    EXPECT_EQ(m_pFace->m_appearance.GetTexture(), nullptr);
+    EXPECT_FALSE(m_pFace->m_pMapping);
+    EXPECT_EQ(m_pFace->m_appearance.color, (CColorRGB{10, 20, 30}));
+    const int steps = Log().GetUndoCount();
+    {
+        const QPoint target = View().mapToGlobal(QPoint(w / 2, h / 2));
+        CDragImage drag(frame.m_wndTextureBar.GetHostedWindow(), kDropTexture, QStringLiteral("checker"),
+                        QString::fromStdString(Path("checker.bmp").string()), target + QPoint(40, 0), QImage(), {}, FALSE);
+        EXPECT_EQ(drag.Track(target), DROP_COPY);
+        drag.Drop();
+    }
+    EXPECT_EQ(Log().GetUndoCount(), steps + 1);
+    EXPECT_EQ(Log().GetUndoNameId(0), static_cast<uint32_t>(IDS_UNDO_SET_TEXTURE));
+    EXPECT_NE(m_pFace->m_appearance.GetTexture(), nullptr);
+    ASSERT_TRUE(m_pFace->m_pMapping);
+    const auto expected = BuildDefaultMapping(*m_pFace, FirstEdgeFrame(m_pFace->m_outer), 5, 5);
+    EXPECT_TRUE(*m_pFace->m_pMapping == *expected);
+
     m_app->Doc()->RemoveView(counter.get());
+    Log().Clear();
     EXPECT_EQ(Finish(), 0);
 }
 
