@@ -1,7 +1,11 @@
 // Arbitrary bytes as the profile's INI file: every value kind is read through the profile
-// functions, then a value is written back and the file synced.
+// functions, the tiling settings are loaded from it, then a value is written back and the file
+// synced.
 
 #include "platform/Profile.h"
+#include "texmap/TilingSettings.h"
+
+#include <cstdlib>
 
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
@@ -36,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QByteArray binary;
             profile.GetProfileBinary(section.constData(), entry.constData(), binary);
         }
+        // The tiling settings always end in the Options sheet's range.
+        LoadTilingSettingsFrom(profile);
+        for (double value : {g_TilingSettings.dTileSmpt, g_TilingSettings.dTileTmpt, g_TilingSettings.dToolTileSmpt,
+                             g_TilingSettings.dToolTileTmpt})
+            if (!(value >= kMinTiling && value <= kMaxTiling))
+                std::abort();
         profile.WriteProfileInt("General", "UndoSize", 25);
         profile.WriteProfileString("Layouts", nullptr, static_cast<const char*>(nullptr));
         profile.Sync();

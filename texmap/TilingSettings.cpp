@@ -1,6 +1,7 @@
 #include "texmap/TilingSettings.h"
 
 #include "model/ShapeApply.h"
+#include "platform/Profile.h"
 #include "platform/WinApp.h"
 #include "platform/base/NumberText.h"
 
@@ -10,12 +11,24 @@ namespace {
 
 constexpr const char* kSection = "Texture Mapper";
 
-double ReadTiling(CWinApp* app, const char* entry)
+double ParseTiling(const QString& stored)
 {
-    const QByteArray text = app->GetProfileString(kSection, entry, QStringLiteral("5")).toLatin1();
+    const QByteArray text = stored.toLatin1();
     double value = 0.0;  // text that does not convert reads as 0, which is out of range
     ParseDouble(std::string_view(text.constData(), static_cast<size_t>(text.size())), value);
     return value;
+}
+
+// Reads the four keys through read (section, entry, default) and sets them.
+template <class Read>
+void LoadTilingWith(Read read)
+{
+    TilingSettings values;
+    values.dTileSmpt = ParseTiling(read(kSection, "TileSmpt", QStringLiteral("5")));
+    values.dTileTmpt = ParseTiling(read(kSection, "TileTmpt", QStringLiteral("5")));
+    values.dToolTileSmpt = ParseTiling(read(kSection, "ToolTileSmpt", QStringLiteral("5")));
+    values.dToolTileTmpt = ParseTiling(read(kSection, "ToolTileTmpt", QStringLiteral("5")));
+    SetTilingSettings(values);
 }
 
 } // namespace
@@ -41,12 +54,16 @@ void LoadTilingSettings()
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return;
-    TilingSettings values;
-    values.dTileSmpt = ReadTiling(app, "TileSmpt");
-    values.dTileTmpt = ReadTiling(app, "TileTmpt");
-    values.dToolTileSmpt = ReadTiling(app, "ToolTileSmpt");
-    values.dToolTileTmpt = ReadTiling(app, "ToolTileTmpt");
-    SetTilingSettings(values);
+    LoadTilingWith([app](const char* section, const char* entry, const QString& fallback) {
+        return app->GetProfileString(section, entry, fallback);
+    });
+}
+
+void LoadTilingSettingsFrom(const CProfile& profile)
+{
+    LoadTilingWith([&profile](const char* section, const char* entry, const QString& fallback) {
+        return profile.GetProfileString(section, entry, fallback);
+    });
 }
 
 void SaveTilingSettings()

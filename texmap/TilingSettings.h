@@ -22,6 +22,9 @@ double ValidTiling(double value);
 // Reads the four values (text; missing, unreadable or out of range: 5) and hands the shape
 // pair to the shape operation.
 void LoadTilingSettings();
+// The same from a profile file opened by the caller.
+class CProfile;
+void LoadTilingSettingsFrom(const CProfile& profile);
 // Writes the four values in the shortest general form ("%g").
 void SaveTilingSettings();
 // Sets the four values, each made valid as on loading, here and in the shape operation.
