@@ -116,7 +116,9 @@ public:
     // The application's undo log, handed to the scene library at start-up.
     CUndoManager& GetUndoLog() { return m_undoLog; }
 
-    // The framework's idle work first; then the next idle task's step.
+    // The first that applies ends the pass: the framework's idle work; the splash's end with
+    // the tip of the day; the render engine question; the drive-not-ready question; the next
+    // idle task's step.
     BOOL OnIdle(LONG lCount) override;
     // Timer ticks and private messages leave idle processing where it was.
     BOOL IsIdleMessage(QObject* receiver, QEvent* event) override;
@@ -137,6 +139,8 @@ protected:
     void OnHelpWebPage(UINT nID);
     void OnUpdateHelpWebPage(CCmdUI* pCmdUI);
     void OnUpdateHelpContent(CCmdUI* pCmdUI);
+    void OnHelpTipOfTheDay();
+    void OnAppAbout();
 
 private:
     // Runs one half of every step inside the profile lock, between opening and closing the

@@ -1,15 +1,18 @@
 #include "app/MainFrame.h"
 
+#include "app/SplashWnd.h"
 #include "app/doc/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "plan/PlanRuler.h"
+#include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
 #include "res/FrameConstants.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
 namespace {
@@ -28,13 +31,6 @@ const DWORD kViewBarSides[] = {
 
 constexpr int kTitleDocumentLimit = 97;
 constexpr int kTitleObjectLimit = 123;
-
-QImage LoadBitmapResource(UINT nID)
-{
-    InitResourceData();
-    const char* name = FindBitmapResource(nID);
-    return name != nullptr ? QImage(QString::fromLatin1(name)) : QImage();
-}
 
 // The bitmap with magenta (255, 0, 255) turned into the given colour.
 QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
@@ -171,6 +167,13 @@ void CMainFrame::SetupStatusBar()
     const QColor buttonFace = palette().color(QPalette::Button);
     m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, buttonFace);
     m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        CloseSplashUnlessActive(QApplication::activeWindow());
+    return CFrameWnd::event(event);
 }
 
 void CMainFrame::RefreshGalleryPreviews()

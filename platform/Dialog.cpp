@@ -40,10 +40,7 @@ int CDialog::DoModal()
 {
     m_bEnded = false;
     m_nModalResult = -1;
-    if (!m_bInitDone) {
-        m_bInitDone = true;
-        OnInitDialog();
-    }
+    OnInitDialog();
     if (m_bEnded)
         return m_nModalResult;
     if (IDialogResponder* responder = Responder()) {

@@ -69,5 +69,4 @@ private:
     UINT m_nIDTemplate;
     int m_nModalResult = -1;
     bool m_bEnded = false;
-    bool m_bInitDone = false;
 };

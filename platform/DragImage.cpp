@@ -1,14 +1,14 @@
 #include "platform/DragImage.h"
 
+#include "platform/ResourceImage.h"
 #include "platform/SysColor.h"
 
-#include "res/ResourceFiles.h"
 #include "res/resource.h"
 
+#include <QtGui/QBitmap>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
@@ -25,23 +25,18 @@ constexpr int kImageOffset = 16;
 
 QCursor LoadDragCursor(UINT nID)
 {
-    int hotX = 0;
-    int hotY = 0;
-    if (const char* path = FindCursorResource(nID, &hotX, &hotY)) {
-        const QPixmap pixmap(QString::fromLatin1(path));
-        if (!pixmap.isNull())
-            return QCursor(pixmap, hotX, hotY);
-    }
     switch (nID) {
-    case IDC_DRAG_COPY: return QCursor(Qt::DragCopyCursor);
-    case IDC_NODROP: return QCursor(Qt::ForbiddenCursor);
-    default: return QCursor(Qt::ArrowCursor);
+    case IDC_DRAG_COPY: return LoadCursorResource(nID, Qt::DragCopyCursor);
+    case IDC_NODROP: return LoadCursorResource(nID, Qt::ForbiddenCursor);
+    default: return LoadCursorResource(nID, Qt::ArrowCursor);
     }
 }
 
 } // namespace
 
-// The image's window: frameless, translucent, never active and transparent for input.
+// The image's window: frameless, translucent, never active and transparent for input. The
+// window is also shaped to the image's opaque pixels: without a compositing manager (plain
+// X11) a translucent background shows black, a shape does not.
 class CDragImage::CImageWindow : public QWidget {
 public:
     explicit CImageWindow(const QImage& image)
@@ -52,6 +47,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         resize(std::max(1, image.width()), std::max(1, image.height()));
+        if (!image.isNull())
+            setMask(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
     }
 
 protected:
@@ -132,7 +129,10 @@ QSize CDragImage::FitPreview(const QSize& preview, const QSize& box)
 
 QImage CDragImage::ComposeImage(const QString& name, const QImage& preview, BOOL bTwoState, const QSize& box)
 {
-    const QFont font = QApplication::font();
+    // The label is drawn without smoothing, so that each of its pixels is opaque or clear, as
+    // the window's shape is.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics metrics(font);
     const int tw = name.isEmpty() ? 0 : metrics.horizontalAdvance(name);
     const int th = metrics.height();

@@ -23,6 +23,12 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/gallery_busy_animation.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
+    case IDR_MAINFRAME:
+        return ":/res/images/app_icon.png";
+    case IDI_TIP:
+        return ":/res/images/tip_icon.png";
+    case IDB_SPLASH:
+        return ":/res/images/splash.png";
     default:
         return nullptr;
     }

@@ -39,6 +39,10 @@ std::vector<std::string>& ShellLog();
 class CShellFrame : public CMainFrame {
 public:
     static inline BOOL s_painterAnswer = TRUE;
+    // How many more re-applies of the gallery settings find the drive still not ready.
+    static inline int s_nDriveStaysAway = 0;
+
+    void ReapplyGallerySettings() override;
 
 protected:
     BOOL PainterSaveModified() override;

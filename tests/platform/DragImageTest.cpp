@@ -4,6 +4,7 @@
 
 #include "model/GroupNode.h"
 
+#include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
@@ -46,7 +47,9 @@ TEST(DragImageTest, TheLabelStandsThreePixelsRightOfThePicture)
     const QSize box(16, 16);
     const QImage empty = CDragImage::ComposeImage(QString(), Filled(48, 96, Qt::red), FALSE, box);
     EXPECT_EQ(empty.width(), 3 + 8);
-    const QFontMetrics metrics(QApplication::font());
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
     EXPECT_EQ(empty.height(), std::max(16, metrics.height()));
 
     const QString name = QStringLiteral("Brick wall");
@@ -133,6 +136,10 @@ TEST(DragImageTest, TheDragIsCurrentForItsLifeAndItsWindowFollowsTheCursor)
         EXPECT_TRUE(drag.GetImageWindow()->isVisible());
         EXPECT_EQ(drag.GetImageWindow()->pos(), QPoint(516, 416));
         EXPECT_EQ(drag.GetImageWindow()->size(), drag.GetImage().size());
+        // Shaped to its opaque pixels, so that a desktop without compositing shows no black box.
+        const QRegion shape = drag.GetImageWindow()->mask();
+        EXPECT_TRUE(shape.contains(QPoint(8, drag.GetImage().height() - 2)));
+        EXPECT_FALSE(shape.contains(QPoint(drag.GetImage().width() - 1, 0)));
 
         drag.Track(QPoint(-5000, -5000));  // over no window of the program
         EXPECT_EQ(drag.GetImageWindow()->pos(), QPoint(-4984, -4984));

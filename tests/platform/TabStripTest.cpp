@@ -308,12 +308,12 @@ TEST_F(TabStripTest, FiveTabsAreDrawnInTheSystemColours)
         const int mid = image.height() / 2;
         const QRect selected = TabRect(strip, 2);
         const QRect unselected = TabRect(strip, 4);
-        EXPECT_EQ(QColor(image.pixel(selected.left() + s + 1, mid)), GetSysQColor(COLOR_WINDOW));
-        EXPECT_EQ(QColor(image.pixel(selected.left() + s + 1, 0)), GetSysQColor(COLOR_WINDOW));
-        EXPECT_EQ(QColor(image.pixel(unselected.left() + s + 1, mid)), GetSysQColor(COLOR_BTNFACE));
+        EXPECT_EQ(image.pixel(selected.left() + s + 1, mid), GetSysQColor(COLOR_WINDOW).rgb());
+        EXPECT_EQ(image.pixel(selected.left() + s + 1, 0), GetSysQColor(COLOR_WINDOW).rgb());
+        EXPECT_EQ(image.pixel(unselected.left() + s + 1, mid), GetSysQColor(COLOR_BTNFACE).rgb());
         ASSERT_LT(strip.GetTabsEnd() + 10, image.width());
         for (int x : {TabRect(strip, 0).left() + s + 2, unselected.left() + s + 1, strip.GetTabsEnd() + 10, image.width() - 1})
-            EXPECT_EQ(QColor(image.pixel(x, 0)), GetSysQColor(COLOR_WINDOWFRAME)) << "base line at x " << x;
+            EXPECT_EQ(image.pixel(x, 0), GetSysQColor(COLOR_WINDOWFRAME).rgb()) << "base line at x " << x;
         m_strip.reset();
     }
     QApplication::setPalette(saved);
