@@ -192,7 +192,7 @@ void CTxmView::OnUpdate(CView*, LPARAM lHint, void* pHint)
     case kHintStructure:
         if (m_pNode.Get() == nullptr && m_pFace != nullptr)
             ResetView();
-        if (CSceneNode* node = m_pNode.Get(); node != nullptr && (node->GetFlags() & 1)) {
+        if (CSceneNode* node = m_pNode.Get(); node != nullptr && node->IsChanged()) {
             if (FaceAt(node, m_nFace) != m_pFace)
                 ResetView();
             else

@@ -171,11 +171,6 @@ void CTxmView::keyPressEvent(QKeyEvent* event)
         EndDrag();
 }
 
-void CTxmView::focusOutEvent(QFocusEvent* event)
-{
-    CView::focusOutEvent(event);
-}
-
 void CTxmView::OnDragMove(Qt::KeyboardModifiers keys, int x, int y, BOOL bPaint)
 {
     if (m_nDragKind == kDragNone)

@@ -16,7 +16,9 @@
 #include "texmap/TxmView.h"
 #include "view3d/render/RenderContext.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
@@ -185,6 +187,47 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
     picture = Picture();
     EXPECT_EQ(Rgb(picture, left.x(), left.y()), 0xFF0000u);
     EXPECT_EQ(Rgb(picture, w / 2, h / 2 + 40), View().palette().color(QPalette::Shadow).rgb() & 0xFFFFFF);
+
+    // The context menu over a pin offers Remove Pin, elsewhere Set Pin, and from the keyboard a
+    // disabled Set Pin at the top-left corner.
+    struct MenuCase {
+        QPoint at;
+        QContextMenuEvent::Reason reason;
+        QString first;
+        bool enabled;
+    } const menus[] = {{left, QContextMenuEvent::Mouse, QStringLiteral("Remove Pin"), true},
+                       {QPoint(30, 30), QContextMenuEvent::Mouse, QStringLiteral("Set Pin"), false},
+                       {QPoint(-1, -1), QContextMenuEvent::Keyboard, QStringLiteral("Set Pin"), false}};
+    for (const MenuCase& c : menus) {
+        m_prompts.ExpectPopupMenu(0, [&](const CPromptRequest& request) {
+            ASSERT_NE(request.pMenu, nullptr);
+            QAction* first = request.pMenu->actions().first();
+            EXPECT_EQ(first->text(), c.first);
+            EXPECT_EQ(request.pMenu->defaultAction(), first);
+            // Two pins already: Set Pin stays off even at a free point.
+            EXPECT_EQ(first->isEnabled(), c.enabled) << c.first.toStdString();
+            if (c.reason == QContextMenuEvent::Keyboard)
+                EXPECT_EQ(request.ptScreen, View().mapToGlobal(QPoint(0, 0)));
+        });
+        QContextMenuEvent event(c.reason, c.at, View().mapToGlobal(c.at));
+        QApplication::sendEvent(&View(), &event);
+    }
+    EXPECT_EQ(View().GetContextPin(), -1);
+    EXPECT_EQ(View().GetContextPoint(), (POINT{-1, -1}));
+
+    // A resize keeps the face filling the window and moves the pins to their texture points.
+    const CTxmPin pinBefore = View().GetPin(0);
+    frame.resize(1100, 760);
+    QApplication::processEvents();
+    ASSERT_NE(View().width(), w);
+    CUv shownAtPin;
+    ASSERT_TRUE(View().PointToUv({View().GetPin(0).x, View().GetPin(0).y}, shownAtPin));
+    EXPECT_NEAR(shownAtPin.u, pinBefore.u, 0.01);
+    EXPECT_NEAR(shownAtPin.v, pinBefore.v, 0.01);
+    EXPECT_NEAR(View().GetCamera().O.z - View().GetSavedOrigin().z, View().CameraDistance(View().width(), View().height()), 1e-9);
+    frame.resize(1280, 800);
+    QApplication::processEvents();
+    ASSERT_EQ(View().width(), w);
 
     // A Ctrl-drag across the pin line: one step, a hint 5 at each painted move.
     const TextureMapping before = *m_pFace->m_pMapping;
