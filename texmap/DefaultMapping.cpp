@@ -29,6 +29,23 @@ std::unique_ptr<TextureMapping> MakeMapping(const CContour& contour, std::vector
     return mapping;
 }
 
+// The smallest u and the smallest v over the pairs that are finite; coordinates that are not
+// finite take no part in the shift (they are stored as 0).
+void SmallestFinite(const std::vector<double>& us, const std::vector<double>& vs, double& minU, double& minV)
+{
+    minU = minV = 0.0;
+    bool first = true;
+    for (size_t i = 0; i < us.size(); ++i) {
+        if (!std::isfinite(us[i]) || !std::isfinite(vs[i]))
+            continue;
+        if (first || us[i] < minU)
+            minU = us[i];
+        if (first || vs[i] < minV)
+            minV = vs[i];
+        first = false;
+    }
+}
+
 } // namespace
 
 BOOL ChooseMappingVertices(const CContour& contour, int indices[3])
@@ -83,21 +100,13 @@ std::unique_ptr<TextureMapping> BuildDefaultMapping(const CFace& face, const CFr
     if (n == 0)
         return nullptr;
     std::vector<double> us(static_cast<size_t>(n)), vs(static_cast<size_t>(n));
-    double minU = 0.0, minV = 0.0;
-    bool first = true;
     for (int i = 0; i < n; ++i) {
         const CVector3 local = InverseTransformPoint(contour.GetVertices()[i], frame);
         us[i] = local.x / tileS;
         vs[i] = local.y / tileT;
-        // Coordinates that are not finite take no part in the shift; they are stored as 0.
-        if (!std::isfinite(us[i]) || !std::isfinite(vs[i]))
-            continue;
-        if (first || us[i] < minU)
-            minU = us[i];
-        if (first || vs[i] < minV)
-            minV = vs[i];
-        first = false;
     }
+    double minU, minV;
+    SmallestFinite(us, vs, minU, minV);
     return MakeMapping(contour, us, vs, minU, minV);
 }
 
@@ -135,24 +144,15 @@ std::unique_ptr<TextureMapping> BuildFittedMapping(const TextureMapping& source,
     const double du2 = source.points[2].u - u0, dv2 = source.points[2].v - v0;
 
     std::vector<double> us(static_cast<size_t>(n), 0.0), vs(static_cast<size_t>(n), 0.0);
-    double minU = 0.0, minV = 0.0;
-    bool first = true;
-    for (int i = 0; i < n; ++i) {
-        if (nn != 0.0 && std::isfinite(nn)) {
-            const CVector3 local = InverseTransformPoint(contour.GetVertices()[i], targetCamera);
-            const CVector3 r(local.x - q[0].x, local.y - q[0].y, 0.0);
-            const double s = Dot(normal, Cross(r, e2)) / nn;
-            const double t = Dot(normal, Cross(e1, r)) / nn;
-            us[i] = u0 + s * du1 + t * du2;
-            vs[i] = v0 + s * dv1 + t * dv2;
-        }
-        if (!std::isfinite(us[i]) || !std::isfinite(vs[i]))
-            continue;
-        if (first || us[i] < minU)
-            minU = us[i];
-        if (first || vs[i] < minV)
-            minV = vs[i];
-        first = false;
+    for (int i = 0; i < n && nn != 0.0 && std::isfinite(nn); ++i) {
+        const CVector3 local = InverseTransformPoint(contour.GetVertices()[i], targetCamera);
+        const CVector3 r(local.x - q[0].x, local.y - q[0].y, 0.0);
+        const double s = Dot(normal, Cross(r, e2)) / nn;
+        const double t = Dot(normal, Cross(e1, r)) / nn;
+        us[i] = u0 + s * du1 + t * du2;
+        vs[i] = v0 + s * dv1 + t * dv2;
     }
+    double minU, minV;
+    SmallestFinite(us, vs, minU, minV);
     return MakeMapping(contour, us, vs, std::floor(minU), std::floor(minV));
 }

@@ -63,6 +63,21 @@ BOOL MapEach(TextureMapping& mapping, F f)
     return Store(mapping, uv);
 }
 
+// Each point q goes to F(q) + change(q − F(q)), F the foot on the pin line; FALSE when the pins
+// are one point.
+template <class F>
+BOOL AcrossPinLine(const TextureMapping& mapping, const CUv& pin0, const CUv& pin1, CUv (&uv)[3], F change)
+{
+    for (int i = 0; i < 3; ++i) {
+        const CUv q = UvOf(mapping.points[i]);
+        CUv f;
+        if (!PinLineFoot(q, pin0, pin1, f))
+            return FALSE;
+        uv[i] = f + change(q - f);
+    }
+    return TRUE;
+}
+
 } // namespace
 
 double ClampComponent(double value)
@@ -142,18 +157,15 @@ BOOL DragAcrossPinLine(TextureMapping& mapping, const CUv& s, const CUv& m, cons
     double cs, sn;
     Angle(Dot(c, a) / (Length(c) * Length(a)), tau, cs, sn);
     CUv uv[3];
-    for (int i = 0; i < 3; ++i) {
-        const CUv q = UvOf(mapping.points[i]);
-        CUv f;
-        if (!PinLineFoot(q, pin0, pin1, f))
-            return FALSE;
-        CUv d = q - f;
+    const bool placed = AcrossPinLine(mapping, pin0, pin1, uv, [&](CUv d) {
         if (bTurn)
             d = Rotate(d, cs, sn);
         if (bScale)
             d = d * k;
-        uv[i] = f + d;
-    }
+        return d;
+    });
+    if (!placed)
+        return FALSE;
     TextureMapping next = mapping;
     if (!Store(next, uv) || !IsUvTriangleUsable(next))
         return FALSE;
@@ -214,13 +226,8 @@ BOOL RotateMapping(TextureMapping& mapping, const CUv& pin)
 BOOL MirrorMapping(TextureMapping& mapping, const CUv& pin0, const CUv& pin1)
 {
     CUv uv[3];
-    for (int i = 0; i < 3; ++i) {
-        const CUv q = UvOf(mapping.points[i]);
-        CUv f;
-        if (!PinLineFoot(q, pin0, pin1, f))
-            return FALSE;
-        uv[i] = f - (q - f);
-    }
+    if (!AcrossPinLine(mapping, pin0, pin1, uv, [](CUv d) { return d * -1.0; }))
+        return FALSE;
     return Store(mapping, uv);
 }
 

@@ -180,6 +180,8 @@ private:
     void RunTransform(F change);
     void SendFaceHint();
     CUv PinUv(int i) const;
+    // Align Horizontal and Vertical: the pins take their new texture points.
+    void AlignWithPins(BOOL bVertical);
     void TrackContextMenu(POINT client, BOOL bFromMouse);
 
     int m_nDragKind = kDragNone;

@@ -330,27 +330,21 @@ void CTxmView::OnMirror()
 
 void CTxmView::OnAlignHorizontal()
 {
-    if (m_pins.size() != 2)
-        return;
-    RunTransform([&](TextureMapping& m) {
-        CUv pins[2] = {PinUv(0), PinUv(1)};
-        if (!AlignMapping(m, pins, FALSE))
-            return FALSE;
-        for (int i = 0; i < 2; ++i) {
-            m_pins[static_cast<size_t>(i)].u = static_cast<float>(pins[i].u);
-            m_pins[static_cast<size_t>(i)].v = static_cast<float>(pins[i].v);
-        }
-        return TRUE;
-    });
+    AlignWithPins(FALSE);
 }
 
 void CTxmView::OnAlignVertical()
+{
+    AlignWithPins(TRUE);
+}
+
+void CTxmView::AlignWithPins(BOOL bVertical)
 {
     if (m_pins.size() != 2)
         return;
     RunTransform([&](TextureMapping& m) {
         CUv pins[2] = {PinUv(0), PinUv(1)};
-        if (!AlignMapping(m, pins, TRUE))
+        if (!AlignMapping(m, pins, bVertical))
             return FALSE;
         for (int i = 0; i < 2; ++i) {
             m_pins[static_cast<size_t>(i)].u = static_cast<float>(pins[i].u);

@@ -206,8 +206,9 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
             EXPECT_EQ(request.pMenu->defaultAction(), first);
             // Two pins already: Set Pin stays off even at a free point.
             EXPECT_EQ(first->isEnabled(), c.enabled) << c.first.toStdString();
-            if (c.reason == QContextMenuEvent::Keyboard)
+            if (c.reason == QContextMenuEvent::Keyboard) {
                 EXPECT_EQ(request.ptScreen, View().mapToGlobal(QPoint(0, 0)));
+            }
         });
         QContextMenuEvent event(c.reason, c.at, View().mapToGlobal(c.at));
         QApplication::sendEvent(&View(), &event);
@@ -270,8 +271,9 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
                               &panel.m_wndMotion};
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(order[i]->isVisible()) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(order[i]->geometry().bottom() + 1, order[i - 1]->geometry().top()) << i;
+        }
     }
     EXPECT_FALSE(panel.m_wndBlank.isVisible());
 
