@@ -2,16 +2,18 @@
 
 #include "platform/WinTypes.h"
 
-class CCmdTarget;
-
 #include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
+class CCmdTarget;
 class QMenu;
 
-// One service for every prompt: message boxes, file dialogs, popup menus and the colour dialog. A responder installed with
-// SetPromptResponder answers instead of real dialogs (tests script their answers this way).
+// One service for every prompt: message boxes, file dialogs, popup menus and the colour dialog.
+// A responder installed with SetPromptResponder answers instead of real dialogs (tests script
+// their answers this way).
 
 enum class PromptKind {
     MessageBox,
@@ -85,3 +87,9 @@ int GetEscapeAnswer(UINT nType);
 // Tracks the menu at the screen point: its items are updated through pTarget's routing first,
 // and the chosen item's command then runs there. Returns the command, 0 when none was chosen.
 UINT TrackPopupMenu(QMenu* pMenu, const QPoint& ptScreen, CCmdTarget* pTarget);
+
+// A beep (MB_OK for the simple one); tests put a recorder in its place. Returns the recorder
+// installed before (null: the desktop's beep).
+using MessageBeepRecorder = std::function<void(UINT nType)>;
+MessageBeepRecorder SetMessageBeepRecorder(MessageBeepRecorder recorder);
+void MessageBeep(UINT nType);
