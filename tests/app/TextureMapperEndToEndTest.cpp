@@ -263,6 +263,25 @@ TEST_F(TextureMapperEndToEndTest, MapsAWallEditsItAndKeepsEveryStepUndoable)
     ASSERT_TRUE(m_pFace->m_pMapping);
     EXPECT_EQ(std::memcmp(m_pFace->m_pMapping.get(), &before, sizeof before), 0);
 
+    // Escape, the right button and a lost grab end a drag like a release: kept and recorded.
+    for (int ending = 0; ending < 3; ++ending) {
+        const int count = Log().GetUndoCount();
+        const QPoint from(w / 2 + 60, h / 2 - 80);
+        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, from + QPoint(25, 15), Qt::NoButton, Qt::LeftButton);
+        if (ending == 0) {
+            QTest::keyClick(&View(), Qt::Key_Escape);
+        } else if (ending == 1) {
+            Mouse(QEvent::MouseButtonPress, from + QPoint(25, 15), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+        } else {
+            QEvent lost(QEvent::UngrabMouse);
+            QApplication::sendEvent(&View(), &lost);
+        }
+        EXPECT_EQ(View().GetDragKind(), CTxmView::kDragNone) << ending;
+        EXPECT_EQ(Log().GetUndoCount(), count + 1) << ending;
+        EXPECT_EQ(Log().GetUndoNameId(0), static_cast<uint32_t>(IDS_UNDO_REMAP_TEXTURE)) << ending;
+    }
+
     // The panel with mask 11, from the bottom up: spin, mask editor, swatch, Start/Stop, dial.
     CTxmPanel& panel = View().m_wndPanel;
     EXPECT_EQ(panel.m_nPanelMask, 11u);
