@@ -29,7 +29,7 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/base/TickCount.h"
 #include "res/resource.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 
 #include <QtCore/QEvent>
 

@@ -1,12 +1,13 @@
 // Arbitrary bytes as the profile's INI file: every value kind is read through the profile
-// functions, then a value is written back and the file synced. The same bytes are then the
-// application's profile while the gallery settings load, and the records must come out within
-// their ranges.
+// functions and the tiling settings are loaded from it, then a value is written back and the
+// file synced. The same bytes are then the application's profile while the gallery settings
+// load, and the records must come out within their ranges.
 
 #include "gallery/GallerySettings.h"
 #include "platform/Profile.h"
 #include "platform/WinApp.h"
 #include "view3d/WorldView.h"
+#include "texmap/TilingSettings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -50,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!(std::isfinite(CWorldView::s_dPictureXppm) && CWorldView::s_dPictureXppm > 0.0 &&
               std::isfinite(CWorldView::s_dPictureYppm) && CWorldView::s_dPictureYppm > 0.0))
             __builtin_trap();
+        // The tiling settings always end in the Options sheet's range.
+        LoadTilingSettingsFrom(profile);
+        for (double value : {g_TilingSettings.dTileSmpt, g_TilingSettings.dTileTmpt, g_TilingSettings.dToolTileSmpt,
+                             g_TilingSettings.dToolTileTmpt})
+            if (!(value >= kMinTiling && value <= kMaxTiling))
+                std::abort();
         profile.WriteProfileInt("General", "UndoSize", 25);
         profile.WriteProfileString("Layouts", nullptr, static_cast<const char*>(nullptr));
         profile.Sync();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -136,6 +137,13 @@ public:
     static void* operator new(size_t size) { return AllocatePoolBlock(size); }
     static void operator delete(void* block, size_t size) noexcept { FreePoolBlock(block, size); }
 };
+
+// The moving texture's speeds (texture repeats per frame along u and v) are floats stored bit
+// for bit in the two motion words; the switch word is 1 while the texture moves, else 0.
+inline float MotionSpeedFromWord(int32_t word) { return std::bit_cast<float>(word); }
+inline int32_t MotionWordFromSpeed(float speed) { return std::bit_cast<int32_t>(speed); }
+inline float GetFaceMotionU(const CFace& face) { return MotionSpeedFromWord(face.m_motion[0]); }
+inline float GetFaceMotionV(const CFace& face) { return MotionSpeedFromWord(face.m_motion[1]); }
 
 // A deep copy, not live: contours, holes, appearance (a texture reference of its own), mapping
 // and motion values.

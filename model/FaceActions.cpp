@@ -74,6 +74,11 @@ void SetFaceMotion(CFace& face, int32_t motion1, int32_t motion2)
     Record(face, MakeSwapAction(std::tie(face.m_motion[0], face.m_motion[1]), {motion1, motion2}));
 }
 
+void SetFaceMotionSpeeds(CFace& face, float u, float v)
+{
+    SetFaceMotion(face, MotionWordFromSpeed(u), MotionWordFromSpeed(v));
+}
+
 void SetFaceMotion2(CFace& face, int32_t value)
 {
     Record(face, MakeSwapAction(std::tie(face.m_motion2), {value}));

@@ -25,4 +25,6 @@ void SetFaceExtra(CFace& face, uint32_t extra1, uint32_t extra2);
 // The face takes ownership of the mapping given (null removes the mapping).
 void SetFaceMapping(CFace& face, std::unique_ptr<TextureMapping> mapping);
 void SetFaceMotion(CFace& face, int32_t motion1, int32_t motion2);
+// The two moving-texture speeds, stored bit for bit in the motion words (one action).
+void SetFaceMotionSpeeds(CFace& face, float u, float v);
 void SetFaceMotion2(CFace& face, int32_t value);

@@ -1,12 +1,15 @@
 #include "platform/Prompt.h"
 
+#include "platform/CmdUI.h"
 #include "platform/StringTable.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -144,6 +147,32 @@ CPromptAnswer RunFileDialog(const CPromptRequest& request)
     return answer;
 }
 
+CPromptAnswer RunPopupMenu(const CPromptRequest& request)
+{
+    CPromptAnswer answer;
+    if (request.pMenu == nullptr)
+        return answer;
+    QAction* chosen = request.pMenu->exec(request.ptScreen);
+    answer.nCommand = chosen != nullptr ? GetCommandId(chosen) : 0;
+    answer.nResult = answer.nCommand != 0 ? IDOK : IDCANCEL;
+    return answer;
+}
+
+CPromptAnswer RunColorDialogPrompt(const CPromptRequest& request)
+{
+    CWatchedDialog<QColorDialog> dialog(AfxGetMainWnd());
+    dialog->setOption(QColorDialog::DontUseNativeDialog, true);
+    dialog->setCurrentColor(QColor(GetRValue(request.crColor), GetGValue(request.crColor), GetBValue(request.crColor)));
+    CPromptAnswer answer;
+    int result = 0;
+    if (!dialog.Exec(result) || result != QDialog::Accepted)
+        return answer;
+    const QColor chosen = dialog->currentColor();
+    answer.nResult = IDOK;
+    answer.crColor = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return answer;
+}
+
 } // namespace
 
 IPromptResponder* SetPromptResponder(IPromptResponder* responder)
@@ -166,8 +195,30 @@ CPromptAnswer ShowPrompt(const CPromptRequest& request)
     CPromptDepthGuard depth;
     if (IPromptResponder* responder = Responder())
         return responder->Respond(request);
-    return request.kind == PromptKind::MessageBox ? RunMessageBox(request) : RunFileDialog(request);
+    switch (request.kind) {
+    case PromptKind::MessageBox: return RunMessageBox(request);
+    case PromptKind::PopupMenu: return RunPopupMenu(request);
+    case PromptKind::ColorDialog: return RunColorDialogPrompt(request);
+    default: return RunFileDialog(request);
+    }
 }
+
+UINT TrackPopupMenu(QMenu* pMenu, const QPoint& ptScreen, CCmdTarget* pTarget)
+{
+    if (pMenu == nullptr)
+        return 0;
+    if (pTarget != nullptr)
+        UpdateMenuItems(pMenu, pTarget);
+    CPromptRequest request;
+    request.kind = PromptKind::PopupMenu;
+    request.pMenu = pMenu;
+    request.ptScreen = ptScreen;
+    const UINT nCommand = ShowPrompt(request).nCommand;
+    if (nCommand != 0 && pTarget != nullptr)
+        AfxDispatchCommand(pTarget, nCommand);
+    return nCommand;
+}
+
 
 int GetEscapeAnswer(UINT nType)
 {

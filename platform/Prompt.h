@@ -2,19 +2,29 @@
 
 #include "platform/WinTypes.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
 
-// One service for every prompt: message boxes and file dialogs. A responder installed with
-// SetPromptResponder answers instead of real dialogs (tests script their answers this way).
+class CCmdTarget;
+class QMenu;
+
+// One service for every prompt: message boxes, file dialogs, popup menus and the colour dialog.
+// A responder installed with SetPromptResponder answers instead of real dialogs (tests script
+// their answers this way).
 
 enum class PromptKind {
     MessageBox,
     FileOpen,
     FileSave,
+    PopupMenu,    // a context menu tracked at a point; the answer is the chosen command
+    ColorDialog,  // the colour dialog; the answer is the chosen colour
 };
+
+// The colour dialog opens with its custom-colour part shown.
+inline constexpr DWORD CC_FULLOPEN = 0x0002;
 
 struct CPromptRequest {
     PromptKind kind = PromptKind::MessageBox;
@@ -28,7 +38,12 @@ struct CPromptRequest {
     int nFilterIndex = 1;  // the preselected filter, counted from 1
     QString fileName;      // the proposed name
     QString defaultExt;
-    DWORD flags = 0;
+    DWORD flags = 0;       // file dialogs: OFN_ flags; the colour dialog: CC_ flags
+    // Popup menus: the menu (its items already updated) and the screen point it opens at.
+    QMenu* pMenu = nullptr;
+    QPoint ptScreen;
+    // The colour dialog: the colour it starts at.
+    COLORREF crColor = 0;
 
     UINT Buttons() const { return nType & MB_TYPEMASK; }
     UINT Icon() const { return nType & MB_ICONMASK; }
@@ -40,6 +55,8 @@ struct CPromptAnswer {
     int nResult = IDCANCEL;  // IDOK, IDCANCEL, IDYES, IDNO or IDRETRY
     QString path;            // file dialogs: the chosen path
     int nFilterIndex = 0;    // file dialogs: the chosen filter, counted from 1
+    UINT nCommand = 0;       // popup menus: the chosen item's command, 0 for none
+    COLORREF crColor = 0;    // the colour dialog: the chosen colour (with IDOK)
 };
 
 class IPromptResponder {
@@ -66,6 +83,10 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast
 
 // The answer a box of this type gives when it is closed without a choice.
 int GetEscapeAnswer(UINT nType);
+
+// Tracks the menu at the screen point: its items are updated through pTarget's routing first,
+// and the chosen item's command then runs there. Returns the command, 0 when none was chosen.
+UINT TrackPopupMenu(QMenu* pMenu, const QPoint& ptScreen, CCmdTarget* pTarget);
 
 // A beep (MB_OK for the simple one); tests put a recorder in its place. Returns the recorder
 // installed before (null: the desktop's beep).

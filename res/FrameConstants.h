@@ -21,3 +21,7 @@ inline constexpr unsigned kToolBarResourceIds[] = {
     IDB_TOOLBAR_IMAGES_FIRST + 3, IDB_TOOLBAR_IMAGES_FIRST + 4, IDB_TOOLBAR_IMAGES_FIRST + 5,
     IDB_TOOLBAR_IMAGES_LAST,      0};
 static_assert(IDB_TOOLBAR_IMAGES_LAST == IDB_TOOLBAR_IMAGES_FIRST + 6);
+
+// The texture mapper toolbar (10005), its buttons in order; 0 is a separator.
+inline constexpr unsigned kTextureMapperToolbarButtons[] = {
+    40161, 40160, 0, 40164, 40165, 40166, 40167, 40168, 40169, 0, 40163, 40162, 0, ID_BAR_TEXTURE_MAPPER};

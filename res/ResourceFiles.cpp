@@ -21,6 +21,8 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/loading_animation.xpm";
     case IDB_GALLERY_BUSY_ANIMATION:
         return ":/res/images/gallery_busy_animation.xpm";
+    case IDB_TXM_PIN:
+        return ":/res/images/txm_pin.xpm";
     case IDR_MAINFRAME:
         return ":/res/images/app_icon.png";
     case IDI_TIP:
@@ -44,6 +46,17 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_DRAG_MOVE, ":/res/images/drag_move.png", 1, 1},
         {IDC_DRAG_COPY, ":/res/images/drag_copy.png", 1, 1},
         {IDC_NODROP, ":/res/images/nodrop.png", 15, 15},
+        // The texture mapper's drag cursors, 32 x 32 with the hot spot at the centre.
+        {IDC_TXM_DRAG_FIRST, ":/res/images/txm_cursor188.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 1, ":/res/images/txm_cursor189.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 2, ":/res/images/txm_cursor190.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 3, ":/res/images/txm_cursor191.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 4, ":/res/images/txm_cursor192.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 5, ":/res/images/txm_cursor193.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 6, ":/res/images/txm_cursor194.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 7, ":/res/images/txm_cursor195.xpm", 16, 16},
+        {IDC_TXM_DRAG_FIRST + 8, ":/res/images/txm_cursor196.xpm", 16, 16},
+        {IDC_TXM_DRAG_PIN, ":/res/images/txm_cursor197.xpm", 16, 16},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {

@@ -63,6 +63,11 @@
 #define IDR_MENU_TEXTURE_MAPPER 231
 #define IDR_MENU_PAINTER 232
 #define IDR_MENU_OBJECT_EDIT 302
+// The texture mapper's context menu and its pin items.
+#define IDR_MENU_TXM_CONTEXT 160
+#define IDR_MENU_TXM_PIN 304
+// The texture mapper toolbar's button list.
+#define IDR_TOOLBAR_TEXTURE_MAPPER 10005
 #define IDR_PAINT_BAR 104
 
 // Built-in layouts, in the order they are registered at start-up.
@@ -74,6 +79,10 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+// The texture mapper's pin (17 x 17 mask, then 17 x 17 image) and its drag cursors.
+#define IDB_TXM_PIN 184
+#define IDC_TXM_DRAG_FIRST 188
+#define IDC_TXM_DRAG_PIN 197
 #define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
 // Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
@@ -173,6 +182,13 @@
 #define ID_TOOLS_CUSTOMIZE 32987
 #define ID_VIEW_TOOLBARS 32988
 #define ID_OBJECT_EDIT 32999
+// The texture mapper panel's controls.
+#define IDC_TXM_PATTERN_SPIN 32799
+#define IDC_TXM_MASK 32800
+#define IDC_TXM_COLOR 32801
+#define IDC_TXM_BLANK 32802
+#define IDC_TXM_MOTION 32805
+#define IDC_TXM_START_STOP 32806
 
 // Control bars; a command whose id is a bar id shows or hides that bar. Bit i of a bar mask
 // stands for bar ID_BAR_FIRST + i.
@@ -216,6 +232,23 @@
 #define ID_FACE_EDIT_TEXTURE 40146
 #define ID_WORLD_LAST 40159
 #define ID_TXM_FIRST 40160
+#define ID_TXM_GROW 40160
+#define ID_TXM_SHRINK 40161
+#define ID_TXM_RESET 40162
+#define ID_TXM_CLEAR 40163
+#define ID_TXM_ORTHOGONALIZE 40164
+#define ID_TXM_INVERT 40165
+#define ID_TXM_ROTATE 40166
+#define ID_TXM_MIRROR 40167
+#define ID_TXM_ALIGN_HORIZONTAL 40168
+#define ID_TXM_ALIGN_VERTICAL 40169
+#define ID_TXM_SHOW_MASK 40174
+#define ID_TXM_SHOW_COLOR 40175
+#define ID_TXM_SHOW_TRANSPARENT_COLOR 40176
+#define ID_TXM_SHOW_MOTION 40178
+#define ID_TXM_PROPERTIES 40179
+#define ID_TXM_SET_PIN 40180
+#define ID_TXM_REMOVE_PIN 40181
 #define ID_TXM_LAST 40191
 #define ID_GALLERY_FIRST 40192
 #define ID_GALLERY_OPEN 40192
@@ -278,6 +311,14 @@
 #define IDS_UNDO_ADDING_SHAPE 61243
 #define IDS_UNDO_EXTRACTING_SHAPE 61244
 #define IDS_UNKNOWN_COMMAND 61269
+#define IDS_UNDO_SET_TEXTURE 61248
+#define IDS_UNDO_SET_COLOR 61249
+#define IDS_UNDO_REMAP_TEXTURE 61250
+#define IDS_UNDO_REMOVE_TEXTURE 61251
+#define IDS_UNDO_SET_MASK 61252
+#define IDS_UNDO_SET_MOVING_TEXTURE 61253
+#define IDS_TXM_START 61344
+#define IDS_TXM_STOP 61345
 
 #define IDS_BAR_WORLD_VIEW 61280
 #define IDS_BAR_SCENE_TREE 61281

@@ -1,5 +1,7 @@
 #include "texmap/TilingSettings.h"
 
+#include "model/ShapeApply.h"
+#include "platform/Profile.h"
 #include "platform/WinApp.h"
 #include "platform/base/NumberText.h"
 
@@ -9,26 +11,59 @@ namespace {
 
 constexpr const char* kSection = "Texture Mapper";
 
-double ReadDouble(CWinApp* app, const char* entry)
+double ParseTiling(const QString& stored)
 {
-    const QByteArray text = app->GetProfileString(kSection, entry).toLatin1();
-    double value = 5.0;
-    if (text.isEmpty() || ParseDouble(std::string_view(text.constData(), static_cast<size_t>(text.size())), value) == 0)
-        return 5.0;
+    const QByteArray text = stored.toLatin1();
+    double value = 0.0;  // text that does not convert reads as 0, which is out of range
+    ParseDouble(std::string_view(text.constData(), static_cast<size_t>(text.size())), value);
     return value;
 }
 
+// Reads the four keys through read (section, entry, default) and sets them.
+template <class Read>
+void LoadTilingWith(Read read)
+{
+    TilingSettings values;
+    values.dTileSmpt = ParseTiling(read(kSection, "TileSmpt", QStringLiteral("5")));
+    values.dTileTmpt = ParseTiling(read(kSection, "TileTmpt", QStringLiteral("5")));
+    values.dToolTileSmpt = ParseTiling(read(kSection, "ToolTileSmpt", QStringLiteral("5")));
+    values.dToolTileTmpt = ParseTiling(read(kSection, "ToolTileTmpt", QStringLiteral("5")));
+    SetTilingSettings(values);
+}
+
 } // namespace
+
+double ValidTiling(double value)
+{
+    return value >= kMinTiling && value <= kMaxTiling ? value : kDefaultTiling;
+}
+
+void SetTilingSettings(const TilingSettings& values)
+{
+    g_TilingSettings.dTileSmpt = ValidTiling(values.dTileSmpt);
+    g_TilingSettings.dTileTmpt = ValidTiling(values.dTileTmpt);
+    g_TilingSettings.dToolTileSmpt = ValidTiling(values.dToolTileSmpt);
+    g_TilingSettings.dToolTileTmpt = ValidTiling(values.dToolTileTmpt);
+    ToolTilingSettings& tool = GetToolTilingSettings();
+    tool.toolTileSmpt = g_TilingSettings.dToolTileSmpt;
+    tool.toolTileTmpt = g_TilingSettings.dToolTileTmpt;
+}
 
 void LoadTilingSettings()
 {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return;
-    g_TilingSettings.dTileSmpt = ReadDouble(app, "TileSmpt");
-    g_TilingSettings.dTileTmpt = ReadDouble(app, "TileTmpt");
-    g_TilingSettings.dToolTileSmpt = ReadDouble(app, "ToolTileSmpt");
-    g_TilingSettings.dToolTileTmpt = ReadDouble(app, "ToolTileTmpt");
+    LoadTilingWith([app](const char* section, const char* entry, const QString& fallback) {
+        return app->GetProfileString(section, entry, fallback);
+    });
+}
+
+void LoadTilingSettingsFrom(const CProfile& profile)
+{
+    LoadTilingWith([&profile](const char* section, const char* entry, const QString& fallback) {
+        return profile.GetProfileString(section, entry, fallback);
+    });
 }
 
 void SaveTilingSettings()

@@ -8,9 +8,9 @@
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
 #include "platform/base/UserException.h"
-#include "view3d/RenderContext.h"
-#include "view3d/RenderKit.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderContext.h"
+#include "view3d/render/RenderKit.h"
+#include "view3d/render/RenderKitList.h"
 
 #include <QtCore/QMetaObject>
 

@@ -8,7 +8,7 @@
 #include "model/GroupNode.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 #include "platform/TabStrip.h"
 
 namespace {

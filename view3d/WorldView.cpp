@@ -12,7 +12,7 @@
 #include "platform/WinApp.h"
 #include "platform/base/NumberText.h"
 #include "res/resource.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 #include "platform/TabStrip.h"
 
 #include <QtCore/QTimer>

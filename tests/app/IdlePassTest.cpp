@@ -11,7 +11,7 @@
 #include "platform/base/TickCount.h"
 #include "res/resource.h"
 #include "tests/support/gui/ScriptedDialogs.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 
 #include <QtCore/QCoreApplication>
 

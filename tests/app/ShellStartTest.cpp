@@ -7,7 +7,7 @@
 #include "model/PositNode.h"
 #include "platform/Profile.h"
 #include "tests/support/SceneBuilders.h"
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 #include "model/TextureCache.h"
 #include "model/UndoManager.h"
 #include "platform/base/ProgramDir.h"

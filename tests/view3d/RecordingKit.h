@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libs/render/RenderPlugin.h"
-#include "view3d/RenderKit.h"
+#include "view3d/render/RenderKit.h"
 
 #include <string>
 #include <vector>

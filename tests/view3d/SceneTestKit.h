@@ -7,9 +7,9 @@
 #include "model/PositNode.h"
 #include "model/dib/DibFormat.h"
 #include "tests/view3d/KitFolder.h"
-#include "view3d/RenderContext.h"
-#include "view3d/RenderKit.h"
-#include "view3d/RenderMesh.h"
+#include "view3d/render/RenderContext.h"
+#include "view3d/render/RenderKit.h"
+#include "view3d/render/RenderMesh.h"
 
 #include <gtest/gtest.h>
 

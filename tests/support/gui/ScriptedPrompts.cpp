@@ -10,6 +10,8 @@ const char* KindName(PromptKind kind)
     case PromptKind::MessageBox: return "message box";
     case PromptKind::FileOpen: return "open dialog";
     case PromptKind::FileSave: return "save dialog";
+    case PromptKind::PopupMenu: return "popup menu";
+    case PromptKind::ColorDialog: return "colour dialog";
     }
     return "prompt";
 }
@@ -53,6 +55,24 @@ CScriptedPrompts& CScriptedPrompts::ExpectFileDialog(PromptKind kind, const QStr
     return *this;
 }
 
+CScriptedPrompts& CScriptedPrompts::ExpectPopupMenu(UINT nCommand, WhileOpen whileOpen)
+{
+    Step step{PromptKind::PopupMenu, QString(), {}, std::move(whileOpen)};
+    step.answer.nResult = nCommand != 0 ? IDOK : IDCANCEL;
+    step.answer.nCommand = nCommand;
+    m_script.push_back(std::move(step));
+    return *this;
+}
+
+CScriptedPrompts& CScriptedPrompts::ExpectColorDialog(COLORREF crColor, bool bCancel, WhileOpen whileOpen)
+{
+    Step step{PromptKind::ColorDialog, QString(), {}, std::move(whileOpen)};
+    step.answer.nResult = bCancel ? IDCANCEL : IDOK;
+    step.answer.crColor = crColor;
+    m_script.push_back(std::move(step));
+    return *this;
+}
+
 CPromptAnswer CScriptedPrompts::Respond(const CPromptRequest& request)
 {
     m_received.push_back(request);
@@ -68,7 +88,7 @@ CPromptAnswer CScriptedPrompts::Respond(const CPromptRequest& request)
     if (step.whileOpen)
         step.whileOpen(request);
     CPromptAnswer answer = step.answer;
-    if (request.kind != PromptKind::MessageBox && answer.nFilterIndex == 0)
+    if ((request.kind == PromptKind::FileOpen || request.kind == PromptKind::FileSave) && answer.nFilterIndex == 0)
         answer.nFilterIndex = request.nFilterIndex;
     return answer;
 }

@@ -15,7 +15,7 @@
 #include "tests/support/gui/PrivateProfile.h"
 #include "tests/view3d/RecordingKit.h"
 #include "view3d/Navigation.h"
-#include "view3d/RenderKit.h"
+#include "view3d/render/RenderKit.h"
 #include "view3d/WorldView.h"
 
 #include <QtCore/QElapsedTimer>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/ApplicationPalette.h"
-#include "view3d/RenderKit.h"
+#include "view3d/render/RenderKit.h"
 
 #include <array>
 #include <cstdint>

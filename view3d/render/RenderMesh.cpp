@@ -1,11 +1,11 @@
-#include "view3d/RenderMesh.h"
+#include "view3d/render/RenderMesh.h"
 
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
-#include "view3d/RenderContext.h"
+#include "view3d/render/RenderContext.h"
 #include "model/TextureLoader.h"
-#include "view3d/RenderKit.h"
-#include "view3d/RenderTextureSource.h"
+#include "view3d/render/RenderKit.h"
+#include "view3d/render/RenderTextureSource.h"
 
 #include <algorithm>
 #include <cstring>

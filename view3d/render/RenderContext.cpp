@@ -1,13 +1,13 @@
-#include "view3d/RenderContext.h"
+#include "view3d/render/RenderContext.h"
 
 #include "model/Face.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "model/SceneNode.h"
-#include "view3d/RenderKit.h"
-#include "view3d/RenderKitList.h"
-#include "view3d/RenderMesh.h"
+#include "view3d/render/RenderKit.h"
+#include "view3d/render/RenderKitList.h"
+#include "view3d/render/RenderMesh.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "view3d/RenderKitList.h"
+#include "view3d/render/RenderKitList.h"
 
 #include "model/dib/ProgramColors.h"
 #include "platform/Profile.h"

@@ -1,9 +1,9 @@
-#include "view3d/RenderKit.h"
+#include "view3d/render/RenderKit.h"
 
-#include "view3d/RenderContext.h"
-#include "view3d/RenderDefaults.h"
-#include "view3d/RenderMesh.h"
-#include "view3d/RenderTextureSource.h"
+#include "view3d/render/RenderContext.h"
+#include "view3d/render/RenderDefaults.h"
+#include "view3d/render/RenderMesh.h"
+#include "view3d/render/RenderTextureSource.h"
 
 #include <algorithm>
 #include <atomic>

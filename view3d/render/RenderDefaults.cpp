@@ -1,4 +1,4 @@
-#include "view3d/RenderDefaults.h"
+#include "view3d/render/RenderDefaults.h"
 
 #include <new>
 

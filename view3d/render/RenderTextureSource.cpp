@@ -1,8 +1,8 @@
-#include "view3d/RenderTextureSource.h"
+#include "view3d/render/RenderTextureSource.h"
 
 #include "model/TextureLoader.h"
-#include "view3d/RenderKit.h"
-#include "view3d/RenderMesh.h"
+#include "view3d/render/RenderKit.h"
+#include "view3d/render/RenderMesh.h"
 
 CRenderTextureSource::CRenderTextureSource(CRenderKit& kit, CTextureEntry* entry) : CTextureSource(kit), m_renderKit(kit)
 {
