@@ -103,11 +103,18 @@ int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
         loop.parent = -1;
         loop.pOwner = nullptr;
         if (k > 2) {
+            // Twice the area, taken about the loop's first point so that far from the origin
+            // the sum keeps its precision, and the perimeter.
+            const CVector3 o = p[static_cast<size_t>(i)].start;
             CVector3 area(0, 0, 0);
-            for (int j = i; j < i + k; ++j)
-                area += Cross(p[static_cast<size_t>(j)].start, p[static_cast<size_t>(j)].end);
+            double perimeter = 0;
+            for (int j = i; j < i + k; ++j) {
+                const CutInterval& piece = p[static_cast<size_t>(j)];
+                area += Cross(piece.start - o, piece.end - o);
+                perimeter += Length(piece.end - piece.start);
+            }
             const double along = Dot(area, normal);
-            if (std::fabs(along) > kCutAreaTolerance) {
+            if (std::fabs(along) > kCutFlatWidth * perimeter) {
                 loop.flat = 0;
                 loop.clockwise = along < 0 ? 1 : 0;
             }

@@ -14,8 +14,14 @@ class CContour;
 
 // Two points closer than this on every axis are one point of a loop.
 inline constexpr double kCutPointTolerance = 2e-5;
-// Area below which a loop is flat, and the tolerance of the 2-D containment tests.
+// The tolerance of the 2-D containment tests.
 inline constexpr double kCutAreaTolerance = 5e-6;
+// Mean width (twice the area over the perimeter) below which a loop is flat: it encloses
+// nothing and only runs out and back along a line. A width, not an area, so that a small
+// loop of real extent, such as a corner poking through a face by a hair, is never taken
+// for a flat one; the two sides of the splitting, which see such a corner in loops of
+// different shapes, then agree.
+inline constexpr double kCutFlatWidth = 1e-9;
 
 // Whether a and b lie within kCutPointTolerance of each other on every axis.
 bool SameCutPoint(const CVector3& a, const CVector3& b);
