@@ -149,8 +149,11 @@ bool LoopInsideLoop(const CSolidOpState& state, int outer, int inner)
     const int u = state.axisU;
     const int v = state.axisV;
     constexpr double tol = kCutAreaTolerance;
-    for (int k = n.first; k < n.first + n.count; ++k) {
-        const CVector3& point = p[static_cast<size_t>(k)].start;
+    // The start points of the inner loop's pieces and their midpoints: an inner loop whose
+    // corners all lie on the outer loop's boundary can still run outside it between them.
+    for (int q = 0; q < 2 * n.count; ++q) {
+        const CutInterval& piece = p[static_cast<size_t>(n.first + q / 2)];
+        const CVector3 point = q % 2 == 0 ? piece.start : (piece.start + piece.end) * 0.5;
         const double pu = Coord(point, u);
         const double pv = Coord(point, v);
         bool onBoundary = false;

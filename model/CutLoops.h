@@ -12,8 +12,11 @@ class CContour;
 // leftmost turn), the loops are arranged in a containment tree, and a loop becomes a contour.
 // All of them work in the arrays of the run's state.
 
-// Two points closer than this on every axis are one point of a loop.
-inline constexpr double kCutPointTolerance = 2e-5;
+// Two points closer than this on every axis are one point of a loop. The pieces that meet
+// at a point are cut from the same edges by the same formula, so their ends agree to
+// rounding; the tolerance is kept below the plane tolerance so that a corner poking through
+// a face by little more than the plane tolerance still leaves loops of distinct points.
+inline constexpr double kCutPointTolerance = 2e-6;
 // The tolerance of the 2-D containment tests.
 inline constexpr double kCutAreaTolerance = 5e-6;
 // Mean width (twice the area over the perimeter) below which a loop is flat: it encloses

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "model/FacesetNode.h"
@@ -33,13 +35,16 @@ CGroupNode* ParentGroup(const CSceneNode* node)
     return static_cast<CGroupNode*>(parent);
 }
 
-// Appends a new empty face set to the group; the group must be a group node.
-CFacesetNode* AppendNewFaceset(CSceneNode* group)
+// Appends a new empty face set to the group; the group must be a group node. The run's state
+// records it, closed until it is filled (or as closed as the solid it copies from).
+CFacesetNode* AppendNewFaceset(CSolidOpState& state, CSceneNode* group, bool closedBefore = true)
 {
     if (!group || !group->IsGroup())
         throw CSolidOpError("the target cannot hold a face set");
     BeforeEdit();
-    return AddChild(static_cast<CGroupNode*>(group), std::make_unique<CFacesetNode>());
+    CFacesetNode* faceset = AddChild(static_cast<CGroupNode*>(group), std::make_unique<CFacesetNode>());
+    state.TouchNew(faceset, closedBefore);
+    return faceset;
 }
 
 // The point-in-contour test of the enclosure ray in the x-z plane.
@@ -119,7 +124,7 @@ private:
     {
         if (source != m_state.pCollectSource || !m_state.pCollectFaceset) {
             m_state.pCollectSource = source;
-            m_state.pCollectFaceset = AppendNewFaceset(m_state.pCollector);
+            m_state.pCollectFaceset = AppendNewFaceset(m_state, m_state.pCollector, IsClosedShell(*source));
         }
         BeforeEdit();
         return m_state.pCollectFaceset->AddFace(CloneFace(*face));
@@ -134,9 +139,11 @@ private:
                 CopyToCollector(face, faceset);
                 return false;
             }
+            m_state.Touch(faceset);
             BeforeEdit();
             faceset->RemoveFace(face);
             if (faceset->GetFaces().IsEmpty()) {
+                m_state.Forget(faceset);
                 BeforeEdit();
                 RemoveChild(ParentGroup(faceset), faceset, true);
             }
@@ -144,6 +151,8 @@ private:
         }
         if (cls > 0)
             return false;
+        if (!Collecting())
+            m_state.Touch(faceset);
 
         auto link = std::make_unique<TargetFaceLink>();
         link->constant = FaceNormal(*face, link->normal);
@@ -214,6 +223,119 @@ CVector3 EnclosureTestPoint(const std::vector<CVector3>& vertices)
 
 } // namespace
 
+// ---- the closed-shell check ----
+
+namespace {
+
+struct ShellEdge {
+    CVector3 a, b;
+};
+
+struct EdgeKey {
+    double v[6];
+    bool operator==(const EdgeKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+
+struct EdgeKeyHash {
+    size_t operator()(const EdgeKey& k) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (double d : k.v) {
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+EdgeKey KeyOf(const CVector3& a, const CVector3& b)
+{
+    // + 0.0 turns -0 into +0, so that equal points have equal bits.
+    return {{a.x + 0.0, a.y + 0.0, a.z + 0.0, b.x + 0.0, b.y + 0.0, b.z + 0.0}};
+}
+
+void AddShellContour(std::vector<ShellEdge>& out, const CContour& contour, bool reversed)
+{
+    const std::vector<CVector3>& v = contour.m_vertices;
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CVector3& p = v[i];
+        const CVector3& q = v[(i + 1) % n];
+        if (p == q)
+            continue;
+        out.push_back(reversed ? ShellEdge{q, p} : ShellEdge{p, q});
+    }
+}
+
+// The length of the edge's line covered by the other edges running the given way (sign +1
+// along, -1 against), with both ends within tol of the line.
+double ShellCoverage(const ShellEdge& s, const std::vector<ShellEdge>& all, size_t self, double sign, double tol)
+{
+    const CVector3 d = s.b - s.a;
+    const double length = Length(d);
+    const CVector3 u = d / length;
+    double covered = 0;
+    for (size_t j = 0; j < all.size(); ++j) {
+        if (j == self)
+            continue;
+        const ShellEdge& o = all[j];
+        const CVector3 od = o.b - o.a;
+        const double olength = Length(od);
+        if (olength == 0 || Dot(od / olength, u) * sign < 1 - 1e-9)
+            continue;
+        const CVector3 ra = o.a - s.a;
+        const CVector3 rb = o.b - s.a;
+        if (Length(ra - u * Dot(ra, u)) > tol || Length(rb - u * Dot(rb, u)) > tol)
+            continue;
+        double t0 = Dot(ra, u);
+        double t1 = Dot(rb, u);
+        if (t0 > t1)
+            std::swap(t0, t1);
+        const double lo = std::max(t0, 0.0);
+        const double hi = std::min(t1, length);
+        if (hi > lo + tol)
+            covered += hi - lo;
+    }
+    return covered;
+}
+
+} // namespace
+
+bool IsClosedShell(const CFacesetNode& faceset)
+{
+    constexpr double kTolerance = 2e-5;
+    std::vector<ShellEdge> edges;
+    for (const CFace* face : faceset.GetFaces()) {
+        AddShellContour(edges, face->m_outer, false);
+        for (const CHole* hole : face->m_holes)
+            AddShellContour(edges, hole->m_contour, true);
+    }
+    // Exact reverse pairs cancel; what is left over must close by coverage.
+    std::unordered_map<EdgeKey, std::vector<size_t>, EdgeKeyHash> open;
+    open.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) {
+        auto reverse = open.find(KeyOf(edges[i].b, edges[i].a));
+        if (reverse != open.end() && !reverse->second.empty()) {
+            reverse->second.pop_back();
+            continue;
+        }
+        open[KeyOf(edges[i].a, edges[i].b)].push_back(i);
+    }
+    std::vector<ShellEdge> rest;
+    for (const auto& [key, indices] : open)
+        for (size_t i : indices)
+            rest.push_back(edges[i]);
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const double length = Length(rest[i].b - rest[i].a);
+        if (std::fabs(ShellCoverage(rest[i], rest, i, -1, kTolerance) - length) > kTolerance ||
+            ShellCoverage(rest[i], rest, i, +1, kTolerance) > kTolerance)
+            return false;
+    }
+    return true;
+}
+
 // ---- the working state ----
 
 TargetFaceLink* CSolidOpState::PushLink(std::unique_ptr<TargetFaceLink> link)
@@ -230,6 +352,54 @@ void CSolidOpState::FreeLinks()
         m_pLinks = p->pNext;
         delete p;
     }
+}
+
+void CSolidOpState::TouchNew(CFacesetNode* faceset, bool closedBefore)
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.faceset == faceset)
+            return;
+    m_touched.push_back({faceset, closedBefore});
+}
+
+void CSolidOpState::Touch(CFacesetNode* faceset)
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.faceset == faceset)
+            return;
+    m_touched.push_back({faceset, IsClosedShell(*faceset)});
+}
+
+bool CSolidOpState::ClosedBefore(CFacesetNode* faceset)
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.faceset == faceset)
+            return t.closedBefore;
+    return true;
+}
+
+void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)
+{
+    for (size_t i = 0; i < m_touched.size(); ++i) {
+        if (m_touched[i].faceset != faceset)
+            continue;
+        const bool closed = m_touched[i].closedBefore;
+        m_touched.erase(m_touched.begin() + static_cast<std::ptrdiff_t>(i));
+        if (survivor) {
+            Touch(survivor);
+            for (TouchedFaceset& t : m_touched)
+                if (t.faceset == survivor)
+                    t.closedBefore = t.closedBefore && closed;
+        }
+        return;
+    }
+}
+
+void CSolidOpState::RequireTouchedClosed() const
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.closedBefore && !IsClosedShell(*t.faceset))
+            throw CSolidOpError("the result would leave a solid open");
 }
 
 int CSolidOpState::GetLinkCount() const
@@ -443,6 +613,8 @@ void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
     if (reversed)
         std::reverse(outer.begin(), outer.end());
     SetToolAppearance(t, *face);
+    if (m_pState)
+        m_pState->Touch(faceset);
     BeforeEdit();
     faceset->AddFace(std::move(face));
 }
@@ -524,9 +696,9 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
             } else if (enclosed == mode) {
                 CFacesetNode* faceset;
                 if (state.pCollector)
-                    faceset = AppendNewFaceset(state.pCollector);
+                    faceset = AppendNewFaceset(state, state.pCollector);
                 else if (mode == 0 || !nearest)
-                    faceset = AppendNewFaceset(target);
+                    faceset = AppendNewFaceset(state, target);
                 else
                     faceset = nearest;
                 const bool reversed = mode == 1 && !state.pCollector;
@@ -534,6 +706,7 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
                     AddToolFace(t, faceset, reversed);
             }
             SplitTouchedTargets();
+            state.RequireTouchedClosed();
             result = 1;
         } catch (...) {
             // Every failure, the operation's own and anything its edits throw, ends the run
@@ -550,12 +723,17 @@ namespace {
 
 void MergeInto(CShapeMesh& mesh, CFacesetNode* survivor, CFacesetNode* other, bool withSplitArrays)
 {
+    CSolidOpState* state = mesh.GetState();
+    if (state) {
+        state->Touch(other);
+        state->Touch(survivor);
+        state->Forget(other, survivor);
+    }
     BeforeEdit();
     MergeIntoGroup(survivor, other);
     for (MeshEdge& edge : mesh.GetEdges())
         if (edge.pResult == other)
             edge.pResult = survivor;
-    CSolidOpState* state = mesh.GetState();
     if (!state)
         return;
     for (TargetFaceLink* link = state->GetLinks(); link; link = link->pNext)
@@ -594,7 +772,10 @@ CFacesetNode* MergeFacesets(CShapeMesh& mesh, CFacesetNode* a, CFacesetNode* b, 
         MergeInto(mesh, b, a, withSplitArrays);
         return b;
     }
-    CFacesetNode* joined = AppendNewFaceset(common);
+    CSolidOpState* state = mesh.GetState();
+    if (!state)
+        throw CSolidOpError("no run attached");
+    CFacesetNode* joined = AppendNewFaceset(*state, common);
     MergeFacesets(mesh, a, joined, withSplitArrays);
     MergeInto(mesh, joined, b, withSplitArrays);
     return joined;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,15 +246,38 @@ Placement RandomPlacement(std::mt19937_64& random)
     return p;
 }
 
-} // namespace
+// Moves the placed tool along one axis so that its extreme point on that axis lies at a
+// hair's depth through one of A's sides (or just short of it): a vertex, an edge or a face of
+// the tool nearly touching the side, as a tool placed against a wall by hand lands.
+double NearTouching(CShapeDescription& tool, Placement& p, std::mt19937_64& random)
+{
+    static const double kDepths[] = {-1e-5, -1e-6, 0, 1e-7, 1e-6, 4e-6, 7e-6, 1e-5, 3e-5, 1e-4, 1e-3};
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::uniform_int_distribution<int> depth(0, static_cast<int>(std::size(kDepths)) - 1);
+    const int side = pick(random);
+    const int axis = side / 2;
+    const bool high = side % 2 != 0;
+    const double d = kDepths[depth(random)];
+    const ConvexSolid placed = ConvexFromPart(tool.m_parts[0], p.scale, p.frame);
+    auto coord = [&](const CVector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    // The tool lies inside A's slab on this axis and its extreme pokes out of side 0 or 2.
+    const double shift = high ? 2 + d - coord(placed.max) : -d - coord(placed.min);
+    CVector3 move(0, 0, 0);
+    (axis == 0 ? move.x : axis == 1 ? move.y : move.z) = shift;
+    p.frame.O += move;
+    return d;
+}
+
+// The depth up to which a near-touching application may be refused: the plane tolerance of
+// the operation, within which a tool vertex counts as lying in a scene face's plane.
+constexpr double kRefusableDepth = 5e-6;
 
 // Random chains of turned boxes and prisms, each application checked as it is made. A failure
 // names the seed and every placement of its chain to 17 digits, so the chain can be replayed
-// as a fixed test.
-TEST(SolidChainsTest, RandomChainsStayClosedAndExact)
+// as a fixed test. With nearTouching every other tool is moved to nearly touch a side of A.
+void RunRandomChains(int chains, bool nearTouching)
 {
-    constexpr int kChains = 300;
-    for (int seed = 1; seed <= kChains; ++seed) {
+    for (int seed = 1; seed <= chains; ++seed) {
         std::mt19937_64 random(static_cast<uint64_t>(seed));
         std::uniform_int_distribution<int> length(3, 6);
         std::uniform_real_distribution<double> unit(0, 1);
@@ -263,13 +287,35 @@ TEST(SolidChainsTest, RandomChainsStayClosedAndExact)
         for (int step = 0; step < steps; ++step) {
             const bool prism = unit(random) < 0.4;
             ShapePtr shape = prism ? RandomPrism(random) : nullptr;
-            const Placement p = RandomPlacement(random);
+            CShapeDescription& tool = prism ? *shape : *CShapeDescription::GetCube();
+            Placement p = RandomPlacement(random);
+            double d = 1;
+            if (nearTouching && step % 2 == 0)
+                d = NearTouching(tool, p, random);
             log += std::string("\n  ") + (prism ? "prism " : "cube ") + Describe(p);
             SCOPED_TRACE(log);
-            CShapeDescription& tool = prism ? *shape : *CShapeDescription::GetCube();
-            EXPECT_EQ(chain.Apply(tool, p), 1);
+            // A corner poking through a side by no more than the operation's plane tolerance
+            // may be refused (Apply has checked that the scene stayed as it was); every other
+            // application must succeed.
+            const bool withinTolerance = d > 0 && d <= kRefusableDepth;
+            const int result = chain.Apply(tool, p);
+            if (!withinTolerance) {
+                EXPECT_EQ(result, 1);
+            }
             if (::testing::Test::HasFailure())
                 return;
         }
     }
+}
+
+} // namespace
+
+TEST(SolidChainsTest, RandomChainsStayClosedAndExact)
+{
+    RunRandomChains(300, false);
+}
+
+TEST(SolidChainsTest, RandomNearTouchingChainsStayClosedAndExact)
+{
+    RunRandomChains(300, true);
 }
