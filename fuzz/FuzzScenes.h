@@ -25,19 +25,18 @@ inline std::unique_ptr<CFacesetNode> FuzzBox(const CVector3& a, const CVector3& 
 }
 
 // The solid operation's promise for a successful result: every face set under the node is a
-// closed shell enclosing a positive volume. Aborts, naming the first fault, otherwise. With
-// sharedWalls a scene's solids that touch along a side may end in one face set with both walls
-// of that side (see FindOpenEdge).
-inline void RequireClosedOutward(CSceneNode* node, bool sharedWalls = false)
+// closed shell enclosing a positive volume. Aborts, naming the first fault, otherwise. Solids
+// joined in one face set may touch along an edge or a side (see FindOpenEdge).
+inline void RequireClosedOutward(CSceneNode* node)
 {
     for (CFacesetNode* faceset : vireon::test::CollectFacesets(node)) {
-        const std::string fault = vireon::test::FindOpenEdge({faceset}, 2e-5, sharedWalls);
+        const std::string fault = vireon::test::FindOpenEdge({faceset}, 2e-5, true);
         if (!fault.empty()) {
             std::fprintf(stderr, "open result: %s\n", fault.c_str());
             std::abort();
         }
         if (!(vireon::test::EnclosedVolume(*faceset) > 0)) {
-            std::fprintf(stderr, "result not facing out: volume %.17g, %d faces\n", vireon::test::EnclosedVolume(*faceset), static_cast<int>(faceset->GetFaces().GetCount()));
+            std::fprintf(stderr, "result not facing out: volume %.17g\n", vireon::test::EnclosedVolume(*faceset));
             std::abort();
         }
     }

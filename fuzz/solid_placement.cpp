@@ -168,10 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dump(root, after);
         if (result == 0 && !SameDump(before, after))
             std::abort();
-        // The two boxes sharing a side may be joined with both walls of that side.
         if (result == 1) {
-            RequireClosedOutward(&root, true);
-            RequireClosedOutward(&collector, true);
+            RequireClosedOutward(&root);
+            RequireClosedOutward(&collector);
         }
         // Undoing the step puts the scene back.
         if (manager.GetUndoCount() > 0) {

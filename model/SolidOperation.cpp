@@ -124,7 +124,7 @@ private:
     {
         if (source != m_state.pCollectSource || !m_state.pCollectFaceset) {
             m_state.pCollectSource = source;
-            m_state.pCollectFaceset = AppendNewFaceset(m_state, m_state.pCollector, IsClosedShell(*source));
+            m_state.pCollectFaceset = AppendNewFaceset(m_state, m_state.pCollector, IsClosedSolidShell(*source));
         }
         BeforeEdit();
         return m_state.pCollectFaceset->AddFace(CloneFace(*face));
@@ -303,6 +303,33 @@ double ShellCoverage(const ShellEdge& s, const std::vector<ShellEdge>& all, size
 
 } // namespace
 
+namespace {
+
+// Six times the volume a contour's fan encloses with the origin.
+double ContourVolume6(const CContour& contour)
+{
+    const std::vector<CVector3>& v = contour.m_vertices;
+    double volume = 0;
+    for (size_t k = 1; k + 1 < v.size(); ++k)
+        volume += Dot(v[0], Cross(v[k], v[k + 1]));
+    return volume;
+}
+
+} // namespace
+
+bool IsClosedSolidShell(const CFacesetNode& faceset)
+{
+    if (!IsClosedShell(faceset))
+        return false;
+    double volume = 0;
+    for (const CFace* face : faceset.GetFaces()) {
+        volume += ContourVolume6(face->m_outer);
+        for (const CHole* hole : face->m_holes)
+            volume -= ContourVolume6(hole->m_contour);
+    }
+    return faceset.GetFaces().IsEmpty() || volume > 0;
+}
+
 bool IsClosedShell(const CFacesetNode& faceset)
 {
     constexpr double kTolerance = 2e-5;
@@ -367,7 +394,7 @@ void CSolidOpState::Touch(CFacesetNode* faceset)
     for (const TouchedFaceset& t : m_touched)
         if (t.faceset == faceset)
             return;
-    m_touched.push_back({faceset, IsClosedShell(*faceset)});
+    m_touched.push_back({faceset, IsClosedSolidShell(*faceset)});
 }
 
 bool CSolidOpState::ClosedBefore(CFacesetNode* faceset)
@@ -398,7 +425,7 @@ void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)
 void CSolidOpState::RequireTouchedClosed() const
 {
     for (const TouchedFaceset& t : m_touched)
-        if (t.closedBefore && !IsClosedShell(*t.faceset))
+        if (t.closedBefore && !IsClosedSolidShell(*t.faceset))
             throw CSolidOpError("the result would leave a solid open");
 }
 

@@ -77,16 +77,17 @@ public:
     CSolidOpState& operator=(const CSolidOpState&) = delete;
     ~CSolidOpState() { FreeLinks(); }
 
-    // The face sets the run edits, each with whether it was a closed shell before the run
-    // first touched it. Touch records a face set before its first edit (a new one with the
+    // The face sets the run edits, each with whether it was a closed solid shell
+    // (IsClosedSolidShell) before the run first touched it. Touch records a face set before its first edit (a new one with the
     // closedness of the solid it copies from, when collecting); Forget drops one the run has
     // removed or merged away (the survivor of a merge inherits an open mark).
     void Touch(CFacesetNode* faceset);
     void TouchNew(CFacesetNode* faceset, bool closedBefore);
     void Forget(CFacesetNode* faceset, CFacesetNode* survivor = nullptr);
     bool ClosedBefore(CFacesetNode* faceset);
-    // Raises the operation's error when a touched face set that was closed before is not now:
-    // a run that would leave a hole in a solid fails as a whole instead.
+    // Raises the operation's error when a touched face set that was a closed solid before is
+    // not now: a run that would leave a hole in a solid, or a solid without volume, fails as a
+    // whole instead.
     void RequireTouchedClosed() const;
 
     // Pushes a new link on the front of the list and returns it.
@@ -146,6 +147,9 @@ private:
 // covered exactly, within 2e-5 of their line, by collinear reverse pieces and by no piece in
 // their own direction. An empty face set is closed.
 bool IsClosedShell(const CFacesetNode& faceset);
+// A closed shell that encloses a positive volume (or no face at all): a solid as the
+// operation promises to leave it.
+bool IsClosedSolidShell(const CFacesetNode& faceset);
 
 // Attaches a state to a mesh for one run and, on every exit, resets the mesh: every edge
 // state, edge face set and face done flag becomes 0, and the mesh's texture is released.

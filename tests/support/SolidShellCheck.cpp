@@ -74,7 +74,7 @@ void Collect(std::vector<Segment>& segments, const CFacesetNode& faceset)
 
 } // namespace
 
-std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, double tolerance, bool sharedWalls)
+std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, double tolerance, bool touching)
 {
     std::vector<Segment> segments;
     for (const CFacesetNode* faceset : facesets)
@@ -88,7 +88,7 @@ std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, doubl
         const double same = Coverage(s, segments, i, +1, tolerance);
         // With shared walls an edge balances when its reverse cover exceeds the cover in its
         // own direction (itself included) by nothing.
-        const bool open = sharedWalls ? std::fabs(reverse - (length + same)) > tolerance
+        const bool open = touching ? std::fabs(reverse - (length + same)) > tolerance
                                       : std::fabs(reverse - length) > tolerance || same > tolerance;
         if (open) {
             std::ostringstream text;

@@ -15,11 +15,12 @@ namespace vireon::test {
 // collinear reverse pieces cover it exactly, without overlap. No directed edge may be covered
 // twice in its own direction either. Returns an empty string when that holds, otherwise a
 // description of the first edge that fails, to 17 digits.
-// With sharedWalls, solids that touched along a side before they were joined into one face
-// set may keep both walls of that side: an edge then only has to be covered as often in
-// reverse as in its own direction (itself included).
+// With touching, solids in one face set may touch each other along an edge or a side (two
+// solids joined that touched before, an island added into a cavity against its wall): an
+// edge then only has to be covered as often in reverse as in its own direction (itself
+// included).
 std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, double tolerance = 2e-5,
-                         bool sharedWalls = false);
+                         bool touching = false);
 
 // The face sets of a subtree, in walk order (parent before children).
 std::vector<CFacesetNode*> CollectFacesets(CSceneNode* node);
