@@ -12,11 +12,12 @@ class CContour;
 // leftmost turn), the loops are arranged in a containment tree, and a loop becomes a contour.
 // All of them work in the arrays of the run's state.
 
-// Two points closer than this on every axis are one point of a loop. The pieces that meet
-// at a point are cut from the same edges by the same formula, so their ends agree to
-// rounding; the tolerance is kept below the plane tolerance so that a corner poking through
-// a face by little more than the plane tolerance still leaves loops of distinct points.
-inline constexpr double kCutPointTolerance = 2e-6;
+// Two points closer than this on every axis are one point of a loop. Pieces that meet at a
+// point are cut from different faces, whose vertices may lie off their planes by up to the
+// plane tolerance (5e-6), so their ends agree only to about that; the tolerance is just
+// above it, and well below the size of the smallest real feature the operation keeps apart
+// (a corner poking through a face by a little more than the plane tolerance).
+inline constexpr double kCutPointTolerance = 6e-6;
 // The tolerance of the 2-D containment tests.
 inline constexpr double kCutAreaTolerance = 5e-6;
 // Mean width (twice the area over the perimeter) below which a loop is flat: it encloses

@@ -65,6 +65,10 @@ class CShapeMesh {
 public:
     // Tolerance of a point against a plane, and of the box around the tool.
     static constexpr double kPlaneTolerance = 5e-6;
+    // The thinnest tool Build accepts (across every face plane), and the largest coordinate
+    // of a placed tool vertex.
+    static constexpr double kMinThickness = 4 * kPlaneTolerance;
+    static constexpr double kMaxCoordinate = 1e8;
     // Draws RandomFaceColors makes for one face before it settles for the best one drawn.
     static constexpr int kMaxColorDraws = 1000;
 
@@ -79,7 +83,8 @@ public:
     // Refuses (false, the mesh left empty) a part whose indices are not valid, whose directed
     // edges do not pair exactly once with their reverse, that has a face without area, or that
     // is not convex once placed (a vertex more than kPlaneTolerance in front of a face plane,
-    // or a face's own vertex that far off its plane).
+    // or a face's own vertex that far off its plane), that is no thicker than kMinThickness
+    // across some face plane, or that has a placed vertex beyond kMaxCoordinate.
     // The solid operation relies on all of these: the edge table holds one record per pair,
     // and "behind every tool plane" means "inside" only for a convex closed tool.
     bool Build(const CShapePart& part, const CVector3& scale, const CFrame& frame);

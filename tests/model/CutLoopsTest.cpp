@@ -145,12 +145,12 @@ TEST(CutLoopsTest, ADanglingPieceBelongsToNoLoopAndALeadInGoesBehindTheLoop)
     EXPECT_EQ(tail.loops[0].count, 4);
     EXPECT_TRUE(Same(tail.intervals[0].start, CVector3(0, 0, 0)));
     EXPECT_TRUE(Same(tail.intervals[4].start, CVector3(-1, 0, 0)));
-    // Points within 2e-6 on every axis join; farther ones do not.
+    // Points within 6e-6 on every axis join; farther ones do not.
     CSolidOpState near;
-    near.intervals = {Piece({0, 0, 0}, {1, 0, 0}), Piece({1 + 1.5e-6, -1.5e-6, 0}, {0, 1, 0}),
-                      Piece({0, 1, 0}, {0, 3e-6, 0})};
+    near.intervals = {Piece({0, 0, 0}, {1, 0, 0}), Piece({1 + 5e-6, -5e-6, 0}, {0, 1, 0}),
+                      Piece({0, 1, 0}, {0, 7e-6, 0})};
     EXPECT_EQ(TraceCutLoop(near, 0, CVector3(0, 0, 1)), 1);
-    near.intervals[2].end = CVector3(1e-6, 1e-6, 0);
+    near.intervals[2].end = CVector3(4e-6, 4e-6, 0);
     EXPECT_EQ(TraceCutLoop(near, 0, CVector3(0, 0, 1)), 3);
 }
 

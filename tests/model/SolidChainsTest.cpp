@@ -284,6 +284,7 @@ void RunRandomChains(int chains, bool nearTouching)
         const int steps = length(random);
         Chain chain;
         std::string log = "seed " + std::to_string(seed) + ":";
+        bool withinTolerance = false;
         for (int step = 0; step < steps; ++step) {
             const bool prism = unit(random) < 0.4;
             ShapePtr shape = prism ? RandomPrism(random) : nullptr;
@@ -295,9 +296,11 @@ void RunRandomChains(int chains, bool nearTouching)
             log += std::string("\n  ") + (prism ? "prism " : "cube ") + Describe(p);
             SCOPED_TRACE(log);
             // A corner poking through a side by no more than the operation's plane tolerance
-            // may be refused (Apply has checked that the scene stayed as it was); every other
+            // may be refused (Apply has checked that the scene stayed as it was), and so may
+            // any later application of a chain where such a corner was applied: its result
+            // holds faces that lie off their planes by up to the tolerance. Every other
             // application must succeed.
-            const bool withinTolerance = d > 0 && d <= kRefusableDepth;
+            withinTolerance = withinTolerance || (d > 0 && d <= kRefusableDepth);
             const int result = chain.Apply(tool, p);
             if (!withinTolerance) {
                 EXPECT_EQ(result, 1);

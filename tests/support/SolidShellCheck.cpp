@@ -81,15 +81,30 @@ std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, doubl
         Collect(segments, *faceset);
     if (segments.empty())
         return "no edges";
+    if (touching) {
+        // Where solids touch, edges a little apart can lie within the tolerance of each
+        // other's line; an edge matched exactly by a reverse one is closed there whatever lies
+        // near it, so such pairs leave the check first.
+        std::vector<bool> matched(segments.size(), false);
+        for (size_t i = 0; i < segments.size(); ++i)
+            for (size_t j = i + 1; j < segments.size() && !matched[i]; ++j)
+                if (!matched[j] && segments[j].a == segments[i].b && segments[j].b == segments[i].a)
+                    matched[i] = matched[j] = true;
+        std::vector<Segment> rest;
+        for (size_t i = 0; i < segments.size(); ++i)
+            if (!matched[i])
+                rest.push_back(segments[i]);
+        segments = std::move(rest);
+    }
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
         const double length = Length(s.b - s.a);
         const double reverse = Coverage(s, segments, i, -1, tolerance);
         const double same = Coverage(s, segments, i, +1, tolerance);
-        // With shared walls an edge balances when its reverse cover exceeds the cover in its
-        // own direction (itself included) by nothing.
+        // Where solids touch, an edge balances when its reverse cover equals the cover in
+        // its own direction, itself included.
         const bool open = touching ? std::fabs(reverse - (length + same)) > tolerance
-                                      : std::fabs(reverse - length) > tolerance || same > tolerance;
+                                   : std::fabs(reverse - length) > tolerance || same > tolerance;
         if (open) {
             std::ostringstream text;
             text.precision(17);

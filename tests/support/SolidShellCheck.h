@@ -18,7 +18,7 @@ namespace vireon::test {
 // With touching, solids in one face set may touch each other along an edge or a side (two
 // solids joined that touched before, an island added into a cavity against its wall): an
 // edge then only has to be covered as often in reverse as in its own direction (itself
-// included).
+// included), and edges matched exactly by a reverse edge are taken as closed first.
 std::string FindOpenEdge(const std::vector<const CFacesetNode*>& facesets, double tolerance = 2e-5,
                          bool touching = false);
 
