@@ -80,6 +80,7 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
         manager->BeginGroup(extract ? kStringExtractingShape : kStringAddingShape);
     try {
         const bool record = !(options.flags & ShapeApplyOptions::kCollect) && IsShapeRecordingFor(node);
+        bool changed = false;
         for (CShapePart& part : m_parts) {
             const int mode = (extract != 0) != (part.m_inverted != 0) ? 1 : 0;
             CShapeMesh mesh;
@@ -90,6 +91,7 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
                                        : mesh.ClipSceneBySolid(node, mode);
             if (!result)
                 throw CUserException("the solid operation failed");
+            changed = changed || mesh.ChangedScene();
         }
         // Texture coordinates made for a recording are dropped again from parts that have no
         // texture of their own.
@@ -97,8 +99,14 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
             for (CShapePart& part : m_parts)
                 if (part.m_texture.empty())
                     part.m_texCoords.clear();
-        if (manager)
-            manager->EndGroup();
+        // Edits that cancel out (a hole inserted and the face emitted as it was) leave no
+        // undo step: the group is dropped, its actions undone back to the same scene.
+        if (manager) {
+            if (changed)
+                manager->EndGroup();
+            else
+                manager->AbortGroup();
+        }
         return 1;
     } catch (...) {
         // The user exception of a failed part, and anything an edit throws: the group's

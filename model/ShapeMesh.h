@@ -130,6 +130,8 @@ public:
     // leaving the scene alone; when mode is not 0 (Cut) it then carves the same region out of
     // the scene. Returns 1, or 0 when a run failed (or there is no collector).
     int ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collector, int mode);
+    // Whether the last run that returned 1 changed the scene (CSolidOpState::ChangedScene).
+    bool ChangedScene() const { return m_changedScene; }
 
     // The accessors.
     int GetVertexCount() const { return static_cast<int>(m_vertices.size()); }
@@ -222,6 +224,7 @@ private:
     std::vector<double> m_distances;       // scratch: one signed distance per vertex
     std::vector<CVector3> m_sectionPoints; // scratch: one point per edge
     CSolidOpState* m_pState = nullptr;
+    bool m_changedScene = false;
 };
 
 // Texture coordinates of a point under the affine map of a mapping's three points. A mapping

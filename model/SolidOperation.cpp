@@ -381,12 +381,45 @@ void CSolidOpState::FreeLinks()
     }
 }
 
+namespace {
+
+// A digest of everything of a face set's faces a run can change: outlines, holes and looks,
+// in list order.
+uint64_t FacesetContent(const CFacesetNode& faceset)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    auto mixContour = [&mix](const CContour& contour) {
+        const uint32_t n = static_cast<uint32_t>(contour.m_vertices.size());
+        mix(&n, sizeof n);
+        mix(contour.m_vertices.data(), contour.m_vertices.size() * sizeof(CVector3));
+    };
+    for (const CFace* face : faceset.GetFaces()) {
+        mixContour(face->m_outer);
+        for (const CHole* hole : face->m_holes)
+            mixContour(hole->m_contour);
+        const CFaceAppearance& look = face->m_appearance;
+        const uint8_t rgb[3] = {look.color.r, look.color.g, look.color.b};
+        mix(rgb, sizeof rgb);
+        const TextureHandle texture = look.GetTexture();
+        mix(&texture, sizeof texture);
+        mix(&look.maskOn, sizeof look.maskOn);
+    }
+    return h;
+}
+
+} // namespace
+
 void CSolidOpState::TouchNew(CFacesetNode* faceset, bool closedBefore)
 {
     for (const TouchedFaceset& t : m_touched)
         if (t.faceset == faceset)
             return;
-    m_touched.push_back({faceset, closedBefore});
+    m_touched.push_back({faceset, closedBefore, true, 0});
 }
 
 void CSolidOpState::Touch(CFacesetNode* faceset)
@@ -394,7 +427,17 @@ void CSolidOpState::Touch(CFacesetNode* faceset)
     for (const TouchedFaceset& t : m_touched)
         if (t.faceset == faceset)
             return;
-    m_touched.push_back({faceset, IsClosedSolidShell(*faceset)});
+    m_touched.push_back({faceset, IsClosedSolidShell(*faceset), false, FacesetContent(*faceset)});
+}
+
+bool CSolidOpState::ChangedScene() const
+{
+    if (m_removedFaceset)
+        return true;
+    for (const TouchedFaceset& t : m_touched)
+        if (t.created ? !t.faceset->GetFaces().IsEmpty() : FacesetContent(*t.faceset) != t.content)
+            return true;
+    return false;
 }
 
 bool CSolidOpState::ClosedBefore(CFacesetNode* faceset)
@@ -411,6 +454,9 @@ void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)
         if (m_touched[i].faceset != faceset)
             continue;
         const bool closed = m_touched[i].closedBefore;
+        // A face set of the scene removed, or merged into another, is a change; one this run
+        // made and dropped again is not.
+        m_removedFaceset = m_removedFaceset || !m_touched[i].created;
         m_touched.erase(m_touched.begin() + static_cast<std::ptrdiff_t>(i));
         if (survivor) {
             Touch(survivor);
@@ -688,7 +734,10 @@ int CShapeMesh::ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collecto
         return 0;
     if (mode == 0)
         return 1;
-    return RunSolidOperation(target, 1, nullptr, false);
+    const bool copied = m_changedScene;
+    const int result = RunSolidOperation(target, 1, nullptr, false);
+    m_changedScene = m_changedScene || copied;
+    return result;
 }
 
 int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* collector, bool keepTexture)
@@ -697,6 +746,7 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
         return 0;
     CSolidOpState state;
     int result = 0;
+    m_changedScene = false;
     {
         CSolidOpRun run(*this, state, keepTexture);
         try {
@@ -734,6 +784,7 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
             }
             SplitTouchedTargets();
             state.RequireTouchedClosed();
+            m_changedScene = state.ChangedScene();
             result = 1;
         } catch (...) {
             // Every failure, the operation's own and anything its edits throw, ends the run

@@ -89,6 +89,11 @@ public:
     // not now: a run that would leave a hole in a solid, or a solid without volume, fails as a
     // whole instead.
     void RequireTouchedClosed() const;
+    // Whether the run changed the scene: a face set removed or merged away, a new face set
+    // that received faces, or a touched face set whose faces (outlines, holes, looks) are not
+    // what they were. A run can record edits that cancel (a hole inserted into a face that is
+    // then emitted as it was), and an application of nothing but those records no step.
+    bool ChangedScene() const;
 
     // Pushes a new link on the front of the list and returns it.
     TargetFaceLink* PushLink(std::unique_ptr<TargetFaceLink> link);
@@ -136,9 +141,12 @@ private:
     struct TouchedFaceset {
         CFacesetNode* faceset;
         bool closedBefore;
+        bool created;      // made by this run
+        uint64_t content;  // FacesetContent when first touched
     };
     TargetFaceLink* m_pLinks = nullptr;
     std::vector<TouchedFaceset> m_touched;
+    bool m_removedFaceset = false;
 };
 
 // Whether the face set is a closed shell: every directed edge (outer contours as wound, holes

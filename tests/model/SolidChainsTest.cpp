@@ -77,11 +77,16 @@ public:
     int Apply(CShapeDescription& shape, const Placement& p)
     {
         const CSceneSnapshot before = TakeSnapshot(*m_root);
+        const int32_t steps = m_globals.Undo().GetUndoCount();
         const int result = shape.ApplyToNode(m_root.get(), p.scale, p.frame, ChainOptions(), p.extract ? 1 : 0);
+        const bool unchanged = TakeSnapshot(*m_root) == before;
         if (result != 1) {
-            EXPECT_EQ(TakeSnapshot(*m_root), before) << "a refused application changed the scene";
+            EXPECT_TRUE(unchanged) << "a refused application changed the scene";
+            EXPECT_EQ(m_globals.Undo().GetUndoCount(), steps);
             return result;
         }
+        // One undo step for a change, none for an application that changes nothing.
+        EXPECT_EQ(m_globals.Undo().GetUndoCount(), steps + (unchanged ? 0 : 1));
         m_steps.push_back({ConvexFromPart(shape.m_parts[0], p.scale, p.frame), !p.extract});
         for (CFacesetNode* faceset : CollectFacesets(m_root.get())) {
             EXPECT_TRUE(IsClosedSolid(*faceset));
@@ -321,4 +326,30 @@ TEST(SolidChainsTest, RandomChainsStayClosedAndExact)
 TEST(SolidChainsTest, RandomNearTouchingChainsStayClosedAndExact)
 {
     RunRandomChains(300, true);
+}
+
+TEST(SolidChainsTest, AnApplicationThatChangesNothingRecordsNoStep)
+{
+    struct Case {
+        const char* name;
+        bool extract;
+        CVector3 scale, origin;
+    };
+    // Against A = [0, 2]^3: tools outside it touching an edge or a corner, carved, record
+    // edits that cancel (the section of the touched faces inserted and emitted again); a tool
+    // far away records none. Neither leaves an undo step (Chain::Apply checks it).
+    const Case cases[] = {
+        {"carve outside, on an edge", true, {1, 1, 1}, {2, 2, 0.5}},
+        {"carve outside, on a corner", true, {1, 1, 1}, {2, 2, 2}},
+        {"carve far away", true, {1, 1, 1}, {5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain;
+        CFrame frame = kIdentityFrame;
+        frame.O = c.origin;
+        const CSceneSnapshot before = TakeSnapshot(*chain.Root());
+        EXPECT_EQ(chain.Apply(*CShapeDescription::GetCube(), {c.extract, c.scale, frame}), 1);
+        EXPECT_EQ(TakeSnapshot(*chain.Root()), before);
+    }
 }
