@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "model/FacesetNode.h"
@@ -229,32 +229,25 @@ namespace {
 
 struct ShellEdge {
     CVector3 a, b;
+    size_t order;  // position in the face sets' edge order
 };
 
-struct EdgeKey {
-    double v[6];
-    bool operator==(const EdgeKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
-};
-
-struct EdgeKeyHash {
-    size_t operator()(const EdgeKey& k) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (double d : k.v) {
-            uint64_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
-};
-
-EdgeKey KeyOf(const CVector3& a, const CVector3& b)
+// Points compared by value (-0 equal to +0), lexicographically.
+bool PointLess(const CVector3& p, const CVector3& q)
 {
-    // + 0.0 turns -0 into +0, so that equal points have equal bits.
-    return {{a.x + 0.0, a.y + 0.0, a.z + 0.0, b.x + 0.0, b.y + 0.0, b.z + 0.0}};
+    if (p.x != q.x)
+        return p.x < q.x;
+    if (p.y != q.y)
+        return p.y < q.y;
+    return p.z < q.z;
 }
+
+// An edge by its end points, the lower one first, and whether it runs upwards.
+struct SortedEdge {
+    CVector3 low, high;
+    size_t index;
+    bool up;
+};
 
 void AddShellContour(std::vector<ShellEdge>& out, const CContour& contour, bool reversed)
 {
@@ -265,40 +258,42 @@ void AddShellContour(std::vector<ShellEdge>& out, const CContour& contour, bool 
         const CVector3& q = v[(i + 1) % n];
         if (p == q)
             continue;
-        out.push_back(reversed ? ShellEdge{q, p} : ShellEdge{p, q});
+        const size_t order = out.size();
+        out.push_back(reversed ? ShellEdge{q, p, order} : ShellEdge{p, q, order});
     }
 }
 
-// The length of the edge's line covered by the other edges running the given way (sign +1
-// along, -1 against), with both ends within tol of the line.
-double ShellCoverage(const ShellEdge& s, const std::vector<ShellEdge>& all, size_t self, double sign, double tol)
+// The lengths of the edge's line covered by the other edges running against it and along
+// it, counting those with both ends within tol of the line; dirs holds each edge's unit
+// direction and lengths its length.
+void ShellCoverage(const std::vector<ShellEdge>& all, const std::vector<CVector3>& dirs,
+                   const std::vector<double>& lengths, size_t self, double tol, double& reverse, double& same)
 {
-    const CVector3 d = s.b - s.a;
-    const double length = Length(d);
-    const CVector3 u = d / length;
-    double covered = 0;
+    const ShellEdge& s = all[self];
+    const CVector3& u = dirs[self];
+    const double length = lengths[self];
+    reverse = 0;
+    same = 0;
     for (size_t j = 0; j < all.size(); ++j) {
         if (j == self)
             continue;
-        const ShellEdge& o = all[j];
-        const CVector3 od = o.b - o.a;
-        const double olength = Length(od);
-        if (olength == 0 || Dot(od / olength, u) * sign < 1 - 1e-9)
+        const double along = Dot(dirs[j], u);
+        if (std::fabs(along) < 1 - 1e-9)
             continue;
+        const ShellEdge& o = all[j];
         const CVector3 ra = o.a - s.a;
         const CVector3 rb = o.b - s.a;
-        if (Length(ra - u * Dot(ra, u)) > tol || Length(rb - u * Dot(rb, u)) > tol)
-            continue;
         double t0 = Dot(ra, u);
         double t1 = Dot(rb, u);
+        if (Length(ra - u * t0) > tol || Length(rb - u * t1) > tol)
+            continue;
         if (t0 > t1)
             std::swap(t0, t1);
         const double lo = std::max(t0, 0.0);
         const double hi = std::min(t1, length);
         if (hi > lo + tol)
-            covered += hi - lo;
+            (along < 0 ? reverse : same) += hi - lo;
     }
-    return covered;
 }
 
 } // namespace
@@ -330,37 +325,78 @@ bool IsClosedSolidShell(const CFacesetNode& faceset)
     return faceset.GetFaces().IsEmpty() || volume > 0;
 }
 
+std::optional<ShellEdgeFault> FindShellFault(const std::vector<const CFacesetNode*>& facesets, EShellRule rule,
+                                             double tolerance)
+{
+    // Scratch kept per thread: the check runs on every face set a run touches, twice.
+    thread_local std::vector<ShellEdge> edges;
+    thread_local std::vector<SortedEdge> ends;
+    thread_local std::vector<ShellEdge> rest;
+    thread_local std::vector<CVector3> dirs;
+    thread_local std::vector<double> lengths;
+    edges.clear();
+    for (const CFacesetNode* faceset : facesets)
+        for (const CFace* face : faceset->GetFaces()) {
+            AddShellContour(edges, face->m_outer, false);
+            for (const CHole* hole : face->m_holes)
+                AddShellContour(edges, hole->m_contour, true);
+        }
+    if (rule == EShellRule::kTouching) {
+        // Exact reverse pairs cancel: edges sorted by their end points, lower one first, meet
+        // their reverses; what is left over must close by coverage.
+        ends.clear();
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const bool up = PointLess(edges[i].a, edges[i].b);
+            ends.push_back({up ? edges[i].a : edges[i].b, up ? edges[i].b : edges[i].a, i, up});
+        }
+        std::sort(ends.begin(), ends.end(), [](const SortedEdge& x, const SortedEdge& y) {
+            if (x.low != y.low)
+                return PointLess(x.low, y.low);
+            return PointLess(x.high, y.high);
+        });
+        rest.clear();
+        for (size_t first = 0; first < ends.size();) {
+            size_t last = first + 1;
+            while (last < ends.size() && ends[last].low == ends[first].low && ends[last].high == ends[first].high)
+                ++last;
+            // The edges with these ends: as many as run one way more than the other are left.
+            int balance = 0;
+            for (size_t k = first; k < last; ++k)
+                balance += ends[k].up ? 1 : -1;
+            for (size_t k = first; k < last && balance != 0; ++k)
+                if (ends[k].up == (balance > 0)) {
+                    rest.push_back(edges[ends[k].index]);
+                    balance += ends[k].up ? -1 : 1;
+                }
+            first = last;
+        }
+        // In edge order, so that the fault reported is the same on every run.
+        std::sort(rest.begin(), rest.end(), [](const ShellEdge& x, const ShellEdge& y) { return x.order < y.order; });
+        edges.swap(rest);
+    }
+    dirs.clear();
+    lengths.clear();
+    for (const ShellEdge& e : edges) {
+        const double length = Length(e.b - e.a);
+        lengths.push_back(length);
+        dirs.push_back((e.b - e.a) / length);
+    }
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const double length = lengths[i];
+        double reverse, same;
+        ShellCoverage(edges, dirs, lengths, i, tolerance, reverse, same);
+        const bool open = rule == EShellRule::kTouching
+                              ? std::fabs(reverse - (length + same)) > tolerance
+                              : std::fabs(reverse - length) > tolerance || same > tolerance;
+        if (open)
+            return ShellEdgeFault{edges[i].a, edges[i].b, reverse, same};
+    }
+    return std::nullopt;
+}
+
 bool IsClosedShell(const CFacesetNode& faceset)
 {
-    constexpr double kTolerance = 2e-5;
-    std::vector<ShellEdge> edges;
-    for (const CFace* face : faceset.GetFaces()) {
-        AddShellContour(edges, face->m_outer, false);
-        for (const CHole* hole : face->m_holes)
-            AddShellContour(edges, hole->m_contour, true);
-    }
-    // Exact reverse pairs cancel; what is left over must close by coverage.
-    std::unordered_map<EdgeKey, std::vector<size_t>, EdgeKeyHash> open;
-    open.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) {
-        auto reverse = open.find(KeyOf(edges[i].b, edges[i].a));
-        if (reverse != open.end() && !reverse->second.empty()) {
-            reverse->second.pop_back();
-            continue;
-        }
-        open[KeyOf(edges[i].a, edges[i].b)].push_back(i);
-    }
-    std::vector<ShellEdge> rest;
-    for (const auto& [key, indices] : open)
-        for (size_t i : indices)
-            rest.push_back(edges[i]);
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const double length = Length(rest[i].b - rest[i].a);
-        if (std::fabs(ShellCoverage(rest[i], rest, i, -1, kTolerance) - length) > kTolerance ||
-            ShellCoverage(rest[i], rest, i, +1, kTolerance) > kTolerance)
-            return false;
-    }
-    return true;
+    return !FindShellFault({&faceset}, EShellRule::kTouching);
 }
 
 // ---- the working state ----
@@ -388,26 +424,30 @@ namespace {
 uint64_t FacesetContent(const CFacesetNode& faceset)
 {
     uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
+    auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 32;
     };
-    auto mixContour = [&mix](const CContour& contour) {
-        const uint32_t n = static_cast<uint32_t>(contour.m_vertices.size());
-        mix(&n, sizeof n);
-        mix(contour.m_vertices.data(), contour.m_vertices.size() * sizeof(CVector3));
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    auto mixContour = [&](const CContour& contour) {
+        mix(contour.m_vertices.size());
+        for (const CVector3& v : contour.m_vertices) {
+            mixDouble(v.x);
+            mixDouble(v.y);
+            mixDouble(v.z);
+        }
     };
     for (const CFace* face : faceset.GetFaces()) {
         mixContour(face->m_outer);
         for (const CHole* hole : face->m_holes)
             mixContour(hole->m_contour);
         const CFaceAppearance& look = face->m_appearance;
-        const uint8_t rgb[3] = {look.color.r, look.color.g, look.color.b};
-        mix(rgb, sizeof rgb);
-        const TextureHandle texture = look.GetTexture();
-        mix(&texture, sizeof texture);
-        mix(&look.maskOn, sizeof look.maskOn);
+        mix((uint64_t{look.color.r} << 16) | (uint64_t{look.color.g} << 8) | look.color.b | (uint64_t{look.maskOn} << 24));
+        mix(reinterpret_cast<uintptr_t>(look.GetTexture()));
     }
     return h;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -149,11 +150,25 @@ private:
     bool m_removedFaceset = false;
 };
 
-// Whether the face set is a closed shell: every directed edge (outer contours as wound, holes
-// reversed) is matched by edges running the other way. Edges matched exactly by a reverse
-// edge with the same end points cancel; the rest (where splitting left T-junctions) must be
-// covered exactly, within 2e-5 of their line, by collinear reverse pieces and by no piece in
-// their own direction. An empty face set is closed.
+// The closed-shell check of face sets taken together: every directed edge (outer contours as
+// wound, hole contours reversed, since holes keep the outer contour's winding) must be
+// covered by collinear edges (both ends within tolerance of its line) running the other way.
+// Where splitting leaves a T-junction, reverse pieces cover an edge together.
+// - kExact: each edge is covered exactly once in reverse and by no other edge in its own
+//   direction (one solid per face set, nothing touching).
+// - kTouching: edges matched exactly by a reverse edge with the same end points cancel
+//   first; each edge left must then be covered as often in reverse as in its own direction,
+//   itself included. Solids joined in one face set may so touch along an edge or a side.
+enum class EShellRule { kExact, kTouching };
+// The first edge that fails, with its reverse cover and its cover in its own direction.
+struct ShellEdgeFault {
+    CVector3 start, end;
+    double reverseCover;
+    double sameCover;
+};
+std::optional<ShellEdgeFault> FindShellFault(const std::vector<const CFacesetNode*>& facesets, EShellRule rule,
+                                             double tolerance = 2e-5);
+// The face set is a closed shell by the touching rule; an empty face set is closed.
 bool IsClosedShell(const CFacesetNode& faceset);
 // A closed shell that encloses a positive volume (or no face at all): a solid as the
 // operation promises to leave it.

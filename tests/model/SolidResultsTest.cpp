@@ -112,14 +112,6 @@ bool PartsAsBoxes(const CShapeDescription& shape, const CVector3& scale, const C
     return true;
 }
 
-double SceneVolume(CSceneNode* root)
-{
-    double volume = 0;
-    for (CFacesetNode* faceset : CollectFacesets(root))
-        volume += EnclosedVolume(*faceset);
-    return volume;
-}
-
 // Every face set of the scene is closed and encloses a positive volume.
 void ExpectClosedOutward(CSceneNode* root)
 {
