@@ -132,6 +132,12 @@ public:
     int ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collector, int mode);
     // Whether the last run that returned 1 changed the scene (CSolidOpState::ChangedScene).
     bool ChangedScene() const { return m_changedScene; }
+    // A run fails when it would leave open a face set it touched that was closed before. With
+    // checkInputs false it takes every touched face set for closed before without looking,
+    // which saves a shell check per face set; a run that then fails so (OpenResult) must be
+    // repeated with the check to know whether an open input caused it.
+    void SetCheckInputShells(bool checkInputs) { m_checkInputShells = checkInputs; }
+    bool OpenResult() const { return m_openResult; }
 
     // The accessors.
     int GetVertexCount() const { return static_cast<int>(m_vertices.size()); }
@@ -225,6 +231,8 @@ private:
     std::vector<CVector3> m_sectionPoints; // scratch: one point per edge
     CSolidOpState* m_pState = nullptr;
     bool m_changedScene = false;
+    bool m_checkInputShells = true;
+    bool m_openResult = false;
 };
 
 // Texture coordinates of a point under the affine map of a mapping's three points. A mapping

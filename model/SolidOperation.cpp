@@ -124,7 +124,8 @@ private:
     {
         if (source != m_state.pCollectSource || !m_state.pCollectFaceset) {
             m_state.pCollectSource = source;
-            m_state.pCollectFaceset = AppendNewFaceset(m_state, m_state.pCollector, IsClosedSolidShell(*source));
+            m_state.pCollectFaceset =
+                AppendNewFaceset(m_state, m_state.pCollector, !m_state.checkInputs || IsClosedSolidShell(*source));
         }
         BeforeEdit();
         return m_state.pCollectFaceset->AddFace(CloneFace(*face));
@@ -467,7 +468,7 @@ void CSolidOpState::Touch(CFacesetNode* faceset)
     for (const TouchedFaceset& t : m_touched)
         if (t.faceset == faceset)
             return;
-    m_touched.push_back({faceset, IsClosedSolidShell(*faceset), false, FacesetContent(*faceset)});
+    m_touched.push_back({faceset, !checkInputs || IsClosedSolidShell(*faceset), false, FacesetContent(*faceset)});
 }
 
 bool CSolidOpState::ChangedScene() const
@@ -508,11 +509,13 @@ void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)
     }
 }
 
-void CSolidOpState::RequireTouchedClosed() const
+void CSolidOpState::RequireTouchedClosed()
 {
     for (const TouchedFaceset& t : m_touched)
-        if (t.closedBefore && !IsClosedSolidShell(*t.faceset))
+        if (t.closedBefore && !IsClosedSolidShell(*t.faceset)) {
+            openResult = true;
             throw CSolidOpError("the result would leave a solid open");
+        }
 }
 
 int CSolidOpState::GetLinkCount() const
@@ -785,8 +788,10 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
     if (!target)
         return 0;
     CSolidOpState state;
+    state.checkInputs = m_checkInputShells;
     int result = 0;
     m_changedScene = false;
+    m_openResult = false;
     {
         CSolidOpRun run(*this, state, keepTexture);
         try {
@@ -830,6 +835,7 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
             // Every failure, the operation's own and anything its edits throw, ends the run
             // with 0; the caller's group undoes what was recorded.
             result = 0;
+            m_openResult = state.openResult;
         }
     }
     return result;

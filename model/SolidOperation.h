@@ -89,7 +89,7 @@ public:
     // Raises the operation's error when a touched face set that was a closed solid before is
     // not now: a run that would leave a hole in a solid, or a solid without volume, fails as a
     // whole instead.
-    void RequireTouchedClosed() const;
+    void RequireTouchedClosed();
     // Whether the run changed the scene: a face set removed or merged away, a new face set
     // that received faces, or a touched face set whose faces (outlines, holes, looks) are not
     // what they were. A run can record edits that cancel (a hole inserted into a face that is
@@ -106,6 +106,11 @@ public:
     int GetLinkCount() const;
 
     CSceneNode* pTargetRoot = nullptr;
+    // Whether Touch looks at a face set's closedness before the run edits it (see
+    // CShapeMesh::SetCheckInputShells); without, every touched face set counts as closed.
+    bool checkInputs = true;
+    // Set when RequireTouchedClosed failed the run.
+    bool openResult = false;
     EStep step = EStep::kClip;
     int32_t mode = 0;
     CSceneNode* pCollector = nullptr;

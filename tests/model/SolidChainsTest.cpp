@@ -352,3 +352,28 @@ TEST(SolidChainsTest, AnApplicationThatChangesNothingRecordsNoStep)
         EXPECT_EQ(TakeSnapshot(*chain.Root()), before);
     }
 }
+
+TEST(SolidChainsTest, AnOpenSolidIsStillEdited)
+{
+    // The box A without its top, a notch carved out of its side: a result may stay open where
+    // the input was, and the edit goes through as one undo step.
+    CScopedModelGlobals globals;
+    auto root = MakeLiveRoot();
+    CFacesetNode* box = Link(root.get(), MakeBoxFaceset({0, 0, 0}, {2, 2, 2}));
+    for (CFace* face : box->GetFaces())
+        if (face->m_outer.m_vertices[0].y == 2 && face->m_outer.m_vertices[2].y == 2) {
+            box->GetFaces().Remove(face);
+            delete face;
+            break;
+        }
+    ASSERT_EQ(box->GetFaces().GetCount(), 5);
+    root->SetLive(1);
+    const CSceneSnapshot before = TakeSnapshot(*root);
+    CFrame frame = kIdentityFrame;
+    frame.O = CVector3(1.5, 0.5, 0.5);
+    ASSERT_EQ(CShapeDescription::GetCube()->ApplyToNode(root.get(), {1, 1, 1}, frame, ChainOptions(), 1), 1);
+    EXPECT_NE(TakeSnapshot(*root), before);
+    ASSERT_EQ(globals.Undo().GetUndoCount(), 1);
+    globals.Undo().Undo();
+    EXPECT_EQ(TakeSnapshot(*root), before);
+}
