@@ -1,15 +1,23 @@
 #include "app/KvaApp.h"
 
-#include "app/IdleTask.h"
-#include "app/KvaDoc.h"
+#include "platform/IdleTask.h"
+#include "app/AboutDialog.h"
+#include "app/doc/KvaDoc.h"
+#include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
-#include "app/SceneIoLock.h"
+#include "app/SplashWnd.h"
+#include "app/TipDialog.h"
+#include "gallery/GallerySettings.h"
+#include "app/doc/SceneIoLock.h"
+#include "app/doc/UpdateHint.h"
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "model/TextureSearchFolders.h"
+#include "plan/Plan.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DocManager.h"
 #include "platform/FileDialog.h"
 #include "platform/Messages.h"
@@ -19,11 +27,11 @@
 #include "platform/RecentFileList.h"
 #include "platform/StringTable.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/base/TickCount.h"
 #include "res/resource.h"
 #include "view3d/RenderKitList.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QDesktopServices>
 
 #include <memory>
 
@@ -51,12 +59,6 @@ void InstallProgramTextureLoader()
     GetRenderKitList().SetEndOfRunHook([loader] { loader->StopThread(); });
 }
 
-WebAddressOpener& CurrentWebAddressOpener()
-{
-    static WebAddressOpener opener;
-    return opener;
-}
-
 constexpr DWORD kHelpResourceBit = 0x20000;
 constexpr DWORD kHelpMainFrame = 0x20080;
 constexpr DWORD kHelpControlBase = 0x50000;
@@ -70,8 +72,8 @@ std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
 {
     return {
         {"Document", CKvaDoc::LoadSettings, CKvaDoc::SaveSettings},
-        {"Tips", {}, {}},
-        {"Plan", {}, {}},
+        {"Tips", LoadTipSettings, SaveTipSettings},
+        {"Plan", CPlan::LoadSettings, CPlan::SaveSettings},
         {"Galleries", {}, {}},
         {"3D View", {}, {}},
         {"Render engine",
@@ -110,13 +112,6 @@ CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd)
     return request;
 }
 
-WebAddressOpener SetWebAddressOpener(WebAddressOpener opener)
-{
-    WebAddressOpener previous = std::move(CurrentWebAddressOpener());
-    CurrentWebAddressOpener() = std::move(opener);
-    return previous;
-}
-
 int32_t CKvaApp::s_nWebClassCache = -1;
 
 int CKvaApp::QueryDesktopOpensWebAddresses()
@@ -136,14 +131,19 @@ BEGIN_COMMAND_TABLE(CKvaApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_HELP, OnUpdateHelpContent)
     ON_UPDATE_COMMAND_UI(ID_CONTEXT_HELP, OnUpdateHelpContent)
     ON_UPDATE_COMMAND_UI(ID_DEFAULT_HELP, OnUpdateHelpContent)
+    ON_COMMAND(ID_HELP_TIP_OF_THE_DAY, OnHelpTipOfTheDay)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_COMMAND_TABLE()
 
 CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
 {
+    // The windows' own settings take their places in the order.
+    RegisterFrameSettingsSteps(*this);
 }
 
 CKvaApp::~CKvaApp()
 {
+    delete g_pSplashWnd;
     SetDocManager(nullptr);
     if (GetCurrentUndoManager() == &m_undoLog)
         SetCurrentUndoManager(nullptr);
@@ -207,8 +207,20 @@ BOOL CKvaApp::InitInstance()
         AfxMessageBox(IDS_NO_RENDER_LIBRARY, MB_OK);
         return FALSE;
     }
-    // m_cmdInfo.m_bShowSplash is kept for the splash window, which brings its own dialog work.
     ParseCommandLine(m_cmdInfo);
+    if (m_cmdInfo.m_bShowSplash) {
+        delete g_pSplashWnd;
+        new CSplashWnd;  // becomes g_pSplashWnd
+    }
+    // A start-up that fails from here on takes the splash with it.
+    struct CSplashOnFailure {
+        const BOOL& bStarted;
+        ~CSplashOnFailure()
+        {
+            if (!bStarted)
+                delete g_pSplashWnd;
+        }
+    } splashOnFailure{m_bStarted};
     // The built-in layouts, for the layout manager to take over.
     RegisterBuiltInLayout(IDR_LAYOUT_FIRST);
     RegisterBuiltInLayout(IDR_LAYOUT_SECOND);
@@ -245,6 +257,7 @@ BOOL CKvaApp::InitInstance()
 
 int CKvaApp::ExitInstance()
 {
+    delete g_pSplashWnd;
     ReleasePaintingLibrary();
     GetSceneIoLibrary().ShutDown();
     if (m_nCmdShow == -1)
@@ -300,10 +313,7 @@ void CKvaApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 void CKvaApp::OnHelpWebPage(UINT nID)
 {
     const QUrl address(LoadString(nID == ID_HELP_PRODUCT_NEWS ? IDS_PRODUCT_URL : IDS_MAKER_URL));
-    if (const WebAddressOpener& opener = CurrentWebAddressOpener())
-        opener(address);
-    else
-        QDesktopServices::openUrl(address);
+    OpenDesktopUrl(address);
 }
 
 void CKvaApp::OnUpdateHelpWebPage(CCmdUI* pCmdUI)
@@ -326,13 +336,55 @@ void CKvaApp::WinHelp(DWORD dwData, UINT nCmd)
 
 BOOL CKvaApp::OnIdle(LONG lCount)
 {
-    // The framework's idle work (command states of bars and panes) goes first; the closing of
-    // the splash window, the tip of the day, the render engine question and the drive-not-ready
-    // question belong between it and the idle tasks, in that order, once they exist.
+    // The framework's idle work (command states of bars and panes) goes first.
     if (CWinApp::OnIdle(lCount))
         return TRUE;
+    // The splash's time is over: it goes, and the tip of the day follows.
+    if (g_pSplashWnd != nullptr && GetTickCount64() >= g_dwSplashEndTick) {
+        delete g_pSplashWnd;
+        if (g_bTipOnStartUp) {
+            CTipDialog dialog(m_pMainWnd);
+            dialog.DoModal();
+        }
+        return TRUE;
+    }
+    // The display changed so that another render engine fits better: asked once per change.
+    CRenderKitList& kits = GetRenderKitList();
+    if (kits.GetRecommendedKit() != nullptr && kits.GetCurrentKit() != kits.GetRecommendedKit()) {
+        if (AfxMessageBox(IDS_RESET_RENDER_ENGINE, MB_YESNO) == IDYES && kits.SelectRenderKit(kits.GetRecommendedKit())) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) {
+                frame->RefreshGalleryPreviews();
+                if (auto* doc = dynamic_cast<CKvaDoc*>(frame->GetActiveDocument()))
+                    doc->UpdateAllViewsEx(nullptr, kHintRenderEngine, nullptr);
+            }
+        }
+        kits.SetRecommendedKit(kits.GetCurrentKit());
+        return TRUE;
+    }
+    // A gallery folder's drive could not be reached: the user may make it ready and retry.
+    if (g_bGalleryDriveNotReady) {
+        while (g_bGalleryDriveNotReady && AfxMessageBox(IDS_DEVICE_NOT_READY, MB_RETRYCANCEL) == IDRETRY) {
+            g_bGalleryDriveNotReady = FALSE;
+            if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+                frame->ReapplyGallerySettings();
+        }
+        g_bGalleryDriveNotReady = FALSE;
+        return TRUE;
+    }
     // One step of the next idle task.
     return RunIdleTasks();
+}
+
+void CKvaApp::OnHelpTipOfTheDay()
+{
+    CTipDialog dialog(m_pMainWnd);
+    dialog.DoModal();
+}
+
+void CKvaApp::OnAppAbout()
+{
+    CAboutDialog dialog(m_pMainWnd);
+    dialog.DoModal();
 }
 
 BOOL CKvaApp::IsIdleMessage(QObject* receiver, QEvent* event)

@@ -1,19 +1,21 @@
 #include "app/MainFrame.h"
 
-#include "app/KvaDoc.h"
+#include "app/SplashWnd.h"
+#include "app/doc/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "plan/PlanRuler.h"
+#include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
+#include "res/FrameConstants.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
 namespace {
-
-const UINT kToolBarResourceIds[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 0};
 
 // The status bar panes, in order; 0 is the message pane.
 const UINT kIndicators[] = {
@@ -29,13 +31,6 @@ const DWORD kViewBarSides[] = {
 
 constexpr int kTitleDocumentLimit = 97;
 constexpr int kTitleObjectLimit = 123;
-
-QImage LoadBitmapResource(UINT nID)
-{
-    InitResourceData();
-    const char* name = FindBitmapResource(nID);
-    return name != nullptr ? QImage(QString::fromLatin1(name)) : QImage();
-}
 
 // The bitmap with magenta (255, 0, 255) turned into the given colour.
 QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
@@ -56,10 +51,15 @@ QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
 
 const UINT* g_ToolBarResourceIds = nullptr;
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame()
+{
+    // Save As proposes the Scenes gallery's shown folder.
+    CKvaDoc::s_proposeSaveFolder = [this] { return m_wndScenesBar.GetItemFolder(); };
+}
 
 CMainFrame::~CMainFrame()
 {
+    CKvaDoc::s_proposeSaveFolder = nullptr;
     // The views leave the document before they go; no view stays active.
     SetActiveView(nullptr, FALSE);
 }
@@ -78,7 +78,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     QWidget* client = GetClientArea();
 
     // The three main views, hidden until a switch shows one.
-    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD, ID_VIEW_PLAN))
+    if (!m_wndPlan.Create(client, 2, 1, QSize(10, 10), pContext, WS_CHILD | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT,
+                          ID_VIEW_PLAN))
         return FALSE;
     CCreateContext viewContext = *pContext;
     viewContext.m_pNewViewClass = RuntimeViewClass<CTxmView>();
@@ -91,10 +92,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     m_wndPaintView.hide();
 
     // The view table; the allowed and visible masks start equal.
-    m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, 0x9FF, 0x9FF, IDR_MENU_PLAN};
-    m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, 0x113D, 0x113D, IDR_MENU_TEXTURE_MAPPER};
-    m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, 0x273D, 0x273D, IDR_MENU_PAINTER};
-    m_nViewCount = 3;
+    m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, kPlanBarMask, kPlanBarMask, IDR_MENU_PLAN};
+    m_viewTable[1] = {&m_wndTxmView, &m_wndTxmView, ID_VIEW_TEXTURE_MAPPER, kTextureMapperBarMask, kTextureMapperBarMask, IDR_MENU_TEXTURE_MAPPER};
+    m_viewTable[2] = {&m_wndPaintView, &m_wndPaintView, ID_VIEW_PAINTER, kPainterBarMask, kPainterBarMask, IDR_MENU_PAINTER};
+    m_nViewCount = kMainViewCount;
 
     // The eight view bars.
     for (int i = 0; i < 8; ++i) {
@@ -173,6 +174,13 @@ void CMainFrame::SetupStatusBar()
     m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
 }
 
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        CloseSplashUnlessActive(QApplication::activeWindow());
+    return CFrameWnd::event(event);
+}
+
 void CMainFrame::RefreshGalleryPreviews()
 {
     for (CControlBar* bar : GetControlBars())
@@ -184,9 +192,9 @@ void CMainFrame::ReapplyGallerySettings()
 {
     for (CControlBar* bar : GetControlBars()) {
         auto* gallery = dynamic_cast<CGalleryBar*>(bar);
-        if (gallery == nullptr || gallery->m_strSourcePath.isEmpty())
+        if (gallery == nullptr || gallery->m_strSourceFolder.isEmpty())
             continue;
-        gallery->m_strSourcePath.clear();
+        gallery->m_strSourceFolder.clear();
         gallery->ApplySettings();
     }
 }

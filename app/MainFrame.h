@@ -60,7 +60,9 @@ public:
     // every time, with magenta turned into the current button colour.
     void SetupStatusBar();
     void RefreshGalleryPreviews();
-    void ReapplyGallerySettings();
+    // Empties the source folder of each gallery that has one and applies its settings again,
+    // which checks the folder (and may find its drive still not ready).
+    virtual void ReapplyGallerySettings();
 
     // View switching and bars.
     BOOL SwitchView(int nIndex);
@@ -117,6 +119,9 @@ protected:
     void OnFileChoose();
     void OnUpdateFileChoose(CCmdUI* pCmdUI);
     void OnUpdateFaceDefault(CCmdUI* pCmdUI);
+
+    // Deactivation by a window other than the splash closes the splash.
+    bool event(QEvent* event) override;
 
 private:
     CViewBar* ViewBarAt(int nIndex);

@@ -95,6 +95,14 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         return m_wndSceneTreeBar.IsVisible() && view != nullptr && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     }
 
+    // The status panes belong to the main view and the frame: nothing further down the route
+    // fills them, and a pane neither answers shows nothing.
+    if (InRange(nID, ID_INDICATOR_LAYOUT, ID_INDICATOR_BUSY)) {
+        if (m_nCurrentView >= 0 && OwnCmdMsg(m_viewTable[m_nCurrentView].pTarget, nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+
     // Every other command: the main view's own handlers, the document, the frame's own
     // handlers, the application. The active view is not asked.
     if (m_nCurrentView >= 0)

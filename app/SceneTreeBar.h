@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewBar.h"
+#include "platform/ViewBar.h"
 
 class CSceneView;
 

@@ -169,10 +169,8 @@ void Fill(CGroupNode& group, CInput& in, int depth, const fs::path& folder)
             Fill(*g, in, depth + 1, folder);
             node = g;
         }
-        if (node) {
-            node->SetParent(&group);
-            group.GetChildren().AddTail(node);
-        }
+        if (node)
+            AppendChildUnrecorded(group, std::unique_ptr<CSceneNode>(node));
     }
 }
 

@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CGroupNode scene;
             for (auto [lo, hi] : {std::pair{CVector3(0, 0, 0), CVector3(10, 10, 10)},
                                   std::pair{CVector3(20, 0, 0), CVector3(21, 1, 1)}}) {
-                CFacesetNode* box = FuzzBox(lo, hi).release();
-                scene.GetChildren().AddTail(box);
-                box->SetParent(&scene);
+                AppendChildUnrecorded(scene, FuzzBox(lo, hi));
             }
             CFrame frame = kIdentityFrame;
             frame.O = CVector3(1, 1, 1);

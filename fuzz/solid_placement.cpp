@@ -26,13 +26,6 @@ struct ShapeRelease {
 };
 using ShapeHolder = std::unique_ptr<CShapeDescription, ShapeRelease>;
 
-void LinkChild(CGroupNode& group, std::unique_ptr<CSceneNode> child)
-{
-    CSceneNode* p = child.release();
-    group.GetChildren().AddTail(p);
-    p->SetParent(&group);
-}
-
 const std::vector<CPoint2D> kSquare = {{0, 0}, {0, 4}, {4, 4}, {4, 0}};
 const std::vector<CPoint2D> kEll = {{0, 0}, {0, 4}, {2, 4}, {2, 2}, {4, 2}, {4, 0}};
 
@@ -64,10 +57,10 @@ ShapeHolder MakeShape(int which)
 // The scene: a box, a wall, a room built with the room shape, two boxes sharing a side.
 void BuildScene(CRootNode& root)
 {
-    LinkChild(root, FuzzBox({0, 0, 0}, {4, 4, 4}));
-    LinkChild(root, FuzzBox({6, 0, 0}, {12, 3, 0.5}));
-    LinkChild(root, FuzzBox({0, 0, 6}, {2, 2, 8}));
-    LinkChild(root, FuzzBox({2, 0, 6}, {4, 2, 8}));
+    AppendChildUnrecorded(root, FuzzBox({0, 0, 0}, {4, 4, 4}));
+    AppendChildUnrecorded(root, FuzzBox({6, 0, 0}, {12, 3, 0.5}));
+    AppendChildUnrecorded(root, FuzzBox({0, 0, 6}, {2, 2, 8}));
+    AppendChildUnrecorded(root, FuzzBox({2, 0, 6}, {4, 2, 8}));
     ShapeHolder room = MakeShape(1);
     ShapeApplyOptions options;
     CFrame frame = kIdentityFrame;

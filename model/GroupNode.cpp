@@ -97,3 +97,9 @@ void RemoveChild(CGroupNode* group, CSceneNode* node, bool undoable)
     node->SetParent(nullptr);
     children.Remove(node);
 }
+
+void AppendChildUnrecorded(CGroupNode& group, std::unique_ptr<CSceneNode> child)
+{
+    child->SetParent(&group);
+    group.GetChildren().AddTail(child.release());
+}

@@ -76,6 +76,11 @@ private:
 // and it is unlinked at once, without Detach; the caller then owns it.
 void RemoveChild(CGroupNode* group, CSceneNode* node, bool undoable);
 
+// Appends child at the end of group's children and links it to group, at once and without
+// recording: how readers and builders put together a tree that is not yet live. No hook is
+// called and no live flag is set.
+void AppendChildUnrecorded(CGroupNode& group, std::unique_ptr<CSceneNode> child);
+
 // Calls visit on the node, then depth-first, parent before children, on every node below it.
 template <class Visit>
 void ForEachInSubtree(CSceneNode* node, const Visit& visit)

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "model/Face.h"
 #include "model/ListEditAction.h"
 #include "model/PositNode.h"
@@ -25,29 +22,4 @@ protected:
 class CFaceListAction final : public CListEditAction<CFace> {
 public:
     using CListEditAction<CFace>::CListEditAction;
-};
-
-// Swaps one property of a posit or picture with the value it holds.
-class CPositAction final : public CUndoAction {
-public:
-    enum EKind : int { kName = 0, kUrl = 1, kFrame = 2, kSound = 3 };
-
-    // kName, kUrl (first: the URL, second: its description), kSound.
-    CPositAction(EKind kind, CPositNode* pNode, std::optional<std::string> first,
-                 std::optional<std::string> second = std::nullopt)
-        : m_kind(kind), m_pNode(pNode), m_first(std::move(first)), m_second(std::move(second)) {}
-    // kFrame: with skipFirst the first Exchange changes nothing (the node already has the new
-    // frame, held here is the one from before).
-    CPositAction(CPositNode* pNode, const CFrame& frame, bool skipFirst)
-        : m_kind(kFrame), m_pNode(pNode), m_frame(frame), m_skipFirst(skipFirst) {}
-
-    void Exchange(bool keep) override;
-
-private:
-    EKind m_kind;
-    CPositNode* m_pNode;
-    CFrame m_frame{};
-    bool m_skipFirst = false;
-    std::optional<std::string> m_first;
-    std::optional<std::string> m_second;
 };

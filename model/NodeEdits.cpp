@@ -3,6 +3,7 @@
 // it changes.
 
 #include "model/NodeActions.h"
+#include "model/SwapAction.h"
 #include "model/TreeActions.h"
 
 void CPositNode::SetTransformLive(const CFrame& frame)
@@ -17,7 +18,7 @@ void CPositNode::CommitTransform()
 {
     // The action's first Exchange skips the swap: the node already stands in its new place.
     if (GetLive() && m_editPending)
-        AddUndoAction(std::make_unique<CPositAction>(this, m_savedFrame, true), true);
+        AddUndoAction(MakeSwapAction(std::tie(m_frame), {m_savedFrame}, true), true);
     m_savedFrame = m_frame;
     m_editPending = 0;
 }

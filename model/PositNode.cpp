@@ -2,6 +2,7 @@
 
 #include "model/NodeActions.h"
 #include "model/SceneStream.h"
+#include "model/SwapAction.h"
 
 namespace {
 
@@ -60,18 +61,18 @@ void CPositNode::Read(CSceneStream& stream)
 
 void CPositNode::SetName(std::optional<std::string_view> name)
 {
-    AddUndoAction(std::make_unique<CPositAction>(CPositAction::kName, this, CopyText(name)), GetLive() != 0);
+    AddUndoAction(MakeSwapAction(std::tie(m_name), {CopyText(name)}), GetLive() != 0);
 }
 
 void CPositNode::SetUrl(std::optional<std::string_view> url, std::optional<std::string_view> description)
 {
-    AddUndoAction(std::make_unique<CPositAction>(CPositAction::kUrl, this, CopyText(url), CopyText(description)),
+    AddUndoAction(MakeSwapAction(std::tie(m_url, m_urlDescription), {CopyText(url), CopyText(description)}),
                   GetLive() != 0);
 }
 
 void CPositNode::SetSound(std::optional<std::string_view> file)
 {
-    AddUndoAction(std::make_unique<CPositAction>(CPositAction::kSound, this, CopyText(file)), GetLive() != 0);
+    AddUndoAction(MakeSwapAction(std::tie(m_sound), {CopyText(file)}), GetLive() != 0);
 }
 
 CPictureNode::~CPictureNode()

@@ -51,7 +51,6 @@ protected:
     void ClonePositInto(CPositNode& copy) const;
 
 private:
-    friend class CPositAction;
     CFrame m_frame;
     CFrame m_savedFrame;
     int32_t m_editPending = 0;

@@ -1,57 +1,101 @@
 #include "plan/Plan.h"
 
+#include "app/doc/KvaDoc.h"
 #include "plan/PlanRuler.h"
 #include "plan/PlanView.h"
+#include "platform/CmdUI.h"
 #include "platform/FrameWnd.h"
 #include "platform/WinApp.h"
 #include "platform/WndId.h"
-#include "platform/base/NumberText.h"
 #include "res/resource.h"
 
-PlanSettings g_PlanSettings;
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QStyle>
 
 namespace {
 
 constexpr const char* kSection = "Plan";
 
-double ReadDouble(CWinApp* app, const char* entry, double dDefault)
-{
-    const QByteArray text = app->GetProfileString(kSection, entry).toLatin1();
-    double value = dDefault;
-    if (text.isEmpty() || ParseDouble(std::string_view(text.constData(), static_cast<size_t>(text.size())), value) == 0)
-        return dDefault;
-    return value;
-}
-
-void WriteDouble(CWinApp* app, const char* entry, double value)
-{
-    app->WriteProfileString(kSection, entry, QString::fromStdString(FormatG(value)));
-}
-
 } // namespace
 
-CPlan::CPlan()
+void CPlanWheelTask::Step()
 {
-    setOrientation(Qt::Vertical);
+    m_pPlan->WheelStep();
+    RemoveIdleTask(this);
 }
 
-CPlan::~CPlan() = default;
+BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
+    ON_COMMAND(ID_PLAN_ZOOM_IN, OnZoomIn)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_ZOOM_IN, OnUpdateZoomIn)
+    ON_COMMAND(ID_PLAN_ZOOM_OUT, OnZoomOut)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_ZOOM_OUT, OnUpdateZoomOut)
+    ON_COMMAND(ID_PLAN_FIT_SCENE, OnFitScene)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_FIT_SCENE, OnUpdateFitScene)
+    ON_COMMAND(ID_PLAN_GRID, OnGrid)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_GRID, OnUpdateGrid)
+    ON_COMMAND(ID_PLAN_WHEEL, OnPlanWheel)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_ANGLE, OnUpdateIndicatorAngle)
+END_COMMAND_TABLE()
+
+CPlan::CPlan() : m_wheelTask(this), m_wheel(IDB_PLAN_WHEEL, 4, 3, 5, ID_PLAN_WHEEL)
+{
+    m_szAngle = FormatAngle(0.0);
+    m_pRows = new QSplitter(Qt::Vertical, this);
+    m_pRows->setChildrenCollapsible(false);
+    m_pHorzBar = new QScrollBar(Qt::Horizontal, this);
+    m_pCorner = new QWidget(this);
+    m_pCorner->setAutoFillBackground(true);
+    m_pCorner->setBackgroundRole(QPalette::Button);
+    connect(m_pHorzBar, &QScrollBar::valueChanged, this, [this] { OnBarMoved(m_pHorzBar); });
+}
+
+CPlan::~CPlan()
+{
+    // The panes leave before the plan's members they point into.
+    m_pTopPane = nullptr;
+    m_pElevPane = nullptr;
+    m_root.DeleteAll(nullptr, FALSE);
+    delete m_pRows;
+    m_rows.clear();
+}
 
 BOOL CPlan::Create(QWidget* pParent, int, int, QSize, CCreateContext* pContext, DWORD dwStyle, UINT nID)
 {
     if (IsCreateFailing(nID) || pContext == nullptr)
         return FALSE;
+    m_dwStyle = dwStyle;
     setParent(pParent);
     SetDlgCtrlID(this, nID);
     setVisible((dwStyle & WS_VISIBLE) != 0);
-    CView* pane = CreateViewFromContext(*pContext, this, AFX_IDW_PANE_FIRST);
-    m_pTopPane = dynamic_cast<CPlanView*>(pane);
-    if (m_pTopPane == nullptr) {
-        delete pane;
+
+    Row row;
+    row.pRow = new QWidget(m_pRows);
+    auto* layout = new QHBoxLayout(row.pRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CView* view = CreateViewFromContext(*pContext, row.pRow, AFX_IDW_PANE_FIRST);
+    row.pPane = dynamic_cast<CPlanView*>(view);
+    if (row.pPane == nullptr) {
+        delete view;
+        delete row.pRow;
         return FALSE;
     }
-    addWidget(m_pTopPane);
+    row.pVertBar = new QScrollBar(Qt::Vertical, row.pRow);
+    layout->addWidget(row.pPane, 1);
+    layout->addWidget(row.pVertBar);
+    m_pRows->addWidget(row.pRow);
+    m_rows.push_back(row);
+    QScrollBar* vertBar = row.pVertBar;
+    connect(vertBar, &QScrollBar::valueChanged, this, [this, vertBar] { OnBarMoved(vertBar); });
+    row.pPane->SetPlan(this);
+    m_pTopPane = row.pPane;
     m_pDocument = m_pTopPane->GetDocument();
+
+    if (!m_wheel.Create(this, ID_PLAN_WHEEL))
+        return FALSE;
+    RecalcLayout();
     return TRUE;
 }
 
@@ -73,13 +117,14 @@ void CPlan::LoadSettings()
     if (app == nullptr)
         return;
     PlanSettings& s = g_PlanSettings;
-    s.dGridSize = ReadDouble(app, "Grid Size", 1.0);
-    s.bGridVisible = app->GetProfileInt(kSection, "Grid Visible", 1);
-    s.bGridActive = app->GetProfileInt(kSection, "Grid Active", 0);
-    s.nGridSnap = app->GetProfileInt(kSection, "Grid Snap", 1);
-    s.dWallThickness = ReadDouble(app, "Wall Thickness", 1.0);
-    s.dFloorThickness = ReadDouble(app, "Floor Thickness", 1.0);
-    s.dCeilingThickness = ReadDouble(app, "Ceiling Thickness", 1.0);
+    for (const PlanSettingKey& key : kPlanSettingKeys) {
+        if (key.bInteger) {
+            StorePlanSettingInt(s, key.name, app->GetProfileInt(kSection, key.name, PlanSettingInt(s, key.name)));
+        } else {
+            const QByteArray text = app->GetProfileString(kSection, key.name).toUtf8();
+            StorePlanSettingText(s, key.name, std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        }
+    }
 }
 
 void CPlan::SaveSettings()
@@ -88,16 +133,361 @@ void CPlan::SaveSettings()
     if (app == nullptr)
         return;
     const PlanSettings& s = g_PlanSettings;
-    WriteDouble(app, "Grid Size", s.dGridSize);
-    app->WriteProfileInt(kSection, "Grid Visible", s.bGridVisible);
-    app->WriteProfileInt(kSection, "Grid Active", s.bGridActive);
-    app->WriteProfileInt(kSection, "Grid Snap", s.nGridSnap);
-    WriteDouble(app, "Wall Thickness", s.dWallThickness);
-    WriteDouble(app, "Floor Thickness", s.dFloorThickness);
-    WriteDouble(app, "Ceiling Thickness", s.dCeilingThickness);
+    for (const PlanSettingKey& key : kPlanSettingKeys) {
+        if (key.bInteger)
+            app->WriteProfileInt(kSection, key.name, PlanSettingInt(s, key.name));
+        else
+            app->WriteProfileString(kSection, key.name, QString::fromStdString(PlanSettingText(s, key.name)));
+    }
 }
 
 BOOL CPlan::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     return OwnCmdMsg(this, nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- panes and layout ------------------------------------------------------------------------
+
+void CPlan::RegisterTopPane(CPlanView* pPane)
+{
+    m_pTopPane = pPane;
+    if (m_pDoc == nullptr)
+        m_pDoc = dynamic_cast<CKvaDoc*>(pPane->GetDocument());
+}
+
+CPlan::Row* CPlan::RowOf(const CPlanView* pPane)
+{
+    for (Row& row : m_rows)
+        if (row.pPane == pPane)
+            return &row;
+    return nullptr;
+}
+
+const CPlan::Row* CPlan::RowOf(const CPlanView* pPane) const
+{
+    return const_cast<CPlan*>(this)->RowOf(pPane);
+}
+
+QScrollBar* CPlan::GetVertScrollBar(const CPlanView* pPane) const
+{
+    const Row* row = RowOf(pPane);
+    return row != nullptr ? row->pVertBar : nullptr;
+}
+
+void CPlan::resizeEvent(QResizeEvent*)
+{
+    m_bInSize = TRUE;
+    RecalcLayout();
+    m_bInSize = FALSE;
+}
+
+void CPlan::RecalcLayout()
+{
+    const int w = width();
+    const int h = height();
+    const int barHeight = m_pHorzBar->sizeHint().height();
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_pRows->setGeometry(0, 0, w, std::max(0, h - barHeight));
+    // The horizontal bar gives up its right end to the Plan Wheel.
+    const int wheelLeft = w - barWidth - kWheelWidth;
+    m_pHorzBar->setGeometry(0, h - barHeight, std::max(0, wheelLeft), barHeight);
+    m_wheel.setGeometry(wheelLeft, h - barHeight, kWheelWidth, barHeight);
+    m_wheel.update();
+    m_pCorner->setGeometry(w - barWidth, h - barHeight, barWidth, barHeight);
+}
+
+void CPlan::OnBarMoved(QScrollBar* pBar)
+{
+    // Values set by the plan itself are set under a signal blocker: this is the user's move.
+    // The horizontal bar is shared, so every row follows it; a vertical bar moves its own row.
+    for (const Row& row : m_rows) {
+        if (pBar != m_pHorzBar && pBar != row.pVertBar)
+            continue;
+        const POINT drawn = row.pPane->GetPictureScroll();
+        const POINT now = row.pPane->GetScrollPosition();
+        row.pPane->OnScrollBy({now.x - drawn.x, now.y - drawn.y}, TRUE);
+    }
+}
+
+void CPlan::InvalidatePlan()
+{
+    for (const Row& row : m_rows)
+        row.pPane->Invalidate(TRUE);
+    m_wheel.update();
+    m_pCorner->update();
+}
+
+// ---- the view --------------------------------------------------------------------------------
+
+CBox3 CPlan::GetObjectsBox()
+{
+    CBox3 box{0, 0, 0, 0, 0, 0};
+    m_root.GetExtents(this, box, kAllKinds, TRUE);
+    return box;
+}
+
+CBox3 CPlan::GetExtentBox()
+{
+    return m_geometry.GetExtentBox(GetObjectsBox());
+}
+
+CBox3 CPlan::GetExtentBoxAt(double zoom, const CVector3& centre)
+{
+    return m_geometry.GetExtentBoxAt(zoom, centre, GetObjectsBox());
+}
+
+BOOL CPlan::ZoomIn()
+{
+    return m_geometry.ZoomIn(GetObjectsBox()) ? TRUE : FALSE;
+}
+
+BOOL CPlan::ZoomOut()
+{
+    return m_geometry.ZoomOut(GetObjectsBox()) ? TRUE : FALSE;
+}
+
+BOOL CPlan::ZoomToBox(double zoom, const CVector3& centre)
+{
+    return m_geometry.ZoomToBox(zoom, centre, GetObjectsBox()) ? TRUE : FALSE;
+}
+
+void CPlan::Zoom(double factor)
+{
+    m_geometry.Zoom(factor, GetObjectsBox());
+    InvalidatePlan();
+    UpdateScrollBars();
+}
+
+void CPlan::FitToExtent(const CBox3& box)
+{
+    m_geometry.FitToExtent(box, GetObjectsBox());
+    InvalidatePlan();
+    UpdateScrollBars();
+}
+
+void CPlan::RestoreView()
+{
+    m_geometry.RestoreView(GetObjectsBox());
+    UpdateScrollBars();
+    m_wheel.m_dAngle = m_geometry.m_dAngle;
+    m_wheel.update();
+    m_szAngle = FormatAngle(m_geometry.m_dAngle);
+}
+
+void CPlan::WheelStep()
+{
+    if (!m_geometry.WheelStep(m_wheel.m_dAngle, GetObjectsBox()))
+        return;
+    UpdateScrollPositions();
+    UpdateScrollBars();
+    // The tool and the manipulator are taken out and put back around the rebuild once plan
+    // objects exist.
+    RefreshFromDocument(TRUE);
+    for (const Row& row : m_rows) {
+        row.pPane->Invalidate(TRUE);
+        row.pPane->UpdateWindow();
+    }
+    m_szAngle = FormatAngle(m_geometry.m_dAngle);
+}
+
+void CPlan::UpdateScrollBars()
+{
+    for (const Row& row : m_rows) {
+        const CPaneScroll s = m_geometry.GetPaneScroll(row.pPane->m_nPane);
+        row.pPane->SetScrollSizes({s.cxTotal, s.cyTotal}, {s.cxPage, s.cyPage}, {kScrollLine, kScrollLine});
+        row.pPane->ScrollToPosition({s.x, s.y});
+    }
+    RefreshGuideExtents();
+}
+
+void CPlan::UpdateScrollPositions()
+{
+    bool differs = false;
+    for (const Row& row : m_rows) {
+        const CPaneScroll s = m_geometry.GetPaneScroll(row.pPane->m_nPane);
+        row.pPane->SetScrollPos(SB_HORZ, s.x);
+        row.pPane->SetScrollPos(SB_VERT, s.y);
+        row.pPane->SetScrollSizes({s.cxTotal, s.cyTotal}, {s.cxPage, s.cyPage}, {kScrollLine, kScrollLine});
+        differs = differs || !(row.pPane->GetScrollPosition() == POINT{s.x, s.y});
+    }
+    if (differs)
+        InvalidatePlan();
+}
+
+void CPlan::RefreshGuideExtents()
+{
+}
+
+void CPlan::CreateGuidesFromSettings()
+{
+}
+
+// ---- hints and rebuilding --------------------------------------------------------------------
+
+void CPlan::OnDocUpdate(CView*, LPARAM lHint, void* pHint)
+{
+    switch (lHint) {
+    case kHintNewRoot:
+        OnNewRootHint(HintNumberOf(pHint));
+        break;
+    case kHintStructure:
+        OnStructureHint();
+        break;
+    case kHintPlacement:
+        OnPlacementHint(pHint);
+        break;
+    case kHintCurrentNode:
+        OnCurrentNodeHint();
+        break;
+    case kHintShapeTool:
+        OnShapeToolHint(pHint);
+        break;
+    case kHintCamera:
+        OnCameraHint(pHint);
+        break;
+    case kHintDefaultHeight:
+        OnDefaultHeightHint(pHint);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPlan::OnNewRootHint(intptr_t nFlags)
+{
+    if (nFlags & kNewRootEnterObject) {
+        SaveView();
+        m_geometry.m_orientation = kIdentityFrame;
+        m_geometry.m_dAngle = 0.0;
+        m_wheel.m_dAngle = 0.0;
+        m_wheel.update();
+        m_szAngle = FormatAngle(0.0);
+        DetachTools(TRUE);
+        OnFitScene();
+    } else if (nFlags & kNewRootLeaveObject) {
+        RestoreView();
+        DetachTools(TRUE);
+    } else {
+        DetachTools(TRUE);
+        OnFitScene();
+    }
+    InvalidatePlan();
+}
+
+void CPlan::OnStructureHint()
+{
+    DetachTools(TRUE);
+}
+
+void CPlan::OnPlacementHint(void*)
+{
+}
+
+void CPlan::OnCurrentNodeHint()
+{
+}
+
+void CPlan::OnShapeToolHint(void*)
+{
+    m_nMode = 1;
+}
+
+void CPlan::OnCameraHint(void*)
+{
+}
+
+void CPlan::OnDefaultHeightHint(void*)
+{
+}
+
+void CPlan::RebuildPlanObjects(CGroupNode*, BOOL)
+{
+    // The projection of the subtree into plan objects comes with the plan objects. Until then
+    // there is no current object, and the scene extents are those of the root list.
+    m_objectExtents = kEmptyBox;
+    m_root.GetExtents(this, m_sceneExtents, kAllButCameras, TRUE);
+}
+
+void CPlan::RefreshFromDocument(BOOL bRedraw)
+{
+    RebuildPlanObjects(m_pDoc != nullptr ? m_pDoc->GetWorkingRoot() : nullptr, bRedraw);
+    m_geometry.m_extent = GetExtentBox();
+    UpdateScrollPositions();
+    UpdateScrollBars();
+    InvalidatePlan();
+}
+
+void CPlan::DetachTools(BOOL bRedraw)
+{
+    RefreshFromDocument(bRedraw);
+}
+
+void CPlan::DetachToolsAndRebuild(CGroupNode* pSubtreeRoot, BOOL bRedraw)
+{
+    RebuildPlanObjects(pSubtreeRoot, bRedraw);
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void CPlan::OnZoomIn()
+{
+    if (ZoomIn())
+        Zoom(1 / kZoomStep);
+}
+
+void CPlan::OnZoomOut()
+{
+    if (ZoomOut())
+        Zoom(kZoomStep);
+}
+
+void CPlan::OnFitScene()
+{
+    CBox3 box{0, 0, 0, 0, 0, 0};
+    if (!m_root.GetExtents(this, box, kAllKinds, TRUE)) {
+        m_geometry.CentreOnOrigin(GetObjectsBox());
+        InvalidatePlan();
+        UpdateScrollBars();
+    } else {
+        FitToExtent(box);
+    }
+    m_pContextPane = nullptr;
+}
+
+void CPlan::OnGrid()
+{
+    g_PlanSettings.bGridVisible = g_PlanSettings.bGridVisible ? FALSE : TRUE;
+    InvalidatePlan();
+    m_pContextPane = nullptr;
+}
+
+void CPlan::OnPlanWheel()
+{
+    AddIdleTask(&m_wheelTask);
+}
+
+void CPlan::OnUpdateZoomIn(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ZoomIn());
+}
+
+void CPlan::OnUpdateZoomOut(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ZoomOut());
+}
+
+void CPlan::OnUpdateFitScene(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsPositiveBox(m_sceneExtents) ? TRUE : FALSE);
+}
+
+void CPlan::OnUpdateGrid(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(g_PlanSettings.bGridVisible ? 1 : 0);
+}
+
+void CPlan::OnUpdateIndicatorAngle(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetText(QString::fromStdString(m_szAngle));
 }

@@ -1,43 +1,63 @@
 #pragma once
 
+#include "plan/PlanGeometry.h"
+#include "plan/PlanObjList.h"
+#include "plan/PlanSettings.h"
+#include "plan/TurnCtrl.h"
 #include "platform/CmdTarget.h"
 #include "platform/HandlerSlot.h"
+#include "platform/IdleTask.h"
 
 #include <QtCore/QSize>
-#include <QtWidgets/QSplitter>
+#include <QtWidgets/QWidget>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class CCmdUI;
 class CDocument;
 class CFrameWnd;
+class CGroupNode;
+class CKvaDoc;
+class CPlan;
 class CPlanRuler;
 class CPlanView;
+class CView;
+class QScrollBar;
+class QSplitter;
 struct CCreateContext;
 
-// The plan settings, read and written with profile section "Plan".
-struct PlanSettings {
-    double dGridSize = 1.0;
-    BOOL bGridVisible = TRUE;
-    BOOL bGridActive = FALSE;
-    int32_t nGridSnap = 1;
-    double dWallThickness = 1.0;
-    double dFloorThickness = 1.0;
-    double dCeilingThickness = 1.0;
-    // Not stored.
-    double dSplineTension = 0.0;
-    int32_t nSplineSubdivisions = 10;
-};
-extern PlanSettings g_PlanSettings;
-
-// The plan window (stand-in): a splitter holding the top plan pane. It takes the plan commands
-// 40000-40127 whether it is shown or not.
-class CPlan : public QSplitter, public CCmdTarget, public CHandlerSlot {
+// Turns the plan to the Plan Wheel's angle from the idle processing, once however many wheel
+// notifications came before, then leaves the idle list.
+class CPlanWheelTask : public CIdleTask {
 public:
+    explicit CPlanWheelTask(CPlan* pPlan) : m_pPlan(pPlan) {}
+    void Step() override;
+
+private:
+    CPlan* m_pPlan;
+};
+
+// The plan window, the main view of the editor: rows of plan panes one above the other (the top
+// pane, later an elevation pane below it), each with its vertical scroll bar at its right, one
+// horizontal scroll bar under them shared by every row, the Plan Wheel in the 128 pixels at that
+// bar's right end and a corner box under the vertical bars. It holds the view state the panes
+// share (CPlanGeometry), the root list of plan objects and the plan's commands 40000-40127,
+// which reach it whether it is shown or not.
+class CPlan : public QWidget, public CCmdTarget, public CHandlerSlot {
+    DECLARE_COMMAND_TABLE()
+
+public:
+    // The Plan Wheel's slot at the right end of the horizontal scroll bar.
+    static constexpr int kWheelWidth = 128;
+
     CPlan();
     ~CPlan() override;
 
-    // Creates the splitter with id nID as a child of pParent, and its top pane (a CPlanView
-    // with the context's document, id 59648 inside the splitter). FALSE when either fails.
+    // Creates the window with id nID as a child of pParent, its top pane (a CPlanView of the
+    // context's document, id 59648 inside the plan) and the Plan Wheel (id 32821). The style's
+    // bits are recorded. FALSE when any part cannot be created.
     BOOL Create(QWidget* pParent, int nMaxRows, int nMaxCols, QSize sizeMin, CCreateContext* pContext, DWORD dwStyle,
                 UINT nID);
     // Creates the height ruler as bar 39011 of the frame, docked at the right.
@@ -46,7 +66,9 @@ public:
     // The document of the top pane.
     CDocument* GetDocument() const { return m_pDocument; }
     CPlanView* GetTopPane() const { return m_pTopPane; }
+    CPlanView* GetElevationPane() const { return m_pElevPane; }
     CPlanRuler* GetHeightRuler() const { return m_pRuler; }
+    DWORD GetStyle() const { return m_dwStyle; }
 
     // The split word stored in every layout.
     uint32_t GetSplitState() const { return m_nSplitState; }
@@ -58,9 +80,122 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // ---- panes ----
+    // A pane registers with its role at its initial update.
+    void RegisterTopPane(CPlanView* pPane);
+    // The pane's scroll bars: the shared horizontal one and its row's vertical one.
+    QScrollBar* GetHorzScrollBar() const { return m_pHorzBar; }
+    QScrollBar* GetVertScrollBar(const CPlanView* pPane) const;
+
+    // ---- the view (CPlanGeometry's operations with the box of the plan objects) ----
+    double PixelsToLength(int px) const { return m_geometry.PixelsToLength(px); }
+    void SnapBoxToPixels(CBox3& box) const { m_geometry.SnapBoxToPixels(box); }
+    CBox3 GetExtentBox();
+    CBox3 GetExtentBoxAt(double zoom, const CVector3& centre);
+    // The box of every plan object (empty when there is none).
+    CBox3 GetObjectsBox();
+    BOOL ZoomIn();
+    BOOL ZoomOut();
+    BOOL ZoomToBox(double zoom, const CVector3& centre);
+    void Zoom(double factor);
+    void FitToExtent(const CBox3& box);
+    void SaveView() { m_geometry.SaveView(); }
+    void RestoreView();
+    void WheelStep();
+    // Both panes' scroll bars from the visible and extent boxes: sizes, then positions that
+    // move the panes' content.
+    void UpdateScrollBars();
+    // Positions without moving the content, then sizes; the plan is invalidated when a bar
+    // could not take its position.
+    void UpdateScrollPositions();
+    // Every pane invalidated whole, and the plan's own parts repainted.
+    void InvalidatePlan();
+
+    // ---- hooks that the height guides fill ----
+    // Each existing guide recomputes its extents (they follow the visible width and zoom).
+    void RefreshGuideExtents();
+    // The guides the settings ask for and that do not exist yet are created.
+    void CreateGuidesFromSettings();
+
+    // ---- document hints and rebuilding ----
+    // The hints the top pane passes on; one handler per hint the plan acts on.
+    void OnDocUpdate(CView* pSender, LPARAM lHint, void* pHint);
+    void RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw);
+    void RefreshFromDocument(BOOL bRedraw);
+    void DetachTools(BOOL bRedraw);
+    void DetachToolsAndRebuild(CGroupNode* pSubtreeRoot, BOOL bRedraw);
+
+    // ---- commands ----
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnFitScene();
+    void OnGrid();
+    void OnPlanWheel();
+    void OnUpdateZoomIn(CCmdUI* pCmdUI);
+    void OnUpdateZoomOut(CCmdUI* pCmdUI);
+    void OnUpdateFitScene(CCmdUI* pCmdUI);
+    void OnUpdateGrid(CCmdUI* pCmdUI);
+    void OnUpdateIndicatorAngle(CCmdUI* pCmdUI);
+
+    // ---- state ----
+    CPlanWheelTask m_wheelTask;
+    CPlanGeometry m_geometry;
+    CKvaDoc* m_pDoc = nullptr;
+    CPlanObjList m_root;
+    CPlanRuler* m_pRuler = nullptr;  // owned by the frame
+    CTurnCtrl m_wheel;
+    CPlanView* m_pTopPane = nullptr;   // owned by its row
+    CPlanView* m_pElevPane = nullptr;  // no elevation row yet
+    BOOL m_bRulerShown = FALSE;
+    BOOL m_bSplit = FALSE;
+    double m_dRatio = 1.0;
+    int m_nMode = 1;
+    int m_nPrevMode = 1;
+    CPlanView* m_pContextPane = nullptr;
+    CPoint2D m_ptContext{0, 0};
+    // Status texts, UTF-8.
+    std::string m_szPosition;
+    std::string m_szAngle;
+    std::string m_szSize;
+    CBox3 m_objectExtents{0, 0, 0, 0, 0, 0};
+    CBox3 m_sceneExtents{0, 0, 0, 0, 0, 0};
+    BOOL m_bPrintObject = FALSE;
+    BOOL m_bInSize = FALSE;
+    BOOL m_bKeyboardMenu = FALSE;
+    BOOL m_bLayoutChange = FALSE;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Hint 0 (a new scene, or object edit mode entered or left), and the hints whose work comes
+    // with the plan objects.
+    void OnNewRootHint(intptr_t nFlags);
+    void OnStructureHint();
+    void OnPlacementHint(void* pHint);
+    void OnCurrentNodeHint();
+    void OnShapeToolHint(void* pHint);
+    void OnCameraHint(void* pHint);
+    void OnDefaultHeightHint(void* pHint);
+
+    // Places the rows, the bars, the wheel and the corner box.
+    void RecalcLayout();
+    // One row: a pane with its vertical scroll bar.
+    struct Row {
+        QWidget* pRow = nullptr;
+        CPlanView* pPane = nullptr;
+        QScrollBar* pVertBar = nullptr;
+    };
+    Row* RowOf(const CPlanView* pPane);
+    const Row* RowOf(const CPlanView* pPane) const;
+    // The pane that a moved bar belongs to scrolls with it.
+    void OnBarMoved(QScrollBar* pBar);
+
     CDocument* m_pDocument = nullptr;
-    CPlanView* m_pTopPane = nullptr;  // owned by the splitter
-    CPlanRuler* m_pRuler = nullptr;   // owned by the frame
+    DWORD m_dwStyle = 0;
     uint32_t m_nSplitState = 0;
+    QSplitter* m_pRows = nullptr;
+    std::vector<Row> m_rows;
+    QScrollBar* m_pHorzBar = nullptr;
+    QWidget* m_pCorner = nullptr;
 };

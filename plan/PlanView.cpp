@@ -1,12 +1,24 @@
 #include "plan/PlanView.h"
 
+#include "app/doc/KvaDoc.h"
+#include "plan/Plan.h"
+#include "plan/PlanGrid.h"
+#include "plan/PlanRuler.h"
+#include "platform/DC.h"
+#include "platform/WaitCursor.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+
 CPlanView::CPlanView()
 {
     setFocusPolicy(Qt::StrongFocus);
-}
-
-void CPlanView::OnUpdate(CView*, LPARAM, void*)
-{
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 BOOL CPlanView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -16,7 +28,314 @@ BOOL CPlanView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CPlanView::paintEvent(QPaintEvent*)
+// ---- first view, hints, size ------------------------------------------------------------------
+
+void CPlanView::OnInitialUpdate()
 {
-    DrawClassNameFaintly(this, QStringLiteral("CPlanView"));
+    if (m_pPlan == nullptr)
+        return;
+    m_bInitialized = TRUE;
+    // One row: the top pane. The elevation row registers itself when it comes.
+    m_nPane = kTopPane;
+    m_pPlan->RegisterTopPane(this);
+    {
+        CWaitCursor wait;
+        CKvaDoc* doc = m_pPlan->m_pDoc;
+        m_pPlan->DetachToolsAndRebuild(doc != nullptr ? doc->GetWorkingRoot() : nullptr, FALSE);
+        if (m_pPlan->m_pRuler != nullptr)
+            m_pPlan->m_pRuler->update();
+        m_pPlan->m_geometry.m_dZoom = kDefaultZoom;
+        UpdateScrollSizes();
+        m_pPlan->m_geometry.m_defaultBox = CBox3{-3, 3, 3, 3, -3, -3};
+        m_pPlan->CreateGuidesFromSettings();
+    }
+    m_pPlan->InvalidatePlan();
+}
+
+void CPlanView::UpdateScrollSizes()
+{
+    CPlanGeometry& g = m_pPlan->m_geometry;
+    g.SetPaneSize(m_nPane, width(), height());
+    if (m_nPane == kTopPane) {
+        CBox3& scene = m_pPlan->m_sceneExtents;
+        const BOOL contributed = m_pPlan->m_root.GetExtents(m_pPlan, scene, kAllButCameras, TRUE);
+        if (contributed && IsPositiveBox(scene))
+            m_pPlan->OnFitScene();
+        else
+            g.CentreTopPaneOnOrigin();
+    }
+    g.m_extent = m_pPlan->GetExtentBox();
+    m_pPlan->UpdateScrollBars();
+}
+
+void CPlanView::OnUpdate(CView* pSender, LPARAM lHint, void* pHint)
+{
+    if (m_pPlan == nullptr || m_pPlan->GetTopPane() != this || !m_bInitialized)
+        return;
+    if (pSender != nullptr && dynamic_cast<CPlanView*>(pSender) != nullptr)
+        return;
+    m_pPlan->OnDocUpdate(pSender, lHint, pHint);
+}
+
+void CPlanView::resizeEvent(QResizeEvent*)
+{
+    m_picture.Resize(width(), height());
+    OnSize(0, width(), height());
+}
+
+void CPlanView::OnSize(UINT, int cx, int cy)
+{
+    if (m_pPlan == nullptr)
+        return;
+    if (!m_bInitialized) {
+        m_pPlan->m_geometry.SetPaneSize(m_nPane, cx, cy);
+        return;
+    }
+    m_pPlan->m_geometry.OnPaneSize(m_nPane, cx, cy, m_pPlan->GetObjectsBox());
+    m_pPlan->RefreshGuideExtents();
+    m_pPlan->UpdateScrollPositions();
+    m_pPlan->UpdateScrollBars();
+    m_pPlan->InvalidatePlan();
+}
+
+void CPlanView::changeEvent(QEvent* event)
+{
+    // The background is the palette's base colour.
+    if (event->type() == QEvent::PaletteChange)
+        Invalidate(TRUE);
+    CView::changeEvent(event);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void CPlanView::paintEvent(QPaintEvent* event)
+{
+    const COLORREF background = RgbToColorRef(palette().color(QPalette::Base).rgb());
+    m_picture.Render([this, background](CDC& dc) {
+        dc.FillSolidRect(dc.GetPaintRect(), background);
+        dc.SetViewportOrg(-m_ptPicture.x, -m_ptPicture.y);
+        OnDraw(&dc);
+    });
+    QPainter painter(this);
+    m_picture.Present(painter, event->rect());
+}
+
+void CPlanView::OnDraw(CDC* pDC)
+{
+    if (m_pPlan == nullptr || !m_bInitialized)
+        return;
+    const PlanSettings& s = g_PlanSettings;
+    if (s.bGridVisible)
+        DrawPlanGrid(*pDC, m_pPlan->m_geometry, m_nPane, pDC->GetPaintRect(), m_ptPicture, s.dGridSize, s.crGridColor);
+    m_pPlan->m_root.Draw(pDC, this);
+}
+
+void CPlanView::InvalidateRect(const CRect* pRect, BOOL)
+{
+    if (pRect == nullptr) {
+        Invalidate(TRUE);
+        return;
+    }
+    m_picture.Invalidate(*pRect);
+    update(QRect(QPoint(pRect->left, pRect->top), QSize(pRect->Width(), pRect->Height())));
+}
+
+void CPlanView::Invalidate(BOOL)
+{
+    m_picture.InvalidateAll();
+    update();
+}
+
+void CPlanView::UpdateWindow()
+{
+    repaint();
+}
+
+// ---- scrolling -------------------------------------------------------------------------------
+
+void CPlanView::SetScrollSizes(CSize sizeTotal, CSize sizePage, CSize sizeLine)
+{
+    if (m_pPlan == nullptr)
+        return;
+    QScrollBar* bars[] = {m_pPlan->GetHorzScrollBar(), m_pPlan->GetVertScrollBar(this)};
+    const int totals[] = {sizeTotal.cx, sizeTotal.cy};
+    const int pages[] = {sizePage.cx, sizePage.cy};
+    const int lines[] = {sizeLine.cx, sizeLine.cy};
+    for (int i = 0; i < 2; ++i) {
+        QScrollBar* bar = bars[i];
+        if (bar == nullptr)
+            continue;
+        const QSignalBlocker blocker(bar);
+        const int64_t range = std::max<int64_t>(0, static_cast<int64_t>(totals[i]) - pages[i]);
+        bar->setRange(0, ClampToInt(range));
+        bar->setPageStep(std::max(0, pages[i]));
+        bar->setSingleStep(lines[i]);
+    }
+    FollowScrollBars();
+}
+
+void CPlanView::ScrollToPosition(POINT pt)
+{
+    if (m_pPlan == nullptr)
+        return;
+    QScrollBar* horz = m_pPlan->GetHorzScrollBar();
+    QScrollBar* vert = m_pPlan->GetVertScrollBar(this);
+    {
+        const QSignalBlocker hb(horz);
+        horz->setValue(pt.x);
+    }
+    if (vert != nullptr) {
+        const QSignalBlocker vb(vert);
+        vert->setValue(pt.y);
+    }
+    FollowScrollBars();
+    update();
+}
+
+void CPlanView::SetScrollPos(int nBar, int nPos)
+{
+    if (m_pPlan == nullptr)
+        return;
+    QScrollBar* bar = nBar == SB_HORZ ? m_pPlan->GetHorzScrollBar() : m_pPlan->GetVertScrollBar(this);
+    if (bar == nullptr)
+        return;
+    const QSignalBlocker blocker(bar);
+    bar->setValue(nPos);
+    // The content is not moved: the picture is taken as drawn at the new position, and the
+    // caller draws it again.
+    (nBar == SB_HORZ ? m_ptPicture.x : m_ptPicture.y) = bar->value();
+}
+
+POINT CPlanView::GetScrollPosition() const
+{
+    if (m_pPlan == nullptr)
+        return {};
+    const QScrollBar* vert = m_pPlan->GetVertScrollBar(this);
+    return {m_pPlan->GetHorzScrollBar()->value(), vert != nullptr ? vert->value() : 0};
+}
+
+void CPlanView::FollowScrollBars()
+{
+    const POINT now = GetScrollPosition();
+    if (now == m_ptPicture)
+        return;
+    m_picture.Scroll(m_ptPicture.x - now.x, m_ptPicture.y - now.y);
+    m_ptPicture = now;
+    update();
+}
+
+BOOL CPlanView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll)
+{
+    if (m_pPlan == nullptr)
+        return FALSE;
+    QScrollBar* horz = m_pPlan->GetHorzScrollBar();
+    QScrollBar* vert = m_pPlan->GetVertScrollBar(this);
+    const int64_t x = std::clamp<int64_t>(static_cast<int64_t>(m_ptPicture.x) + sizeScroll.cx, horz->minimum(),
+                                          horz->maximum());
+    const int64_t y = vert != nullptr ? std::clamp<int64_t>(static_cast<int64_t>(m_ptPicture.y) + sizeScroll.cy,
+                                                            vert->minimum(), vert->maximum())
+                                      : 0;
+    const POINT target{static_cast<int>(x), static_cast<int>(y)};
+    if (target == m_ptPicture)
+        return FALSE;
+    if (!bDoScroll)
+        return TRUE;
+    ScrollToPosition(target);
+    if (m_bInitialized)
+        m_pPlan->m_geometry.OnPaneScroll(m_nPane, target.x, target.y);
+    m_pPlan->RefreshGuideExtents();
+    return TRUE;
+}
+
+void CPlanView::EnsureVisible(const CVector3* pPoint)
+{
+    if (m_pPlan == nullptr || pPoint == nullptr)
+        return;
+    if (!m_pPlan->m_geometry.EnsureVisible(m_nPane, *pPoint, m_pPlan->GetObjectsBox()))
+        return;
+    m_pPlan->UpdateScrollPositions();
+    m_pPlan->UpdateScrollBars();
+    Invalidate(TRUE);
+}
+
+CVector3 CPlanView::GetPlanNormalAxis() const
+{
+    return m_nPane == kTopPane ? kUnitY : kUnitZ;
+}
+
+// ---- conversions -----------------------------------------------------------------------------
+
+int CPlanView::LengthToPixels(double d) const
+{
+    return m_pPlan->m_geometry.LengthToPixels(d);
+}
+
+double CPlanView::PixelsToLength(int px) const
+{
+    return m_pPlan->m_geometry.PixelsToLength(px);
+}
+
+int CPlanView::PlanToClientX(double u) const
+{
+    return m_pPlan->m_geometry.PlanToClientX(u);
+}
+
+int CPlanView::PlanToClientY(double v) const
+{
+    return m_pPlan->m_geometry.PlanToClientY(m_nPane, v);
+}
+
+POINT CPlanView::PlanToClient(double u, double v) const
+{
+    return m_pPlan->m_geometry.PlanToClient(m_nPane, u, v);
+}
+
+POINT CPlanView::PlanToClient(const CPoint2D& p) const
+{
+    return m_pPlan->m_geometry.PlanToClient(m_nPane, p);
+}
+
+CPoint2D CPlanView::ClientToPlan(int x, int y) const
+{
+    return m_pPlan->m_geometry.ClientToPlan(m_nPane, x, y);
+}
+
+CPoint2D CPlanView::ClientToPlan(const POINT& p) const
+{
+    return m_pPlan->m_geometry.ClientToPlan(m_nPane, p);
+}
+
+CRect CPlanView::RectToClient(const CPlanRect& r) const
+{
+    return m_pPlan->m_geometry.RectToClient(m_nPane, r);
+}
+
+CPlanRect CPlanView::GetVisibleRect() const
+{
+    return m_pPlan->m_geometry.GetVisibleRect(m_nPane);
+}
+
+CPlanRect CPlanView::GetExtentRect() const
+{
+    return m_pPlan->m_geometry.GetExtentRect(m_nPane);
+}
+
+void CPlanView::PointsToClient(POINT* out, const CPoint2D* in, int n, int dx, int dy) const
+{
+    m_pPlan->m_geometry.PointsToClient(m_nPane, out, in, n, dx, dy);
+}
+
+void CPlanView::SegmentsToClient(const PlanSegment* segments, int n, int dx, int dy, POINT* out) const
+{
+    m_pPlan->m_geometry.SegmentsToClient(m_nPane, segments, n, dx, dy, out);
+}
+
+CPlanView* CPlanView::GetOtherPane() const
+{
+    return m_nPane == kTopPane ? m_pPlan->GetElevationPane() : m_pPlan->GetTopPane();
+}
+
+const CFrame& CPlanView::GetOrientation() const
+{
+    return m_pPlan->m_geometry.m_orientation;
 }

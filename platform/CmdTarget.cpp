@@ -26,14 +26,16 @@ const CCmdTable* CCmdTarget::GetCommandTable() const
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     const bool update = nCode == CN_UPDATE_COMMAND_UI;
-    if (!update && nCode != CN_COMMAND)
-        return FALSE;
     for (const CCmdTable* table = GetCommandTable(); table != nullptr; table = table->m_pBase) {
         for (const CCmdEntry& entry : table->m_entries) {
             if (nID < entry.nID || nID > entry.nLastID)
                 continue;
-            if ((entry.kind == CCmdEntry::Kind::Update) != update)
+            if (entry.kind == CCmdEntry::Kind::Control) {
+                if (update || entry.nCode != nCode)
+                    continue;
+            } else if ((entry.kind == CCmdEntry::Kind::Update) != update || (!update && nCode != CN_COMMAND)) {
                 continue;
+            }
             if (pHandlerInfo != nullptr) {
                 pHandlerInfo->pTarget = this;
                 return TRUE;

@@ -37,11 +37,13 @@ struct CCmdEntry {
         Command,     // runs and counts as handled
         CommandEx,   // runs and returns whether it handled the command
         Update,      // an update handler for the command's user-interface element
+        Control,     // a control's notification: answers only its id with its code nCode
     };
     UINT nID = 0;
     UINT nLastID = 0;
     Kind kind = Kind::Command;
     std::function<BOOL(CCmdTarget& target, UINT nID, CCmdUI* pCmdUI)> handler;
+    int nCode = CN_COMMAND;  // Control entries only
 };
 
 // A class's command table, chained to its base class's table.
@@ -62,7 +64,8 @@ public:
     // Searches this object's own tables (its class's and its base classes') for nID: with
     // CN_COMMAND runs the command handler (or, when pHandlerInfo is given, only reports that
     // one exists), with CN_UPDATE_COMMAND_UI calls the update handler with pExtra as the
-    // CCmdUI. Classes that route commands further override this.
+    // CCmdUI, with any other code runs the ON_CONTROL entry of that id and code. Classes that
+    // route commands further override this.
     virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
     static const CCmdTable& ThisCommandTable();
@@ -97,6 +100,13 @@ CCmdEntry CmdEntryCommandEx(UINT first, UINT last, BOOL (T::*pmf)(UINT))
 {
     return {first, last, CCmdEntry::Kind::CommandEx,
             [pmf](CCmdTarget& target, UINT nID, CCmdUI*) { return (static_cast<T&>(target).*pmf)(nID); }};
+}
+
+template <class T>
+CCmdEntry CmdEntryControl(int nCode, UINT nID, void (T::*pmf)())
+{
+    return {nID, nID, CCmdEntry::Kind::Control,
+            [pmf](CCmdTarget& target, UINT, CCmdUI*) { (static_cast<T&>(target).*pmf)(); return TRUE; }, nCode};
 }
 
 template <class T>
@@ -137,6 +147,9 @@ public:                                                                         
 #define ON_COMMAND_EX(id, memberFxn) CmdEntryCommandEx<ThisClass>(id, id, &ThisClass::memberFxn),
 #define ON_COMMAND_EX_RANGE(first, last, memberFxn)                                                \
     CmdEntryCommandEx<ThisClass>(first, last, &ThisClass::memberFxn),
+// A control's notification (a tab strip's selection, code 1, or double click, code 2), sent
+// to the owner as OnCmdMsg(id, code). Ordinary command entries answer only CN_COMMAND.
+#define ON_CONTROL(code, id, memberFxn) CmdEntryControl<ThisClass>(code, id, &ThisClass::memberFxn),
 #define ON_UPDATE_COMMAND_UI(id, memberFxn) CmdEntryUpdate<ThisClass>(id, id, &ThisClass::memberFxn),
 #define ON_UPDATE_COMMAND_UI_RANGE(first, last, memberFxn)                                         \
     CmdEntryUpdate<ThisClass>(first, last, &ThisClass::memberFxn),

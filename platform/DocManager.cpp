@@ -129,17 +129,6 @@ void CDocManager::OnFileNew()
         pTemplate->OpenDocumentFile(QString());
 }
 
-void CDocManager::OnFileOpen()
-{
-    QString fileName;
-    if (!DoPromptFileName(fileName, AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr))
-        return;
-    if (CWinApp* app = AfxGetApp())
-        app->OpenDocumentFile(fileName);
-    else
-        OpenDocumentFile(fileName);
-}
-
 CDocument* CDocManager::OpenDocumentFile(const QString& path)
 {
     CSingleDocTemplate* pTemplate = GetFirstTemplate();

@@ -83,8 +83,6 @@ public:
 
     // File > New: a new document through the first template.
     virtual void OnFileNew();
-    // File > Open with the template's filter.
-    virtual void OnFileOpen();
     virtual CDocument* OpenDocumentFile(const QString& path);
 
     // The file dialog of Open and Save As: the prompt service's plain dialog, titled with

@@ -20,6 +20,7 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -465,4 +466,15 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     for (CControlBar* bar : m_listControlBars)
         if (auto* toolBar = qobject_cast<QToolBar*>(bar->GetBarWindow()); toolBar != nullptr && bar->IsVisible())
             UpdateControlActions(toolBar->actions(), this, TRUE);
+    // The status bar's panes other than the message pane: a pane whose update nobody enables
+    // shows nothing.
+    if (CStatusBar* bar = GetMessageBar()) {
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            const UINT id = bar->GetItemID(i);
+            if (id == 0)
+                continue;
+            CCmdUI ui = CCmdUI::ForStatusPane(bar->GetPane(i), id);
+            ui.DoUpdate(this, TRUE);
+        }
+    }
 }

@@ -118,11 +118,6 @@ void CWinApp::OnFileNew()
     GetDocManager()->OnFileNew();
 }
 
-void CWinApp::OnFileOpen()
-{
-    GetDocManager()->OnFileOpen();
-}
-
 CDocument* CWinApp::OpenDocumentFile(const QString& path)
 {
     if (path.isEmpty())

@@ -60,8 +60,6 @@ public:
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
     // File > New.
     void OnFileNew();
-    // File > Open with the framework's dialog.
-    void OnFileOpen();
     // Opens path (made absolute) through the document manager; a success puts it at the top
     // of the recent files. Null when the open failed or was cancelled.
     virtual CDocument* OpenDocumentFile(const QString& path);

@@ -21,7 +21,36 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/loading_animation.xpm";
     case IDB_GALLERY_BUSY_ANIMATION:
         return ":/res/images/gallery_busy_animation.xpm";
+    case IDR_MAINFRAME:
+        return ":/res/images/app_icon.png";
+    case IDI_TIP:
+        return ":/res/images/tip_icon.png";
+    case IDB_SPLASH:
+        return ":/res/images/splash.png";
     default:
         return nullptr;
     }
+}
+
+const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
+{
+    struct CursorFile {
+        unsigned nID;
+        const char* path;
+        int hotX;
+        int hotY;
+    };
+    static constexpr CursorFile kCursors[] = {
+        {IDC_DRAG_MOVE, ":/res/images/drag_move.png", 1, 1},
+        {IDC_DRAG_COPY, ":/res/images/drag_copy.png", 1, 1},
+        {IDC_NODROP, ":/res/images/nodrop.png", 15, 15},
+    };
+    for (const CursorFile& cursor : kCursors) {
+        if (cursor.nID == nID) {
+            *pHotX = cursor.hotX;
+            *pHotY = cursor.hotY;
+            return cursor.path;
+        }
+    }
+    return nullptr;
 }

@@ -12,5 +12,8 @@ inline constexpr const char* kAcceleratorResource = ":/res/accelerators.txt";
 // The bitmap of an image resource id, null for an id without a picture.
 const char* FindBitmapResource(unsigned nID);
 
+// The picture of a cursor id and its hot spot, null for an id without a picture.
+const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY);
+
 // Makes sure the resource data is linked in and registered; safe to call more than once.
 void InitResourceData();

@@ -57,6 +57,7 @@
 
 // Menu, accelerator table and icon of the main frame; string 128 is the document string.
 #define IDR_MAINFRAME 128
+#define IDR_MENU_GALLERY 152
 #define IDR_BAR_CONTEXT_MENU 153
 #define IDR_MENU_PLAN 230
 #define IDR_MENU_TEXTURE_MAPPER 231
@@ -73,7 +74,12 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+#define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
+// Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
+#define IDC_DRAG_MOVE 198
+#define IDC_DRAG_COPY 199
+#define IDC_NODROP 106
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
 
@@ -123,6 +129,8 @@
 
 #define ID_HELP_CONTROL_BARS 32789
 #define ID_PLAN_WHEEL 32821
+// The category tabs of a gallery bar.
+#define ID_GALLERY_TABS 32823
 // Help topics reported by the gallery lists.
 #define ID_HELP_TEXTURES_GALLERY 32824
 #define ID_HELP_PICTURES_GALLERY 32825
@@ -190,6 +198,10 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_ZOOM_IN 40005
+#define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_FACE_GO_TO 40131
@@ -200,6 +212,15 @@
 #define ID_TXM_FIRST 40160
 #define ID_TXM_LAST 40191
 #define ID_GALLERY_FIRST 40192
+#define ID_GALLERY_OPEN 40192
+#define ID_GALLERY_EXPLORE 40193
+#define ID_GALLERY_TOOLTIPS 40194
+#define ID_GALLERY_ANIMATION 40195
+#define ID_GALLERY_HIDE 40196
+#define ID_GALLERY_PROPERTIES 40197
+#define ID_GALLERY_REFRESH 40198
+#define ID_GALLERY_DELETE 40199
+#define ID_GALLERY_TITLES 40200
 #define ID_GALLERY_LAST 40223
 #define ID_PAINT_FIRST 40224
 #define ID_PAINT_LAST 40255
@@ -215,6 +236,11 @@
 #define IDS_SAVING_OBJECT 148
 #define IDS_DID_YOU_KNOW 149
 #define IDS_NO_SHAPES_FOLDER 200
+#define IDS_SHAPE_EXISTS 202
+#define IDS_OBJECT_EXISTS 204
+#define IDS_PICTURE_EXISTS 213
+#define IDS_GALLERY_DELETE_ITEM 214
+#define IDS_TEXTURE_EXISTS 233
 #define IDS_CANT_SAVE_OBJECT 207
 #define IDS_ERROR_WRITING_OUTPUT 215
 #define IDS_NOT_ALL_FILES_COPIED 216
@@ -282,3 +308,4 @@
 #define IDS_MAKER_URL 61365
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
+#define IDS_MAKER_NOTICE 61368

@@ -325,9 +325,8 @@ void ReadNativeScene(std::string_view data, CGroupNode& target, const fs::path& 
             } catch (const CUserException& e) {
                 report.Fatal(recordsAt + 8 + stream.GetReadPosition(), e.what());
             }
-            node->SetParent(&target);
             added.push_back(node.get());
-            target.GetChildren().AddTail(node.release());
+            AppendChildUnrecorded(target, std::move(node));
         }
         if (stream.GetBytesLeft() != 0)
             report.Fatal(recordsAt + 8 + stream.GetReadPosition(), "the node records hold more than their count");

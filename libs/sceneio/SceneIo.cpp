@@ -15,6 +15,7 @@
 #include "libs/sceneio/SceneNames.h"
 #include "libs/sceneio/SceneRefs.h"
 #include "libs/sceneio/VrmlFiles.h"
+#include "libs/sceneio/VrmlParser.h"
 #include "libs/sceneio/VrmlSceneReader.h"
 #include "libs/sceneio/VrmlWriter.h"
 #include "model/GroupNode.h"

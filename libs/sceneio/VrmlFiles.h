@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,3 +42,11 @@ bool LoadVrmlFile(CVrmlFileSource& files, const std::filesystem::path& path, std
 // fragment.
 std::filesystem::path ResolveLocalUrl(std::string_view url, const std::filesystem::path& worldPath,
                                       std::string* fragment = nullptr);
+
+// True when a url names a local file: a relative or absolute path or a "file:" URL. Any other
+// scheme ("http:", "urn:", ...) is not local; a single letter before the colon is a drive, not
+// a scheme.
+bool IsLocalUrl(std::string_view url);
+// The first entry of a url list (raw, as between the quotes) that names a local file,
+// unescaped; nullopt when none does.
+std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls);

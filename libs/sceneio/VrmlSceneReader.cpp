@@ -29,23 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Nodes read and passed over without a message: what they describe (lights, fog, navigation,
-// the background, sensors, interpolators, scripts) has no place in the scene graph, and the
-// background is the 3D view's own setting, which a file must not change.
-bool IsIgnoredVrmlNode(std::string_view type)
-{
-    static constexpr std::string_view kIgnored[] = {
-        "DirectionalLight", "PointLight", "SpotLight", "Fog", "NavigationInfo", "Background", "TimeSensor",
-        "Script", "ProximitySensor", "VisibilitySensor", "CylinderSensor", "PlaneSensor", "SphereSensor",
-        "TouchSensor", "ColorInterpolator", "CoordinateInterpolator", "NormalInterpolator",
-        "OrientationInterpolator", "PositionInterpolator", "ScalarInterpolator"};
-    for (std::string_view ignored : kIgnored) {
-        if (type == ignored)
-            return true;
-    }
-    return false;
-}
-
 bool IsMidiFileName(std::string_view name)
 {
     const size_t dot = name.rfind('.');
@@ -128,6 +111,20 @@ bool ParseFrameTokens(const std::vector<std::string_view>& tokens, CFrame& frame
     return true;
 }
 
+// Our mark: a WorldInfo whose first info string starts with kVrmlMarkPrefix. Gives the version
+// after the prefix (0 when it is not a number); nullopt for any other node.
+std::optional<int> MarkVersion(const CVrmlNode& node)
+{
+    if (node.type != "WorldInfo")
+        return std::nullopt;
+    const CVrmlField* info = node.Find("info");
+    if (!info || info->strings.empty() || !info->strings[0].starts_with(kVrmlMarkPrefix))
+        return std::nullopt;
+    int version = 0;  // left so when the rest does not parse
+    ParseInt(info->strings[0].substr(std::string_view(kVrmlMarkPrefix).size()), version);
+    return version;
+}
+
 const CVrmlNode* ExtOf(const CVrmlNode& info)
 {
     if (info.type != "WorldInfo")
@@ -137,6 +134,31 @@ const CVrmlNode* ExtOf(const CVrmlNode& info)
         return nullptr;
     return &info;
 }
+
+// One Shape's geometry as our extension reads it, and how much of it the faces have taken.
+struct CShapeData {
+    TextureHandle texture = nullptr;  // one reference, released by the builder
+    std::vector<double> points;       // x, y, z
+    std::vector<double> colors;       // r, g, b
+    bool colorPerVertex = true;
+    std::vector<double> uvs;
+    std::vector<std::pair<size_t, size_t>> polygons;  // ranges of coordIndex
+    std::vector<double> index;
+    std::vector<double> colorIndex;
+    CColorRGB material{204, 204, 204};
+    size_t pointsUsed = 0;
+    size_t polygonsUsed = 0;
+};
+
+// What one face entry of the extension says beyond the face's own attributes.
+struct CFaceEntry {
+    int polygons = 1;           // the shape's polygons the face stands for
+    std::vector<size_t> sizes;  // the vertex count of each contour, the outer one first
+    std::vector<double> exact;  // the contours' vertices, when the entry holds them
+    bool hasColor = false;
+    CColorRGB color;
+    bool ownTexture = true;
+};
 
 class CBuilder {
 public:
@@ -159,10 +181,12 @@ private:
         if (m_ext)
             throw CExtMismatch{line};
     }
-    void Link(CGroupNode& parent, std::unique_ptr<CSceneNode> child)
+    // A built top-level node's numbers are freed, unless this build may be undone and done
+    // again from the same document (our own files, on a mismatch).
+    void ReleaseBuilt(const CVrmlNode& node)
     {
-        child->SetParent(&parent);
-        parent.GetChildren().AddTail(child.release());
+        if (!m_ext)
+            ReleaseVrmlNumbers(node);
     }
     std::vector<std::string> ExtEntries(const CVrmlNode& info)
     {
@@ -173,13 +197,33 @@ private:
     }
 
     void Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit);
+    // One child node, by the reader its type's row names.
     void Child(const CVrmlNode& node, CGroupNode& parent, int depth);
-    void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
+    // The readers of the child node types.
+    void PlainTransform(const CVrmlNode& node, CGroupNode& parent, int depth)
+    {
+        Transform(node, parent, depth, nullptr);
+    }
     void GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Choice(const CVrmlNode& node, CGroupNode& parent, int depth);
     void Inline(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Anchor(const CVrmlNode& node, CGroupNode& parent, int depth);
+    void Viewpoint(const CVrmlNode& node, CGroupNode& parent, int) { Camera(node, nullptr, parent); }
+    void Shape(const CVrmlNode& node, CGroupNode& parent, int) { Faceset({&node}, nullptr, parent); }
+    void Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor);
     void Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNode& parent);
-    void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent, size_t line);
-    void ForeignShape(const CVrmlNode& shape, CFacesetNode& faceset);
+    // One face set of the shapes: read as the standard nodes say, or, with our extension's
+    // entry ext, as the faces it lists.
+    void Faceset(const std::vector<const CVrmlNode*>& shapes, const CVrmlNode* ext, CGroupNode& parent);
+    // The parts of the extension's read: a shape's geometry, then for each face entry its
+    // attributes and its contours, taken from the entry or from the shape's next points.
+    void ReadShapeData(const CVrmlNode& shape, CShapeData& data);
+    std::unique_ptr<CFace> ExtFace(const std::vector<std::string_view>& tokens, std::vector<CShapeData>& shapes,
+                                   size_t line);
+    void ReadFaceEntry(const std::vector<std::string_view>& tokens, const CShapeData& s, CFaceEntry& entry,
+                       CFace& face, size_t line);
+    void TakeContours(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line);
+    void TakeOwnPolygon(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line);
     std::optional<std::string> SoundOf(const CVrmlNode& sound, bool resolve);
 
     // Typed field access: the default when the field is absent; a field of the wrong shape
@@ -260,11 +304,9 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
     std::vector<const CVrmlNode*> shapes;
     for (const CVrmlNode* node : doc.roots) {
         if (node->type == "WorldInfo") {
-            const CVrmlField* info = node->Find("info");
-            const bool mark = node->defName == "Vireon_Scene" ||
-                              (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix));
-            if (mark || ExtOf(*node))
+            if (node->defName == "Vireon_Scene" || MarkVersion(*node) || ExtOf(*node))
                 continue;
+            const CVrmlField* info = node->Find("info");
             if (m_root && !m_worldInfoTaken) {
                 m_worldInfoTaken = true;  // the first WorldInfo gives the title and summary
                 if (node->Find("title"))
@@ -298,9 +340,12 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
             continue;
         }
         Child(*node, target, 1);
+        ReleaseBuilt(*node);
     }
     if (!shapes.empty())
-        Faceset(shapes, nullptr, target, shapes[0]->line);
+        Faceset(shapes, nullptr, target);
+    for (const CVrmlNode* shape : shapes)
+        ReleaseBuilt(*shape);
 }
 
 void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit)
@@ -346,7 +391,7 @@ void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int dept
     }
     if (!shapes.empty()) {
         const size_t before = static_cast<size_t>(parent.GetChildren().GetCount());
-        Faceset(shapes, facesExt, parent, shapes[0]->line);
+        Faceset(shapes, facesExt, parent);
         if (static_cast<size_t>(parent.GetChildren().GetCount()) > before) {
             CSceneNode* faceset = parent.GetChildren().GetTail();
             parent.GetChildren().Remove(faceset);
@@ -363,59 +408,86 @@ void CBuilder::Child(const CVrmlNode& node, CGroupNode& parent, int depth)
     if (depth > kMaxBuildDepth)
         m_report.Fatal(node.line, "nodes are nested too deeply");
     Spend(1, node.line);
-    if (node.type == "Transform") {
-        Transform(node, parent, depth, nullptr);
-        return;
-    }
-    if (node.type == "Group" || node.type == "Billboard" || node.type == "Collision") {
+    using Reader = void (CBuilder::*)(const CVrmlNode&, CGroupNode&, int);
+    struct CRow {
+        std::string_view type;
+        Reader read;  // null: passed over without a message
+    };
+    // What the nodes without a reader describe (lights, fog, navigation, the background,
+    // sensors, interpolators, scripts) has no place in the scene graph, and the background is
+    // the 3D view's own setting, which a file must not change. A WorldInfo below the top level
+    // is our extension's (read by its parent) or says nothing the scene keeps.
+    static constexpr CRow kRows[] = {
+        {"Transform", &CBuilder::PlainTransform},
         // Billboard's axis and Collision's proxy have no place in the graph.
-        GroupNode(node, parent, depth);
-        return;
-    }
-    if (node.type == "Switch" || node.type == "LOD") {
-        // Switch shows its chosen child only, LOD its first level.
-        const bool isSwitch = node.type == "Switch";
-        const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
-        double which = isSwitch ? -1 : 0;
-        if (isSwitch)
-            Numbers(node, "whichChoice", &which, 1);
-        if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
-            const CVrmlNode& chosen = *list->nodes[size_t(which)];
-            if (chosen.type == "Shape")
-                Faceset({&chosen}, nullptr, parent, chosen.line);
-            else
-                Child(chosen, parent, depth + 1);
-        }
-        return;
-    }
-    if (node.type == "Inline") {
-        Inline(node, parent, depth);
-        return;
-    }
-    if (IsIgnoredVrmlNode(node.type))
-        return;
-    if (node.type == "Anchor") {
-        const CVrmlField* children = node.Find("children");
-        if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
-            Transform(*children->nodes[0], parent, depth + 1, &node);
-            return;
-        }
-        // A link around anything else: an object at the origin holding it.
-        Transform(node, parent, depth, &node);
-        return;
-    }
-    if (node.type == "Viewpoint") {
-        Camera(node, nullptr, parent);
-        return;
-    }
-    if (node.type == "WorldInfo" || node.type == "TouchSensor")
-        return;
-    if (node.type == "Shape") {
-        Faceset({&node}, nullptr, parent, node.line);
+        {"Group", &CBuilder::GroupNode},
+        {"Billboard", &CBuilder::GroupNode},
+        {"Collision", &CBuilder::GroupNode},
+        {"Switch", &CBuilder::Choice},
+        {"LOD", &CBuilder::Choice},
+        {"Inline", &CBuilder::Inline},
+        {"Anchor", &CBuilder::Anchor},
+        {"Viewpoint", &CBuilder::Viewpoint},
+        {"Shape", &CBuilder::Shape},
+        {"WorldInfo", nullptr},
+        {"DirectionalLight", nullptr},
+        {"PointLight", nullptr},
+        {"SpotLight", nullptr},
+        {"Fog", nullptr},
+        {"NavigationInfo", nullptr},
+        {"Background", nullptr},
+        {"TimeSensor", nullptr},
+        {"Script", nullptr},
+        {"ProximitySensor", nullptr},
+        {"VisibilitySensor", nullptr},
+        {"CylinderSensor", nullptr},
+        {"PlaneSensor", nullptr},
+        {"SphereSensor", nullptr},
+        {"TouchSensor", nullptr},
+        {"ColorInterpolator", nullptr},
+        {"CoordinateInterpolator", nullptr},
+        {"NormalInterpolator", nullptr},
+        {"OrientationInterpolator", nullptr},
+        {"PositionInterpolator", nullptr},
+        {"ScalarInterpolator", nullptr},
+    };
+    for (const CRow& row : kRows) {
+        if (row.type != node.type)
+            continue;
+        if (row.read)
+            (this->*row.read)(node, parent, depth);
         return;
     }
     m_report.Recoverable(node.line, std::string(node.isProtoInstance ? "the prototype instance '" : "the node '") +
                                         std::string(node.type.substr(0, 40)) + "' is not read; skipped");
+}
+
+void CBuilder::Choice(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    // Switch shows its chosen child only, LOD its first level.
+    const bool isSwitch = node.type == "Switch";
+    const CVrmlField* list = node.Find(isSwitch ? "choice" : "level");
+    double which = isSwitch ? -1 : 0;
+    if (isSwitch)
+        Numbers(node, "whichChoice", &which, 1);
+    if (list && which >= 0 && which < static_cast<double>(list->nodes.size()) && list->nodes[size_t(which)]) {
+        const CVrmlNode& chosen = *list->nodes[size_t(which)];
+        if (chosen.type == "Shape")
+            Faceset({&chosen}, nullptr, parent);
+        else
+            Child(chosen, parent, depth + 1);
+    }
+}
+
+void CBuilder::Anchor(const CVrmlNode& node, CGroupNode& parent, int depth)
+{
+    const CVrmlField* children = node.Find("children");
+    if (children && children->nodes.size() == 1 && children->nodes[0] && children->nodes[0]->type == "Transform") {
+        Transform(*children->nodes[0], parent, depth + 1, &node);
+        return;
+    }
+    // A link around anything else: an object at the origin holding it.
+    Transform(node, parent, depth, &node);
 }
 
 void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, const CVrmlNode* anchor)
@@ -481,7 +553,7 @@ void CBuilder::Transform(const CVrmlNode& node, CGroupNode& parent, int depth, c
         posit->SetUrl(url, description);
     }
     CPositNode* raw = posit.get();
-    Link(parent, std::move(posit));
+    AppendChildUnrecorded(parent, std::move(posit));
     Children(children, *raw, depth + 1, raw);
 }
 
@@ -529,7 +601,7 @@ void CBuilder::Inline(const CVrmlNode& node, CGroupNode& parent, int depth)
     ParseVrml(VrmlBodyText(kept), m_doc, m_report, context, children.nodes);
     auto group = std::make_unique<CGroupNode>();
     CGroupNode* raw = group.get();
-    Link(parent, std::move(group));
+    AppendChildUnrecorded(parent, std::move(group));
     Children(&children, *raw, depth + 1, nullptr);
     m_reading.pop_back();
     m_scenePath = outerPath;
@@ -546,7 +618,7 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
                 continue;
             const auto entries = ExtEntries(*c);
             if (entries[0] == "vx call") {
-                Link(parent, std::make_unique<CCallNode>());
+                AppendChildUnrecorded(parent, std::make_unique<CCallNode>());
                 return;
             }
             if (entries[0] == "vx camera") {
@@ -564,14 +636,14 @@ void CBuilder::GroupNode(const CVrmlNode& node, CGroupNode& parent, int depth)
                         shapes.push_back(s);
                     else if (s && s != c)
                         Mismatch(s->line);
-                Faceset(shapes, c, parent, node.line);
+                Faceset(shapes, c, parent);
                 return;
             }
         }
     }
     auto group = std::make_unique<CGroupNode>();
     CGroupNode* raw = group.get();
-    Link(parent, std::move(group));
+    AppendChildUnrecorded(parent, std::move(group));
     Children(children, *raw, depth + 1, nullptr);
 }
 
@@ -605,29 +677,34 @@ void CBuilder::Camera(const CVrmlNode& viewpoint, const CVrmlNode* ext, CGroupNo
     camera->SetViewAngle(angle);
     if (auto name = String(viewpoint, "description"))
         camera->SetName(*name);
-    Link(parent, std::move(camera));
+    AppendChildUnrecorded(parent, std::move(camera));
 }
 
-// One Shape's geometry as read.
-struct CShapeData {
-    TextureHandle texture = nullptr;  // one reference, released by the builder
-    std::vector<double> points;       // x, y, z
-    std::vector<double> colors;       // r, g, b
-    bool colorPerVertex = true;
-    std::vector<double> uvs;
-    std::vector<std::pair<size_t, size_t>> polygons;  // ranges of coordIndex
-    std::vector<double> index;
-    std::vector<double> colorIndex;
-    CColorRGB material{204, 204, 204};
-    size_t line = 0;
-};
+// The colour of a shape's polygon as another program sees it: its colour by index, else the
+// material. Indices are checked as doubles before they become positions.
+CColorRGB PolygonColor(const CShapeData& s, size_t polygon)
+{
+    double ci = static_cast<double>(polygon);
+    if (s.colorPerVertex)
+        ci = s.index[s.polygons[polygon].first];
+    else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0)
+        ci = s.colorIndex[polygon];
+    if (s.colors.empty() || !(ci >= 0) || ci * 3 + 2 >= static_cast<double>(s.colors.size()))
+        return s.material;
+    const size_t at = static_cast<size_t>(ci) * 3;
+    return {ColorByte(s.colors[at]), ColorByte(s.colors[at + 1]), ColorByte(s.colors[at + 2])};
+}
 
-void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CVrmlNode* ext, CGroupNode& parent,
-                       size_t line)
+CVector3 ShapePoint(const CShapeData& s, size_t i)
+{
+    return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
+}
+
+void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CVrmlNode* ext, CGroupNode& parent)
 {
     auto facesetNode = std::make_unique<CFacesetNode>();
     CFacesetNode& faceset = *facesetNode;
-    Link(parent, std::move(facesetNode));
+    AppendChildUnrecorded(parent, std::move(facesetNode));
     if (!ext) {
         for (const CVrmlNode* shape : shapeNodes)
             m_shapes.AppendShape(*shape, faceset);
@@ -644,255 +721,245 @@ void CBuilder::Faceset(const std::vector<const CVrmlNode*>& shapeNodes, const CV
                     cache.Release(s.texture);
         }
     } releaser{shapes, m_cache};
+    for (size_t i = 0; i < shapeNodes.size(); ++i)
+        ReadShapeData(*shapeNodes[i], shapes[i]);
 
-    for (size_t i = 0; i < shapeNodes.size(); ++i) {
-        const CVrmlNode& shape = *shapeNodes[i];
-        CShapeData& data = shapes[i];
-        data.line = shape.line;
-        if (const CVrmlField* app = shape.Find("appearance"); app && app->nodes.size() == 1 && app->nodes[0]) {
-            const CVrmlNode& appearance = *app->nodes[0];
-            if (const CVrmlField* tex = appearance.Find("texture"); tex && tex->nodes.size() == 1 && tex->nodes[0] &&
-                                                                    tex->nodes[0]->type == "ImageTexture") {
-                if (auto url = String(*tex->nodes[0], "url"))
-                    data.texture = AcquireUrl(*url);
-            }
-            if (const CVrmlField* mat = appearance.Find("material"); mat && mat->nodes.size() == 1 && mat->nodes[0]) {
-                double c[3];
-                if (Numbers(*mat->nodes[0], "diffuseColor", c, 3))
-                    data.material = {ColorByte(c[0]), ColorByte(c[1]), ColorByte(c[2])};
-            }
+    // Our extension: one entry per face, in the face set's order; together they use every
+    // point and polygon of the shapes.
+    const auto entries = ExtEntries(*ext);
+    for (size_t e = 1; e < entries.size(); ++e)
+        faceset.GetFaces().AddTail(ExtFace(SplitTokens(entries[e]), shapes, ext->line).release());
+    for (const CShapeData& s : shapes)
+        if (s.pointsUsed != s.points.size() / 3 || s.polygonsUsed != s.polygons.size())
+            Mismatch(ext->line);
+}
+
+void CBuilder::ReadShapeData(const CVrmlNode& shape, CShapeData& data)
+{
+    if (const CVrmlField* app = shape.Find("appearance"); app && app->nodes.size() == 1 && app->nodes[0]) {
+        const CVrmlNode& appearance = *app->nodes[0];
+        if (const CVrmlField* tex = appearance.Find("texture");
+            tex && tex->nodes.size() == 1 && tex->nodes[0] && tex->nodes[0]->type == "ImageTexture") {
+            if (auto url = String(*tex->nodes[0], "url"))
+                data.texture = AcquireUrl(*url);
         }
-        const CVrmlField* geometry = shape.Find("geometry");
-        if (!geometry || geometry->nodes.size() != 1 || !geometry->nodes[0])
-            continue;
-        const CVrmlNode& ifs = *geometry->nodes[0];
-        if (ifs.type != "IndexedFaceSet") {
-            Mismatch(ifs.line);
-            m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) +
-                                               "' is not read; skipped");
-            continue;
-        }
-        auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {
-            const CVrmlField* f = ifs.Find(name);
-            if (!f || f->nodes.size() != 1 || !f->nodes[0] || f->nodes[0]->type != type)
-                return nullptr;
-            return f->nodes[0]->Find(inner);
-        };
-        if (const CVrmlField* p = nodeField("coord", "Coordinate", "point")) {
-            data.points = p->numbers;
-            if (data.points.size() % 3) {
-                Mismatch(p->line);
-                m_report.Recoverable(p->line, "the coordinates are not in threes; the last ones are ignored");
-                data.points.resize(data.points.size() / 3 * 3);
-            }
-        }
-        if (const CVrmlField* c = nodeField("color", "Color", "color")) {
-            data.colors = c->numbers;
-            data.colors.resize(data.colors.size() / 3 * 3);
-        }
-        data.colorPerVertex = ReadVrmlBool(m_report, ifs, "colorPerVertex", true);
-        if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
-            data.uvs = t->numbers;
-            data.uvs.resize(data.uvs.size() / 2 * 2);
-        }
-        if (const CVrmlField* ci = ifs.Find("colorIndex"))
-            data.colorIndex = ci->numbers;
-        Spend(data.points.size() / 3, ifs.line);
-        if (const CVrmlField* idx = ifs.Find("coordIndex")) {
-            data.index = idx->numbers;
-            size_t start = 0;
-            for (size_t k = 0; k <= data.index.size(); ++k)
-                if (k == data.index.size() || data.index[k] < 0) {
-                    if (k > start)
-                        data.polygons.emplace_back(start, k);
-                    start = k + 1;
-                }
+        if (const CVrmlField* mat = appearance.Find("material"); mat && mat->nodes.size() == 1 && mat->nodes[0]) {
+            double c[3];
+            if (Numbers(*mat->nodes[0], "diffuseColor", c, 3))
+                data.material = {ColorByte(c[0]), ColorByte(c[1]), ColorByte(c[2])};
         }
     }
-
-    auto polygonColor = [&](const CShapeData& s, size_t polygon) -> CColorRGB {
-        // Indices are checked as doubles before they become positions.
-        double ci = static_cast<double>(polygon);
-        if (s.colorPerVertex)
-            ci = s.index[s.polygons[polygon].first];
-        else if (polygon < s.colorIndex.size() && s.colorIndex[polygon] >= 0)
-            ci = s.colorIndex[polygon];
-        if (s.colors.empty() || !(ci >= 0) || ci * 3 + 2 >= static_cast<double>(s.colors.size()))
-            return s.material;
-        const size_t at = static_cast<size_t>(ci) * 3;
-        return {ColorByte(s.colors[at]), ColorByte(s.colors[at + 1]), ColorByte(s.colors[at + 2])};
+    const CVrmlField* geometry = shape.Find("geometry");
+    if (!geometry || geometry->nodes.size() != 1 || !geometry->nodes[0])
+        return;
+    const CVrmlNode& ifs = *geometry->nodes[0];
+    if (ifs.type != "IndexedFaceSet") {
+        Mismatch(ifs.line);
+        m_report.Recoverable(ifs.line, "the geometry '" + std::string(ifs.type.substr(0, 40)) +
+                                           "' is not read; skipped");
+        return;
+    }
+    auto nodeField = [&](std::string_view name, std::string_view type, std::string_view inner) -> const CVrmlField* {
+        const CVrmlField* f = ifs.Find(name);
+        if (!f || f->nodes.size() != 1 || !f->nodes[0] || f->nodes[0]->type != type)
+            return nullptr;
+        return f->nodes[0]->Find(inner);
     };
-    auto point = [&](const CShapeData& s, size_t i) {
-        return CVector3{s.points[i * 3], s.points[i * 3 + 1], s.points[i * 3 + 2]};
-    };
+    if (const CVrmlField* p = nodeField("coord", "Coordinate", "point")) {
+        data.points = p->numbers;
+        if (data.points.size() % 3) {
+            Mismatch(p->line);
+            m_report.Recoverable(p->line, "the coordinates are not in threes; the last ones are ignored");
+            data.points.resize(data.points.size() / 3 * 3);
+        }
+    }
+    if (const CVrmlField* c = nodeField("color", "Color", "color")) {
+        data.colors = c->numbers;
+        data.colors.resize(data.colors.size() / 3 * 3);
+    }
+    data.colorPerVertex = ReadVrmlBool(m_report, ifs, "colorPerVertex", true);
+    if (const CVrmlField* t = nodeField("texCoord", "TextureCoordinate", "point")) {
+        data.uvs = t->numbers;
+        data.uvs.resize(data.uvs.size() / 2 * 2);
+    }
+    if (const CVrmlField* ci = ifs.Find("colorIndex"))
+        data.colorIndex = ci->numbers;
+    Spend(data.points.size() / 3, ifs.line);
+    if (const CVrmlField* idx = ifs.Find("coordIndex")) {
+        data.index = idx->numbers;
+        size_t start = 0;
+        for (size_t k = 0; k <= data.index.size(); ++k)
+            if (k == data.index.size() || data.index[k] < 0) {
+                if (k > start)
+                    data.polygons.emplace_back(start, k);
+                start = k + 1;
+            }
+    }
+}
 
-    // Our extension: one entry per face, in the face set's order.
-    const auto entries = ExtEntries(*ext);
-    std::vector<size_t> pointCursor(shapes.size(), 0), polygonCursor(shapes.size(), 0);
-    for (size_t e = 1; e < entries.size(); ++e) {
-        const auto tokens = SplitTokens(entries[e]);
-        size_t si = 0;
-        if (tokens.empty() || !ParseInt(tokens[0], si) || si >= shapes.size())
-            Mismatch(ext->line);
-        CShapeData& s = shapes[si];
-        auto face = std::make_unique<CFace>();
-        int polygons = 1;
-        std::vector<size_t> sizes;
-        std::vector<double> exact;
-        bool hasColor = false;
-        bool ownTexture = true;
-        CColorRGB color;
-        std::vector<double> values;
-        for (size_t k = 1; k < tokens.size(); ++k) {
-            const std::string_view tk = tokens[k];
-            const size_t eq = tk.find('=');
-            if (eq == std::string_view::npos)
-                continue;
-            const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
-            if (key == "nt") {
-                ownTexture = false;  // shows its picture's frame, holds no texture itself
-            } else if (key == "p") {
-                if (!ParseInt(value, polygons) || polygons < 0)
-                    Mismatch(ext->line);
-            } else if (key == "c") {
-                for (std::string_view part : SplitCommas(value)) {
-                    size_t n = 0;
-                    if (!ParseInt(part, n) || n > s.points.size() + exact.size() + 1000000)
-                        Mismatch(ext->line);
-                    sizes.push_back(n);
-                }
-            } else if (key == "v") {
-                if (!ParseDoubles(value, exact, 0))
-                    Mismatch(ext->line);
-            } else if (key == "m") {
-                if (!ParseDoubles(value, values, 15))
-                    Mismatch(ext->line);
-                auto mapping = std::make_unique<TextureMapping>();
-                for (int i = 0; i < 3; ++i) {
-                    const double* d = &values[static_cast<size_t>(i) * 5];
-                    mapping->points[i] = {d[0], d[1], d[2], static_cast<float>(d[3]), static_cast<float>(d[4])};
-                }
-                face->m_pMapping = std::move(mapping);
-            } else if (key == "t") {
-                TextureHandle h = AcquireUrl(DecodeToken(value));
-                face->m_appearance.ExchangeTexture(h);
-                if (h)
-                    m_cache.Release(h);
-            } else if (key == "c2" || key == "col") {
-                const auto parts = SplitCommas(value);
-                int c[4] = {0, 0, 0, 0};
-                const size_t want = key == "c2" ? 4 : 3;
-                if (parts.size() != want)
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < parts.size() && i < 4; ++i)
-                    if (!ParseInt(parts[i], c[i]) || c[i] < 0 || c[i] > 255)
-                        Mismatch(ext->line);
-                const CColorRGB rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
-                if (key == "c2") {
-                    face->m_appearance.color2 = rgb;
-                    face->m_appearance.color2On = static_cast<uint8_t>(c[3]);
-                } else {
-                    hasColor = true;
-                    color = rgb;
-                }
-            } else if (key == "k") {
-                const auto parts = SplitCommas(value);
-                int on = 0;
-                if (parts.size() != 2 || parts[0].size() != 16 || !ParseInt(parts[1], on))
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < 8 && parts[0].size() == 16; ++i) {
-                    unsigned byte = 0;
-                    std::from_chars(parts[0].data() + i * 2, parts[0].data() + i * 2 + 2, byte, 16);
-                    face->m_appearance.mask[i] = static_cast<uint8_t>(byte);
-                }
-                face->m_appearance.maskOn = static_cast<uint8_t>(on);
-            } else if (key == "x") {
-                const auto parts = SplitCommas(value);
-                if (parts.size() != 2 || !ParseInt(parts[0], face->m_appearance.extra1) ||
-                    !ParseInt(parts[1], face->m_appearance.extra2))
-                    Mismatch(ext->line);
-            } else if (key == "mv") {
-                const auto parts = SplitCommas(value);
-                if (parts.size() != 3 || !ParseInt(parts[0], face->m_motion[0]) ||
-                    !ParseInt(parts[1], face->m_motion[1]) || !ParseInt(parts[2], face->m_motion2))
-                    Mismatch(ext->line);
+std::unique_ptr<CFace> CBuilder::ExtFace(const std::vector<std::string_view>& tokens, std::vector<CShapeData>& shapes,
+                                         size_t line)
+{
+    size_t si = 0;
+    if (tokens.empty() || !ParseInt(tokens[0], si) || si >= shapes.size())
+        Mismatch(line);
+    CShapeData& s = shapes[si];
+    auto face = std::make_unique<CFace>();
+    CFaceEntry entry;
+    ReadFaceEntry(tokens, s, entry, *face, line);
+    if (!entry.exact.empty() || !entry.sizes.empty())
+        TakeContours(entry, s, *face, line);
+    else
+        TakeOwnPolygon(entry, s, *face, line);
+    face->m_appearance.color = entry.color;
+    if (s.texture && entry.ownTexture) {
+        TextureHandle h = m_cache.AddRef(s.texture);
+        face->m_appearance.ExchangeTexture(h);
+        if (h)
+            m_cache.Release(h);
+    }
+    Spend(1 + face->m_outer.m_vertices.size(), line);
+    return face;
+}
+
+void CBuilder::ReadFaceEntry(const std::vector<std::string_view>& tokens, const CShapeData& s, CFaceEntry& entry,
+                             CFace& face, size_t line)
+{
+    std::vector<double> values;
+    for (size_t k = 1; k < tokens.size(); ++k) {
+        const std::string_view tk = tokens[k];
+        const size_t eq = tk.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view key = tk.substr(0, eq), value = tk.substr(eq + 1);
+        if (key == "nt") {
+            entry.ownTexture = false;  // shows its picture's frame, holds no texture itself
+        } else if (key == "p") {
+            if (!ParseInt(value, entry.polygons) || entry.polygons < 0)
+                Mismatch(line);
+        } else if (key == "c") {
+            for (std::string_view part : SplitCommas(value)) {
+                size_t n = 0;
+                if (!ParseInt(part, n) || n > s.points.size() + entry.exact.size() + 1000000)
+                    Mismatch(line);
+                entry.sizes.push_back(n);
             }
-        }
-        // The contours.
-        if (!exact.empty() || (sizes.size() && polygons != 1) || sizes.size() > 1 || !sizes.empty()) {
-            size_t total = 0;
-            for (size_t n : sizes)
-                total += n;
-            std::vector<CVector3> vertices;
-            if (!exact.empty()) {
-                if (exact.size() != total * 3)
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < total; ++i)
-                    vertices.push_back({exact[i * 3], exact[i * 3 + 1], exact[i * 3 + 2]});
-            } else {
-                if (total > s.points.size() / 3 - std::min(s.points.size() / 3, pointCursor[si]))
-                    Mismatch(ext->line);
-                for (size_t i = 0; i < total; ++i)
-                    vertices.push_back(point(s, pointCursor[si] + i));
-                pointCursor[si] += total;
+        } else if (key == "v") {
+            if (!ParseDoubles(value, entry.exact, 0))
+                Mismatch(line);
+        } else if (key == "m") {
+            if (!ParseDoubles(value, values, 15))
+                Mismatch(line);
+            auto mapping = std::make_unique<TextureMapping>();
+            for (int i = 0; i < 3; ++i) {
+                const double* d = &values[static_cast<size_t>(i) * 5];
+                mapping->points[i] = {d[0], d[1], d[2], static_cast<float>(d[3]), static_cast<float>(d[4])};
             }
-            if (static_cast<size_t>(polygons) > s.polygons.size() - polygonCursor[si])
-                Mismatch(ext->line);
-            if (polygons > 0 && !hasColor)
-                color = polygonColor(s, polygonCursor[si]);
-            polygonCursor[si] += static_cast<size_t>(polygons);
-            size_t at = 0;
-            for (size_t c = 0; c < sizes.size(); ++c) {
-                std::vector<CVector3> contour(vertices.begin() + static_cast<long>(at),
-                                              vertices.begin() + static_cast<long>(at + sizes[c]));
-                at += sizes[c];
-                if (c == 0) {
-                    face->m_outer.m_vertices = std::move(contour);
-                } else {
-                    auto* hole = new CHole;
-                    hole->m_contour.m_vertices = std::move(contour);
-                    face->m_holes.AddTail(hole);
-                }
-            }
-        } else {
-            // Shown as one polygon over its own points, in order.
-            if (polygons != 1 || polygonCursor[si] >= s.polygons.size())
-                Mismatch(ext->line);
-            const auto [first, last] = s.polygons[polygonCursor[si]];
-            for (size_t k = first; k < last; ++k)
-                if (s.index[k] != static_cast<double>(pointCursor[si] + (k - first)))
-                    Mismatch(ext->line);
-            if (pointCursor[si] + (last - first) > s.points.size() / 3)
-                Mismatch(ext->line);
-            for (size_t k = first; k < last; ++k)
-                face->m_outer.m_vertices.push_back(point(s, pointCursor[si] + (k - first)));
-            pointCursor[si] += last - first;
-            if (!hasColor)
-                color = polygonColor(s, polygonCursor[si]);
-            ++polygonCursor[si];
-        }
-        face->m_appearance.color = color;
-        if (s.texture && ownTexture) {
-            TextureHandle h = m_cache.AddRef(s.texture);
-            face->m_appearance.ExchangeTexture(h);
+            face.m_pMapping = std::move(mapping);
+        } else if (key == "t") {
+            TextureHandle h = AcquireUrl(DecodeToken(value));
+            face.m_appearance.ExchangeTexture(h);
             if (h)
                 m_cache.Release(h);
+        } else if (key == "c2" || key == "col") {
+            const auto parts = SplitCommas(value);
+            int c[4] = {0, 0, 0, 0};
+            const size_t want = key == "c2" ? 4 : 3;
+            if (parts.size() != want)
+                Mismatch(line);
+            for (size_t i = 0; i < parts.size() && i < 4; ++i)
+                if (!ParseInt(parts[i], c[i]) || c[i] < 0 || c[i] > 255)
+                    Mismatch(line);
+            const CColorRGB rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+            if (key == "c2") {
+                face.m_appearance.color2 = rgb;
+                face.m_appearance.color2On = static_cast<uint8_t>(c[3]);
+            } else {
+                entry.hasColor = true;
+                entry.color = rgb;
+            }
+        } else if (key == "k") {
+            const auto parts = SplitCommas(value);
+            int on = 0;
+            if (parts.size() != 2 || parts[0].size() != 16 || !ParseInt(parts[1], on))
+                Mismatch(line);
+            for (size_t i = 0; i < 8 && parts[0].size() == 16; ++i) {
+                unsigned byte = 0;
+                std::from_chars(parts[0].data() + i * 2, parts[0].data() + i * 2 + 2, byte, 16);
+                face.m_appearance.mask[i] = static_cast<uint8_t>(byte);
+            }
+            face.m_appearance.maskOn = static_cast<uint8_t>(on);
+        } else if (key == "x") {
+            const auto parts = SplitCommas(value);
+            if (parts.size() != 2 || !ParseInt(parts[0], face.m_appearance.extra1) ||
+                !ParseInt(parts[1], face.m_appearance.extra2))
+                Mismatch(line);
+        } else if (key == "mv") {
+            const auto parts = SplitCommas(value);
+            if (parts.size() != 3 || !ParseInt(parts[0], face.m_motion[0]) || !ParseInt(parts[1], face.m_motion[1]) ||
+                !ParseInt(parts[2], face.m_motion2))
+                Mismatch(line);
         }
-        Spend(1 + face->m_outer.m_vertices.size(), ext->line);
-        faceset.GetFaces().AddTail(face.release());
     }
-    for (size_t si = 0; si < shapes.size(); ++si)
-        if (pointCursor[si] != shapes[si].points.size() / 3 || polygonCursor[si] != shapes[si].polygons.size())
-            Mismatch(ext->line);
-    (void)line;
+}
+
+void CBuilder::TakeContours(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line)
+{
+    size_t total = 0;
+    for (size_t n : entry.sizes)
+        total += n;
+    std::vector<CVector3> vertices;
+    if (!entry.exact.empty()) {
+        if (entry.exact.size() != total * 3)
+            Mismatch(line);
+        for (size_t i = 0; i < total; ++i)
+            vertices.push_back({entry.exact[i * 3], entry.exact[i * 3 + 1], entry.exact[i * 3 + 2]});
+    } else {
+        if (total > s.points.size() / 3 - std::min(s.points.size() / 3, s.pointsUsed))
+            Mismatch(line);
+        for (size_t i = 0; i < total; ++i)
+            vertices.push_back(ShapePoint(s, s.pointsUsed + i));
+        s.pointsUsed += total;
+    }
+    if (static_cast<size_t>(entry.polygons) > s.polygons.size() - s.polygonsUsed)
+        Mismatch(line);
+    if (entry.polygons > 0 && !entry.hasColor)
+        entry.color = PolygonColor(s, s.polygonsUsed);
+    s.polygonsUsed += static_cast<size_t>(entry.polygons);
+    size_t at = 0;
+    for (size_t c = 0; c < entry.sizes.size(); ++c) {
+        std::vector<CVector3> contour(vertices.begin() + static_cast<long>(at),
+                                      vertices.begin() + static_cast<long>(at + entry.sizes[c]));
+        at += entry.sizes[c];
+        if (c == 0) {
+            face.m_outer.m_vertices = std::move(contour);
+        } else {
+            auto* hole = new CHole;
+            hole->m_contour.m_vertices = std::move(contour);
+            face.m_holes.AddTail(hole);
+        }
+    }
+}
+
+void CBuilder::TakeOwnPolygon(CFaceEntry& entry, CShapeData& s, CFace& face, size_t line)
+{
+    if (entry.polygons != 1 || s.polygonsUsed >= s.polygons.size())
+        Mismatch(line);
+    const auto [first, last] = s.polygons[s.polygonsUsed];
+    for (size_t k = first; k < last; ++k)
+        if (s.index[k] != static_cast<double>(s.pointsUsed + (k - first)))
+            Mismatch(line);
+    if (s.pointsUsed + (last - first) > s.points.size() / 3)
+        Mismatch(line);
+    for (size_t k = first; k < last; ++k)
+        face.m_outer.m_vertices.push_back(ShapePoint(s, s.pointsUsed + (k - first)));
+    s.pointsUsed += last - first;
+    if (!entry.hasColor)
+        entry.color = PolygonColor(s, s.polygonsUsed);
+    ++s.polygonsUsed;
 }
 
 } // namespace
-
-bool HasVrmlHeader(std::string_view text)
-{
-    return text.starts_with("#VRML V2.0 utf8");
-}
 
 void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& scenePath, CTextureCache& cache,
                    CReadReport& report)
@@ -904,24 +971,12 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const fs::path& sc
                    CReadReport& report, CVrmlFileSource& files)
 {
     report.SetWhere(CReadReport::Where::Line);
-    // The header line ends at LF, CR LF or a lone CR.
-    size_t eol = text.find_first_of("\r\n");
-    if (eol != std::string_view::npos && text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
-        ++eol;
-    const std::string_view body = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     CVrmlDocument doc;
-    ParseVrml(body, doc, report, {scenePath, &files, 0}, doc.roots);
+    ParseVrml(VrmlBodyText(text), doc, report, {scenePath, &files, 0}, doc.roots);
     bool marked = false;
     for (const CVrmlNode* node : doc.roots)
-        if (node->type == "WorldInfo") {
-            const CVrmlField* info = node->Find("info");
-            if (info && !info->strings.empty() && info->strings[0].starts_with(kVrmlMarkPrefix)) {
-                int version = 0;
-                const std::string_view v = info->strings[0].substr(std::string_view(kVrmlMarkPrefix).size());
-                if (ParseInt(v, version) && version >= 1)
-                    marked = true;
-            }
-        }
+        if (const std::optional<int> version = MarkVersion(*node); version && *version >= 1)
+            marked = true;
     const size_t firstNew = static_cast<size_t>(target.GetChildren().GetCount());
     const size_t budget = text.size() + 1024;
     try {

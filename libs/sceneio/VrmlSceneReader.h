@@ -17,6 +17,3 @@ void ReadVrmlScene(std::string_view text, CGroupNode& target, const std::filesys
                    CTextureCache& cache, CReadReport& report, CVrmlFileSource& files);
 void ReadVrmlScene(std::string_view text, CGroupNode& target, const std::filesystem::path& scenePath,
                    CTextureCache& cache, CReadReport& report);
-
-// True when text starts with the VRML 2.0 header line.
-bool HasVrmlHeader(std::string_view text);

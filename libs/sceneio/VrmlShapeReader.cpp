@@ -9,6 +9,7 @@
 #include "libs/sceneio/ReadReport.h"
 #include "libs/sceneio/SceneRefs.h"
 #include "libs/sceneio/VrmlFaces.h"
+#include "libs/sceneio/VrmlFiles.h"
 #include "libs/sceneio/VrmlGeometry.h"
 #include "libs/sceneio/VrmlParser.h"
 #include "model/FacesetNode.h"
@@ -89,38 +90,22 @@ bool IsStillImageName(std::string_view url)
     return false;
 }
 
+// A field's numbers; none when the node or the field is absent.
+const std::vector<double>& NumbersOf(const CVrmlNode* node, std::string_view field)
+{
+    static const std::vector<double> kNone;
+    if (!node)
+        return kNone;
+    const CVrmlField* f = node->Find(field);
+    return f ? f->numbers : kNone;
+}
+
 bool Positive(double v)
 {
     return v > 0 && std::isfinite(v);
 }
 
 } // namespace
-
-bool IsLocalUrl(std::string_view url)
-{
-    size_t i = 0;
-    while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' ||
-                              url[i] == '.'))
-        ++i;
-    if (i == url.size() || url[i] != ':' || i == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
-        return !url.empty();  // no scheme: a path
-    if (i == 1)
-        return true;  // a drive letter
-    std::string scheme(url.substr(0, i));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file";
-}
-
-std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls)
-{
-    for (std::string_view raw : rawUrls) {
-        std::string url = UnescapeVrmlString(raw);
-        if (IsLocalUrl(url))
-            return url;
-    }
-    return std::nullopt;
-}
 
 struct CVrmlShapeReader::Look {
     CFaceAppearance appearance;
@@ -134,8 +119,9 @@ const CVrmlNode* CVrmlShapeReader::NodeOf(const CVrmlNode& node, std::string_vie
     if (!f || f->nodes.empty() || !f->nodes[0])
         return nullptr;
     if (f->nodes[0]->type != type) {
+        const bool vowel = !type.empty() && std::string_view("AEIOU").find(type[0]) != std::string_view::npos;
         m_report.Recoverable(f->line, "the field '" + std::string(field) + "' of " + std::string(node.type) +
-                                          " needs a " + std::string(type) + " node; ignored");
+                                          (vowel ? " needs an " : " needs a ") + std::string(type) + " node; ignored");
         return nullptr;
     }
     return f->nodes[0];
@@ -271,6 +257,11 @@ void CVrmlShapeReader::ReadAppearance(const CVrmlNode* appearance, Look& look)
     }
 }
 
+struct CVrmlShapeReader::Built {
+    CVrmlMesh mesh;
+    std::vector<CVector3> coord;  // an IndexedFaceSet's points, which the mesh borrows
+};
+
 void CVrmlShapeReader::AppendShape(const CVrmlNode& shape, CFacesetNode& faceset)
 {
     Look look;
@@ -280,144 +271,183 @@ void CVrmlShapeReader::AppendShape(const CVrmlNode& shape, CFacesetNode& faceset
     if (!geometry || geometry->nodes.empty() || !geometry->nodes[0])
         return;
     const CVrmlNode& geo = *geometry->nodes[0];
-    const std::string_view type = geo.type;
-    const bool textured = look.textured;
-    CVrmlMesh mesh;
-    std::vector<CVector3> points;
-    std::vector<CVrmlColor> colors;
-    std::vector<CVrmlTexPoint> texPoints;
-    std::vector<int32_t> coordIndex, colorIndex, texIndex;
-    auto numbersOf = [](const CVrmlNode* node, std::string_view field) -> const std::vector<double>* {
-        static const std::vector<double> kNone;
-        if (!node)
-            return &kNone;
-        const CVrmlField* f = node->Find(field);
-        return f ? &f->numbers : &kNone;
+    using Reader = bool (CVrmlShapeReader::*)(const CVrmlNode&, bool, Built&);
+    struct CRow {
+        std::string_view type;
+        Reader read;
+        bool reportsDropped;  // faces the mesh could not make are counted in one message
     };
-    bool reportFaces = false;
-
-    if (type == "IndexedFaceSet") {
-        const CVrmlNode* coord = NodeOf(geo, "coord", "Coordinate");
-        points = Points(*numbersOf(coord, "point"));
-        coordIndex = Indices(*numbersOf(&geo, "coordIndex"));
-        const CVrmlNode* color = NodeOf(geo, "color", "Color");
-        colors = Colors(*numbersOf(color, "color"));
-        colorIndex = Indices(*numbersOf(&geo, "colorIndex"));
-        const CVrmlNode* texCoord = NodeOf(geo, "texCoord", "TextureCoordinate");
-        texPoints = TexPoints(*numbersOf(texCoord, "point"));
-        texIndex = Indices(*numbersOf(&geo, "texCoordIndex"));
-        CVrmlFaceSetFields f;
-        f.coord = points;
-        f.coordIndex = coordIndex;
-        f.hasColor = color != nullptr;
-        f.color = colors;
-        f.colorIndex = colorIndex;
-        f.colorPerVertex = Bool(geo, "colorPerVertex", true);
-        f.hasTexCoord = texCoord != nullptr;
-        f.texCoord = texPoints;
-        f.texCoordIndex = texIndex;
-        f.ccw = Bool(geo, "ccw", true);
-        f.solid = Bool(geo, "solid", true);
-        BuildFaceSetMesh(f, textured, mesh);
-        reportFaces = true;
-    } else if (type == "Box") {
-        double s[3] = {2, 2, 2};
-        Numbers(geo, "size", s, 3);
-        if (!Positive(s[0]) || !Positive(s[1]) || !Positive(s[2])) {
-            m_report.Recoverable(geo.line, "a Box needs a positive size; skipped");
-            return;
+    static constexpr CRow kRows[] = {
+        {"IndexedFaceSet", &CVrmlShapeReader::IndexedFaceSet, true},
+        {"Box", &CVrmlShapeReader::Box, false},
+        {"Cone", &CVrmlShapeReader::ConeOrCylinder, false},
+        {"Cylinder", &CVrmlShapeReader::ConeOrCylinder, false},
+        {"Sphere", &CVrmlShapeReader::Sphere, false},
+        {"ElevationGrid", &CVrmlShapeReader::ElevationGrid, false},
+        {"Extrusion", &CVrmlShapeReader::Extrusion, false},
+        {"IndexedLineSet", &CVrmlShapeReader::NotShown, false},
+        {"PointSet", &CVrmlShapeReader::NotShown, false},
+        {"Text", &CVrmlShapeReader::NotShown, false},
+    };
+    const CRow* row = nullptr;
+    for (const CRow& r : kRows) {
+        if (r.type == geo.type) {
+            row = &r;
+            break;
         }
-        BuildBoxMesh({s[0], s[1], s[2]}, textured, mesh);
-    } else if (type == "Cone" || type == "Cylinder") {
-        const bool cone = type == "Cone";
-        const double radius = Number(geo, cone ? "bottomRadius" : "radius", 1);
-        const double height = Number(geo, "height", 2);
-        if (!Positive(radius) || !Positive(height)) {
-            m_report.Recoverable(geo.line, "a " + std::string(type) + " needs a positive radius and height; skipped");
-            return;
-        }
-        if (cone)
-            BuildConeMesh(radius, height, Bool(geo, "side", true), Bool(geo, "bottom", true), textured, mesh);
-        else
-            BuildCylinderMesh(radius, height, Bool(geo, "side", true), Bool(geo, "top", true),
-                              Bool(geo, "bottom", true), textured, mesh);
-    } else if (type == "Sphere") {
-        const double radius = Number(geo, "radius", 1);
-        if (!Positive(radius)) {
-            m_report.Recoverable(geo.line, "a Sphere needs a positive radius; skipped");
-            return;
-        }
-        BuildSphereMesh(radius, textured, mesh);
-    } else if (type == "ElevationGrid") {
-        const std::vector<double>& heights = *numbersOf(&geo, "height");
-        const CVrmlNode* color = NodeOf(geo, "color", "Color");
-        colors = Colors(*numbersOf(color, "color"));
-        const CVrmlNode* texCoord = NodeOf(geo, "texCoord", "TextureCoordinate");
-        texPoints = TexPoints(*numbersOf(texCoord, "point"));
-        CVrmlElevationGridFields f;
-        const double nx = Number(geo, "xDimension", 0), nz = Number(geo, "zDimension", 0);
-        f.xDimension = nx >= 0 && nx <= 0x7FFFFFFF ? static_cast<int32_t>(nx) : 0;
-        f.zDimension = nz >= 0 && nz <= 0x7FFFFFFF ? static_cast<int32_t>(nz) : 0;
-        f.xSpacing = Number(geo, "xSpacing", 1);
-        f.zSpacing = Number(geo, "zSpacing", 1);
-        f.height = heights;
-        f.hasColor = color != nullptr;
-        f.color = colors;
-        f.colorPerVertex = Bool(geo, "colorPerVertex", true);
-        f.hasTexCoord = texCoord != nullptr;
-        f.texCoord = texPoints;
-        f.ccw = Bool(geo, "ccw", true);
-        f.solid = Bool(geo, "solid", true);
-        if (!BuildElevationGridMesh(f, textured, mesh)) {
-            if (f.xDimension != 0 || f.zDimension != 0)
-                m_report.Recoverable(geo.line, "an ElevationGrid has fewer heights than points; skipped");
-            return;
-        }
-    } else if (type == "Extrusion") {
-        static const std::vector<double> kSection = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
-        static const std::vector<double> kSpine = {0, 0, 0, 0, 1, 0};
-        const CVrmlField* sectionField = geo.Find("crossSection");
-        const CVrmlField* spineField = geo.Find("spine");
-        const std::vector<CVrmlTexPoint> section = TexPoints(sectionField ? sectionField->numbers : kSection);
-        points = Points(spineField ? spineField->numbers : kSpine);
-        const std::vector<CVrmlTexPoint> scale = TexPoints(*numbersOf(&geo, "scale"));
-        const std::vector<CVrmlRotation> orientation = Rotations(*numbersOf(&geo, "orientation"));
-        CVrmlExtrusionFields f;
-        f.crossSection = section;
-        f.spine = points;
-        f.scale = scale;
-        f.orientation = orientation;
-        f.beginCap = Bool(geo, "beginCap", true);
-        f.endCap = Bool(geo, "endCap", true);
-        f.ccw = Bool(geo, "ccw", true);
-        f.solid = Bool(geo, "solid", true);
-        bool tooLarge = false;
-        const size_t room = m_limits.maxVertices - std::min(m_limits.maxVertices, m_vertices);
-        if (!BuildExtrusionMesh(f, textured, room, tooLarge, mesh)) {
-            if (tooLarge)
-                Charge(0, m_limits.maxVertices + 1, geo.line);
-            return;
-        }
-    } else if (type == "IndexedLineSet" || type == "PointSet" || type == "Text") {
-        m_report.Recoverable(geo.line, "the geometry " + Quoted(type) + " is not shown; skipped",
-                             "geometry " + std::string(type));
-        return;
-    } else {
-        m_report.Recoverable(geo.line, "the geometry " + Quoted(type) + " is not read; skipped",
-                             "geometry " + std::string(type));
+    }
+    if (!row) {
+        m_report.Recoverable(geo.line, "the geometry " + Quoted(geo.type) + " is not read; skipped",
+                             "geometry " + std::string(geo.type));
         return;
     }
-
+    const bool textured = look.textured;
+    Built built;
+    if (!(this->*row->read)(geo, textured, built))
+        return;
+    CVrmlMesh& mesh = built.mesh;
     if (textured)
         ApplyTextureTransform(mesh, look.transform);
     CVrmlFaceStats stats;
     AppendMeshFaces(mesh, look.appearance, faceset.GetFaces(), stats);
     // A mesh gives at most twice its corners in faces and vertices, so the count may follow.
     Charge(stats.faces, stats.vertices, geo.line);
-    if (reportFaces && (stats.dropped + mesh.rejected) > 0) {
-        m_report.Recoverable(geo.line, "an IndexedFaceSet has " + std::to_string(stats.dropped + mesh.rejected) +
-                                           " faces with fewer than three distinct points or an index out of "
-                                           "range; they are skipped",
+    if (const size_t dropped = stats.dropped + mesh.rejected; row->reportsDropped && dropped > 0) {
+        const bool one = dropped == 1;
+        m_report.Recoverable(geo.line, "an IndexedFaceSet has " + std::to_string(dropped) + (one ? " face" : " faces") +
+                                           " with fewer than three distinct points or an index out of range; " +
+                                           (one ? "it is skipped" : "they are skipped"),
                              "faces skipped");
     }
+}
+
+bool CVrmlShapeReader::IndexedFaceSet(const CVrmlNode& geo, bool textured, Built& built)
+{
+    const CVrmlNode* coord = NodeOf(geo, "coord", "Coordinate");
+    built.coord = Points(NumbersOf(coord, "point"));
+    const std::vector<int32_t> coordIndex = Indices(NumbersOf(&geo, "coordIndex"));
+    const CVrmlNode* color = NodeOf(geo, "color", "Color");
+    const std::vector<CVrmlColor> colors = Colors(NumbersOf(color, "color"));
+    const std::vector<int32_t> colorIndex = Indices(NumbersOf(&geo, "colorIndex"));
+    const CVrmlNode* texCoord = NodeOf(geo, "texCoord", "TextureCoordinate");
+    const std::vector<CVrmlTexPoint> texPoints = TexPoints(NumbersOf(texCoord, "point"));
+    const std::vector<int32_t> texIndex = Indices(NumbersOf(&geo, "texCoordIndex"));
+    CVrmlFaceSetFields f;
+    f.coord = built.coord;
+    f.coordIndex = coordIndex;
+    f.hasColor = color != nullptr;
+    f.color = colors;
+    f.colorIndex = colorIndex;
+    f.colorPerVertex = Bool(geo, "colorPerVertex", true);
+    f.hasTexCoord = texCoord != nullptr;
+    f.texCoord = texPoints;
+    f.texCoordIndex = texIndex;
+    f.ccw = Bool(geo, "ccw", true);
+    f.solid = Bool(geo, "solid", true);
+    BuildFaceSetMesh(f, textured, built.mesh);
+    return true;
+}
+
+bool CVrmlShapeReader::Box(const CVrmlNode& geo, bool textured, Built& built)
+{
+    double s[3] = {2, 2, 2};
+    Numbers(geo, "size", s, 3);
+    if (!Positive(s[0]) || !Positive(s[1]) || !Positive(s[2])) {
+        m_report.Recoverable(geo.line, "a Box needs a positive size; skipped");
+        return false;
+    }
+    BuildBoxMesh({s[0], s[1], s[2]}, textured, built.mesh);
+    return true;
+}
+
+bool CVrmlShapeReader::ConeOrCylinder(const CVrmlNode& geo, bool textured, Built& built)
+{
+    const bool cone = geo.type == "Cone";
+    const double radius = Number(geo, cone ? "bottomRadius" : "radius", 1);
+    const double height = Number(geo, "height", 2);
+    if (!Positive(radius) || !Positive(height)) {
+        m_report.Recoverable(geo.line, "a " + std::string(geo.type) + " needs a positive radius and height; skipped");
+        return false;
+    }
+    if (cone)
+        BuildConeMesh(radius, height, Bool(geo, "side", true), Bool(geo, "bottom", true), textured, built.mesh);
+    else
+        BuildCylinderMesh(radius, height, Bool(geo, "side", true), Bool(geo, "top", true), Bool(geo, "bottom", true),
+                          textured, built.mesh);
+    return true;
+}
+
+bool CVrmlShapeReader::Sphere(const CVrmlNode& geo, bool textured, Built& built)
+{
+    const double radius = Number(geo, "radius", 1);
+    if (!Positive(radius)) {
+        m_report.Recoverable(geo.line, "a Sphere needs a positive radius; skipped");
+        return false;
+    }
+    BuildSphereMesh(radius, textured, built.mesh);
+    return true;
+}
+
+bool CVrmlShapeReader::ElevationGrid(const CVrmlNode& geo, bool textured, Built& built)
+{
+    const CVrmlNode* color = NodeOf(geo, "color", "Color");
+    const std::vector<CVrmlColor> colors = Colors(NumbersOf(color, "color"));
+    const CVrmlNode* texCoord = NodeOf(geo, "texCoord", "TextureCoordinate");
+    const std::vector<CVrmlTexPoint> texPoints = TexPoints(NumbersOf(texCoord, "point"));
+    CVrmlElevationGridFields f;
+    const double nx = Number(geo, "xDimension", 0), nz = Number(geo, "zDimension", 0);
+    f.xDimension = nx >= 0 && nx <= 0x7FFFFFFF ? static_cast<int32_t>(nx) : 0;
+    f.zDimension = nz >= 0 && nz <= 0x7FFFFFFF ? static_cast<int32_t>(nz) : 0;
+    f.xSpacing = Number(geo, "xSpacing", 1);
+    f.zSpacing = Number(geo, "zSpacing", 1);
+    f.height = NumbersOf(&geo, "height");
+    f.hasColor = color != nullptr;
+    f.color = colors;
+    f.colorPerVertex = Bool(geo, "colorPerVertex", true);
+    f.hasTexCoord = texCoord != nullptr;
+    f.texCoord = texPoints;
+    f.ccw = Bool(geo, "ccw", true);
+    f.solid = Bool(geo, "solid", true);
+    if (!BuildElevationGridMesh(f, textured, built.mesh)) {
+        if (f.xDimension != 0 || f.zDimension != 0)
+            m_report.Recoverable(geo.line, "an ElevationGrid has fewer heights than points; skipped");
+        return false;
+    }
+    return true;
+}
+
+bool CVrmlShapeReader::Extrusion(const CVrmlNode& geo, bool textured, Built& built)
+{
+    static const std::vector<double> kSection = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
+    static const std::vector<double> kSpine = {0, 0, 0, 0, 1, 0};
+    const CVrmlField* sectionField = geo.Find("crossSection");
+    const CVrmlField* spineField = geo.Find("spine");
+    const std::vector<CVrmlTexPoint> section = TexPoints(sectionField ? sectionField->numbers : kSection);
+    const std::vector<CVector3> spine = Points(spineField ? spineField->numbers : kSpine);
+    const std::vector<CVrmlTexPoint> scale = TexPoints(NumbersOf(&geo, "scale"));
+    const std::vector<CVrmlRotation> orientation = Rotations(NumbersOf(&geo, "orientation"));
+    CVrmlExtrusionFields f;
+    f.crossSection = section;
+    f.spine = spine;
+    f.scale = scale;
+    f.orientation = orientation;
+    f.beginCap = Bool(geo, "beginCap", true);
+    f.endCap = Bool(geo, "endCap", true);
+    f.ccw = Bool(geo, "ccw", true);
+    f.solid = Bool(geo, "solid", true);
+    bool tooLarge = false;
+    const size_t room = m_limits.maxVertices - std::min(m_limits.maxVertices, m_vertices);
+    if (!BuildExtrusionMesh(f, textured, room, tooLarge, built.mesh)) {
+        if (tooLarge)
+            Charge(0, m_limits.maxVertices + 1, geo.line);
+        return false;
+    }
+    return true;
+}
+
+bool CVrmlShapeReader::NotShown(const CVrmlNode& geo, bool, Built&)
+{
+    m_report.Recoverable(geo.line, "the geometry " + Quoted(geo.type) + " is not shown; skipped",
+                         "geometry " + std::string(geo.type));
+    return false;
 }

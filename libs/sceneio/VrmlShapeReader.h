@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,12 +20,6 @@ struct CVrmlBuildLimits {
     size_t maxFaces = 4'000'000;
     size_t maxVertices = 16'000'000;
 };
-
-// The first entry of a url list that names a local file: a relative or absolute path or a
-// "file:" URL. Entries with any other scheme ("http:", "urn:", ...) are passed over; a single
-// letter before the colon is a drive, not a scheme.
-std::optional<std::string> FirstLocalUrl(std::span<const std::string_view> rawUrls);
-bool IsLocalUrl(std::string_view url);
 
 // The value of a TRUE/FALSE field; a field holding anything else is reported and fallback used.
 bool ReadVrmlBool(CReadReport& report, const CVrmlNode& node, std::string_view name, bool fallback);
@@ -49,7 +41,17 @@ public:
 
 private:
     struct Look;
+    struct Built;
     void ReadAppearance(const CVrmlNode* appearance, Look& look);
+    // The geometry readers, one per row of AppendShape's table: each builds the mesh, or
+    // reports why the geometry is skipped and gives false.
+    bool IndexedFaceSet(const CVrmlNode& geo, bool textured, Built& built);
+    bool Box(const CVrmlNode& geo, bool textured, Built& built);
+    bool ConeOrCylinder(const CVrmlNode& geo, bool textured, Built& built);
+    bool Sphere(const CVrmlNode& geo, bool textured, Built& built);
+    bool ElevationGrid(const CVrmlNode& geo, bool textured, Built& built);
+    bool Extrusion(const CVrmlNode& geo, bool textured, Built& built);
+    bool NotShown(const CVrmlNode& geo, bool textured, Built& built);
     void ReadTexture(const CVrmlNode& texture, Look& look);
     const CVrmlNode* NodeOf(const CVrmlNode& node, std::string_view field, std::string_view type);
     bool Numbers(const CVrmlNode& node, std::string_view name, double* out, size_t count);

@@ -1,4 +1,4 @@
-#include "app/IdleTask.h"
+#include "platform/IdleTask.h"
 #include "app/KvaApp.h"
 #include "platform/IdleDriver.h"
 #include "platform/Messages.h"

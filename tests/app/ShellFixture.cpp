@@ -1,12 +1,14 @@
 #include "tests/app/ShellFixture.h"
 
-#include "app/WriteSceneFile.h"
+#include "app/doc/WriteSceneFile.h"
+#include "gallery/GallerySettings.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"
 #include "plan/PlanView.h"
 #include "platform/CmdTarget.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/base/TickCount.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
 
@@ -27,6 +29,15 @@ BOOL CShellFrame::PainterSaveModified()
 {
     ShellLog().push_back("painter");
     return s_painterAnswer;
+}
+
+void CShellFrame::ReapplyGallerySettings()
+{
+    CMainFrame::ReapplyGallerySettings();
+    if (s_nDriveStaysAway > 0) {
+        --s_nDriveStaysAway;
+        g_bGalleryDriveNotReady = TRUE;
+    }
 }
 
 void CShellFrame::StoreActiveLayout()
@@ -119,8 +130,11 @@ CRecordingSceneLibrary::~CRecordingSceneLibrary()
 
 void ShellTest::SetUp()
 {
+    // The clock stands still unless a test moves it, so the splash stays until a test asks.
+    SetTickCountForTesting(0);
     ShellLog().clear();
     CShellFrame::s_painterAnswer = TRUE;
+    CShellFrame::s_nDriveStaysAway = 0;
     CKvaDoc::s_strGround.clear();
     CKvaDoc::s_strGroundPath.clear();
     CKvaApp::s_nWebClassCache = -1;
@@ -130,12 +144,13 @@ void ShellTest::TearDown()
 {
     m_app.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    InitProgramDir();
+    SetTickCountForTesting(std::nullopt);
 }
 
 BOOL ShellTest::Start(QStringList args)
 {
     m_app = std::make_unique<CShellApp>(std::move(args));
+    m_app->m_programDir = m_programFolder.ProgramDir();
     return m_app->InitInstance();
 }
 

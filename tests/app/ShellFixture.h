@@ -5,14 +5,15 @@
 // line, program folder, frame class and painting-library release a test sets.
 
 #include "app/KvaApp.h"
-#include "app/KvaDoc.h"
+#include "app/doc/KvaDoc.h"
 #include "app/MainFrame.h"
-#include "app/SceneIoLock.h"
+#include "app/doc/SceneIoLock.h"
 #include "platform/DocManager.h"
 #include "platform/View.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/PrivateProfile.h"
+#include "tests/support/gui/ProgramFolder.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
 #include <QtCore/QStringList>
@@ -39,6 +40,10 @@ std::vector<std::string>& ShellLog();
 class CShellFrame : public CMainFrame {
 public:
     static inline BOOL s_painterAnswer = TRUE;
+    // How many more re-applies of the gallery settings find the drive still not ready.
+    static inline int s_nDriveStaysAway = 0;
+
+    void ReapplyGallerySettings() override;
 
 protected:
     BOOL PainterSaveModified() override;
@@ -102,6 +107,7 @@ protected:
     // Makes three edits in three named groups, each announced with hint 1.
     void MakeEdits(int nCount = 3, uint32_t nameId = 61221);
 
+    CPrivateProgramFolder m_programFolder;
     CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CScriptedPrompts m_prompts;

@@ -1,7 +1,8 @@
 // Start-up: the order of the steps, the document and frame it makes, and how it fails.
 #include "tests/app/ShellFixture.h"
 
-#include "app/WriteSceneFile.h"
+#include "app/SplashWnd.h"
+#include "app/doc/WriteSceneFile.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "platform/Profile.h"
@@ -151,6 +152,7 @@ TEST_F(ShellTest, ACommandLineFileThatCannotBeOpenedEndsStartUpWithOneMessage)
                                    IDOK);
         EXPECT_FALSE(Start({path}));
         EXPECT_EQ(AfxGetMainWnd(), nullptr);
+        EXPECT_EQ(g_pSplashWnd, nullptr);  // the failed start took its splash along
         EXPECT_EQ(m_app->Doc(), nullptr);
         EXPECT_NE(m_app->m_nCmdShow, -1);
         const QByteArray before = ReadAll(IniPath());

@@ -1,4 +1,5 @@
 #include "model/NodeActions.h"
+#include "model/SwapAction.h"
 
 #include <gtest/gtest.h>
 
@@ -58,23 +59,21 @@ TEST_F(NodeActionsTest, PositActionsSwapEachKind)
     EXPECT_EQ(posit.GetName(), std::string()) << "empty, not absent";
 }
 
-TEST_F(NodeActionsTest, FrameActionSkipsItsFirstExchange)
+TEST_F(NodeActionsTest, SwapActionWithSkipFirstLeavesItsFirstExchangeAlone)
 {
-    CPositNode posit;
     const CFrame before{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const CFrame after{{5, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    posit.SetFrame(after);  // already placed by a drag
-    posit.SetLive(1);
+    CFrame frame = after;  // already placed by a drag
     CUndoManager& undo = globals.Undo();
-    undo.AddAction(std::make_unique<CPositAction>(&posit, before, true), true);
-    EXPECT_EQ(posit.GetTransform(), after);
+    undo.AddAction(MakeSwapAction(std::tie(frame), {before}, true), true);
+    EXPECT_EQ(frame, after);
     undo.Undo();
-    EXPECT_EQ(posit.GetTransform(), before);
+    EXPECT_EQ(frame, before);
     undo.Redo();
-    EXPECT_EQ(posit.GetTransform(), after);
+    EXPECT_EQ(frame, after);
     // Without skip-first the first Exchange places the node.
-    undo.AddAction(std::make_unique<CPositAction>(&posit, before, false), true);
-    EXPECT_EQ(posit.GetTransform(), before);
+    undo.AddAction(MakeSwapAction(std::tie(frame), {before}), true);
+    EXPECT_EQ(frame, before);
 }
 
 TEST_F(NodeActionsTest, NodeListActionDetachesOnRemovalAndMoveAndReattachesAtItsPlace)

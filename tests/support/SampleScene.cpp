@@ -6,8 +6,7 @@ namespace vireon::test {
 
 void LinkChild(CGroupNode& group, CSceneNode* child)
 {
-    group.GetChildren().AddTail(child);
-    child->SetParent(&group);
+    AppendChildUnrecorded(group, std::unique_ptr<CSceneNode>(child));
 }
 
 CFace* MakeFace(std::initializer_list<CVector3> outer)

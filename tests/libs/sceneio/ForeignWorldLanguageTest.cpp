@@ -226,6 +226,26 @@ TEST(ForeignWorldLanguageTest, OtherFormatsAreRefusedWithOneFatalMessage)
     }
 }
 
+TEST(ForeignWorldLanguageTest, ANodeInABodyWithoutAFieldNameStopsTheReadNamingItsHolder)
+{
+    CScopedModelGlobals globals;
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"#VRML V2.0 utf8\nSeparator { Cube { } }\n",
+               "world.wrl, line 2, column 13: the node 'Separator' holds the node 'Cube' without a field name"},
+          Case{"#VRML V2.0 utf8\nPROTO Holder [ ] { Group { } }\nHolder { children [ ] Shape { } }\n",
+               "the prototype instance 'Holder' holds the node 'Shape' without a field name"}}) {
+        const CForeignRead r = ReadForeignWorld(c.text);
+        EXPECT_EQ(r.result, -1);
+        ASSERT_EQ(r.messages.size(), 1u) << r.AllMessages();
+        EXPECT_EQ(r.messages[0].canContinue, 0);
+        EXPECT_NE(r.messages[0].text.find(c.says), std::string::npos) << r.messages[0].text;
+    }
+}
+
 TEST(ForeignWorldLanguageTest, AnsweredKindsAreNotAskedAgainAndNoStopsTheRead)
 {
     CScopedModelGlobals globals;

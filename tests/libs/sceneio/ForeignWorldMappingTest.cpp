@@ -42,6 +42,33 @@ TEST_F(ForeignWorldMappingTest, ViewpointsBecomeCamerasWithOurFieldOfView)
     EXPECT_EQ(r.root->GetChildren().GetAt(1), cameras[0]);
 }
 
+TEST_F(ForeignWorldMappingTest, MessagesTakeTheArticleAndNumberTheirWordsNeed)
+{
+    const char* const kTriangle = "coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }";
+    struct Case {
+        std::string body;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Shape { appearance Material { } geometry Box { } }",
+         "the field 'appearance' of Shape needs an Appearance node; ignored"},
+        {"Shape { appearance Appearance { material Color { } } geometry Box { } }",
+         "the field 'material' of Appearance needs a Material node; ignored"},
+        {std::string("Shape { geometry IndexedFaceSet { ") + kTriangle + " coordIndex [ 0 1 2 -1 0 1 7 ] } }",
+         "an IndexedFaceSet has 1 face with fewer than three distinct points or an index out of range; it is "
+         "skipped"},
+        {std::string("Shape { geometry IndexedFaceSet { ") + kTriangle + " coordIndex [ 0 1 2 -1 0 0 1 -1 0 1 7 ] } }",
+         "an IndexedFaceSet has 2 faces with fewer than three distinct points or an index out of range; they are "
+         "skipped"},
+    };
+    for (const Case& c : cases) {
+        const CForeignRead r = ReadForeignWorld(World(c.body));
+        ASSERT_EQ(r.result, 0) << c.body;
+        ASSERT_EQ(r.messages.size(), 1u) << r.AllMessages();
+        EXPECT_NE(r.messages[0].text.find(c.says), std::string::npos) << r.messages[0].text;
+    }
+}
+
 TEST_F(ForeignWorldMappingTest, TransparencyGivesAMaskOfDrawnBits)
 {
     const CForeignRead r = ReadForeignWorld(World(R"(

@@ -1,8 +1,9 @@
-// The main of the GUI test programs: a headless Qt application and a prompt responder that
-// fails on any prompt a test did not script. Started in profile
+// The main of the GUI test programs: a headless Qt application, and a prompt responder and a
+// dialog responder that fail on any prompt or dialog a test did not script. Started in profile
 // lock helper mode it only plays the second process of the lock tests.
 
 #include "tests/support/gui/ProfileLockHelper.h"
+#include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
 #include <QtWidgets/QApplication>
@@ -19,7 +20,10 @@ int main(int argc, char** argv)
         return helperResult;
     CFailingPrompts failing;
     SetPromptResponder(&failing);
+    CFailingDialogs failingDialogs;
+    SetDialogResponder(&failingDialogs);
     const int result = RUN_ALL_TESTS();
+    SetDialogResponder(nullptr);
     SetPromptResponder(nullptr);
     return result;
 }

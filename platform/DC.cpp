@@ -1,0 +1,230 @@
+#include "platform/DC.h"
+
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+CDC::CDC(QImage& image, BOOL bPrinting) : m_image(image), m_bPrinting(bPrinting)
+{
+    // bits() detaches a shared image once, before any pointer into it is kept.
+    m_bits = m_image.bits();
+    m_nStride = m_image.bytesPerLine();
+    m_rcPaint = CRect(0, 0, m_image.width(), m_image.height());
+    m_clip = m_rcPaint;
+}
+
+CDC::~CDC() = default;
+
+POINT CDC::SetViewportOrg(int x, int y)
+{
+    const POINT previous = m_org;
+    m_org = {x, y};
+    if (m_pPainter)
+        ApplyToPainter();
+    return previous;
+}
+
+void CDC::SelectClipRect(const CRect& deviceRect)
+{
+    const CRect image(0, 0, m_image.width(), m_image.height());
+    m_clip.IntersectRect(deviceRect, image);
+    if (m_pPainter)
+        ApplyToPainter();
+}
+
+CRect CDC::GetClipBox() const
+{
+    CRect box = m_clip;
+    box.OffsetRect(-m_org.x, -m_org.y);
+    return box;
+}
+
+int CDC::SetROP2(int nDrawMode)
+{
+    const int previous = m_nRop2;
+    m_nRop2 = nDrawMode == R2_NOTXORPEN ? R2_NOTXORPEN : R2_COPYPEN;
+    if (m_pPainter)
+        ApplyToPainter();
+    return previous;
+}
+
+void CDC::SelectPen(COLORREF colour)
+{
+    m_bPen = true;
+    m_nPen = ColorRefToRgb(colour);
+    if (m_pPainter)
+        ApplyToPainter();
+}
+
+void CDC::SelectNullPen()
+{
+    m_bPen = false;
+    if (m_pPainter)
+        ApplyToPainter();
+}
+
+void CDC::SelectBrush(COLORREF colour)
+{
+    m_bBrush = true;
+    m_nBrush = ColorRefToRgb(colour);
+    if (m_pPainter)
+        ApplyToPainter();
+}
+
+void CDC::SelectNullBrush()
+{
+    m_bBrush = false;
+    if (m_pPainter)
+        ApplyToPainter();
+}
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    const int64_t dx = static_cast<int64_t>(x) + m_org.x;
+    const int64_t dy = static_cast<int64_t>(y) + m_org.y;
+    if (!InClip(dx, dy))
+        return CLR_INVALID;
+    return RgbToColorRef(m_image.pixel(static_cast<int>(dx), static_cast<int>(dy)));
+}
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT previous = m_pos;
+    m_pos = {x, y};
+    return previous;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    // Bresenham from the current position, every pixel but the last; the whole line is walked
+    // in device units so that clipping never changes which pixels a visible part covers.
+    int64_t x0 = static_cast<int64_t>(m_pos.x) + m_org.x;
+    int64_t y0 = static_cast<int64_t>(m_pos.y) + m_org.y;
+    const int64_t x1 = static_cast<int64_t>(x) + m_org.x;
+    const int64_t y1 = static_cast<int64_t>(y) + m_org.y;
+    m_pos = {x, y};
+    if (!m_bPen)
+        return TRUE;
+    // A line that lies wholly on one side of the clip draws nothing and need not be walked.
+    if ((x0 < m_clip.left && x1 < m_clip.left) || (x0 >= m_clip.right && x1 >= m_clip.right)
+        || (y0 < m_clip.top && y1 < m_clip.top) || (y0 >= m_clip.bottom && y1 >= m_clip.bottom))
+        return TRUE;
+    const int64_t adx = std::llabs(x1 - x0);
+    const int64_t ady = std::llabs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int64_t err = adx - ady;
+    while (x0 != x1 || y0 != y1) {
+        if (InClip(x0, y0))
+            MixPixel(static_cast<int>(x0), static_cast<int>(y0), m_nPen);
+        const int64_t e2 = 2 * err;
+        if (e2 > -ady) {
+            err -= ady;
+            x0 += sx;
+        }
+        if (e2 < adx) {
+            err += adx;
+            y0 += sy;
+        }
+    }
+    return TRUE;
+}
+
+void CDC::MixSpan(int x0, int x1, int dy, uint32_t src)
+{
+    if (dy < m_clip.top || dy >= m_clip.bottom)
+        return;
+    x0 = std::max(x0, static_cast<int>(m_clip.left));
+    x1 = std::min(x1, static_cast<int>(m_clip.right));
+    for (int dx = x0; dx < x1; ++dx)
+        MixPixel(dx, dy, src);
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom)
+{
+    CRect r(left, top, right, bottom);
+    r.NormalizeRect();
+    r.OffsetRect(m_org.x, m_org.y);
+    if (r.IsRectEmpty())
+        return TRUE;
+    if (!m_bPen) {
+        if (m_bBrush)
+            for (int y = r.top; y < r.bottom - 1; ++y)
+                MixSpan(r.left, r.right - 1, y, m_nBrush);
+        return TRUE;
+    }
+    // Each pixel is mixed exactly once: the outline rows, the outline columns between them,
+    // then the inside.
+    MixSpan(r.left, r.right, r.top, m_nPen);
+    if (r.bottom - 1 > r.top)
+        MixSpan(r.left, r.right, r.bottom - 1, m_nPen);
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        MixSpan(r.left, r.left + 1, y, m_nPen);
+        if (r.right - 1 > r.left)
+            MixSpan(r.right - 1, r.right, y, m_nPen);
+        if (m_bBrush)
+            MixSpan(r.left + 1, r.right - 1, y, m_nBrush);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom)
+{
+    CRect r(left, top, right, bottom);
+    r.NormalizeRect();
+    if (r.IsRectEmpty())
+        return TRUE;
+    // A stroked QRect covers its size plus the pen: one less on each axis leaves out the right
+    // and bottom edges.
+    Painter().drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    return TRUE;
+}
+
+void CDC::FillSolidRect(const CRect& rect, COLORREF colour)
+{
+    CRect r = rect;
+    r.NormalizeRect();
+    r.OffsetRect(m_org.x, m_org.y);
+    CRect clipped;
+    if (!clipped.IntersectRect(r, m_clip))
+        return;
+    const uint32_t rgb = ColorRefToRgb(colour);
+    for (int y = clipped.top; y < clipped.bottom; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(y) * m_nStride);
+        std::fill(line + clipped.left, line + clipped.right, rgb);
+    }
+}
+
+QPainter& CDC::Painter()
+{
+    if (!m_pPainter) {
+        m_pPainter = std::make_unique<QPainter>(&m_image);
+        ApplyToPainter();
+    }
+    return *m_pPainter;
+}
+
+void CDC::ApplyToPainter()
+{
+    QPainter& p = *m_pPainter;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.resetTransform();
+    p.setClipRect(QRect(QPoint(m_clip.left, m_clip.top), QSize(m_clip.Width(), m_clip.Height())));
+    p.translate(m_org.x, m_org.y);
+    p.setCompositionMode(m_nRop2 == R2_NOTXORPEN ? QPainter::RasterOp_NotSourceXorDestination
+                                                 : QPainter::CompositionMode_SourceOver);
+    if (m_bPen) {
+        QPen pen{QColor::fromRgb(m_nPen)};
+        pen.setWidth(0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+    } else {
+        p.setPen(Qt::NoPen);
+    }
+    if (m_bBrush)
+        p.setBrush(QColor::fromRgb(m_nBrush));
+    else
+        p.setBrush(Qt::NoBrush);
+}

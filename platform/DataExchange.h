@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/WinTypes.h"
+
+class CDialog;
+
+// One run of a dialog's DoDataExchange: the direction and whether a check has failed.
+class CDataExchange {
+public:
+    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
+        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+
+    // Marks the exchange failed: UpdateData answers FALSE and the dialog stays open.
+    void Fail() { m_bFailed = TRUE; }
+    BOOL HasFailed() const { return m_bFailed; }
+
+    BOOL m_bSaveAndValidate;  // TRUE: controls to variables; FALSE: variables to controls
+    CDialog* m_pDlgWnd;
+
+private:
+    BOOL m_bFailed = FALSE;
+};
+
+// A check box or radio button of id nIDC and a 0/1 value (a tri-state box also gives 2).
+void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value);
