@@ -55,12 +55,7 @@ bool CShapeMesh::Build(const CShapePart& part, const CVector3& scale, const CFra
                                static_cast<uint8_t>((color >> 16) & 0xFF)};
     }
 
-    // A face without area has no plane to classify against, a vertex in front of some face
-    // plane makes "behind every plane" a wrong test for "inside", and a warped face has no
-    // single plane.
-    // A part thinner than a few plane tolerances across some face (a flat part, or one
-    // squashed by its scale) has no inside the tolerances can tell from its surface, and
-    // beyond kMaxCoordinate doubles no longer resolve the tolerances: both are refused.
+    // Beyond kMaxCoordinate doubles no longer resolve the tolerances.
     for (const CVector3& v : m_vertices)
         if (!(std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate &&
               std::fabs(v.z) <= kMaxCoordinate)) {
@@ -68,6 +63,10 @@ bool CShapeMesh::Build(const CShapePart& part, const CVector3& scale, const CFra
             m_faces.clear();
             return false;
         }
+    // A face without area has no plane to classify against, a vertex in front of some face
+    // plane makes "behind every plane" a wrong test for "inside", a part thinner than a few
+    // plane tolerances across some face (flat, or squashed by its scale) has no inside the
+    // tolerances can tell from its surface, and a warped face has no single plane.
     for (const MeshFace& face : m_faces) {
         bool convex = face.normal.x != 0 || face.normal.y != 0 || face.normal.z != 0;
         double depth = 0;

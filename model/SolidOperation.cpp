@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "model/FacesetNode.h"
@@ -297,10 +297,6 @@ void ShellCoverage(const std::vector<ShellEdge>& all, const std::vector<CVector3
     }
 }
 
-} // namespace
-
-namespace {
-
 // Six times the volume a contour's fan encloses with the origin.
 double ContourVolume6(const CContour& contour)
 {
@@ -479,14 +475,6 @@ bool CSolidOpState::ChangedScene() const
         if (t.created ? !t.faceset->GetFaces().IsEmpty() : FacesetContent(*t.faceset) != t.content)
             return true;
     return false;
-}
-
-bool CSolidOpState::ClosedBefore(CFacesetNode* faceset)
-{
-    for (const TouchedFaceset& t : m_touched)
-        if (t.faceset == faceset)
-            return t.closedBefore;
-    return true;
 }
 
 void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)

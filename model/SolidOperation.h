@@ -85,7 +85,6 @@ public:
     void Touch(CFacesetNode* faceset);
     void TouchNew(CFacesetNode* faceset, bool closedBefore);
     void Forget(CFacesetNode* faceset, CFacesetNode* survivor = nullptr);
-    bool ClosedBefore(CFacesetNode* faceset);
     // Raises the operation's error when a touched face set that was a closed solid before is
     // not now: a run that would leave a hole in a solid, or a solid without volume, fails as a
     // whole instead.
