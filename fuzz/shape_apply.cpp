@@ -1,6 +1,7 @@
 // Shapes read from a binary shape record, applied to a small private scene: a part that the
 // tool mesh cannot trust (open, not convex, warped, indices out of range) is refused with 0
-// and the application never hangs, runs out of bounds or leaves the scene inconsistent.
+// and the application never hangs, runs out of bounds or leaves the scene inconsistent; a part
+// it applies leaves every face set closed and facing out.
 
 #include "fuzz/FuzzScenes.h"
 #include "model/FacesetNode.h"
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (result != 0 && result != 1)
                 std::abort();
             Check(scene);
+            if (result == 1)
+                RequireClosedOutward(&scene);
         }
     }
     shape->Release();

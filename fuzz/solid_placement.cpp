@@ -1,7 +1,8 @@
 // A tool placement (frame and scale) and a shape from a small fixed set, applied to a small
 // fixed scene: a box, a wall, a room and a pair of touching boxes. Every mode is tried: add,
 // extract, Copy and Cut into a collector. The application never crashes, hangs or trips a
-// sanitizer, and a result of 0 leaves the scene exactly as it was.
+// sanitizer, a result of 1 leaves every face set (and every collected one) closed and facing
+// out, and a result of 0 leaves the scene exactly as it was.
 
 #include "fuzz/FuzzScenes.h"
 #include "model/FacesetNode.h"
@@ -160,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dump(root, after);
         if (result == 0 && !SameDump(before, after))
             std::abort();
+        if (result == 1) {
+            RequireClosedOutward(&root);
+            RequireClosedOutward(&collector);
+        }
         // Undoing the step puts the scene back.
         if (manager.GetUndoCount() > 0) {
             manager.Undo();

@@ -103,11 +103,18 @@ int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
         loop.parent = -1;
         loop.pOwner = nullptr;
         if (k > 2) {
+            // Twice the area, taken about the loop's first point so that far from the origin
+            // the sum keeps its precision, and the perimeter.
+            const CVector3 o = p[static_cast<size_t>(i)].start;
             CVector3 area(0, 0, 0);
-            for (int j = i; j < i + k; ++j)
-                area += Cross(p[static_cast<size_t>(j)].start, p[static_cast<size_t>(j)].end);
+            double perimeter = 0;
+            for (int j = i; j < i + k; ++j) {
+                const CutInterval& piece = p[static_cast<size_t>(j)];
+                area += Cross(piece.start - o, piece.end - o);
+                perimeter += Length(piece.end - piece.start);
+            }
             const double along = Dot(area, normal);
-            if (std::fabs(along) > kCutAreaTolerance) {
+            if (std::fabs(along) > kCutFlatWidth * perimeter) {
                 loop.flat = 0;
                 loop.clockwise = along < 0 ? 1 : 0;
             }
@@ -142,8 +149,11 @@ bool LoopInsideLoop(const CSolidOpState& state, int outer, int inner)
     const int u = state.axisU;
     const int v = state.axisV;
     constexpr double tol = kCutAreaTolerance;
-    for (int k = n.first; k < n.first + n.count; ++k) {
-        const CVector3& point = p[static_cast<size_t>(k)].start;
+    // The start points of the inner loop's pieces and their midpoints: an inner loop whose
+    // corners all lie on the outer loop's boundary can still run outside it between them.
+    for (int q = 0; q < 2 * n.count; ++q) {
+        const CutInterval& piece = p[static_cast<size_t>(n.first + q / 2)];
+        const CVector3 point = q % 2 == 0 ? piece.start : (piece.start + piece.end) * 0.5;
         const double pu = Coord(point, u);
         const double pv = Coord(point, v);
         bool onBoundary = false;

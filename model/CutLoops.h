@@ -12,10 +12,20 @@ class CContour;
 // leftmost turn), the loops are arranged in a containment tree, and a loop becomes a contour.
 // All of them work in the arrays of the run's state.
 
-// Two points closer than this on every axis are one point of a loop.
-inline constexpr double kCutPointTolerance = 2e-5;
-// Area below which a loop is flat, and the tolerance of the 2-D containment tests.
+// Two points closer than this on every axis are one point of a loop. Pieces that meet at a
+// point are cut from different faces, whose vertices may lie off their planes by up to the
+// plane tolerance (5e-6), so their ends agree only to about that; the tolerance is just
+// above it, and well below the size of the smallest real feature the operation keeps apart
+// (a corner poking through a face by a little more than the plane tolerance).
+inline constexpr double kCutPointTolerance = 6e-6;
+// The tolerance of the 2-D containment tests.
 inline constexpr double kCutAreaTolerance = 5e-6;
+// Mean width (twice the area over the perimeter) below which a loop is flat: it encloses
+// nothing and only runs out and back along a line. A width, not an area, so that a small
+// loop of real extent, such as a corner poking through a face by a hair, is never taken
+// for a flat one; the two sides of the splitting, which see such a corner in loops of
+// different shapes, then agree.
+inline constexpr double kCutFlatWidth = 1e-9;
 
 // Whether a and b lie within kCutPointTolerance of each other on every axis.
 bool SameCutPoint(const CVector3& a, const CVector3& b);

@@ -489,6 +489,7 @@ void EmitLoopFaces(CShapeMesh& mesh, CSolidOpState& state, int t, int parent, CF
             auto face = std::make_unique<CFace>();
             LoopToContour(state, li, face->m_outer, state.Collecting());
             mesh.SetToolAppearance(t, *face);
+            state.Touch(loop.pOwner);
             BeforeSolidOpEdit();
             CFace* added = loop.pOwner->AddFace(std::move(face));
             EmitLoopFaces(mesh, state, t, li, added);

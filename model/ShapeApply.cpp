@@ -76,35 +76,59 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
 
     std::lock_guard lock(ShapeOpLock());
     CUndoManager* manager = node->GetLive() ? GetCurrentUndoManager() : nullptr;
-    if (manager)
-        manager->BeginGroup(extract ? kStringExtractingShape : kStringAddingShape);
-    try {
-        const bool record = !(options.flags & ShapeApplyOptions::kCollect) && IsShapeRecordingFor(node);
-        for (CShapePart& part : m_parts) {
-            const int mode = (extract != 0) != (part.m_inverted != 0) ? 1 : 0;
-            CShapeMesh mesh;
-            if (!mesh.Build(part, scale, frame))
-                throw CUserException("the shape part is not a closed convex solid");
-            DecorateMesh(mesh, part, options, mode, record);
-            const int result = collect ? mesh.ClipSceneBySolidCollect(node, options.collector, mode)
-                                       : mesh.ClipSceneBySolid(node, mode);
-            if (!result)
-                throw CUserException("the solid operation failed");
+    const bool record = !(options.flags & ShapeApplyOptions::kCollect) && IsShapeRecordingFor(node);
+    bool openResult = false;
+    auto apply = [&](bool checkInputs) {
+        if (manager)
+            manager->BeginGroup(extract ? kStringExtractingShape : kStringAddingShape);
+        try {
+            bool changed = false;
+            for (CShapePart& part : m_parts) {
+                const int mode = (extract != 0) != (part.m_inverted != 0) ? 1 : 0;
+                CShapeMesh mesh;
+                if (!mesh.Build(part, scale, frame))
+                    throw CUserException("the shape part is not a closed convex solid");
+                DecorateMesh(mesh, part, options, mode, record);
+                mesh.SetCheckInputShells(checkInputs);
+                const int result = collect ? mesh.ClipSceneBySolidCollect(node, options.collector, mode)
+                                           : mesh.ClipSceneBySolid(node, mode);
+                if (!result) {
+                    openResult = mesh.OpenResult();
+                    throw CUserException("the solid operation failed");
+                }
+                changed = changed || mesh.ChangedScene();
+            }
+            // Texture coordinates made for a recording are dropped again from parts that have
+            // no texture of their own.
+            if (options.flags & ShapeApplyOptions::kTexture)
+                for (CShapePart& part : m_parts)
+                    if (part.m_texture.empty())
+                        part.m_texCoords.clear();
+            // Edits that cancel out (a hole inserted and the face emitted as it was) leave no
+            // undo step: the group is dropped, its actions undone back to the same scene.
+            if (manager) {
+                if (changed)
+                    manager->EndGroup();
+                else
+                    manager->AbortGroup();
+            }
+            return 1;
+        } catch (...) {
+            // The user exception of a failed part, and anything an edit throws: the group's
+            // actions are undone and dropped.
+            if (manager)
+                manager->AbortGroup();
+            return 0;
         }
-        // Texture coordinates made for a recording are dropped again from parts that have no
-        // texture of their own.
-        if (options.flags & ShapeApplyOptions::kTexture)
-            for (CShapePart& part : m_parts)
-                if (part.m_texture.empty())
-                    part.m_texCoords.clear();
-        if (manager)
-            manager->EndGroup();
-        return 1;
-    } catch (...) {
-        // The user exception of a failed part, and anything an edit throws: the group's
-        // actions are undone and dropped.
-        if (manager)
-            manager->AbortGroup();
-        return 0;
-    }
+    };
+    // On a live node the first attempt takes the solids it touches for closed and checks only
+    // its results; a result left open may come from an open input, so the application is
+    // made again (its group undone first) checking each solid as it was. A node that is not
+    // live cannot be put back, so it is checked that way at once.
+    if (!manager)
+        return apply(true);
+    const int first = apply(false);
+    if (first || !openResult)
+        return first;
+    return apply(true);
 }

@@ -55,13 +55,27 @@ bool CShapeMesh::Build(const CShapePart& part, const CVector3& scale, const CFra
                                static_cast<uint8_t>((color >> 16) & 0xFF)};
     }
 
+    // Beyond kMaxCoordinate doubles no longer resolve the tolerances.
+    for (const CVector3& v : m_vertices)
+        if (!(std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate &&
+              std::fabs(v.z) <= kMaxCoordinate)) {
+            m_vertices.clear();
+            m_faces.clear();
+            return false;
+        }
     // A face without area has no plane to classify against, a vertex in front of some face
-    // plane makes "behind every plane" a wrong test for "inside", and a warped face has no
-    // single plane.
+    // plane makes "behind every plane" a wrong test for "inside", a part thinner than a few
+    // plane tolerances across some face (flat, or squashed by its scale) has no inside the
+    // tolerances can tell from its surface, and a warped face has no single plane.
     for (const MeshFace& face : m_faces) {
         bool convex = face.normal.x != 0 || face.normal.y != 0 || face.normal.z != 0;
-        for (size_t i = 0; convex && i < m_vertices.size(); ++i)
-            convex = Dot(face.normal, m_vertices[i]) - face.constant <= kPlaneTolerance;
+        double depth = 0;
+        for (size_t i = 0; convex && i < m_vertices.size(); ++i) {
+            const double d = Dot(face.normal, m_vertices[i]) - face.constant;
+            convex = d <= kPlaneTolerance;
+            depth = std::max(depth, -d);
+        }
+        convex = convex && depth > kMinThickness;
         for (size_t i = 0; convex && i < face.vertices.size(); ++i)
             convex = std::fabs(Dot(face.normal, m_vertices[static_cast<size_t>(face.vertices[i])]) - face.constant) <=
                      kPlaneTolerance;

@@ -65,6 +65,10 @@ class CShapeMesh {
 public:
     // Tolerance of a point against a plane, and of the box around the tool.
     static constexpr double kPlaneTolerance = 5e-6;
+    // The thinnest tool Build accepts (across every face plane), and the largest coordinate
+    // of a placed tool vertex.
+    static constexpr double kMinThickness = 4 * kPlaneTolerance;
+    static constexpr double kMaxCoordinate = 1e8;
     // Draws RandomFaceColors makes for one face before it settles for the best one drawn.
     static constexpr int kMaxColorDraws = 1000;
 
@@ -79,7 +83,8 @@ public:
     // Refuses (false, the mesh left empty) a part whose indices are not valid, whose directed
     // edges do not pair exactly once with their reverse, that has a face without area, or that
     // is not convex once placed (a vertex more than kPlaneTolerance in front of a face plane,
-    // or a face's own vertex that far off its plane).
+    // or a face's own vertex that far off its plane), that is no thicker than kMinThickness
+    // across some face plane, or that has a placed vertex beyond kMaxCoordinate.
     // The solid operation relies on all of these: the edge table holds one record per pair,
     // and "behind every tool plane" means "inside" only for a convex closed tool.
     bool Build(const CShapePart& part, const CVector3& scale, const CFrame& frame);
@@ -125,6 +130,14 @@ public:
     // leaving the scene alone; when mode is not 0 (Cut) it then carves the same region out of
     // the scene. Returns 1, or 0 when a run failed (or there is no collector).
     int ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collector, int mode);
+    // Whether the last run that returned 1 changed the scene (CSolidOpState::ChangedScene).
+    bool ChangedScene() const { return m_changedScene; }
+    // A run fails when it would leave open a face set it touched that was closed before. With
+    // checkInputs false it takes every touched face set for closed before without looking,
+    // which saves a shell check per face set; a run that then fails so (OpenResult) must be
+    // repeated with the check to know whether an open input caused it.
+    void SetCheckInputShells(bool checkInputs) { m_checkInputShells = checkInputs; }
+    bool OpenResult() const { return m_openResult; }
 
     // The accessors.
     int GetVertexCount() const { return static_cast<int>(m_vertices.size()); }
@@ -217,6 +230,9 @@ private:
     std::vector<double> m_distances;       // scratch: one signed distance per vertex
     std::vector<CVector3> m_sectionPoints; // scratch: one point per edge
     CSolidOpState* m_pState = nullptr;
+    bool m_changedScene = false;
+    bool m_checkInputShells = true;
+    bool m_openResult = false;
 };
 
 // Texture coordinates of a point under the affine map of a mapping's three points. A mapping

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "model/FacesetNode.h"
@@ -33,13 +35,16 @@ CGroupNode* ParentGroup(const CSceneNode* node)
     return static_cast<CGroupNode*>(parent);
 }
 
-// Appends a new empty face set to the group; the group must be a group node.
-CFacesetNode* AppendNewFaceset(CSceneNode* group)
+// Appends a new empty face set to the group; the group must be a group node. The run's state
+// records it, closed until it is filled (or as closed as the solid it copies from).
+CFacesetNode* AppendNewFaceset(CSolidOpState& state, CSceneNode* group, bool closedBefore = true)
 {
     if (!group || !group->IsGroup())
         throw CSolidOpError("the target cannot hold a face set");
     BeforeEdit();
-    return AddChild(static_cast<CGroupNode*>(group), std::make_unique<CFacesetNode>());
+    CFacesetNode* faceset = AddChild(static_cast<CGroupNode*>(group), std::make_unique<CFacesetNode>());
+    state.TouchNew(faceset, closedBefore);
+    return faceset;
 }
 
 // The point-in-contour test of the enclosure ray in the x-z plane.
@@ -119,7 +124,8 @@ private:
     {
         if (source != m_state.pCollectSource || !m_state.pCollectFaceset) {
             m_state.pCollectSource = source;
-            m_state.pCollectFaceset = AppendNewFaceset(m_state.pCollector);
+            m_state.pCollectFaceset =
+                AppendNewFaceset(m_state, m_state.pCollector, !m_state.checkInputs || IsClosedSolidShell(*source));
         }
         BeforeEdit();
         return m_state.pCollectFaceset->AddFace(CloneFace(*face));
@@ -134,9 +140,11 @@ private:
                 CopyToCollector(face, faceset);
                 return false;
             }
+            m_state.Touch(faceset);
             BeforeEdit();
             faceset->RemoveFace(face);
             if (faceset->GetFaces().IsEmpty()) {
+                m_state.Forget(faceset);
                 BeforeEdit();
                 RemoveChild(ParentGroup(faceset), faceset, true);
             }
@@ -144,6 +152,8 @@ private:
         }
         if (cls > 0)
             return false;
+        if (!Collecting())
+            m_state.Touch(faceset);
 
         auto link = std::make_unique<TargetFaceLink>();
         link->constant = FaceNormal(*face, link->normal);
@@ -214,6 +224,178 @@ CVector3 EnclosureTestPoint(const std::vector<CVector3>& vertices)
 
 } // namespace
 
+// ---- the closed-shell check ----
+
+namespace {
+
+struct ShellEdge {
+    CVector3 a, b;
+    size_t order;  // position in the face sets' edge order
+};
+
+// Points compared by value (-0 equal to +0), lexicographically.
+bool PointLess(const CVector3& p, const CVector3& q)
+{
+    if (p.x != q.x)
+        return p.x < q.x;
+    if (p.y != q.y)
+        return p.y < q.y;
+    return p.z < q.z;
+}
+
+// An edge by its end points, the lower one first, and whether it runs upwards.
+struct SortedEdge {
+    CVector3 low, high;
+    size_t index;
+    bool up;
+};
+
+void AddShellContour(std::vector<ShellEdge>& out, const CContour& contour, bool reversed)
+{
+    const std::vector<CVector3>& v = contour.m_vertices;
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CVector3& p = v[i];
+        const CVector3& q = v[(i + 1) % n];
+        if (p == q)
+            continue;
+        const size_t order = out.size();
+        out.push_back(reversed ? ShellEdge{q, p, order} : ShellEdge{p, q, order});
+    }
+}
+
+// The lengths of the edge's line covered by the other edges running against it and along
+// it, counting those with both ends within tol of the line; dirs holds each edge's unit
+// direction and lengths its length.
+void ShellCoverage(const std::vector<ShellEdge>& all, const std::vector<CVector3>& dirs,
+                   const std::vector<double>& lengths, size_t self, double tol, double& reverse, double& same)
+{
+    const ShellEdge& s = all[self];
+    const CVector3& u = dirs[self];
+    const double length = lengths[self];
+    reverse = 0;
+    same = 0;
+    for (size_t j = 0; j < all.size(); ++j) {
+        if (j == self)
+            continue;
+        const double along = Dot(dirs[j], u);
+        if (std::fabs(along) < 1 - 1e-9)
+            continue;
+        const ShellEdge& o = all[j];
+        const CVector3 ra = o.a - s.a;
+        const CVector3 rb = o.b - s.a;
+        double t0 = Dot(ra, u);
+        double t1 = Dot(rb, u);
+        if (Length(ra - u * t0) > tol || Length(rb - u * t1) > tol)
+            continue;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        const double lo = std::max(t0, 0.0);
+        const double hi = std::min(t1, length);
+        if (hi > lo + tol)
+            (along < 0 ? reverse : same) += hi - lo;
+    }
+}
+
+// Six times the volume a contour's fan encloses with the origin.
+double ContourVolume6(const CContour& contour)
+{
+    const std::vector<CVector3>& v = contour.m_vertices;
+    double volume = 0;
+    for (size_t k = 1; k + 1 < v.size(); ++k)
+        volume += Dot(v[0], Cross(v[k], v[k + 1]));
+    return volume;
+}
+
+} // namespace
+
+bool IsClosedSolidShell(const CFacesetNode& faceset)
+{
+    if (!IsClosedShell(faceset))
+        return false;
+    double volume = 0;
+    for (const CFace* face : faceset.GetFaces()) {
+        volume += ContourVolume6(face->m_outer);
+        for (const CHole* hole : face->m_holes)
+            volume -= ContourVolume6(hole->m_contour);
+    }
+    return faceset.GetFaces().IsEmpty() || volume > 0;
+}
+
+std::optional<ShellEdgeFault> FindShellFault(const std::vector<const CFacesetNode*>& facesets, EShellRule rule,
+                                             double tolerance)
+{
+    // Scratch kept per thread: the check runs on every face set a run touches, twice.
+    thread_local std::vector<ShellEdge> edges;
+    thread_local std::vector<SortedEdge> ends;
+    thread_local std::vector<ShellEdge> rest;
+    thread_local std::vector<CVector3> dirs;
+    thread_local std::vector<double> lengths;
+    edges.clear();
+    for (const CFacesetNode* faceset : facesets)
+        for (const CFace* face : faceset->GetFaces()) {
+            AddShellContour(edges, face->m_outer, false);
+            for (const CHole* hole : face->m_holes)
+                AddShellContour(edges, hole->m_contour, true);
+        }
+    if (rule == EShellRule::kTouching) {
+        // Exact reverse pairs cancel: edges sorted by their end points, lower one first, meet
+        // their reverses; what is left over must close by coverage.
+        ends.clear();
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const bool up = PointLess(edges[i].a, edges[i].b);
+            ends.push_back({up ? edges[i].a : edges[i].b, up ? edges[i].b : edges[i].a, i, up});
+        }
+        std::sort(ends.begin(), ends.end(), [](const SortedEdge& x, const SortedEdge& y) {
+            if (x.low != y.low)
+                return PointLess(x.low, y.low);
+            return PointLess(x.high, y.high);
+        });
+        rest.clear();
+        for (size_t first = 0; first < ends.size();) {
+            size_t last = first + 1;
+            while (last < ends.size() && ends[last].low == ends[first].low && ends[last].high == ends[first].high)
+                ++last;
+            // The edges with these ends: as many as run one way more than the other are left.
+            int balance = 0;
+            for (size_t k = first; k < last; ++k)
+                balance += ends[k].up ? 1 : -1;
+            for (size_t k = first; k < last && balance != 0; ++k)
+                if (ends[k].up == (balance > 0)) {
+                    rest.push_back(edges[ends[k].index]);
+                    balance += ends[k].up ? -1 : 1;
+                }
+            first = last;
+        }
+        // In edge order, so that the fault reported is the same on every run.
+        std::sort(rest.begin(), rest.end(), [](const ShellEdge& x, const ShellEdge& y) { return x.order < y.order; });
+        edges.swap(rest);
+    }
+    dirs.clear();
+    lengths.clear();
+    for (const ShellEdge& e : edges) {
+        const double length = Length(e.b - e.a);
+        lengths.push_back(length);
+        dirs.push_back((e.b - e.a) / length);
+    }
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const double length = lengths[i];
+        double reverse, same;
+        ShellCoverage(edges, dirs, lengths, i, tolerance, reverse, same);
+        const bool open = rule == EShellRule::kTouching
+                              ? std::fabs(reverse - (length + same)) > tolerance
+                              : std::fabs(reverse - length) > tolerance || same > tolerance;
+        if (open)
+            return ShellEdgeFault{edges[i].a, edges[i].b, reverse, same};
+    }
+    return std::nullopt;
+}
+
+bool IsClosedShell(const CFacesetNode& faceset)
+{
+    return !FindShellFault({&faceset}, EShellRule::kTouching);
+}
+
 // ---- the working state ----
 
 TargetFaceLink* CSolidOpState::PushLink(std::unique_ptr<TargetFaceLink> link)
@@ -230,6 +412,98 @@ void CSolidOpState::FreeLinks()
         m_pLinks = p->pNext;
         delete p;
     }
+}
+
+namespace {
+
+// A digest of everything of a face set's faces a run can change: outlines, holes and looks,
+// in list order.
+uint64_t FacesetContent(const CFacesetNode& faceset)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 32;
+    };
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    auto mixContour = [&](const CContour& contour) {
+        mix(contour.m_vertices.size());
+        for (const CVector3& v : contour.m_vertices) {
+            mixDouble(v.x);
+            mixDouble(v.y);
+            mixDouble(v.z);
+        }
+    };
+    for (const CFace* face : faceset.GetFaces()) {
+        mixContour(face->m_outer);
+        for (const CHole* hole : face->m_holes)
+            mixContour(hole->m_contour);
+        const CFaceAppearance& look = face->m_appearance;
+        mix((uint64_t{look.color.r} << 16) | (uint64_t{look.color.g} << 8) | look.color.b | (uint64_t{look.maskOn} << 24));
+        mix(reinterpret_cast<uintptr_t>(look.GetTexture()));
+    }
+    return h;
+}
+
+} // namespace
+
+void CSolidOpState::TouchNew(CFacesetNode* faceset, bool closedBefore)
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.faceset == faceset)
+            return;
+    m_touched.push_back({faceset, closedBefore, true, 0});
+}
+
+void CSolidOpState::Touch(CFacesetNode* faceset)
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.faceset == faceset)
+            return;
+    m_touched.push_back({faceset, !checkInputs || IsClosedSolidShell(*faceset), false, FacesetContent(*faceset)});
+}
+
+bool CSolidOpState::ChangedScene() const
+{
+    if (m_removedFaceset)
+        return true;
+    for (const TouchedFaceset& t : m_touched)
+        if (t.created ? !t.faceset->GetFaces().IsEmpty() : FacesetContent(*t.faceset) != t.content)
+            return true;
+    return false;
+}
+
+void CSolidOpState::Forget(CFacesetNode* faceset, CFacesetNode* survivor)
+{
+    for (size_t i = 0; i < m_touched.size(); ++i) {
+        if (m_touched[i].faceset != faceset)
+            continue;
+        const bool closed = m_touched[i].closedBefore;
+        // A face set of the scene removed, or merged into another, is a change; one this run
+        // made and dropped again is not.
+        m_removedFaceset = m_removedFaceset || !m_touched[i].created;
+        m_touched.erase(m_touched.begin() + static_cast<std::ptrdiff_t>(i));
+        if (survivor) {
+            Touch(survivor);
+            for (TouchedFaceset& t : m_touched)
+                if (t.faceset == survivor)
+                    t.closedBefore = t.closedBefore && closed;
+        }
+        return;
+    }
+}
+
+void CSolidOpState::RequireTouchedClosed()
+{
+    for (const TouchedFaceset& t : m_touched)
+        if (t.closedBefore && !IsClosedSolidShell(*t.faceset)) {
+            openResult = true;
+            throw CSolidOpError("the result would leave a solid open");
+        }
 }
 
 int CSolidOpState::GetLinkCount() const
@@ -443,6 +717,8 @@ void CShapeMesh::AddToolFace(int t, CFacesetNode* faceset, bool reversed) const
     if (reversed)
         std::reverse(outer.begin(), outer.end());
     SetToolAppearance(t, *face);
+    if (m_pState)
+        m_pState->Touch(faceset);
     BeforeEdit();
     faceset->AddFace(std::move(face));
 }
@@ -489,7 +765,10 @@ int CShapeMesh::ClipSceneBySolidCollect(CSceneNode* target, CSceneNode* collecto
         return 0;
     if (mode == 0)
         return 1;
-    return RunSolidOperation(target, 1, nullptr, false);
+    const bool copied = m_changedScene;
+    const int result = RunSolidOperation(target, 1, nullptr, false);
+    m_changedScene = m_changedScene || copied;
+    return result;
 }
 
 int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* collector, bool keepTexture)
@@ -497,7 +776,10 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
     if (!target)
         return 0;
     CSolidOpState state;
+    state.checkInputs = m_checkInputShells;
     int result = 0;
+    m_changedScene = false;
+    m_openResult = false;
     {
         CSolidOpRun run(*this, state, keepTexture);
         try {
@@ -524,9 +806,9 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
             } else if (enclosed == mode) {
                 CFacesetNode* faceset;
                 if (state.pCollector)
-                    faceset = AppendNewFaceset(state.pCollector);
+                    faceset = AppendNewFaceset(state, state.pCollector);
                 else if (mode == 0 || !nearest)
-                    faceset = AppendNewFaceset(target);
+                    faceset = AppendNewFaceset(state, target);
                 else
                     faceset = nearest;
                 const bool reversed = mode == 1 && !state.pCollector;
@@ -534,11 +816,14 @@ int CShapeMesh::RunSolidOperation(CSceneNode* target, int mode, CSceneNode* coll
                     AddToolFace(t, faceset, reversed);
             }
             SplitTouchedTargets();
+            state.RequireTouchedClosed();
+            m_changedScene = state.ChangedScene();
             result = 1;
         } catch (...) {
             // Every failure, the operation's own and anything its edits throw, ends the run
             // with 0; the caller's group undoes what was recorded.
             result = 0;
+            m_openResult = state.openResult;
         }
     }
     return result;
@@ -550,12 +835,17 @@ namespace {
 
 void MergeInto(CShapeMesh& mesh, CFacesetNode* survivor, CFacesetNode* other, bool withSplitArrays)
 {
+    CSolidOpState* state = mesh.GetState();
+    if (state) {
+        state->Touch(other);
+        state->Touch(survivor);
+        state->Forget(other, survivor);
+    }
     BeforeEdit();
     MergeIntoGroup(survivor, other);
     for (MeshEdge& edge : mesh.GetEdges())
         if (edge.pResult == other)
             edge.pResult = survivor;
-    CSolidOpState* state = mesh.GetState();
     if (!state)
         return;
     for (TargetFaceLink* link = state->GetLinks(); link; link = link->pNext)
@@ -594,7 +884,10 @@ CFacesetNode* MergeFacesets(CShapeMesh& mesh, CFacesetNode* a, CFacesetNode* b, 
         MergeInto(mesh, b, a, withSplitArrays);
         return b;
     }
-    CFacesetNode* joined = AppendNewFaceset(common);
+    CSolidOpState* state = mesh.GetState();
+    if (!state)
+        throw CSolidOpError("no run attached");
+    CFacesetNode* joined = AppendNewFaceset(*state, common);
     MergeFacesets(mesh, a, joined, withSplitArrays);
     MergeInto(mesh, joined, b, withSplitArrays);
     return joined;

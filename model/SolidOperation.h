@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -77,6 +78,23 @@ public:
     CSolidOpState& operator=(const CSolidOpState&) = delete;
     ~CSolidOpState() { FreeLinks(); }
 
+    // The face sets the run edits, each with whether it was a closed solid shell
+    // (IsClosedSolidShell) before the run first touched it. Touch records a face set before its first edit (a new one with the
+    // closedness of the solid it copies from, when collecting); Forget drops one the run has
+    // removed or merged away (the survivor of a merge inherits an open mark).
+    void Touch(CFacesetNode* faceset);
+    void TouchNew(CFacesetNode* faceset, bool closedBefore);
+    void Forget(CFacesetNode* faceset, CFacesetNode* survivor = nullptr);
+    // Raises the operation's error when a touched face set that was a closed solid before is
+    // not now: a run that would leave a hole in a solid, or a solid without volume, fails as a
+    // whole instead.
+    void RequireTouchedClosed();
+    // Whether the run changed the scene: a face set removed or merged away, a new face set
+    // that received faces, or a touched face set whose faces (outlines, holes, looks) are not
+    // what they were. A run can record edits that cancel (a hole inserted into a face that is
+    // then emitted as it was), and an application of nothing but those records no step.
+    bool ChangedScene() const;
+
     // Pushes a new link on the front of the list and returns it.
     TargetFaceLink* PushLink(std::unique_ptr<TargetFaceLink> link);
     // Frees every link and any section hole still held by one.
@@ -87,6 +105,11 @@ public:
     int GetLinkCount() const;
 
     CSceneNode* pTargetRoot = nullptr;
+    // Whether Touch looks at a face set's closedness before the run edits it (see
+    // CShapeMesh::SetCheckInputShells); without, every touched face set counts as closed.
+    bool checkInputs = true;
+    // Set when RequireTouchedClosed failed the run.
+    bool openResult = false;
     EStep step = EStep::kClip;
     int32_t mode = 0;
     CSceneNode* pCollector = nullptr;
@@ -120,8 +143,40 @@ public:
     double nearestDistance = 0;
 
 private:
+    struct TouchedFaceset {
+        CFacesetNode* faceset;
+        bool closedBefore;
+        bool created;      // made by this run
+        uint64_t content;  // FacesetContent when first touched
+    };
     TargetFaceLink* m_pLinks = nullptr;
+    std::vector<TouchedFaceset> m_touched;
+    bool m_removedFaceset = false;
 };
+
+// The closed-shell check of face sets taken together: every directed edge (outer contours as
+// wound, hole contours reversed, since holes keep the outer contour's winding) must be
+// covered by collinear edges (both ends within tolerance of its line) running the other way.
+// Where splitting leaves a T-junction, reverse pieces cover an edge together.
+// - kExact: each edge is covered exactly once in reverse and by no other edge in its own
+//   direction (one solid per face set, nothing touching).
+// - kTouching: edges matched exactly by a reverse edge with the same end points cancel
+//   first; each edge left must then be covered as often in reverse as in its own direction,
+//   itself included. Solids joined in one face set may so touch along an edge or a side.
+enum class EShellRule { kExact, kTouching };
+// The first edge that fails, with its reverse cover and its cover in its own direction.
+struct ShellEdgeFault {
+    CVector3 start, end;
+    double reverseCover;
+    double sameCover;
+};
+std::optional<ShellEdgeFault> FindShellFault(const std::vector<const CFacesetNode*>& facesets, EShellRule rule,
+                                             double tolerance = 2e-5);
+// The face set is a closed shell by the touching rule; an empty face set is closed.
+bool IsClosedShell(const CFacesetNode& faceset);
+// A closed shell that encloses a positive volume (or no face at all): a solid as the
+// operation promises to leave it.
+bool IsClosedSolidShell(const CFacesetNode& faceset);
 
 // Attaches a state to a mesh for one run and, on every exit, resets the mesh: every edge
 // state, edge face set and face done flag becomes 0, and the mesh's texture is released.

@@ -243,6 +243,7 @@ void CShapeMesh::SplitTouchedTargets()
             CSceneNode* parent = owner->GetParent();
             if (!parent || !parent->IsGroup())
                 throw CSolidOpError("a face set outside any group");
+            state.Forget(owner);
             BeforeSolidOpEdit();
             RemoveChild(static_cast<CGroupNode*>(parent), owner, true);
             // Every later link of this face set has lost its face already; none may use it.

@@ -145,12 +145,12 @@ TEST(CutLoopsTest, ADanglingPieceBelongsToNoLoopAndALeadInGoesBehindTheLoop)
     EXPECT_EQ(tail.loops[0].count, 4);
     EXPECT_TRUE(Same(tail.intervals[0].start, CVector3(0, 0, 0)));
     EXPECT_TRUE(Same(tail.intervals[4].start, CVector3(-1, 0, 0)));
-    // Points within 2e-5 on every axis join; farther ones do not.
+    // Points within 6e-6 on every axis join; farther ones do not.
     CSolidOpState near;
-    near.intervals = {Piece({0, 0, 0}, {1, 0, 0}), Piece({1 + 1.5e-5, -1.5e-5, 0}, {0, 1, 0}),
-                      Piece({0, 1, 0}, {0, 3e-5, 0})};
+    near.intervals = {Piece({0, 0, 0}, {1, 0, 0}), Piece({1 + 5e-6, -5e-6, 0}, {0, 1, 0}),
+                      Piece({0, 1, 0}, {0, 7e-6, 0})};
     EXPECT_EQ(TraceCutLoop(near, 0, CVector3(0, 0, 1)), 1);
-    near.intervals[2].end = CVector3(1e-5, 1e-5, 0);
+    near.intervals[2].end = CVector3(4e-6, 4e-6, 0);
     EXPECT_EQ(TraceCutLoop(near, 0, CVector3(0, 0, 1)), 3);
 }
 
@@ -162,10 +162,18 @@ TEST(CutLoopsTest, WindingAboutTheReferenceNormal)
     const int loop = AddLoop(state, cw);
     EXPECT_EQ(state.loops[static_cast<size_t>(loop)].clockwise, 1);
     EXPECT_EQ(state.loops[static_cast<size_t>(loop)].flat, 0);
-    // A sliver whose doubled area (the sum of start x end) is 5e-6 or less is flat.
+    // A loop that runs out and back along a line (its mean width, twice its area over its
+    // perimeter, is 1e-9 or less) is flat; a small loop of real width is not, however small
+    // its area.
     CSolidOpState sliver;
-    AddLoop(sliver, {{0, 0, 0}, {0.05, 0, 0}, {0.05, 3e-5, 0}, {0, 3e-5, 0}});
+    AddLoop(sliver, {{0, 0, 0}, {0.05, 0, 0}, {0.1, 1e-12, 0}});
     EXPECT_EQ(sliver.loops[0].flat, 1);
+    CSolidOpState narrow;
+    AddLoop(narrow, {{0, 0, 0}, {0.05, 0, 0}, {0.05, 3e-5, 0}, {0, 3e-5, 0}});
+    EXPECT_EQ(narrow.loops[0].flat, 0);
+    CSolidOpState tiny;
+    AddLoop(tiny, {{7, 7, 7}, {7 + 1e-4, 7, 7}, {7, 7 + 1e-4, 7}});
+    EXPECT_EQ(tiny.loops[0].flat, 0);
 }
 
 TEST(CutLoopsTest, ContainmentCountsTheBoundaryAsInside)

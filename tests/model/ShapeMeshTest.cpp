@@ -169,6 +169,8 @@ TEST(ShapeMeshTest, BuildRefusesPartsTheOperationCannotTrust)
         {"warped", &warped, {1, 1, 1}},
         {"index out of range", &badIndex, {1, 1, 1}},
         {"mirrored by the scale", &mirrored, {-1, 1, 1}},
+        {"squashed thinner than the tolerances", &mirrored, {1, 1, 1e-5}},
+        {"beyond the coordinates doubles resolve", &mirrored, {1, 1, 2e8}},
     };
     const CShapePart dented = DentedCube();
     ASSERT_TRUE(dented.IsClosedAndOriented());
@@ -179,6 +181,9 @@ TEST(ShapeMeshTest, BuildRefusesPartsTheOperationCannotTrust)
         EXPECT_EQ(mesh.GetFaceCount(), 0);
         EXPECT_EQ(mesh.GetEdgeCount(), 0);
     }
+    // A thin slab well above the tolerances is a tool.
+    CShapeMesh slab;
+    EXPECT_TRUE(slab.Build(CubePart(), CVector3(1, 1, 1e-4), kIdentityFrame));
 }
 
 TEST(ShapeMeshTest, ShadeFacesGreys)

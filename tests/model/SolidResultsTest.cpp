@@ -19,6 +19,7 @@
 #include "tests/model/ShapeSamples.h"
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
+#include "tests/support/SolidArbiter.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/SolidConfigurations.h"
 #include "tests/support/SolidMeasures.h"
@@ -109,14 +110,6 @@ bool PartsAsBoxes(const CShapeDescription& shape, const CVector3& scale, const C
         ops.push_back({lo, hi, (extract != 0) == (part.m_inverted != 0)});
     }
     return true;
-}
-
-double SceneVolume(CSceneNode* root)
-{
-    double volume = 0;
-    for (CFacesetNode* faceset : CollectFacesets(root))
-        volume += EnclosedVolume(*faceset);
-    return volume;
 }
 
 // Every face set of the scene is closed and encloses a positive volume.
@@ -357,6 +350,15 @@ TEST_F(SolidResultsTest, ConcaveOutlines)
                 EXPECT_NEAR(SceneVolume(root.get()), alone, 1e-6);
             } else if (boxes) {
                 EXPECT_NEAR(SceneVolume(root.get()), BoxOpsVolume(ops), 1e-6);
+            } else {
+                // Each part is convex (the tool mesh takes no other): the exact volume of the
+                // box and the parts applied in turn, an inverted part carving.
+                std::vector<ChainStep> steps = {{ConvexBox(origin + CVector3(1, 0.5, 1), origin + CVector3(5, 1.5, 1.5))}};
+                for (const CShapePart& part : shape->m_parts) {
+                    ASSERT_TRUE(part.IsConvex());
+                    steps.push_back({ConvexFromPart(part, shape->m_defaultScale, FrameAt(origin)), part.m_inverted == 0});
+                }
+                EXPECT_NEAR(SceneVolume(root.get()), ChainVolume(steps), 1e-6);
             }
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/support/SolidShellCheck.h"
+
 namespace vireon::test {
 
 namespace {
@@ -80,6 +82,14 @@ double EnclosedVolume(const CFacesetNode& faceset)
             area -= DoubleVectorArea(hole->m_contour);
         volume += Dot(face->m_outer.m_vertices[0], area) / 6;
     }
+    return volume;
+}
+
+double SceneVolume(CSceneNode* root)
+{
+    double volume = 0;
+    for (CFacesetNode* faceset : CollectFacesets(root))
+        volume += EnclosedVolume(*faceset);
     return volume;
 }
 

@@ -10,6 +10,8 @@ namespace vireon::test {
 // subtracted from their face): positive when every face is wound counter-clockwise seen from
 // outside, negative when the solid is inside out.
 double EnclosedVolume(const CFacesetNode& faceset);
+// The sum of EnclosedVolume over the face sets of a subtree.
+double SceneVolume(CSceneNode* root);
 
 // For a prism between z = -depth / 2 and z = +depth / 2 (caps and vertical walls): the indices
 // of the faces whose normal (FaceNormal) does not point out of the solid, or is zero. The
