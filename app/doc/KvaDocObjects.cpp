@@ -73,8 +73,9 @@ BOOL SaveObjectFile(const CPositNode* object, const QString& path, BOOL bRecentr
     ShowStatus(IDS_SAVING_OBJECT);
     std::unique_ptr<CPositNode> clone;
     if (bRecentre) {
+        // The gallery places an object by its origin: the file's content is centred on it.
         clone = ClonePosit(object);
-        CenterObjectAt(clone.get(), OwnBoundsCentre(clone.get()));
+        CenterObjectAt(clone.get(), CVector3{});
         object = clone.get();
     }
     int result;
