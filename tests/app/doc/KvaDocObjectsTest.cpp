@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
 #include "tests/support/SceneDump.h"
+#include "tests/support/app/FakeObjectGallery.h"
 #include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
@@ -27,44 +28,6 @@
 #include <thread>
 
 namespace vireon::test {
-
-// The Objects gallery on a test folder: categories are subfolders.
-class CFakeObjectGallery : public IObjectGallery {
-public:
-    explicit CFakeObjectGallery(QString folder) : m_folder(std::move(folder)) { m_pPrevious = SetObjectGallery(this); }
-    ~CFakeObjectGallery() override { SetObjectGallery(m_pPrevious); }
-
-    bool HasItemList() const override { return m_bHasList; }
-    QStringList GetCategories() const override { return m_categories; }
-    int MakeItemPath(QString& path, const QString& name, const QString& ext, const QString& category,
-                     unsigned nIDPrompt) override
-    {
-        if (!category.isEmpty() && !m_categories.contains(category))
-            return -2;
-        QString folder = m_folder;
-        if (!category.isEmpty())
-            folder += QLatin1Char('/') + category;
-        QDir().mkpath(folder);
-        path = folder + QLatin1Char('/') + name + ext;
-        if (QFile::exists(path)) {
-            QString prompt;
-            AfxFormatString1(prompt, nIDPrompt, name);
-            if (AfxMessageBox(prompt, MB_YESNO) != IDYES)
-                return -1;
-        }
-        return 0;
-    }
-    void SetSelectNew() override { ++m_nSelectNew; }
-    QString GetDefaultCategory() const override { return m_default; }
-    void SetDefaultCategory(const QString& category) override { m_default = category; }
-
-    QString m_folder;
-    QStringList m_categories{QStringLiteral("Chairs"), QStringLiteral("Lamps")};
-    bool m_bHasList = true;
-    int m_nSelectNew = 0;
-    QString m_default = QStringLiteral("User");
-    IObjectGallery* m_pPrevious;
-};
 
 namespace {
 
