@@ -240,6 +240,9 @@ private:
     void DeleteSceneRoot();
     // Drops object edit mode without putting anything back (the scene goes as a whole).
     void AbandonObjectEdit();
+    // Clears the mode's pointers, waits for readers of the editing root, deletes it and the
+    // object's log, makes the application log current again and hands back the edited object.
+    std::unique_ptr<CPositNode> TearDownEditingRoot();
     // Makes root the document's scene, under the root pointer's lock so that a reader sees the
     // old root or the new one, and the current node of the tree.
     void InstallSceneRoot(std::unique_ptr<CRootNode> root);

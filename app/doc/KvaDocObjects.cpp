@@ -310,24 +310,8 @@ BOOL CKvaDoc::EndObjectEdit(BOOL bNotify)
             gallery->SetSelectNew();
     }
 
-    // Leaving: a reader that fetched the editing root finishes with it before it goes.
     CPositNode* edited = m_pEditedObject;
-    CRootNode* editingRoot = nullptr;
-    {
-        std::lock_guard guard(m_rootPointerLock);
-        m_pEditedObject = nullptr;
-        std::swap(editingRoot, m_pEditingRoot);
-    }
-    { std::lock_guard wait(editingRoot->GetLock()); }
-    editingRoot->SetLive(0);
-    {
-        std::lock_guard lock(editingRoot->GetLock());
-        RemoveChild(editingRoot, edited, false);
-    }
-    std::unique_ptr<CPositNode> owned(edited);
-    SetCurrentUndoManager(m_pSavedUndoLog);
-    m_pObjectUndoLog.reset();
-    delete editingRoot;
+    std::unique_ptr<CPositNode> owned = TearDownEditingRoot();
 
     CenterObjectAt(owned.get(), OwnBoundsCentre(m_pSourceObject == edited ? owned.get() : m_pSourceObject));
     owned->SetFrame(m_pSourceObject == edited ? kIdentityFrame : m_pSourceObject->GetTransform());
@@ -400,10 +384,10 @@ CGroupNode* CKvaDoc::InsertTarget(CSceneNode* node) const
     return static_cast<CGroupNode*>(node);
 }
 
-void CKvaDoc::AbandonObjectEdit()
+std::unique_ptr<CPositNode> CKvaDoc::TearDownEditingRoot()
 {
-    if (m_pEditingRoot == nullptr)
-        return;
+    // A reader that fetched the editing root finishes with it before it goes.
+    CPositNode* edited = m_pEditedObject;
     CRootNode* editingRoot = nullptr;
     {
         std::lock_guard guard(m_rootPointerLock);
@@ -412,9 +396,22 @@ void CKvaDoc::AbandonObjectEdit()
     }
     { std::lock_guard wait(editingRoot->GetLock()); }
     editingRoot->SetLive(0);
+    {
+        std::lock_guard lock(editingRoot->GetLock());
+        RemoveChild(editingRoot, edited, false);
+    }
+    std::unique_ptr<CPositNode> owned(edited);
     SetCurrentUndoManager(m_pSavedUndoLog);
     m_pObjectUndoLog.reset();
     delete editingRoot;
+    return owned;
+}
+
+void CKvaDoc::AbandonObjectEdit()
+{
+    if (m_pEditingRoot == nullptr)
+        return;
+    TearDownEditingRoot();
     m_pSavedUndoLog = nullptr;
     m_nSavedUndoMarker = m_nSavedSceneUndoMarker;
     m_bChangedOutside = m_bSavedSceneChangedOutside;
