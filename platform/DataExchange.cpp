@@ -4,6 +4,8 @@
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 
 void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
 {
@@ -22,4 +24,38 @@ void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
         pCheck->setCheckState(Qt::PartiallyChecked);
     else
         pButton->setChecked(value != 0);
+}
+
+void CDataExchange::Fail(int nIDC)
+{
+    m_bFailed = TRUE;
+    if (QWidget* control = m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)))
+        control->setFocus();
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, QString& value)
+{
+    QWidget* control = pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC));
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (pDX->m_bSaveAndValidate)
+            value = edit->text();
+        else
+            edit->setText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (pDX->m_bSaveAndValidate)
+            value = combo->currentText();
+        else
+            combo->setEditText(value);
+    }
+}
+
+void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars)
+{
+    if (pDX->m_bSaveAndValidate)
+        return;
+    QWidget* control = pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC));
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setMaxLength(nChars);
+    else if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->lineEdit() != nullptr)
+        combo->lineEdit()->setMaxLength(nChars);
 }

@@ -158,6 +158,7 @@ CKvaDoc::~CKvaDoc()
 {
     // Normally DeleteContents has removed the scene already; the undo log is the
     // application's and stays as it is.
+    AbandonObjectEdit();
     DeleteSceneRoot();
     m_pClipboard.reset();
     SetToolShape(nullptr);
@@ -213,6 +214,7 @@ void CKvaDoc::DeleteContents()
 {
     // The log recorded edits of the scene that goes now; it is cleared here, before the old
     // root is deleted, and on no other path.
+    AbandonObjectEdit();
     CUndoManager* log = GetCurrentUndoManager();
     if (log)
         log->Clear();
@@ -385,11 +387,6 @@ BOOL CKvaDoc::SaveModified()
     if (!EndObjectEdit(TRUE))
         return FALSE;
     return CDocument::SaveModified();
-}
-
-BOOL CKvaDoc::EndObjectEdit(BOOL)
-{
-    return TRUE;
 }
 
 // ---- change hints and the modified state -------------------------------------------------

@@ -13,9 +13,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 class CCmdUI;
 class CShapeDescription;
+class CPositNode;
 class CUndoManager;
 class CView;
 
@@ -86,8 +89,25 @@ public:
     void SetTitle(const QString& title) override;
     void UpdateFrameCounts() override;
 
-    // Object edit mode: leaving it may be refused; outside the mode it always succeeds.
+    // Objects. InsertObject puts object into target as one undo step (a move, or with bCopy a
+    // copy); an object without a parent is taken over unless bCopy is set. Without a frame the
+    // object keeps its place in the world; a name is made unique.
+    void InsertObject(CPositNode* object, CGroupNode* target, std::optional<std::string_view> name,
+                      const CFrame* frame, BOOL bCopy);
+    // Reads an object file and edits it in place; category is the gallery category it came
+    // from (empty when none), offered again when the object is saved on leaving.
+    BOOL EditObjectFile(const QString& path, const QString& name, const QString& category);
+    // Enters object edit mode on object: a copy of an object in the scene, or the object itself
+    // (taken over) when it has no parent. Null leaves the mode.
+    BOOL BeginObjectEdit(CPositNode* object);
+    // Leaves object edit mode, putting the result back; may be refused (Cancel, too large, a
+    // failed gallery save), and then the mode stays. Outside the mode it always succeeds.
     BOOL EndObjectEdit(BOOL bNotify);
+    // The object edited came from a file or is new (no source in the scene).
+    BOOL IsEditedInPlace() const { return m_pEditedObject != nullptr && m_pSourceObject == m_pEditedObject; }
+    const QString& GetObjectFileName() const { return m_strObjectFileName; }
+    // The edited object was saved: the current log's state becomes the saved point.
+    void MarkObjectSaved();
 
     // The root the views show: the edited object's parent in object edit mode, else the scene
     // root; either may be null.
@@ -110,6 +130,8 @@ public:
         std::unique_lock<std::recursive_mutex> m_lock;
     };
     CLockedRoot LockSceneRoot();
+    // The same for the root the views show: the editing root in object edit mode.
+    CLockedRoot LockWorkingRoot();
 
     CSceneNode* GetCurrentNode() const { return m_pCurrentNode.Get(); }
     void SetCurrentNode(CSceneNode* node) { m_pCurrentNode = node; }
@@ -144,6 +166,29 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
+    // The object commands.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditClear();
+    void OnEditPaste();
+    void OnNewObject();
+    void OnObjectSave();
+    void OnObjectEdit();
+    void OnObjectLinkUrl();
+    void OnObjectRemoveUrl();
+    void OnUseTexture();
+    void OnUpdateObjectCommand(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnUpdateAlways(CCmdUI* pCmdUI);
+    void OnUpdateObjectSave(CCmdUI* pCmdUI);
+    void OnUpdateObjectEdit(CCmdUI* pCmdUI);
+    void OnUpdateObjectRemoveUrl(CCmdUI* pCmdUI);
+    void OnUpdateUseTexture(CCmdUI* pCmdUI);
+    // The current node when it is an object other than the edited one, else null.
+    CPositNode* GetCurrentObject() const;
+    // The group that Paste, New Object and leaving to the scene add into: the node given, or
+    // its owner when it is not a group; the working root when there is none.
+    CGroupNode* InsertTarget(CSceneNode* node) const;
 
 protected:
     // The clock of the editing time, in seconds.
@@ -163,9 +208,11 @@ protected:
     BOOL m_bCompress = FALSE;
     // Object edit mode.
     CPositNode* m_pEditedObject = nullptr;
-    CSceneNode* m_pSourceObject = nullptr;
+    CPositNode* m_pSourceObject = nullptr;
+    CRootNode* m_pEditingRoot = nullptr;  // owned, guarded like m_pRoot
     CWatchedNodePtr<CSceneNode> m_pSavedCurrentNode;
-    std::unique_ptr<CUndoManager> m_pSavedUndoLog;
+    CUndoManager* m_pSavedUndoLog = nullptr;  // the application's
+    std::unique_ptr<CUndoManager> m_pObjectUndoLog;
     CWatchedNodePtr<CCameraNode> m_pSavedActiveCamera;
     uint32_t m_nSavedSceneUndoMarker = 0;
     BOOL m_bSavedSceneChangedOutside = FALSE;
@@ -191,6 +238,11 @@ private:
     // Clears the root pointer, waits until no reader holds the root's lock, then deletes the
     // root (not live, so nothing is recorded).
     void DeleteSceneRoot();
+    // Drops object edit mode without putting anything back (the scene goes as a whole).
+    void AbandonObjectEdit();
+    // Clears the mode's pointers, waits for readers of the editing root, deletes it and the
+    // object's log, makes the application log current again and hands back the edited object.
+    std::unique_ptr<CPositNode> TearDownEditingRoot();
     // Makes root the document's scene, under the root pointer's lock so that a reader sees the
     // old root or the new one, and the current node of the tree.
     void InstallSceneRoot(std::unique_ptr<CRootNode> root);

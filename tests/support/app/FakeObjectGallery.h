@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/doc/ObjectGallery.h"
+
+namespace vireon::test {
+
+// The Objects gallery on a test folder, registered while it lives: categories are subfolders
+// made on demand, an existing file asks the overwrite prompt, and the select-new requests and
+// the default category are kept for the test to read.
+class CFakeObjectGallery : public IObjectGallery {
+public:
+    explicit CFakeObjectGallery(QString folder);
+    ~CFakeObjectGallery() override;
+    CFakeObjectGallery(const CFakeObjectGallery&) = delete;
+    CFakeObjectGallery& operator=(const CFakeObjectGallery&) = delete;
+
+    bool HasItemList() const override { return m_bHasList; }
+    QStringList GetCategories() const override { return m_categories; }
+    int MakeItemPath(QString& path, const QString& name, const QString& ext, const QString& category,
+                     unsigned nIDPrompt) override;
+    void SetSelectNew() override { ++m_nSelectNew; }
+    QString GetDefaultCategory() const override { return m_default; }
+    void SetDefaultCategory(const QString& category) override { m_default = category; }
+
+    QString m_folder;
+    QStringList m_categories{QStringLiteral("Chairs"), QStringLiteral("Lamps")};
+    bool m_bHasList = true;
+    int m_nSelectNew = 0;
+    QString m_default = QStringLiteral("User");
+
+private:
+    IObjectGallery* m_pPrevious;
+};
+
+} // namespace vireon::test
