@@ -3,10 +3,7 @@
 #include "plan/PlanRulerView.h"
 #include "res/resource.h"
 
-CPlanRuler::CPlanRuler(CPlan* pPlan) : m_pPlan(pPlan)
-{
-    setMinimumWidth(kWidth);
-}
+CPlanRuler::CPlanRuler(CPlan* pPlan) : m_pPlan(pPlan) {}
 
 BOOL CPlanRuler::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
 {
@@ -17,6 +14,8 @@ BOOL CPlanRuler::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
         delete view;
         return FALSE;
     }
+    view->setMinimumWidth(kWidth);
+    view->setMaximumWidth(kWidth);
     setWidget(view);
     m_pView = view;
     return TRUE;

@@ -64,8 +64,8 @@ TEST_F(PlanHintsTest, StructureHintBuildsAnObjectForEveryPositionedNode)
     for (CSceneNode* node : {static_cast<CSceneNode*>(m_doc->GetSceneRoot()), static_cast<CSceneNode*>(m_pRoomA),
                              static_cast<CSceneNode*>(m_pTable), static_cast<CSceneNode*>(m_pRoomB)})
         ASSERT_NE(Of(node), nullptr);
-    EXPECT_EQ(Of(m_pRoomA)->m_topOutline.size(), 4u);
-    EXPECT_EQ(Of(m_pRoomA)->m_sideOutline.size(), 8u);
+    EXPECT_EQ(Of(m_pRoomA)->m_topOutline.size(), 8u);  // each wall's top and bottom edge
+    EXPECT_EQ(Of(m_pRoomA)->m_sideOutline.size(), 12u);
     EXPECT_EQ(Of(m_pTable)->m_pOwner, Of(m_pRoomA));
     EXPECT_EQ(Of(m_doc->GetSceneRoot())->m_nHighlight, kHighlightCurrent);
     EXPECT_EQ(Of(m_pRoomB)->m_nHighlight, kHighlightInside);

@@ -18,8 +18,6 @@
 
 #include <QtWidgets/QApplication>
 
-#include <iostream>
-
 namespace vireon::test {
 namespace {
 
@@ -36,9 +34,7 @@ QImage Grab(QWidget* widget)
 
 void Keep(const QImage& image, const char* name)
 {
-    const QString path = WriteTestArtifact(image, QString::fromLatin1(name));
-    EXPECT_FALSE(path.isEmpty());
-    std::cout << "picture: " << path.toStdString() << "\n";
+    EXPECT_FALSE(WriteTestArtifact(image, QString::fromLatin1(name)).isEmpty());
 }
 
 CPositNode* FindPosit(CSceneNode* node, const std::string& name)
@@ -122,7 +118,7 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
         frame->ShowBar(ruler, TRUE, FALSE, FALSE);
     CPlanRulerView* scale = plan.GetRulerView();
     ASSERT_NE(scale, nullptr);
-    EXPECT_EQ(ruler->width(), CPlanRuler::kWidth);
+    EXPECT_EQ(scale->width(), CPlanRuler::kWidth);
     const QImage bar = Grab(scale);
     Keep(bar, "plan-scene-ruler.png");
     const int yTop = scale->HeightToY(3.0);
