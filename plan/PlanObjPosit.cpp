@@ -79,6 +79,23 @@ CPlan* PlanOf(CPlanRulerView* ruler)
 
 } // namespace
 
+bool IsNearSegment(const PlanSegment& s, CPoint2D point, double t)
+{
+    const double ddx = s.x2 - s.x1;
+    const double ddy = s.y2 - s.y1;
+    const double length = std::sqrt(ddx * ddx + ddy * ddy);
+    const double ex = length > 0 ? ddx / length : ddx;
+    const double ey = length > 0 ? ddy / length : ddy;
+    const double wx = point.x - s.x1;
+    const double wy = point.y - s.y1;
+    const double along = ex * wx + ey * wy;
+    if (along < -t || along > length + t)
+        return false;
+    const double px = wx - along * ex;
+    const double py = wy - along * ey;
+    return std::sqrt(px * px + py * py) <= t;
+}
+
 CPlanObjPosit::CPlanObjPosit()
 {
     PointMasksAtImages();
@@ -321,22 +338,9 @@ int CPlanObjPosit::HitTest(CPlanView* pPane, CPoint2D point, CVector3*)
         && m_nHighlight != kHighlightDeeper)
         return 0;
     const double t = pPane->PixelsToLength(kHitPixels);
-    for (const PlanSegment& s : OutlineOf(*this, pPane)) {
-        const double ddx = s.x2 - s.x1;
-        const double ddy = s.y2 - s.y1;
-        const double length = std::sqrt(ddx * ddx + ddy * ddy);
-        const double ex = length > 0 ? ddx / length : ddx;
-        const double ey = length > 0 ? ddy / length : ddy;
-        const double wx = point.x - s.x1;
-        const double wy = point.y - s.y1;
-        const double along = ex * wx + ey * wy;
-        if (along < -t || along > length + t)
-            continue;
-        const double px = wx - along * ex;
-        const double py = wy - along * ey;
-        if (std::sqrt(px * px + py * py) <= t)
+    for (const PlanSegment& s : OutlineOf(*this, pPane))
+        if (IsNearSegment(s, point, t))
             return 2;
-    }
     return 0;
 }
 

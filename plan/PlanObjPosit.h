@@ -19,6 +19,10 @@ inline constexpr int kSharedCountTable = 5000;
 extern DWORD g_planCountTable[kSharedCountTable];
 void FillPlanCountTable();
 
+// Whether the plan point lies within t of the segment: at most t off its line, and at most t
+// before its start or past its end. A zero-length segment is hit within t of its point.
+bool IsNearSegment(const PlanSegment& s, CPoint2D point, double t);
+
 // The plan object of a positioned node: a room, an object, or the scene root ("Scene"). It
 // draws the node's walls as a top and a side outline coloured by its relation to the current
 // object, is hit on the outline, shows its height bar on the ruler, and keeps the objects that

@@ -113,12 +113,17 @@ BOOL CDC::LineTo(int x, int y)
         || (y0 < m_clip.top - reach && y1 < m_clip.top - reach)
         || (y0 >= m_clip.bottom + reach && y1 >= m_clip.bottom + reach))
         return TRUE;
-    const int64_t adx = std::llabs(x1 - x0);
-    const int64_t ady = std::llabs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
+    int64_t x1c = x1;
+    int64_t y1c = y1;
+    if (std::max(std::llabs(x1 - x0), std::llabs(y1 - y0)) > kLongLine
+        && !ClipLongLine(x0, y0, x1c, y1c, reach + 1))
+        return TRUE;
+    const int64_t adx = std::llabs(x1c - x0);
+    const int64_t ady = std::llabs(y1c - y0);
+    const int sx = x0 < x1c ? 1 : -1;
+    const int sy = y0 < y1c ? 1 : -1;
     int64_t err = adx - ady;
-    while (x0 != x1 || y0 != y1) {
+    while (x0 != x1c || y0 != y1c) {
         PlotPen(x0, y0);
         const int64_t e2 = 2 * err;
         if (e2 > -ady) {
@@ -131,6 +136,46 @@ BOOL CDC::LineTo(int x, int y)
         }
     }
     return TRUE;
+}
+
+bool CDC::ClipLongLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t margin) const
+{
+    // Liang–Barsky against the clip grown by the margin; the cut ends lie outside the clip, so
+    // drawing the start and leaving out the end there shows nothing of them.
+    const double dx = static_cast<double>(x1 - x0);
+    const double dy = static_cast<double>(y1 - y0);
+    double t0 = 0.0;
+    double t1 = 1.0;
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    const double left = static_cast<double>(m_clip.left - margin);
+    const double right = static_cast<double>(m_clip.right + margin);
+    const double top = static_cast<double>(m_clip.top - margin);
+    const double bottom = static_cast<double>(m_clip.bottom + margin);
+    const double fx = static_cast<double>(x0);
+    const double fy = static_cast<double>(y0);
+    if (!edge(-dx, fx - left) || !edge(dx, right - fx) || !edge(-dy, fy - top) || !edge(dy, bottom - fy))
+        return false;
+    const int64_t nx1 = t1 < 1.0 ? std::llround(fx + t1 * dx) : x1;
+    const int64_t ny1 = t1 < 1.0 ? std::llround(fy + t1 * dy) : y1;
+    x0 = std::llround(fx + t0 * dx);
+    y0 = std::llround(fy + t0 * dy);
+    x1 = nx1;
+    y1 = ny1;
+    return true;
 }
 
 void CDC::PlotPen(int64_t dx, int64_t dy)

@@ -116,6 +116,11 @@ private:
         return static_cast<uint64_t>(dx - m_clip.left) < static_cast<uint64_t>(m_clip.right - m_clip.left)
                && static_cast<uint64_t>(dy - m_clip.top) < static_cast<uint64_t>(m_clip.bottom - m_clip.top);
     }
+    // Lines longer than this many pixels (a plan zoomed far in, coordinates at the pixel
+    // saturation) are cut to the clip, grown by a margin, before they are walked, so that a
+    // line across the window never takes a billion steps.
+    static constexpr int64_t kLongLine = 1 << 16;
+    bool ClipLongLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t margin) const;
     // One pixel of a line with the pen's width.
     void PlotPen(int64_t dx, int64_t dy);
     // Mixes a device span [x0, x1) of row dy, clipped.
