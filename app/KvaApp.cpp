@@ -3,6 +3,7 @@
 #include "platform/IdleTask.h"
 #include "app/AboutDialog.h"
 #include "app/doc/KvaDoc.h"
+#include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
 #include "app/SplashWnd.h"
@@ -16,6 +17,7 @@
 #include "plan/Plan.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DocManager.h"
 #include "platform/FileDialog.h"
 #include "platform/Messages.h"
@@ -30,7 +32,6 @@
 #include "view3d/RenderKitList.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QDesktopServices>
 
 #include <memory>
 
@@ -56,12 +57,6 @@ void InstallProgramTextureLoader()
     g_pProgramTextureLoader->GetSearchFolders().SetProgramFolder(GetProgramDir());
     CTextureLoader* loader = g_pProgramTextureLoader;
     GetRenderKitList().SetEndOfRunHook([loader] { loader->StopThread(); });
-}
-
-WebAddressOpener& CurrentWebAddressOpener()
-{
-    static WebAddressOpener opener;
-    return opener;
 }
 
 constexpr DWORD kHelpResourceBit = 0x20000;
@@ -117,13 +112,6 @@ CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd)
     return request;
 }
 
-WebAddressOpener SetWebAddressOpener(WebAddressOpener opener)
-{
-    WebAddressOpener previous = std::move(CurrentWebAddressOpener());
-    CurrentWebAddressOpener() = std::move(opener);
-    return previous;
-}
-
 int32_t CKvaApp::s_nWebClassCache = -1;
 
 int CKvaApp::QueryDesktopOpensWebAddresses()
@@ -149,6 +137,8 @@ END_COMMAND_TABLE()
 
 CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
 {
+    // The windows' own settings take their places in the order.
+    RegisterFrameSettingsSteps(*this);
 }
 
 CKvaApp::~CKvaApp()
@@ -323,10 +313,7 @@ void CKvaApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 void CKvaApp::OnHelpWebPage(UINT nID)
 {
     const QUrl address(LoadString(nID == ID_HELP_PRODUCT_NEWS ? IDS_PRODUCT_URL : IDS_MAKER_URL));
-    if (const WebAddressOpener& opener = CurrentWebAddressOpener())
-        opener(address);
-    else
-        QDesktopServices::openUrl(address);
+    OpenDesktopUrl(address);
 }
 
 void CKvaApp::OnUpdateHelpWebPage(CCmdUI* pCmdUI)

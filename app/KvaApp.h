@@ -2,6 +2,7 @@
 
 #include "app/KvaCommandLineInfo.h"
 #include "model/UndoManager.h"
+#include "platform/DesktopOpen.h"
 #include "platform/WinApp.h"
 
 #include <QtCore/QUrl>
@@ -31,11 +32,6 @@ struct CHelpRequest {
 // - help for a control (high word 5) that is a control bar 0xE800-0xE8FF other than the status
 //   bar 0xE801, or a bar 39000-39031, becomes the topic 0x18015 of the control bars.
 CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd);
-
-// Opens a web address on the desktop; tests put a recorder in its place. Returns the one
-// installed before (null: QDesktopServices).
-using WebAddressOpener = std::function<bool(const QUrl&)>;
-WebAddressOpener SetWebAddressOpener(WebAddressOpener opener);
 
 // The program's application object: the start-up sequence, the program folder, the command
 // line, the settings with their fixed order under the profile lock, the idle pass, the

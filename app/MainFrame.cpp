@@ -51,10 +51,15 @@ QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
 
 const UINT* g_ToolBarResourceIds = nullptr;
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame()
+{
+    // Save As proposes the Scenes gallery's shown folder.
+    CKvaDoc::s_proposeSaveFolder = [this] { return m_wndScenesBar.GetItemFolder(); };
+}
 
 CMainFrame::~CMainFrame()
 {
+    CKvaDoc::s_proposeSaveFolder = nullptr;
     // The views leave the document before they go; no view stays active.
     SetActiveView(nullptr, FALSE);
 }
@@ -187,9 +192,9 @@ void CMainFrame::ReapplyGallerySettings()
 {
     for (CControlBar* bar : GetControlBars()) {
         auto* gallery = dynamic_cast<CGalleryBar*>(bar);
-        if (gallery == nullptr || gallery->m_strSourcePath.isEmpty())
+        if (gallery == nullptr || gallery->m_strSourceFolder.isEmpty())
             continue;
-        gallery->m_strSourcePath.clear();
+        gallery->m_strSourceFolder.clear();
         gallery->ApplySettings();
     }
 }

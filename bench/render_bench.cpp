@@ -2,10 +2,17 @@
 // 800 x 600: both draw the same flat-coloured triangles with the depth test and back-face culling
 // on. Each iteration is clear, draw and finish.
 //
+// Both sides get the same vertex structure: shared vertices, each listed once and indexed by
+// the triangles (ours through its vertex set, llvmpipe through glDrawElements), about 30 000
+// vertices for the 60 000 triangles of the grid. llvmpipe colours a flat triangle by its last
+// vertex, so a shared vertex there carries the colour of the last triangle ending on it: the
+// fill layers keep their exact colours, grid triangles may show a neighbour's.
+//
 // Run pinned to one core: taskset -c 2 build/bench/bin/render_bench
 // LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
 #include "bench/RenderBenchCommon.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -51,6 +58,27 @@ std::vector<CTriangle> GridTriangles()
     return triangles;
 }
 
+// The triangles' corners listed once each (window x, y and distance), and the triangles as
+// three indexes into them.
+struct CSharedMesh {
+    std::vector<std::tuple<float, float, float>> corners;
+    std::vector<int32_t> indexes;
+};
+
+CSharedMesh ShareCorners(const std::vector<CTriangle>& triangles)
+{
+    CSharedMesh mesh;
+    std::map<std::tuple<float, float, float>, int32_t> shared;
+    for (const CTriangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            auto [it, added] = shared.try_emplace({t.x[k], t.y[k], t.distance}, static_cast<int32_t>(mesh.corners.size()));
+            if (added)
+                mesh.corners.push_back(it->first);
+            mesh.indexes.push_back(it->second);
+        }
+    return mesh;
+}
+
 // Our side: one mesh of shared vertices, as the host builds it.
 class COurScene {
 public:
@@ -66,21 +94,16 @@ public:
         m_faces->SetMaterialList(m_list);
         m_list->SetCount(static_cast<int>(triangles.size()));
         const double hf = kHeight / kFieldOfView;
+        const CSharedMesh mesh = ShareCorners(triangles);
+        const std::vector<int32_t>& indexes = mesh.indexes;
         std::vector<float> xyz;
-        std::vector<int32_t> indexes;
-        std::map<std::tuple<float, float, float>, int32_t> shared;
-        auto vertex = [&](float x, float y, float d) {
+        for (const auto& [x, y, d] : mesh.corners) {
             // Window (x, y up) at distance d to camera coordinates under our projection.
-            const float p[3] = {static_cast<float>((x - kWidth / 2) * d / hf),
-                                static_cast<float>((y - kHeight / 2) * d / hf), -d};
-            auto [it, added] = shared.try_emplace({x, y, d}, static_cast<int32_t>(xyz.size() / 3));
-            if (added)
-                xyz.insert(xyz.end(), p, p + 3);
-            return it->second;
-        };
+            xyz.push_back(static_cast<float>((x - kWidth / 2) * d / hf));
+            xyz.push_back(static_cast<float>((y - kHeight / 2) * d / hf));
+            xyz.push_back(-d);
+        }
         for (const CTriangle& t : triangles) {
-            for (int k = 0; k < 3; ++k)
-                indexes.push_back(vertex(t.x[k], t.y[k], t.distance));
             CPluginMaterial* material = static_cast<CPluginMaterial*>(m_kit->Create(kRenderInterfaceMaterial));
             const float rgb[3] = {t.rgb[0] / 255.0f, t.rgb[1] / 255.0f, t.rgb[2] / 255.0f};
             material->SetColor(rgb);
@@ -151,7 +174,7 @@ struct CGl {
     decltype(&glVertexPointer) VertexPointer;
     decltype(&glColorPointer) ColorPointer;
     decltype(&glClear) Clear;
-    decltype(&glDrawArrays) DrawArrays;
+    decltype(&glDrawElements) DrawElements;
     decltype(&glFinish) Finish;
 
     bool Load()
@@ -176,14 +199,14 @@ struct CGl {
         get(VertexPointer, "glVertexPointer");
         get(ColorPointer, "glColorPointer");
         get(Clear, "glClear");
-        get(DrawArrays, "glDrawArrays");
+        get(DrawElements, "glDrawElements");
         get(Finish, "glFinish");
         return get.Ok();
     }
 };
 
-// llvmpipe's side: an OSMesa BGRA buffer with a 24-bit depth buffer, triangles from a vertex
-// buffer, flat colour per triangle.
+// llvmpipe's side: an OSMesa BGRA buffer with a 24-bit depth buffer, triangles indexing shared
+// vertices in buffers, flat colour per triangle from its last vertex.
 class CLlvmpipeScene {
 public:
     explicit CLlvmpipeScene(const std::vector<CTriangle>& triangles)
@@ -208,14 +231,22 @@ public:
             float x, y, z;
             uint8_t rgba[4];
         };
+        const CSharedMesh mesh = ShareCorners(triangles);
         std::vector<CVertex> data;
-        for (const CTriangle& t : triangles)
-            for (int k = 0; k < 3; ++k)
-                data.push_back({t.x[k], t.y[k], -t.distance, {t.rgb[0], t.rgb[1], t.rgb[2], 255}});
-        m_count = static_cast<GLsizei>(data.size());
-        m_gl.GenBuffers(1, &m_vbo);
-        m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        for (const auto& [x, y, d] : mesh.corners)
+            data.push_back({x, y, -d, {0, 0, 0, 255}});
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            const uint8_t* rgb = triangles[i].rgb;
+            std::copy(rgb, rgb + 3, data[size_t(mesh.indexes[3 * i + 2])].rgba);
+        }
+        std::vector<GLuint> indexes(mesh.indexes.begin(), mesh.indexes.end());
+        m_count = static_cast<GLsizei>(indexes.size());
+        m_gl.GenBuffers(2, m_buffers);
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
         m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(CVertex)), data.data(), GL_STATIC_DRAW);
+        m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexes.size() * sizeof(GLuint)), indexes.data(),
+                        GL_STATIC_DRAW);
         m_gl.EnableClientState(GL_VERTEX_ARRAY);
         m_gl.EnableClientState(GL_COLOR_ARRAY);
         m_gl.VertexPointer(3, GL_FLOAT, sizeof(CVertex), reinterpret_cast<const void*>(0));
@@ -223,8 +254,8 @@ public:
     }
     ~CLlvmpipeScene()
     {
-        if (m_vbo != 0 && m_gl.DeleteBuffers != nullptr)
-            m_gl.DeleteBuffers(1, &m_vbo);
+        if (m_buffers[0] != 0 && m_gl.DeleteBuffers != nullptr)
+            m_gl.DeleteBuffers(2, m_buffers);
     }
     const std::string& RendererName() const { return m_target.RendererName(); }
 
@@ -237,7 +268,7 @@ public:
     void Frame()
     {
         m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        m_gl.DrawArrays(GL_TRIANGLES, 0, m_count);
+        m_gl.DrawElements(GL_TRIANGLES, m_count, GL_UNSIGNED_INT, nullptr);
         m_gl.Finish();
         benchmark::DoNotOptimize(m_target.Bits());
     }
@@ -245,7 +276,7 @@ public:
 private:
     COsMesaTarget m_target;
     CGl m_gl{};
-    GLuint m_vbo = 0;
+    GLuint m_buffers[2] = {0, 0};
     GLsizei m_count = 0;
 };
 #endif

@@ -4,6 +4,14 @@
 // wrapping, texels modulated by one flat colour (80% grey, and 100%). Each iteration is clear,
 // draw and finish.
 //
+// Our side has two rows per grey. "moving:0": the light stands still. Our renderer keeps a
+// shaded copy of a picture for a shade it saw in an earlier frame, so on this row it modulates
+// no pixel while llvmpipe modulates every one: a measure of the cache, not of the fill.
+// "moving:1": the light moves between frames, cycling through 64 shades, so no shaded copy
+// serves and ours modulates every pixel it draws, as llvmpipe does on its one row per grey (GL
+// modulates whatever the colour's value; its colour stays in the display list). Ours moving:1
+// against llvmpipe's row is the fair comparison of textured fill.
+//
 // Run pinned to one core: taskset -c 2 build/bench/bin/texture_bench
 // LP_NUM_THREADS is set to 0 (rasterise on the calling thread) unless the environment sets it.
 #include "bench/RenderBenchCommon.h"
@@ -25,6 +33,13 @@ constexpr float kRepeats = 4.0f;
 // the light is turned so that the layers' shade is this factor (shade = 0.3 + 0.7 (1 + cos) / 2);
 // GL modulates the texels by a colour of this grey.
 constexpr double kAmbient = 0.3;
+// The moving rows: frame k modulates by grey * (1 - kSwing * (k % kSteps) / kSteps).
+constexpr int kSteps = 64;
+constexpr double kSwing = 0.1;
+float FrameModulate(float modulate, int frame)
+{
+    return static_cast<float>(modulate * (1.0 - kSwing * (frame % kSteps) / kSteps));
+}
 double LightCosine(double modulate)
 {
     return 2.0 * (modulate - kAmbient) / (1.0 - kAmbient) - 1.0;
@@ -51,18 +66,15 @@ double LayerDistance(int layer)
 
 class COurScene {
 public:
-    explicit COurScene(float modulate) : m_modulate(modulate)
+    COurScene(float modulate, bool moving) : m_modulate(modulate), m_moving(moving)
     {
         m_kit = static_cast<CPluginKit*>(getDllFeature(kFeatureKit));
         m_renderer = CreateViewRenderer(m_kit);
 
-        if (m_modulate != 1.0f) {
-            const double c = LightCosine(m_modulate);
-            const float direction[3] = {static_cast<float>(std::sqrt(1.0 - c * c)), 0.0f, static_cast<float>(c)};
-            m_light = static_cast<CPluginLight*>(m_kit->Create(kRenderInterfaceLight));
-            m_light->Setup(0);
-            m_light->SetDirection(direction);
-        }
+        // Lit on every row, as GL modulates on every row (by 100% too).
+        m_light = static_cast<CPluginLight*>(m_kit->Create(kRenderInterfaceLight));
+        m_light->Setup(0);
+        TurnLight(m_modulate);
         m_source = static_cast<CPluginImageSource*>(m_kit->Create(kRenderInterfaceImageSource));
         const std::vector<uint8_t> bits = TextureBits();
         m_source->SetImage(bits.data(), kTextureSide, kTextureSide, 24, nullptr, 0);
@@ -121,20 +133,30 @@ public:
     void Frame()
     {
         static const float identity[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (m_moving)
+            TurnLight(FrameModulate(m_modulate, m_frame++));
         m_renderer->BeginFrame(0x20D);
         m_renderer->StartDrawing();
         m_renderer->SetModelView(identity);
-        if (m_light != nullptr)
-            m_light->BeginFrame(m_renderer);
+        m_light->BeginFrame(m_renderer);
         m_vertices->Prepare(m_renderer);
         m_faces->Draw(m_renderer);
-        if (m_light != nullptr)
-            m_light->EndFrame(m_renderer);
+        m_light->EndFrame(m_renderer);
         FinishFrame(m_renderer);
     }
 
 private:
+    // Turns the light so that the layers' shade is the factor.
+    void TurnLight(double modulate)
+    {
+        const double c = LightCosine(modulate);
+        const float direction[3] = {static_cast<float>(std::sqrt(1.0 - c * c)), 0.0f, static_cast<float>(c)};
+        m_light->SetDirection(direction);
+    }
+
     float m_modulate;
+    bool m_moving;
+    int m_frame = 0;
     CPluginKit* m_kit;
     CPluginRenderer* m_renderer;
     CPluginLight* m_light = nullptr;
@@ -326,11 +348,11 @@ void ReportFill(benchmark::State& state)
         benchmark::Counter(double(kLayers) * kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The argument is the flat colour's grey in percent.
+// The arguments are the flat colour's grey in percent and whether the light moves.
 void BM_OursTexturedFill(benchmark::State& state)
 {
     const float modulate = state.range(0) / 100.0f;
-    COurScene scene(modulate);
+    COurScene scene(modulate, state.range(1) != 0);
     if (!CheckTexel(state, scene, modulate))
         return;
     for (auto _ : state)
@@ -355,9 +377,19 @@ void BM_LlvmpipeTexturedFill(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OursTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Our rows: grey 80 and 100, each with the light still and moving.
+void OurRows(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"grey", "moving"});
+    for (int grey : {80, 100})
+        for (int moving : {0, 1})
+            b->Args({grey, moving});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_OursTexturedFill)->Apply(OurRows);
 #ifdef VIREON_HAVE_OSMESA
-BENCHMARK(BM_LlvmpipeTexturedFill)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LlvmpipeTexturedFill)->ArgName("grey")->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 int main(int argc, char** argv)

@@ -1,15 +1,22 @@
 // Arbitrary bytes as the profile's INI file: every value kind is read through the profile
-// functions, then a value is written back and the file synced.
+// functions, then a value is written back and the file synced. The same bytes are then the
+// application's profile while the gallery settings load, and the records must come out within
+// their ranges.
 
+#include "gallery/GallerySettings.h"
 #include "platform/Profile.h"
+#include "platform/WinApp.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,5 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         profile.Sync();
     }
     QFile::remove(path);
+
+    // The gallery settings over the same bytes.
+    static CWinApp app(QStringLiteral("Vireon"));
+    qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
+    app.SetRegistryKey(QStringLiteral("Gallery%1").arg(serial));
+    const QString profilePath = app.GetProfileFilePath();
+    QDir().mkpath(QFileInfo(profilePath).absolutePath());
+    {
+        QFile file(profilePath);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    app.OpenProfile();
+    LoadGallerySettings();
+    app.CloseProfile();
+    for (const CGallerySettings& settings : g_GallerySettings) {
+        const bool sizes = settings.PreviewWidth >= kMinPreviewSize && settings.PreviewWidth <= kMaxPreviewSize
+                        && settings.PreviewHeight >= kMinPreviewSize && settings.PreviewHeight <= kMaxPreviewSize;
+        const bool flags = (settings.HasSubfolders | settings.EnableAnimation | settings.EnableFastLoad
+                            | settings.EnableTooltips | settings.ShowTitles) <= 1;
+        if (!sizes || !flags || settings.SortBy < 0 || settings.SortBy > 2)
+            std::abort();
+    }
+    QFile::remove(profilePath);
     return 0;
 }

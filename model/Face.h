@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/BlockPool.h"
 #include "model/Geometry.h"
 #include "model/SList.h"
 #include "model/TextureCache.h"
@@ -62,6 +63,8 @@ struct TextureMapPoint {
 // and the texture.
 struct TextureMapping {
     TextureMapPoint points[3];
+    static void* operator new(size_t size) { return AllocatePoolBlock(size); }
+    static void operator delete(void* block, size_t size) noexcept { FreePoolBlock(block, size); }
     friend bool operator==(const TextureMapping&, const TextureMapping&) = default;
 };
 
@@ -111,6 +114,9 @@ public:
     CHole() = default;
     CHole(const CHole&) = delete;  // a copy would share the list link
     CHole& operator=(const CHole&) = delete;
+    // Holes, faces and mappings come by the hundred thousand: from the block pool.
+    static void* operator new(size_t size) { return AllocatePoolBlock(size); }
+    static void operator delete(void* block, size_t size) noexcept { FreePoolBlock(block, size); }
 };
 
 class CFace : public CSListLink<CFace> {
@@ -127,6 +133,8 @@ public:
     CFace(const CFace&) = delete;
     CFace& operator=(const CFace&) = delete;
     ~CFace() = default;
+    static void* operator new(size_t size) { return AllocatePoolBlock(size); }
+    static void operator delete(void* block, size_t size) noexcept { FreePoolBlock(block, size); }
 };
 
 // A deep copy, not live: contours, holes, appearance (a texture reference of its own), mapping

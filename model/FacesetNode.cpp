@@ -5,8 +5,19 @@
 
 CFacesetNode::~CFacesetNode()
 {
-    while (CFace* face = m_faces.RemoveHead())
+    // The faces go last first: the heap and the block pool hand freed blocks out again last
+    // freed first, so the next large face set read or copied gets its memory in ascending
+    // order, which the processor streams in rather than waiting on block by block. The faces
+    // are chained back to front through their own links, which needs no memory.
+    CFace* reversed = nullptr;
+    while (CFace* face = m_faces.RemoveHead()) {
+        face->m_pNextItem = reversed;
+        reversed = face;
+    }
+    while (CFace* face = reversed) {
+        reversed = face->m_pNextItem;
         delete face;
+    }
 }
 
 std::unique_ptr<CSceneNode> CFacesetNode::Clone() const

@@ -5,6 +5,7 @@
 #include "res/resource.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -194,4 +195,29 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 {
     // The prompt's own id is its help id unless the caller gives one.
     return AfxMessageBox(LoadString(nIDPrompt), nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
+}
+
+namespace {
+
+MessageBeepRecorder& BeepRecorder()
+{
+    static MessageBeepRecorder recorder;
+    return recorder;
+}
+
+} // namespace
+
+MessageBeepRecorder SetMessageBeepRecorder(MessageBeepRecorder recorder)
+{
+    MessageBeepRecorder previous = std::move(BeepRecorder());
+    BeepRecorder() = std::move(recorder);
+    return previous;
+}
+
+void MessageBeep(UINT nType)
+{
+    if (const MessageBeepRecorder& recorder = BeepRecorder())
+        recorder(nType);
+    else
+        QApplication::beep();
 }

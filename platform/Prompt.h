@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 // One service for every prompt: message boxes and file dialogs. A responder installed with
 // SetPromptResponder answers instead of real dialogs (tests script their answers this way).
 
@@ -64,3 +66,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast
 
 // The answer a box of this type gives when it is closed without a choice.
 int GetEscapeAnswer(UINT nType);
+
+// A beep (MB_OK for the simple one); tests put a recorder in its place. Returns the recorder
+// installed before (null: the desktop's beep).
+using MessageBeepRecorder = std::function<void(UINT nType)>;
+MessageBeepRecorder SetMessageBeepRecorder(MessageBeepRecorder recorder);
+void MessageBeep(UINT nType);

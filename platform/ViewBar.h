@@ -20,7 +20,7 @@ public:
     BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID) override { return Create(pParent, dwStyle, nID, nullptr); }
 
     // The window with id 59648 that the bar shows, null before it exists.
-    QWidget* GetHostedWindow() const;
+    virtual QWidget* GetHostedWindow() const;
     // Makes pWnd the hosted window (it gets id 59648).
     void SetHostedWindow(QWidget* pWnd);
 

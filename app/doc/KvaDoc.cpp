@@ -353,14 +353,23 @@ BOOL CKvaDoc::DoSave(const QString& path, BOOL bReplace)
 {
     if (!path.isEmpty() && m_strPathName.endsWith(QStringLiteral(".wrl"), Qt::CaseInsensitive))
         return CDocument::DoSave(path, bReplace);
-    // Save As: the proposal is the path without its extension, with ".wrl"; the title gives
-    // it when there is no path. Whatever the outcome, a FALSE result leaves the path as it
-    // was, so a later Save never writes to a name the user did not choose.
+    // Save As: the proposal is the Scenes gallery's shown folder with the title when the
+    // gallery shows its list, else the path without its extension; then ".wrl". Whatever the
+    // outcome, a FALSE result leaves the path as it was, so a later Save never writes to a name
+    // the user did not choose.
+    const QString galleryFolder = s_proposeSaveFolder ? s_proposeSaveFolder() : QString();
     QString proposal = m_strPathName;
-    const qsizetype slash = proposal.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        proposal.truncate(dot);
+    if (!galleryFolder.isEmpty()) {
+        proposal = GetTitle();
+        if (const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.')); dot > 0)
+            proposal.truncate(dot);
+        proposal.prepend(galleryFolder);
+    } else {
+        const qsizetype slash = proposal.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.'));
+        if (dot > slash)
+            proposal.truncate(dot);
+    }
     if (!proposal.isEmpty())
         proposal += m_strDefaultExt;
     const QString previous = m_strPathName;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -47,6 +48,10 @@ public:
 
     static void LoadSettings();
     static void SaveSettings();
+
+    // The folder Save As proposes (the Scenes gallery's shown folder, ending with "/"), empty
+    // when there is none; the frame installs it.
+    static inline std::function<QString()> s_proposeSaveFolder;
 
     // The beginner-mode blink: 0 when no blink timer runs, else 1 or 2 as it alternates.
     static int32_t s_nBlinkFlag;

@@ -2,6 +2,7 @@
 
 #include "libs/render/SoftImage.h"
 #include "libs/render/SoftObjects.h"
+#include "libs/render/TexturedSpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +24,6 @@ constexpr double kGuardBand = 256.0;
 // keeps kAmbient of it.
 constexpr double kAmbient = 0.3;
 
-uint8_t ToByte(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(value + 0.5);
-}
-
 // The nearest of the cube levels 0, 50, ..., 250 (ties go up).
 int CubeLevel(uint32_t byte)
 {
@@ -39,24 +31,8 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
-// Each channel's value under the shade, already in its place: red at [0, 256), green at
-// [256, 512), blue at [512, 768).
-using ShadeTable = uint32_t[3 * 256];
-
-void MakeShadeTable(double shade, ShadeTable& table)
-{
-    for (int c = 0; c < 256; ++c) {
-        const uint32_t v = ToByte(c * shade);
-        table[c] = v << 16;
-        table[256 + c] = v << 8;
-        table[512 + c] = v;
-    }
-}
-
-[[gnu::always_inline]] inline uint32_t ShadeTexel(const uint32_t* table, uint32_t texel)
-{
-    return table[(texel >> 16) & 0xFF] | table[256 + ((texel >> 8) & 0xFF)] | table[512 + (texel & 0xFF)];
-}
+// Runs of up to this many pixels are filled without the span function.
+constexpr int kShortSpan = 6;
 
 // Writes pixels [0, n) of a row where the new depth is nearer than the stored one. Written
 // without branches so that the compiler vectorises it.
@@ -178,6 +154,7 @@ void CSoftRenderer::BeginFrame(int)
 
 void CSoftRenderer::StartDrawing()
 {
+    ++m_frameNumber;
     if (!HasFrame())
         return;
     std::fill(m_color.begin(), m_color.end(), m_background);
@@ -407,9 +384,9 @@ uint32_t CSoftRenderer::ShadeColor(uint32_t rgb, const double normal[3]) const
     if (!m_lightOn)
         return rgb | 0xFF000000u;
     const double shade = ShadeFactor(normal);
-    uint32_t r = ToByte(((rgb >> 16) & 0xFF) * shade);
-    uint32_t g = ToByte(((rgb >> 8) & 0xFF) * shade);
-    uint32_t b = ToByte((rgb & 0xFF) * shade);
+    uint32_t r = ShadeByte(((rgb >> 16) & 0xFF) * shade);
+    uint32_t g = ShadeByte(((rgb >> 8) & 0xFF) * shade);
+    uint32_t b = ShadeByte((rgb & 0xFF) * shade);
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
@@ -496,10 +473,17 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     const double d = n[0] * p0.x + n[1] * p0.y + n[2] * p0.z;
     if (!(d < 0.0) || !std::isfinite(d))
         return;
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0) || !std::isfinite(length))
+    // The length is positive and finite exactly when its square is.
+    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(squared > 0.0) || !std::isfinite(squared))
         return;
-    const double unit[3] = {n[0] / length, n[1] / length, n[2] / length};
+    // The unit normal only shades: unlit faces skip its root and divisions.
+    double unit[3] = {0, 0, 0};
+    if (m_lightOn) {
+        const double length = std::sqrt(squared);
+        for (int i = 0; i < 3; ++i)
+            unit[i] = n[i] / length;
+    }
 
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
     // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d.
@@ -563,82 +547,22 @@ void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
         const float q = static_cast<float>(q0 + dqdv * y + dqdu * x0);
+        // Short runs (small triangles) cost less written out here than through the vector loop.
+        if (x1 - x0 <= kShortSpan) {
+            uint32_t* c = color + row + x0;
+            float* d = depth + row + x0;
+            for (int i = 0; i < x1 - x0; ++i) {
+                const float z = q + dq * static_cast<float>(i);
+                if (z > d[i]) {
+                    d[i] = z;
+                    c[i] = pixel;
+                }
+            }
+            return;
+        }
         m_fillSpan(color + row + x0, depth + row + x0, x1 - x0, q, dq, pixel);
     });
 }
-
-namespace {
-
-// The texel index of a coordinate in texels, wrapped into 0 .. size - 1 in both directions;
-// mask is size - 1 for sizes that are powers of two, else -1. Coordinates too large to be
-// meaningful take texel 0.
-[[gnu::always_inline]] inline int WrapTexel(double t, int size, int mask)
-{
-    if (!(t > -1e15 && t < 1e15))
-        return 0;
-    int64_t i = static_cast<int64_t>(t);
-    i -= t < static_cast<double>(i); // floor
-    if (mask >= 0)
-        return static_cast<int>(i & mask);
-    const int64_t m = i % size;
-    return static_cast<int>(m < 0 ? m + size : m);
-}
-
-// One textured face's per-pixel state.
-struct CTexturedSpan {
-    double q0, dqdu, dqdv;
-    double u0, dudx, dudy, v0, dvdx, dvdy; // already scaled to texels
-    const uint32_t* texels;
-    int width, height, widthMask, heightMask;
-    const uint8_t* mask;
-    uint32_t key;
-    uint32_t flip;
-    const uint32_t* lut; // a ShadeTable
-};
-
-template <bool kMasked, bool kKeyed, bool kShaded>
-void TexturedRun(const CTexturedSpan& s, int y, int x0, int x1, uint32_t* color, float* depth)
-{
-    const uint32_t maskRow = kMasked ? s.mask[y & 7] : 0xFFu;
-    double q = s.q0 + s.dqdv * y + s.dqdu * x0;
-    double uq = s.u0 + s.dudy * y + s.dudx * x0;
-    double vq = s.v0 + s.dvdy * y + s.dvdx * x0;
-    for (int x = x0; x < x1; ++x, q += s.dqdu, uq += s.dudx, vq += s.dvdx) {
-        if (kMasked && !(maskRow & (0x80u >> (x & 7))))
-            continue;
-        const float qf = static_cast<float>(q);
-        if (!(qf > depth[x]))
-            continue;
-        const double rq = 1.0 / q;
-        const int tx = WrapTexel(uq * rq, s.width, s.widthMask);
-        const int ty = WrapTexel(vq * rq, s.height, s.heightMask);
-        const uint32_t texel = s.texels[size_t(ty) * size_t(s.width) + size_t(tx)];
-        if (kKeyed && texel == s.key)
-            continue;
-        uint32_t rgb = texel;
-        if (kShaded)
-            rgb = ShadeTexel(s.lut, texel);
-        depth[x] = qf;
-        color[x] = 0xFF000000u | (rgb ^ s.flip);
-    }
-}
-
-using TexturedRunFunction = void (*)(const CTexturedSpan&, int, int, int, uint32_t*, float*);
-
-template <bool kMasked>
-TexturedRunFunction ChooseTexturedRun(bool keyed, bool shaded)
-{
-    if (keyed)
-        return shaded ? TexturedRun<kMasked, true, true> : TexturedRun<kMasked, true, false>;
-    return shaded ? TexturedRun<kMasked, false, true> : TexturedRun<kMasked, false, false>;
-}
-
-int PowerOfTwoMask(int size)
-{
-    return (size & (size - 1)) == 0 ? size - 1 : -1;
-}
-
-} // namespace
 
 // Textured or masked faces, pixel by pixel. A pixel the mask clears, or whose texel is the second
 // colour, writes neither colour nor depth.
@@ -696,8 +620,11 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     // Otherwise (keyed faces compare the key with unshaded texels, or no room in the cache) each
     // pixel shades its texel.
     ShadeTable lut;
-    if (shaded)
+    span.shadeMultiplier = 0;
+    if (shaded) {
         MakeShadeTable(shade, lut);
+        span.shadeMultiplier = ShadeMultiplier(shade);
+    }
     span.width = picture->width;
     span.height = picture->height;
     span.widthMask = PowerOfTwoMask(picture->width);
@@ -706,12 +633,20 @@ void CSoftRenderer::FillFaceDetailed(double q0, double dqdu, double dqdv, const 
     span.key = picture->KeyOf(look.secondColor);
     span.flip = flip;
     span.lut = lut;
-    const TexturedRunFunction run =
-        masked ? ChooseTexturedRun<true>(keyed, shaded) : ChooseTexturedRun<false>(keyed, shaded);
+    const TexturedRunFunction run = ChooseTexturedRun(span, masked, keyed, shaded, picture->texels.size());
     m_fill.Fill([&](int y, int x0, int x1) {
         const size_t row = size_t(h - 1 - y) * size_t(w);
         run(span, y, x0, x1, color + row, depth + row);
     });
+}
+
+uint32_t CSoftRenderer::ShadeMultiplier(double shade)
+{
+    if (shade != m_multiplierShade) {
+        m_multiplierShade = shade;
+        m_multiplier = ExactShadeMultiplier(shade);
+    }
+    return m_multiplier;
 }
 
 const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade)
@@ -722,6 +657,27 @@ const uint32_t* CSoftRenderer::ShadedTexels(const std::shared_ptr<const CSoftPic
             entry.lastUse = m_shadedClock;
             return entry.texels.data();
         }
+    // A pair first seen in this frame is drawn pixel by pixel; one seen in an earlier frame is
+    // likely to stay (the light and the normals turn together), so it earns a copy.
+    auto seen = std::find_if(m_shadesSeen.begin(), m_shadesSeen.end(), [&](const CShadeSeen& entry) {
+        return entry.picture == picture.get() && entry.shade == shade;
+    });
+    if (seen == m_shadesSeen.end()) {
+        const CShadeSeen entry{picture.get(), shade, m_frameNumber};
+        if (m_shadesSeen.size() < kMaxShadedPictures) {
+            try {
+                m_shadesSeen.push_back(entry);
+            } catch (const std::bad_alloc&) {
+            }
+        } else {
+            *std::min_element(m_shadesSeen.begin(), m_shadesSeen.end(),
+                              [](const CShadeSeen& a, const CShadeSeen& b) { return a.frame < b.frame; }) = entry;
+        }
+        return nullptr;
+    }
+    if (seen->frame == m_frameNumber)
+        return nullptr;
+    m_shadesSeen.erase(seen);
     // Copies of pictures nobody else holds any more (replaced or released) go first.
     std::erase_if(m_shaded, [](const CShadedPicture& entry) { return entry.source.use_count() == 1; });
     const size_t size = picture->texels.size();

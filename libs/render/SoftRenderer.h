@@ -122,8 +122,11 @@ private:
     void FillFaceDetailed(double q0, double dqdu, double dqdv, const CSoftAppearance& look, uint32_t pixel,
                           double shade, const CTexturePlane* plane);
     // The picture's texels shaded by the factor, made once and kept for later frames; null when
-    // they do not fit the cache.
+    // the pair was not seen in an earlier frame (so a shade that changes every frame makes no
+    // copy) or the copy does not fit the cache.
     const uint32_t* ShadedTexels(const std::shared_ptr<const CSoftPicture>& picture, double shade);
+    // ExactShadeMultiplier of the shade, remembered for the last shade asked.
+    uint32_t ShadeMultiplier(double shade);
 
     // Viewport and projection.
     int m_width = 1;
@@ -168,6 +171,18 @@ private:
     static constexpr size_t kMaxShadedTexels = size_t(1) << 23;
     std::vector<CShadedPicture> m_shaded;
     uint64_t m_shadedClock = 0;
+    // Pairs drawn without a copy, with the frame they were first seen in. The picture is only
+    // compared, never read: a new picture at a freed one's address at worst gets its copy a
+    // frame early.
+    struct CShadeSeen {
+        const CSoftPicture* picture;
+        double shade;
+        uint64_t frame;
+    };
+    std::vector<CShadeSeen> m_shadesSeen;
+    uint64_t m_frameNumber = 0;
+    double m_multiplierShade = -1.0;
+    uint32_t m_multiplier = 0;
     CPolygonFill m_fill;
     SpanFunction m_fillSpan = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "libs/sceneio/VrmlParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 #include <unordered_set>
@@ -28,6 +29,29 @@ public:
             m_hasPeek = true;
         }
         return m_peekTok;
+    }
+    // Takes the next token when it is a number, giving its value; otherwise leaves it to be
+    // peeked, as Peek would. Lists of numbers, most of a large file, go through here.
+    bool NextNumber(double& value)
+    {
+        if (m_hasPeek) {
+            if (m_peekTok != Tok::Number)
+                return false;
+            Next();
+            value = m_at.number;
+            return true;
+        }
+        const CCursor here = m_at;
+        const Tok t = Scan();
+        if (t == Tok::Number) {
+            value = m_at.number;
+            return true;
+        }
+        m_peekTok = t;
+        m_ahead = m_at;
+        m_at = here;
+        m_hasPeek = true;
+        return false;
     }
     std::string_view PeekText()
     {
@@ -147,9 +171,15 @@ Tok CTokenizer::Scan()
                              ((c == '-' || c == '+' || c == '.') && m_at.pos + 1 < m_text.size() &&
                               ((m_text[m_at.pos + 1] >= '0' && m_text[m_at.pos + 1] <= '9') || m_text[m_at.pos + 1] == '.'));
     if (numberStart) {
+        // The characters that end a number: white space, commas, brackets, braces, '#' and '"'.
+        static constexpr auto kEndsNumber = [] {
+            std::array<bool, 256> ends{};
+            for (unsigned char e : std::string_view(" \t\r\n,{}[]#\""))
+                ends[e] = true;
+            return ends;
+        }();
         size_t end = m_at.pos;
-        while (end < m_text.size() && !IsSpace(m_text[end]) && m_text[end] != '{' && m_text[end] != '}' &&
-               m_text[end] != '[' && m_text[end] != ']' && m_text[end] != '#' && m_text[end] != '"')
+        while (end < m_text.size() && !kEndsNumber[static_cast<unsigned char>(m_text[end])])
             ++end;
         m_at.tokText = m_text.substr(start, end - start);
         m_at.pos = end;
@@ -170,15 +200,30 @@ Tok CTokenizer::Scan()
             return Tok::Number;
         }
         // Plain integers (indices, most of a large file) skip the general conversion; up to 15
-        // digits they are exact in a double.
-        if (!t.empty() && t.size() <= 15) {
-            uint64_t whole = 0;
+        // digits they are exact in a double. So do plain decimals (digits, a point, digits; 15
+        // digits at most): their digits over a power of ten, both exact in a double, so the one
+        // division rounds exactly as the general conversion does.
+        if (!t.empty() && t.size() <= 16) {
+            static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            uint64_t digits = 0;
             size_t k = 0;
             while (k < t.size() && t[k] >= '0' && t[k] <= '9')
-                whole = whole * 10 + uint64_t(t[k++] - '0');
-            if (k == t.size()) {
-                m_at.number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+                digits = digits * 10 + uint64_t(t[k++] - '0');
+            if (k == t.size() && k <= 15) {
+                m_at.number = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
                 return Tok::Number;
+            }
+            const size_t point = k;
+            if (point > 0 && point + 1 < t.size() && t[point] == '.') {
+                k = point + 1;
+                while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+                    digits = digits * 10 + uint64_t(t[k++] - '0');
+                if (k == t.size() && t.size() - 1 <= 15) {
+                    const double v = static_cast<double>(digits) / kPowers[t.size() - 1 - point];
+                    m_at.number = negative ? -v : v;
+                    return Tok::Number;
+                }
             }
         }
         double v = 0;
@@ -517,6 +562,14 @@ void CParser::Value(CVrmlField& field, int depth)
         m_tok.Next();
         field.bracketed = true;
         for (;;) {
+            // A run of numbers straight into the field, while it has room; the general path
+            // below takes everything else, and reports a field that is full.
+            size_t values = field.numbers.size() + field.strings.size() + field.bools.size() + field.nodes.size();
+            double number;
+            while (values < kMaxVrmlFieldValues && m_tok.NextNumber(number)) {
+                field.numbers.push_back(number);
+                ++values;
+            }
             t = m_tok.Peek();
             if (t == Tok::CloseBracket) {
                 m_tok.Next();
@@ -729,4 +782,17 @@ std::string_view VrmlBodyText(std::string_view text)
     if (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
         ++eol;
     return text.substr(eol + 1);
+}
+
+void ReleaseVrmlNumbers(const CVrmlNode& node)
+{
+    if (!node.defName.empty() || node.isProtoInstance)
+        return;
+    // The document's nodes are not const; the builder sees them through const pointers.
+    for (CVrmlField& field : const_cast<CVrmlNode&>(node).fields) {
+        std::vector<double>().swap(field.numbers);
+        for (const CVrmlNode* child : field.nodes)
+            if (child)
+                ReleaseVrmlNumbers(*child);
+    }
 }

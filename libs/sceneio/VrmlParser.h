@@ -104,6 +104,11 @@ void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report);
 void ParseVrml(std::string_view text, CVrmlDocument& doc, CReadReport& report, const CVrmlParseContext& context,
                std::vector<const CVrmlNode*>& roots);
 
+// Frees the numbers of a node and of the nodes below it, once they are built, so that a large
+// world's parsed values do not all stay beside the scene built from them. DEF'd nodes (a later
+// USE builds them again) and PROTO instances keep theirs, and so does everything below them.
+void ReleaseVrmlNumbers(const CVrmlNode& node);
+
 // The first line of every VRML 2.0 file.
 inline constexpr std::string_view kVrmlHeader = "#VRML V2.0 utf8";
 // True when text starts with the header line.

@@ -181,6 +181,13 @@ private:
         if (m_ext)
             throw CExtMismatch{line};
     }
+    // A built top-level node's numbers are freed, unless this build may be undone and done
+    // again from the same document (our own files, on a mismatch).
+    void ReleaseBuilt(const CVrmlNode& node)
+    {
+        if (!m_ext)
+            ReleaseVrmlNumbers(node);
+    }
     std::vector<std::string> ExtEntries(const CVrmlNode& info)
     {
         std::vector<std::string> out;
@@ -333,9 +340,12 @@ void CBuilder::Build(const CVrmlDocument& doc, CGroupNode& target)
             continue;
         }
         Child(*node, target, 1);
+        ReleaseBuilt(*node);
     }
     if (!shapes.empty())
         Faceset(shapes, nullptr, target);
+    for (const CVrmlNode* shape : shapes)
+        ReleaseBuilt(*shape);
 }
 
 void CBuilder::Children(const CVrmlField* children, CGroupNode& parent, int depth, CPositNode* posit)

@@ -65,14 +65,21 @@ protected:
         kits.SetRecommendedKit(kits.GetKit(1));
     }
 
-    // The preview rebuilds of every gallery bar of the frame.
-    std::vector<int> RefreshCounts()
+    // Whether each gallery bar of the frame has been asked to rebuild its previews since the
+    // marks were cleared: a rebuild asks for a purging scan.
+    std::vector<bool> Refreshed()
     {
-        std::vector<int> counts;
+        std::vector<bool> refreshed;
         for (CControlBar* bar : m_app->Frame()->GetControlBars())
             if (auto* gallery = dynamic_cast<CGalleryBar*>(bar))
-                counts.push_back(gallery->m_nRefreshPreviewsCount);
-        return counts;
+                refreshed.push_back(gallery->m_bPurge != FALSE);
+        return refreshed;
+    }
+    void ClearRefreshMarks()
+    {
+        for (CControlBar* bar : m_app->Frame()->GetControlBars())
+            if (auto* gallery = dynamic_cast<CGalleryBar*>(bar))
+                gallery->m_bPurge = FALSE;
     }
 
     CHintCounter m_counter;
@@ -82,15 +89,13 @@ TEST_F(IdlePassTest, YesSwitchesTheEngineRefreshesThePreviewsAndTellsTheViewsOnc
 {
     TwoKits();
     CRenderKitList& kits = GetRenderKitList();
-    std::vector<int> refreshes = RefreshCounts();
-    ASSERT_EQ(refreshes.size(), 6u);
+    ClearRefreshMarks();
+    ASSERT_EQ(Refreshed(), std::vector<bool>(6, false));
     m_prompts.ExpectMessageBox(kResetEngine, IDYES);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_EQ(kits.GetCurrentKit(), kits.GetKit(1));
     EXPECT_EQ(kits.GetRecommendedKit(), kits.GetKit(1));
-    for (int& count : refreshes)
-        ++count;
-    EXPECT_EQ(RefreshCounts(), refreshes);
+    EXPECT_EQ(Refreshed(), std::vector<bool>(6, true));
     EXPECT_EQ(m_counter.Count(kHintRenderEngine), 1);
     EXPECT_FALSE(m_app->OnIdle(1));  // asked once
     EXPECT_EQ(m_prompts.Received().size(), 1u);
@@ -118,44 +123,53 @@ TEST_F(IdlePassTest, AFailedSwitchKeepsTheEngineAndSendsNoHint)
     TwoKits();
     CRenderKitList& kits = GetRenderKitList();
     std::filesystem::remove(Path("kits/b.so"));
-    const std::vector<int> refreshes = RefreshCounts();
+    ClearRefreshMarks();
     m_prompts.ExpectMessageBox(kResetEngine, IDYES);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_EQ(kits.GetCurrentKit(), kits.GetKit(0));
     EXPECT_EQ(kits.GetRecommendedKit(), kits.GetKit(0));
-    EXPECT_EQ(RefreshCounts(), refreshes);
+    EXPECT_EQ(Refreshed(), std::vector<bool>(6, false));
     EXPECT_EQ(m_counter.Count(kHintRenderEngine), 0);
 }
 
 TEST_F(IdlePassTest, TheDriveQuestionRetriesUntilTheDriveIsReadyOrTheUserCancels)
 {
     CShellFrame* frame = m_app->Frame();
-    frame->m_wndTextureBar.m_strSourcePath = QStringLiteral("/media/cdrom/textures");
-    frame->m_wndMoviesBar.m_strSourcePath = QStringLiteral("/media/cdrom/movies");
-    auto applied = [frame] {
-        return std::vector<int>{frame->m_wndScenesBar.m_nApplySettingsCount, frame->m_wndTextureBar.m_nApplySettingsCount,
-                                frame->m_wndMoviesBar.m_nApplySettingsCount};
+    // Bars with a source folder are re-applied: that finds their main folder again.
+    const QString marked = QStringLiteral("/marked/");
+    std::vector<CGalleryBar*> bars{&frame->m_wndScenesBar, &frame->m_wndTextureBar, &frame->m_wndMoviesBar};
+    auto mark = [&](std::initializer_list<CGalleryBar*> withSource) {
+        for (CGalleryBar* bar : bars)
+            bar->m_strMainFolder = marked;
+        for (CGalleryBar* bar : withSource)
+            bar->m_strSourceFolder = QStringLiteral("/media/cdrom/gallery/");
     };
-    const std::vector<int> before = applied();
+    auto applied = [&] {
+        std::vector<bool> result;
+        for (CGalleryBar* bar : bars)
+            result.push_back(bar->m_strMainFolder != marked);
+        return result;
+    };
 
     // Retry that finds the drive ready asks no more.
+    mark({&frame->m_wndTextureBar, &frame->m_wndMoviesBar});
     g_bGalleryDriveNotReady = TRUE;
     m_prompts.ExpectMessageBox(kDriveNotReady, IDRETRY);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_FALSE(g_bGalleryDriveNotReady);
-    EXPECT_EQ(applied(), (std::vector<int>{before[0], before[1] + 1, before[2] + 1}));
+    EXPECT_EQ(applied(), (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(frame->m_wndMoviesBar.m_strSourceFolder.isEmpty());
     EXPECT_FALSE(m_app->OnIdle(1));
 
     // Retry that finds it not ready again asks again; Cancel stops. Each Retry re-applies
-    // only the galleries with a source path.
-    frame->m_wndTextureBar.m_strSourcePath = QStringLiteral("/media/cdrom/textures");
-    const std::vector<int> second = applied();
+    // only the galleries with a source folder.
+    mark({&frame->m_wndTextureBar});
     CShellFrame::s_nDriveStaysAway = 1;
     g_bGalleryDriveNotReady = TRUE;
     m_prompts.ExpectMessageBox(kDriveNotReady, IDRETRY).ExpectMessageBox(kDriveNotReady, IDCANCEL);
     EXPECT_TRUE(m_app->OnIdle(1));
     EXPECT_FALSE(g_bGalleryDriveNotReady);
-    EXPECT_EQ(applied(), (std::vector<int>{second[0], second[1] + 1, second[2]}));
+    EXPECT_EQ(applied(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(m_prompts.Received().size(), 3u);
     EXPECT_FALSE(m_app->OnIdle(1));
 }

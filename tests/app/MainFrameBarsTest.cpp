@@ -97,7 +97,7 @@ TEST_F(MainFrameTest, BarCommandWithoutABarIsPassedOn)
     (void)frame;
 }
 
-TEST_F(MainFrameTest, ViewItemsAreCheckedForTheCurrentViewAndChooseIsDisabled)
+TEST_F(MainFrameTest, ViewItemsAreCheckedForTheCurrentViewAndChooseFollowsTheScenesList)
 {
     CTestMainFrame& frame = Frame();
     QMenu* view = TopMenu(frame, "&View");
@@ -110,6 +110,11 @@ TEST_F(MainFrameTest, ViewItemsAreCheckedForTheCurrentViewAndChooseIsDisabled)
             EXPECT_EQ(ItemOf(view, 39128 + i)->isChecked(), i == current);
     }
     QMenu* file = TopMenu(frame, "&File");
+    UpdateMenuItems(file, &frame);
+    EXPECT_TRUE(ItemOf(file, ID_FILE_CHOOSE)->isEnabled()) << "the Scenes gallery has its list";
+    // Without its folder the Scenes gallery has no list.
+    g_GallerySettings[kGalleryScenes].Path = QString::fromStdString(m_programFolder.Path("missing").string());
+    frame.m_wndScenesBar.ApplySettings();
     UpdateMenuItems(file, &frame);
     EXPECT_FALSE(ItemOf(file, ID_FILE_CHOOSE)->isEnabled());
     EXPECT_FALSE(Run(ID_FILE_CHOOSE));

@@ -106,6 +106,11 @@ TEST_F(MainFrameTest, ViewBarsHostTheirWindowsAsFirstPane)
         ASSERT_NE(bar, nullptr);
         ASSERT_NE(bar->GetHostedWindow(), nullptr);
         EXPECT_EQ(GetDlgCtrlID(bar->GetHostedWindow()), AFX_IDW_PANE_FIRST);
+        if (dynamic_cast<CGalleryBar*>(bar) != nullptr) {
+            // A gallery's list belongs to no document.
+            EXPECT_EQ(dynamic_cast<CView*>(bar->GetHostedWindow())->GetDocument(), nullptr);
+            continue;
+        }
         EXPECT_EQ(GetDlgItem(bar, AFX_IDW_PANE_FIRST), bar->GetHostedWindow());
         EXPECT_EQ(dynamic_cast<CView*>(bar->GetHostedWindow())->GetDocument(), m_doc.get());
     }
@@ -156,16 +161,16 @@ TEST_F(MainFrameTest, GalleryClassesCarryTheirSettings)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
         EXPECT_EQ(row.bar->GetKind(), row.kind);
-        EXPECT_EQ(row.bar->m_nHelpTopicId, row.helpTopic);
-        EXPECT_EQ(row.bar->m_bTwoStatePreviews, row.twoState);
-        EXPECT_EQ(row.bar->m_nAnimationPeriod, row.period);
-        EXPECT_EQ(g_GallerySettings[row.kind].pOwnerBar, row.bar);
+        EXPECT_EQ(row.bar->m_nHelpId, row.helpTopic);
+        EXPECT_EQ(row.bar->m_bTwoState, row.twoState);
+        EXPECT_EQ(row.bar->m_nFramePeriod, row.period);
+        EXPECT_EQ(g_GallerySettings[row.kind].Bar, row.bar);
     }
     EXPECT_NE(dynamic_cast<CPictureBar*>(&frame.m_wndTextureBar), nullptr);
     EXPECT_NE(dynamic_cast<CScenesBar*>(&frame.m_wndShapesBar), nullptr);
     m_frame.reset();
     for (const CGallerySettings& settings : g_GallerySettings)
-        EXPECT_EQ(settings.pOwnerBar, nullptr);
+        EXPECT_EQ(settings.Bar, nullptr);
 }
 
 TEST_F(MainFrameTest, ViewTableAndCurrentView)

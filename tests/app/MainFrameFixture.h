@@ -13,6 +13,7 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/app/FakeSceneLibrary.h"
 #include "tests/support/gui/PrivateProfile.h"
+#include "tests/support/gui/ProgramFolder.h"
 #include "tests/support/gui/RecordingHandler.h"
 
 #include <QtTest/QTest>
@@ -81,6 +82,8 @@ protected:
         CKvaDoc::s_strGroundPath.clear();
         m_doc = std::make_unique<CLoggingDoc>(m_log);
         ASSERT_TRUE(m_doc->NewDocument());
+        // The galleries show the folders of the private program folder.
+        SetDefaultGallerySettings(g_GallerySettings);
     }
 
     void TearDown() override
@@ -91,6 +94,10 @@ protected:
         m_frame.reset();
         m_doc.reset();
         m_app.reset();
+        for (CGallerySettings& settings : g_GallerySettings) {
+            settings = CGallerySettings();
+            settings.Bookmark.clear();
+        }
     }
 
     // Builds the frame; FALSE when its creation failed.
@@ -133,6 +140,7 @@ protected:
     // Runs the command the way a menu (code 0) or a key (code 1) does.
     BOOL Run(UINT nID, UINT nCode = CMD_CODE_MENU) { return AfxDispatchCommand(&Frame(), nID, nCode); }
 
+    CPrivateProgramFolder m_programFolder;
     CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CFakeSceneLibrary m_library;

@@ -134,8 +134,8 @@ TEST_F(MainFrameRoutingTest, GalleryCommandsReachOnlyTheGalleryWhoseListHasTheFo
     EXPECT_TRUE(Run(40201));
     EXPECT_TRUE(MenuItemEnabled(40201));
     EXPECT_EQ(m_log.Asked(40200), Names({"textures list"}));
-    // The list is a view: its own routing asks the document before the bar is offered it.
-    EXPECT_EQ(m_log.Asked(40201), Names({"textures list", "document", "textures bar"}));
+    // The list belongs to no document: the bar is offered the command next.
+    EXPECT_EQ(m_log.Asked(40201), Names({"textures list", "textures bar"}));
     EXPECT_EQ(m_log.Answered(40201), Names({"textures bar"}));
     EXPECT_TRUE(m_log.Asked(40202).empty());
     for (const CRoutingEvent& event : m_log.Events())

@@ -3,6 +3,8 @@
 
 #include "tests/app/MainFrameFixture.h"
 
+#include "gallery/GalleryBox.h"
+
 #include "plan/PlanRuler.h"
 #include "view3d/SceneView.h"
 #include "view3d/WorldView.h"
@@ -97,7 +99,11 @@ protected:
                 continue;
             }
             ASSERT_TRUE(part.widget->isVisible());
-            const QPoint centre = part.widget->mapTo(&frame, part.widget->rect().center());
+            // A gallery list's first cell may cover its centre: its free corner shows the colour.
+            const auto* galleryList = dynamic_cast<const CGalleryBox*>(part.widget);
+            const QPoint inside = galleryList != nullptr ? galleryList->ClientArea().bottomRight() - QPoint(1, 1)
+                                                         : part.widget->rect().center();
+            const QPoint centre = part.widget->mapTo(&frame, inside);
             // Tool bars shade their colour slightly.
             const QColor found = image.pixelColor(centre);
             const QColor wanted(colour);

@@ -68,16 +68,20 @@ TEST_F(MainFrameTest, GalleryRefreshAndReapplyReachTheRightBars)
 {
     CMainFrame& frame = Frame();
     frame.RefreshGalleryPreviews();
-    frame.m_wndMoviesBar.m_strSourcePath = QStringLiteral("/media/cdrom/Movies");
+    // A source folder makes the Movies bar one that the drive-not-ready retry tests again.
+    frame.m_wndMoviesBar.m_strSourceFolder = QStringLiteral("/media/cdrom/Movies/");
+    frame.m_wndPictureBar.m_strMainFolder = QStringLiteral("/elsewhere/");
     frame.ReapplyGallerySettings();
     for (CGalleryBar* bar : std::initializer_list<CGalleryBar*>{&frame.m_wndScenesBar, &frame.m_wndTextureBar,
                                                                 &frame.m_wndPictureBar, &frame.m_wndMoviesBar,
                                                                 &frame.m_wndShapesBar, &frame.m_wndObjectsBar}) {
         SCOPED_TRACE(bar->GetKind());
-        EXPECT_EQ(bar->m_nRefreshPreviewsCount, 1);
-        EXPECT_EQ(bar->m_nApplySettingsCount, bar == &frame.m_wndMoviesBar ? 1 : 0);
+        EXPECT_TRUE(bar->m_bPurge) << "refreshing asks for a purging scan";
+        EXPECT_EQ(bar->m_timeLastScan, std::chrono::system_clock::time_point{});
     }
-    EXPECT_TRUE(frame.m_wndMoviesBar.m_strSourcePath.isEmpty());
+    EXPECT_TRUE(frame.m_wndMoviesBar.m_strSourceFolder.isEmpty());
+    EXPECT_EQ(frame.m_wndMoviesBar.m_strMainFolder, QString::fromStdString(m_programFolder.ProgramDir()) + "Movies/");
+    EXPECT_EQ(frame.m_wndPictureBar.m_strMainFolder, QStringLiteral("/elsewhere/")) << "no source folder: not re-applied";
 }
 
 TEST(FrameSettingsTest, NeighboursFillTheirSettingsSteps)

@@ -144,13 +144,13 @@ void ShellTest::TearDown()
 {
     m_app.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    InitProgramDir();
     SetTickCountForTesting(std::nullopt);
 }
 
 BOOL ShellTest::Start(QStringList args)
 {
     m_app = std::make_unique<CShellApp>(std::move(args));
+    m_app->m_programDir = m_programFolder.ProgramDir();
     return m_app->InitInstance();
 }
 

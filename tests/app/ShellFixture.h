@@ -13,6 +13,7 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/PrivateProfile.h"
+#include "tests/support/gui/ProgramFolder.h"
 #include "tests/support/gui/ScriptedPrompts.h"
 
 #include <QtCore/QStringList>
@@ -106,6 +107,7 @@ protected:
     // Makes three edits in three named groups, each announced with hint 1.
     void MakeEdits(int nCount = 3, uint32_t nameId = 61221);
 
+    CPrivateProgramFolder m_programFolder;
     CPrivateProfile m_profile;
     CScopedModelGlobals m_globals;
     CScriptedPrompts m_prompts;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ CTempFolder::~CTempFolder()
 
 void CTempFolder::Put(const std::string& name, const std::string& bytes) const
 {
+    std::error_code ec;
+    std::filesystem::create_directories(Path(name).parent_path(), ec);
     std::ofstream(Path(name), std::ios::binary) << bytes;
 }
 

@@ -18,6 +18,7 @@ public:
     const std::filesystem::path& Folder() const { return m_folder; }
     std::filesystem::path Path(const std::string& name) const { return m_folder / name; }
 
+    // Writes a file, making its folders first.
     void Put(const std::string& name, const std::string& bytes) const;
     std::string Get(const std::string& name) const;
     size_t FileCount() const;

@@ -3,11 +3,15 @@
 // optional: VIREON_HAVE_COIN).
 //
 // A: IndexedFaceSets with 1 M points and about 1 M quads in all, a Color per face and
-//    texture coordinates through texCoordIndex (over 50 MB of text), plain and gzip.
+//    texture coordinates through texCoordIndex (over 50 MB of text), plain and gzip. Its
+//    appearances name no texture file: a missing file would have Coin's side try to load it
+//    once per shape while ours reads through a cache that loads nothing.
 // B: Transforms each holding a Box shape with one DEF'd Appearance, at 2 000 and 20 000.
 //
 // Counters: MB/s and shapes/s; for ours also the peak live heap during the read (the input
-// buffer included) against the heap the finished graph holds, from a counting allocator.
+// buffer included) against the heap the finished graph holds, from a counting allocator. Faces,
+// holes and mappings come from the model's block pool, whose slabs bypass that allocator: the
+// bytes of the blocks it has handed out are counted instead.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +27,7 @@
 #include "fuzz/FuzzTextureCache.h"
 #include "libs/sceneio/Gzip.h"
 #include "libs/sceneio/SceneIoMemory.h"
+#include "model/BlockPool.h"
 #include "model/GroupNode.h"
 
 #ifdef VIREON_HAVE_COIN
@@ -37,11 +42,17 @@ namespace {
 std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
 
+// The live heap: the counted allocations and the pool's blocks in use.
+size_t Live()
+{
+    return g_live.load() + PoolBytesInUse();
+}
+
 void Count(void* p)
 {
     if (!p)
         return;
-    const size_t now = g_live += malloc_usable_size(p);
+    const size_t now = (g_live += malloc_usable_size(p)) + PoolBytesInUse();
     size_t peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
@@ -96,7 +107,7 @@ std::string WorldA()
     char buf[96];
     for (int s = 0; s < kShapes; ++s) {
         text += "Transform { translation " + std::to_string(s * 110) + " 0 0 children Shape {\n";
-        text += " appearance Appearance { texture ImageTexture { url \"tile.jpg\" } }\n";
+        text += " appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n";
         text += " geometry IndexedFaceSet {\n  coord Coordinate { point [\n";
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
@@ -170,7 +181,7 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
     size_t peakOverInput = 0, graph = 0;
     for (auto _ : state) {
         // The input buffer is counted: a copy made inside the measured span.
-        const size_t before = g_live.load();
+        const size_t before = Live();
         g_peak = before;
         auto input = std::make_unique<std::string>(bytes);
         auto group = std::make_unique<CGroupNode>();
@@ -178,7 +189,7 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
         if (result < 0)
             state.SkipWithError("the read failed");
         input.reset();
-        graph = g_live.load() - before;
+        graph = Live() - before;
         peakOverInput = g_peak.load() - before;
         benchmark::DoNotOptimize(group.get());
         // Both sides are timed reading only, not tearing the graph down.

@@ -19,16 +19,28 @@ uint32_t Exact565(int r, int g, int b)
     return Widen565(static_cast<uint16_t>(r << 11 | g << 5 | b));
 }
 
-// 7 x 5 texels, every one distinct.
-CTestTexture OddTexture()
+// Texels that are all distinct, for sizes up to 8 x 5.
+CTestTexture DistinctTexture(int width, int height)
 {
     CTestTexture texture;
-    texture.width = 7;
-    texture.height = 5;
+    texture.width = width;
+    texture.height = height;
     for (int y = 0; y < texture.height; ++y)
         for (int x = 0; x < texture.width; ++x)
             texture.rgb.push_back(Exact565(3 + 4 * x, 5 + 11 * y, 30 - 3 * x - y));
     return texture;
+}
+
+// 7 x 5 texels.
+CTestTexture OddTexture()
+{
+    return DistinctTexture(7, 5);
+}
+
+// 8 x 4 texels: sizes that are powers of two wrap by their low bits.
+CTestTexture PowerOfTwoTexture()
+{
+    return DistinctTexture(8, 4);
 }
 
 // A quad in the plane z = zPlane from (x0, y0) to (x1, y1), counter-clockwise seen from +z,
@@ -93,6 +105,20 @@ TEST(TextureTest, AQuadFacingTheCameraShowsItsWrappedTexels)
     view.light = true;
     view.lightDirection = {0.3f, 0.5f, 0.8f};
     ExpectScene(scene, view, 2500); // texels shaded as the face colour would be
+}
+
+TEST(TextureTest, APowerOfTwoPictureWrapsBelowZeroAndAboveOneAsAnyOther)
+{
+    const CTestTexture texture = PowerOfTwoTexture();
+    for (const bool lit : {false, true}) {
+        CTestScene scene;
+        AddMappedQuad(scene, -1.5, -1.0, 1.5, 1.0, 0.0, kGrey, &texture, {-2.7f, -1.3f, 3.1f, -1.3f, 3.1f, 2.6f});
+        CTestView view = FrontView();
+        view.light = lit;
+        view.lightDirection = {-0.4f, 0.3f, 0.9f};
+        ExpectScene(scene, view, 2500);
+        ExpectScene(scene, SteepView(), 1000);
+    }
 }
 
 TEST(TextureTest, ImagesOfEveryDepthGiveTheSamePicture)
@@ -463,4 +489,24 @@ TEST(TextureTest, ALitFaceShowsAReplacedPictureShadedLikeANewOne)
     const CTestFrame replaced = RenderFrame(renderer.get(), view, {&mesh});
     EXPECT_EQ(replaced.bytes, RenderScene(sceneWith(second), view).bytes);
     ExpectScene(sceneWith(second), view, 2500);
+}
+
+TEST(TextureTest, ALitFaceShowsTheSameTexelsShadedPixelByPixelAsFromItsShadedCopy)
+{
+    // The first frame shades each pixel's texel (the shade is new), the second makes the
+    // picture's shaded copy and the third draws from it: all three are the same picture.
+    const CTestTexture texture = OddTexture();
+    CTestScene scene;
+    AddMappedQuad(scene, -1.0, -2.0, 1.0, 6.0, 0.0, kGrey, &texture, {-0.3f, 0.2f, 1.4f, 0.2f, 1.4f, 4.6f});
+    CTestView view = SteepView();
+    view.light = true;
+    view.lightDirection = {0.2f, -0.6f, 0.7f};
+    CPluginRef<CPluginRenderer> renderer(CreatePluginObject<CPluginRenderer>(kRenderInterfaceRenderer));
+    CPluginMesh mesh(scene);
+    const CTestFrame perPixel = RenderFrame(renderer.get(), view, {&mesh});
+    const CTestFrame copyMade = RenderFrame(renderer.get(), view, {&mesh});
+    const CTestFrame fromCopy = RenderFrame(renderer.get(), view, {&mesh});
+    EXPECT_EQ(perPixel.bytes, copyMade.bytes);
+    EXPECT_EQ(perPixel.bytes, fromCopy.bytes);
+    ExpectScene(scene, view, 2000);
 }

@@ -1,0 +1,177 @@
+#include "model/BlockPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VIREON_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIREON_POOL_OFF 1
+#endif
+#endif
+
+namespace {
+
+// Sizes up to kMaxSize, in steps of kStep, each have a pool.
+constexpr size_t kStep = 16;
+constexpr size_t kMaxSize = 256;
+constexpr size_t kSizes = kMaxSize / kStep;
+constexpr size_t kSlabBytes = size_t(64) << 10;
+// Each thread keeps up to kLocalBlocks free blocks of each size and trades them with the shared
+// pool kBatch at a time, so the common path takes no lock and no atomic operation (either would
+// wait for the stores of the copy in progress to reach memory).
+constexpr size_t kLocalBlocks = 64;
+constexpr size_t kBatch = 32;
+
+// The shared free blocks of one size, kept in an array rather than threaded through the blocks:
+// taking them reads the array, not the (cold) blocks.
+class CSizePool {
+public:
+    // Moves up to count free blocks into out (making a slab when there are none); the count
+    // moved.
+    size_t Take(size_t blockSize, void** out, size_t count)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_free.empty())
+            AddSlab(blockSize);
+        const size_t n = std::min(count, m_free.size());
+        std::copy(m_free.end() - ptrdiff_t(n), m_free.end(), out);
+        m_free.resize(m_free.size() - n);
+        AddInUse(n * blockSize, true);
+        return n;
+    }
+    void Give(size_t blockSize, void* const* blocks, size_t count) noexcept
+    {
+        std::lock_guard lock(m_lock);
+        // Room for every block of the pool's slabs is reserved when they are made.
+        m_free.insert(m_free.end(), blocks, blocks + count);
+        AddInUse(count * blockSize, false);
+    }
+    size_t InUse() const { return m_inUse.load(std::memory_order_relaxed); }
+
+private:
+    // Adds a new slab's blocks to the free ones, the first block to be taken first.
+    void AddSlab(size_t blockSize)
+    {
+        const size_t count = kSlabBytes / blockSize;
+        m_slabs.reserve(m_slabs.size() + 1);
+        m_free.reserve((m_slabs.size() + 1) * count);
+        char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+        if (slab == nullptr)
+            throw std::bad_alloc();
+        m_slabs.push_back(slab);
+        for (size_t i = count; i-- > 0;)
+            m_free.push_back(slab + i * blockSize);
+    }
+    // Under the lock: a plain store suffices, the atomic only lets InUse read it at any time.
+    void AddInUse(size_t bytes, bool taken)
+    {
+        const size_t now = m_inUse.load(std::memory_order_relaxed);
+        m_inUse.store(taken ? now + bytes : now - bytes, std::memory_order_relaxed);
+    }
+
+    std::mutex m_lock;
+    std::vector<void*> m_free;
+    std::vector<char*> m_slabs; // kept: blocks may be freed at any time, even at exit
+    std::atomic<size_t> m_inUse{0};
+};
+
+// The pools once made, for PoolBytesInUse: a heap count that asks it while the pools are being
+// made (their own allocation) finds none yet instead of making them again.
+std::atomic<CSizePool*> g_pools{nullptr};
+
+// Never destroyed: items freed by other objects' destructors at exit still find their pool.
+CSizePool* Pools()
+{
+    static CSizePool* pools = [] {
+        CSizePool* made = new CSizePool[kSizes];
+        g_pools.store(made, std::memory_order_release);
+        return made;
+    }();
+    return pools;
+}
+
+// A thread's own free blocks. Trivially destructible, so it stays usable while the thread's
+// other objects are destroyed; CLocalFlush hands its blocks back when the thread ends.
+struct CLocalBlocks {
+    void* blocks[kSizes][kLocalBlocks];
+    size_t count[kSizes];
+    bool ended;
+};
+thread_local CLocalBlocks t_local;
+
+struct CLocalFlush {
+    ~CLocalFlush()
+    {
+        for (size_t k = 0; k < kSizes; ++k) {
+            Pools()[k].Give((k + 1) * kStep, t_local.blocks[k], t_local.count[k]);
+            t_local.count[k] = 0;
+        }
+        t_local.ended = true;
+    }
+};
+thread_local CLocalFlush t_flush;
+
+} // namespace
+
+void* AllocatePoolBlock(size_t size)
+{
+#ifndef VIREON_POOL_OFF
+    if (size > 0 && size <= kMaxSize) {
+        const size_t k = (size - 1) / kStep;
+        const size_t blockSize = (k + 1) * kStep;
+        CLocalBlocks& local = t_local;
+        if (local.count[k] == 0) {
+            if (local.ended) {
+                void* block = nullptr;
+                Pools()[k].Take(blockSize, &block, 1);
+                return block;
+            }
+            (void)&t_flush; // made on the thread's first refill, so that its end flushes
+            local.count[k] = Pools()[k].Take(blockSize, local.blocks[k], kBatch);
+        }
+        return local.blocks[k][--local.count[k]];
+    }
+#endif
+    return ::operator new(size);
+}
+
+void FreePoolBlock(void* block, size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+#ifndef VIREON_POOL_OFF
+    if (size > 0 && size <= kMaxSize) {
+        const size_t k = (size - 1) / kStep;
+        const size_t blockSize = (k + 1) * kStep;
+        CLocalBlocks& local = t_local;
+        if (local.ended) {
+            Pools()[k].Give(blockSize, &block, 1);
+            return;
+        }
+        if (local.count[k] == 0)
+            (void)&t_flush; // the thread now holds blocks: its end must hand them back
+        if (local.count[k] == kLocalBlocks) {
+            local.count[k] -= kBatch;
+            Pools()[k].Give(blockSize, local.blocks[k] + local.count[k], kBatch);
+        }
+        local.blocks[k][local.count[k]++] = block;
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+size_t PoolBytesInUse()
+{
+    size_t bytes = 0;
+    if (const CSizePool* pools = g_pools.load(std::memory_order_acquire))
+        for (size_t k = 0; k < kSizes; ++k)
+            bytes += pools[k].InUse();
+    return bytes;
+}
