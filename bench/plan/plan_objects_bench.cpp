@@ -63,17 +63,20 @@ std::unique_ptr<CRootNode> MakeScene(int n)
     return root;
 }
 
+// The rebuild's work: the projection, the objects moved into the root list, their extents.
+void Rebuild(CRootNode* scene, CPlanObjList& root)
+{
+    CPlanProjector projector(scene, scene, kIdentityFrame, TRUE);
+    projector.BuildFromRoot();
+    root.SpliceAtHead(*projector.m_pList);
+    projector.DeleteList();
+    for (CPlanObj* o : root.GetChildren())
+        o->GetExtents(nullptr, &o->m_extents, kAllKinds, TRUE);
+}
+
 // The projected objects of a scene in a root list, with their extents.
 struct Projected {
-    explicit Projected(int n) : scene(MakeScene(n))
-    {
-        CPlanProjector projector(scene.get(), scene.get(), kIdentityFrame, TRUE);
-        projector.BuildFromRoot();
-        root.SpliceAtHead(*projector.m_pList);
-        projector.DeleteList();
-        for (CPlanObj* o : root.GetChildren())
-            o->GetExtents(nullptr, &o->m_extents, kAllKinds, TRUE);
-    }
+    explicit Projected(int n) : scene(MakeScene(n)) { Rebuild(scene.get(), root); }
     ~Projected() { root.DeleteAll(nullptr, FALSE); }
     std::vector<CPlanObjPosit*> Posits()
     {
@@ -103,12 +106,7 @@ void BM_Rebuild(benchmark::State& state)
     auto scene = MakeScene(n);
     for (auto _ : state) {
         CPlanObjList root;
-        CPlanProjector projector(scene.get(), scene.get(), kIdentityFrame, TRUE);
-        projector.BuildFromRoot();
-        root.SpliceAtHead(*projector.m_pList);
-        projector.DeleteList();
-        for (CPlanObj* o : root.GetChildren())
-            o->GetExtents(nullptr, &o->m_extents, kAllKinds, TRUE);
+        Rebuild(scene.get(), root);
         root.DeleteAll(nullptr, FALSE);
     }
     state.counters["per object"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
