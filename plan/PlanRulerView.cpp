@@ -6,6 +6,7 @@
 #include "platform/DC.h"
 #include "platform/WndId.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 
@@ -55,6 +56,13 @@ void CPlanRulerView::resizeEvent(QResizeEvent*)
     m_picture.Resize(width(), height());
     if (m_bFirstSize && width() > 0 && height() > 0)
         m_bFirstSize = FALSE;
+}
+
+void CPlanRulerView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        Invalidate(TRUE);
+    QWidget::changeEvent(event);
 }
 
 void CPlanRulerView::RenderPicture()

@@ -38,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The background is the palette's base colour: a new palette draws the picture again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnDraw(CDC& dc);
