@@ -1,10 +1,19 @@
 #include "plan/Plan.h"
 
 #include "app/doc/KvaDoc.h"
+#include "model/Bounds.h"
+#include "model/CameraNode.h"
+#include "model/PositNode.h"
+#include "model/SceneTree.h"
+#include "plan/PlanObjCamera.h"
+#include "plan/PlanObjPosit.h"
+#include "plan/PlanProjector.h"
 #include "plan/PlanRuler.h"
+#include "plan/PlanRulerView.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/FrameWnd.h"
+#include "platform/WaitCursor.h"
 #include "platform/WinApp.h"
 #include "platform/WndId.h"
 #include "res/resource.h"
@@ -17,6 +26,16 @@
 namespace {
 
 constexpr const char* kSection = "Plan";
+constexpr CBox3 kZeroBox{0, 0, 0, 0, 0, 0};
+
+// The node the projection highlights: the current node, or the nearest positioned node or root
+// that encloses it when it is not one itself.
+CSceneNode* HighlightTarget(CSceneNode* node)
+{
+    while (node != nullptr && node->GetType() != kNodePosit && node->GetType() != kNodeRoot)
+        node = GetOwnerNode(node);
+    return node;
+}
 
 } // namespace
 
@@ -33,6 +52,8 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_PLAN_ZOOM_OUT, OnUpdateZoomOut)
     ON_COMMAND(ID_PLAN_FIT_SCENE, OnFitScene)
     ON_UPDATE_COMMAND_UI(ID_PLAN_FIT_SCENE, OnUpdateFitScene)
+    ON_COMMAND(ID_PLAN_FIT_OBJECT, OnFitObject)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_FIT_OBJECT, OnUpdateFitObject)
     ON_COMMAND(ID_PLAN_GRID, OnGrid)
     ON_UPDATE_COMMAND_UI(ID_PLAN_GRID, OnUpdateGrid)
     ON_COMMAND(ID_PLAN_WHEEL, OnPlanWheel)
@@ -42,6 +63,7 @@ END_COMMAND_TABLE()
 CPlan::CPlan() : m_wheelTask(this), m_wheel(IDB_PLAN_WHEEL, 4, 3, 5, ID_PLAN_WHEEL)
 {
     m_szAngle = FormatAngle(0.0);
+    FillPlanCountTable();
     m_pRows = new QSplitter(Qt::Vertical, this);
     m_pRows->setChildrenCollapsible(false);
     m_pHorzBar = new QScrollBar(Qt::Horizontal, this);
@@ -97,6 +119,11 @@ BOOL CPlan::Create(QWidget* pParent, int, int, QSize, CCreateContext* pContext, 
         return FALSE;
     RecalcLayout();
     return TRUE;
+}
+
+CPlanRulerView* CPlan::GetRulerView() const
+{
+    return m_pRuler != nullptr ? m_pRuler->m_pView : nullptr;
 }
 
 BOOL CPlan::CreateHeightRuler(CFrameWnd* pFrame)
@@ -280,9 +307,31 @@ void CPlan::WheelStep()
         return;
     UpdateScrollPositions();
     UpdateScrollBars();
-    // The tool and the manipulator are taken out and put back around the rebuild once plan
-    // objects exist.
+    // The shape tool and its manipulator are kept out of the rebuild and put back after it; a
+    // manipulator without a tool belongs to the current object and goes.
+    CPlanObj* tool = m_root.FindFirstOfKind(kPlanTool);
+    CPlanObj* manip = m_root.FindFirstOfKind(kPlanManip);
+    if (tool != nullptr) {
+        for (CPlanObj* kept : {tool, manip}) {
+            if (kept == nullptr)
+                continue;
+            m_root.Remove(kept);
+            kept->Redraw(this, TRUE);
+        }
+    } else if (manip != nullptr) {
+        manip->Detach(this, TRUE);
+        manip = nullptr;
+    }
     RefreshFromDocument(TRUE);
+    if (tool != nullptr) {
+        if (auto* outlined = dynamic_cast<CPlanObjPosit*>(tool))
+            outlined->RebuildOutline(this);
+        tool->Attach(this);
+        if (manip != nullptr)
+            manip->Attach(this);
+    }
+    ComputeObjectExtents();
+    m_root.GetExtents(this, m_sceneExtents, kAllButCameras, TRUE);
     for (const Row& row : m_rows) {
         row.pPane->Invalidate(TRUE);
         row.pPane->UpdateWindow();
@@ -363,10 +412,12 @@ void CPlan::OnNewRootHint(intptr_t nFlags)
         m_wheel.update();
         m_szAngle = FormatAngle(0.0);
         DetachTools(TRUE);
+        RecalcCurrentObject();
         OnFitScene();
     } else if (nFlags & kNewRootLeaveObject) {
         RestoreView();
         DetachTools(TRUE);
+        RecalcCurrentObject();
     } else {
         DetachTools(TRUE);
         OnFitScene();
@@ -374,22 +425,96 @@ void CPlan::OnNewRootHint(intptr_t nFlags)
     InvalidatePlan();
 }
 
+void CPlan::RecalcCurrentObject()
+{
+    CPlanObjPosit* current = CPlanObjPosit::FindCurrentPlanObj(this);
+    if (current == nullptr)
+        return;
+    const CSceneNode* node = current->GetNode();
+    if (node != nullptr && node->GetType() != kNodeRoot)
+        current->RecalcFromNode(this);
+}
+
+void CPlan::ComputeObjectExtents()
+{
+    CPlanObjPosit* current = CPlanObjPosit::FindCurrentPlanObj(this);
+    if (current == nullptr) {
+        m_objectExtents = kZeroBox;
+        return;
+    }
+    current->GetExtents(this, &m_objectExtents, kAllButCameras, TRUE);
+}
+
 void CPlan::OnStructureHint()
 {
     DetachTools(TRUE);
 }
 
-void CPlan::OnPlacementHint(void*)
+void CPlan::OnPlacementHint(void* pHint)
 {
+    auto* node = static_cast<CSceneNode*>(pHint);
+    if (CPlanObj* manip = m_root.FindFirstOfKind(kPlanManip))
+        manip->Detach(this, TRUE);
+    CPlanObj* object = CPlanObjPosit::FindPlanObjForNode(this, node);
+    if (object == nullptr)
+        return;
+    object->Redraw(this, TRUE);
+    if (object->GetType() == kPlanPosit) {
+        auto* posit = static_cast<CPlanObjPosit*>(object);
+        posit->m_placement = node->GetType() == kNodePosit && !IsPlanRoot(node)
+                                 ? GetWorldTransform(static_cast<const CPositNode*>(node))
+                                 : kIdentityFrame;
+        CVector3 centre{0, 0, 0};
+        CVector3 size{0, 0, 0};
+        if (posit->GetNodeBox(&centre, &size)) {
+            posit->m_centre = centre;
+            posit->m_size = size;
+        }
+        posit->RefreshTree(this);
+    } else if (node->GetType() == kNodeCamera) {
+        auto* camera = static_cast<CPlanObjCamera*>(object);
+        CFrame placement = ComposeFrames(static_cast<const CCameraNode*>(node)->GetFrame(), GetParentTransform(node));
+        OrthonormalizeCameraFrame(placement);
+        camera->m_placement = placement;
+        CWaitCursor wait;
+        camera->GetExtents(this, &camera->m_extents, kAllKinds, TRUE);
+    }
+    object->Redraw(this, TRUE);
 }
 
 void CPlan::OnCurrentNodeHint()
 {
+    if (CPlanObj* polygon = m_root.FindFirstOfKind(kPlanPolygon))
+        polygon->Detach(this, TRUE);
+    if (m_pDoc != nullptr)
+        CPlanObjPosit::SelectNodeInPlan(this, m_pDoc->GetCurrentNode());
+    ComputeObjectExtents();
+    const bool hasTool = m_root.FindFirstOfKind(kPlanTool) != nullptr;
+    if (!hasTool)
+        if (CPlanObj* manip = m_root.FindFirstOfKind(kPlanManip))
+            manip->Detach(this, TRUE);
+    CPlanObjPosit* current = CPlanObjPosit::FindCurrentPlanObj(this);
+    if (current == nullptr)
+        return;
+    CSceneNode* node = current->GetNode();
+    if (node == nullptr || node->GetType() == kNodeRoot)
+        return;
+    CBox3 b;
+    GetNodeBoundingBox(node, b, kIdentityFrame);
+    if (!IsPositiveBox(b) || !MeasureNodeBox(node, nullptr, nullptr))
+        return;
+    if (!hasTool)
+        current->RecalcFromNode(this);
+    const CVector3 middle{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.minZ + b.maxZ) / 2};
+    const CVector3 centre = TransformPoint(middle, current->m_placement);
+    for (CPlanView* pane : {m_pTopPane, m_pElevPane})
+        if (pane != nullptr)
+            pane->EnsureVisible(&centre);
 }
 
 void CPlan::OnShapeToolHint(void*)
 {
-    m_nMode = 1;
+    m_nMode = kPlanModeBuild;
 }
 
 void CPlan::OnCameraHint(void*)
@@ -400,12 +525,61 @@ void CPlan::OnDefaultHeightHint(void*)
 {
 }
 
-void CPlan::RebuildPlanObjects(CGroupNode*, BOOL)
+void CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw)
 {
-    // The projection of the subtree into plan objects comes with the plan objects. Until then
-    // there is no current object, and the scene extents are those of the root list.
-    m_objectExtents = kEmptyBox;
+    if (pSubtreeRoot == nullptr) {
+        m_root.RemoveKinds(kCamerasAndPosits, this, TRUE);
+    } else {
+        CSceneNode* target = HighlightTarget(m_pDoc != nullptr ? m_pDoc->GetCurrentNode() : nullptr);
+        CPlanProjector projector(pSubtreeRoot, target, m_geometry.m_orientation, TRUE);
+        projector.BuildFromRoot();
+        m_root.RemoveKinds(kCamerasAndPosits, this, TRUE);
+        AddObjects(projector.m_pList);
+        if (bRedraw)
+            RedrawNodeObjects();
+        projector.DeleteList();
+    }
+    ComputeObjectExtents();
     m_root.GetExtents(this, m_sceneExtents, kAllButCameras, TRUE);
+    // The active camera's mark.
+    CCameraNode* active = m_pDoc != nullptr ? m_pDoc->GetActiveCamera() : nullptr;
+    for (CPlanObj* child : m_root.GetChildren()) {
+        if (child->GetType() != kPlanCamera)
+            continue;
+        auto* camera = static_cast<CPlanObjCamera*>(child);
+        camera->m_bActive = active != nullptr && camera->GetNode() == active ? TRUE : FALSE;
+        if (camera->m_bActive && bRedraw)
+            camera->Redraw(this, TRUE);
+    }
+}
+
+void CPlan::AddObjects(CPlanObjList* pList)
+{
+    m_root.SpliceAtHead(*pList);
+    CWaitCursor wait;
+    for (CPlanObj* child : m_root.GetChildren())
+        child->GetExtents(this, &child->m_extents, kAllKinds, TRUE);
+}
+
+void CPlan::RedrawNodeObjects()
+{
+    for (CPlanObj* child : m_root.GetChildren())
+        if ((child->GetType() & kCamerasAndPosits) != 0 && static_cast<CPlanObjNode*>(child)->m_nUpToDate == 0)
+            child->Redraw(this, TRUE);
+}
+
+CPlanObj* CPlan::FindObject(BOOL (*pPredicate)(CPlanObj*, void*), void* pArg)
+{
+    for (CPlanObj* child : m_root.GetChildren())
+        if (pPredicate(child, pArg))
+            return child;
+    return nullptr;
+}
+
+void CPlan::ForEachObject(void (*pFunction)(CPlanObj*, void*), void* pArg)
+{
+    for (CPlanObj* child : m_root.GetChildren())
+        pFunction(child, pArg);
 }
 
 void CPlan::RefreshFromDocument(BOOL bRedraw)
@@ -419,11 +593,17 @@ void CPlan::RefreshFromDocument(BOOL bRedraw)
 
 void CPlan::DetachTools(BOOL bRedraw)
 {
+    for (int kind : {kPlanManip, kPlanTool, kPlanPolygon})
+        if (CPlanObj* tool = m_root.FindFirstOfKind(kind))
+            tool->Detach(this, TRUE);
     RefreshFromDocument(bRedraw);
 }
 
 void CPlan::DetachToolsAndRebuild(CGroupNode* pSubtreeRoot, BOOL bRedraw)
 {
+    for (int kind : {kPlanManip, kPlanTool, kPlanPolygon})
+        if (CPlanObj* tool = m_root.FindFirstOfKind(kind))
+            tool->Detach(this, TRUE);
     RebuildPlanObjects(pSubtreeRoot, bRedraw);
 }
 
@@ -454,6 +634,15 @@ void CPlan::OnFitScene()
     m_pContextPane = nullptr;
 }
 
+void CPlan::OnFitObject()
+{
+    CBox3 box = kZeroBox;
+    CPlanObjPosit* current = CPlanObjPosit::FindCurrentPlanObj(this);
+    if (current != nullptr && current->GetExtents(this, &box, kAllKinds, TRUE))
+        FitToExtent(box);
+    m_pContextPane = nullptr;
+}
+
 void CPlan::OnGrid()
 {
     g_PlanSettings.bGridVisible = g_PlanSettings.bGridVisible ? FALSE : TRUE;
@@ -479,6 +668,11 @@ void CPlan::OnUpdateZoomOut(CCmdUI* pCmdUI)
 void CPlan::OnUpdateFitScene(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(IsPositiveBox(m_sceneExtents) ? TRUE : FALSE);
+}
+
+void CPlan::OnUpdateFitObject(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsPositiveBox(m_objectExtents) ? TRUE : FALSE);
 }
 
 void CPlan::OnUpdateGrid(CCmdUI* pCmdUI)

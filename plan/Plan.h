@@ -21,7 +21,9 @@ class CFrameWnd;
 class CGroupNode;
 class CKvaDoc;
 class CPlan;
+class CPlanObj;
 class CPlanRuler;
+class CPlanRulerView;
 class CPlanView;
 class CView;
 class QScrollBar;
@@ -68,6 +70,8 @@ public:
     CPlanView* GetTopPane() const { return m_pTopPane; }
     CPlanView* GetElevationPane() const { return m_pElevPane; }
     CPlanRuler* GetHeightRuler() const { return m_pRuler; }
+    // The ruler's scale window, or null while there is no ruler.
+    CPlanRulerView* GetRulerView() const;
     DWORD GetStyle() const { return m_dwStyle; }
 
     // The split word stored in every layout.
@@ -124,16 +128,26 @@ public:
     void RefreshFromDocument(BOOL bRedraw);
     void DetachTools(BOOL bRedraw);
     void DetachToolsAndRebuild(CGroupNode* pSubtreeRoot, BOOL bRedraw);
+    // The first child of the root list, in list order, for which the predicate answers TRUE.
+    CPlanObj* FindObject(BOOL (*pPredicate)(CPlanObj* pObject, void* pArg), void* pArg);
+    void ForEachObject(void (*pFunction)(CPlanObj* pObject, void* pArg), void* pArg);
+    // Moves the list's children, in their order, in front of the root list's; every child then
+    // recomputes its extents.
+    void AddObjects(CPlanObjList* pList);
+    // Invalidates the cameras and positioned objects whose node changed.
+    void RedrawNodeObjects();
 
     // ---- commands ----
     void OnZoomIn();
     void OnZoomOut();
     void OnFitScene();
+    void OnFitObject();
     void OnGrid();
     void OnPlanWheel();
     void OnUpdateZoomIn(CCmdUI* pCmdUI);
     void OnUpdateZoomOut(CCmdUI* pCmdUI);
     void OnUpdateFitScene(CCmdUI* pCmdUI);
+    void OnUpdateFitObject(CCmdUI* pCmdUI);
     void OnUpdateGrid(CCmdUI* pCmdUI);
     void OnUpdateIndicatorAngle(CCmdUI* pCmdUI);
 
@@ -177,6 +191,10 @@ private:
     void OnShapeToolHint(void* pHint);
     void OnCameraHint(void* pHint);
     void OnDefaultHeightHint(void* pHint);
+    // The current object recomputes itself from its node unless it stands for a root.
+    void RecalcCurrentObject();
+    // m_objectExtents from the current object's plan object; all 0 without one.
+    void ComputeObjectExtents();
 
     // Places the rows, the bars, the wheel and the corner box.
     void RecalcLayout();

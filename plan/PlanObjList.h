@@ -1,25 +1,75 @@
 #pragma once
 
-#include "model/Geometry.h"
-#include "platform/WinTypes.h"
+#include "plan/PlanObj.h"
 
-class CDC;
-class CPlan;
-class CPlanView;
+#include <list>
 
-// Kind masks of plan objects: every kind, and every kind but cameras.
-inline constexpr int kAllKinds = 255;
-inline constexpr int kAllButCameras = 254;
-
-// The plan's root list of plan objects. The plan objects come with the scene's projection on
-// the plan; until then the list holds none, has no extents and draws nothing.
-class CPlanObjList {
+// A plan object that holds others: the plan's root list (which owns every attached object), a
+// positioned object's list of the objects that move with it, and the projection's temporary
+// list. Children are inserted at the head and walked head to tail: the head is hit and drawn
+// first among objects of one kind. Destroying a list frees only its links.
+class CPlanObjList : public CPlanObj {
 public:
-    // The union of the extents of the children whose kinds are in the mask; with bReset the
-    // box is first made empty. Answers whether any child contributed.
-    BOOL GetExtents(CPlan* pPlan, CBox3& box, int nKindMask, BOOL bReset);
-    // Draws the children in their layers.
-    void Draw(CDC* pDC, CPlanView* pPane);
-    // Deletes every child; with bRedraw each one's area is invalidated first.
+    using Children = std::list<CPlanObj*>;
+    using POSITION = Children::iterator;
+
+    CPlanObjList();
+    ~CPlanObjList() override;
+
+    // ---- overridden operations ----
+    void DrawOnRuler(CDC* pDC, CPlanRulerView* pRuler) override;
+    // The layers: guides, positioned objects, tool, polygon, manipulator, cameras.
+    void Draw(CDC* pDC, CPlanView* pPane) override;
+    void Detach(CPlan* pPlan, BOOL bRedraw) override;
+    PlanObjKind GetType() const override { return kPlanList; }
+    void DrawFeedback(CPlan* pPlan) override;
+    // The union of the children whose kinds are in the mask (guides widen only the height);
+    // answers whether any child contributed.
+    BOOL GetExtents(CPlan* pPlan, CBox3* pBox, int nKindMask, BOOL bReset) override;
+    BOOL OnBeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bFromRuler) override;
+    BOOL Validate(CPlan* pPlan) override;
+    BOOL ComputeStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;
+    void ComputeRotation(CPlan* pPlan, CVector3 centre, CVector3 axis, double angle) override;
+    BOOL Rotate(CPlan* pPlan, CVector3 centre, CVector3 axis, double angle) override;
+    void ApplyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;
+    void NotifyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;
+    void CancelDrag(CPlan* pPlan) override;
+    // Passed to every child that is exactly a positioned object (not the shape tool).
+    void ScaleAboutCentre(CPlan* pPlan, CVector3 axis, double ratio);
+    void ScaleFromSide(CPlan* pPlan, CVector3 axis, double ratio, CVector3 shift, BOOL bFromMinusEnd);
+
+    // The grid-compatible extents call of the plan window.
+    BOOL GetExtents(CPlan* pPlan, CBox3& box, int nKindMask, BOOL bReset) { return GetExtents(pPlan, &box, nKindMask, bReset); }
+
+    // ---- hit tests: out-parameters are optional and written only on a hit ----
+    int HitTestAll(CPlanView* pPane, CPoint2D point, CPlanObj** ppObject, CVector3* pHitOffset);
+    int HitTestKind(CPlanView* pPane, CPoint2D point, int nKindMask, CPlanObj** ppObject, CVector3* pHitOffset);
+    int HitTestRulerAll(CPlanRulerView* pRuler, double height, int x, CPlanObj** ppObject);
+    int HitTestRulerKind(CPlanRulerView* pRuler, double height, int x, int nKindMask, CPlanObj** ppObject);
+
+    void DrawKind(CDC* pDC, CPlanView* pPane, int nKindMask);
+    void DrawKindOnRuler(CDC* pDC, CPlanRulerView* pRuler, int nKindMask);
+
+    // ---- the children ----
+    CPlanObj* FindFirstOfKind(int nKindMask, POSITION* pPosition = nullptr);
+    void AddHead(CPlanObj* pObject) { m_children.push_front(pObject); }
+    // Unlinks the child without deleting it; nothing when it is not here.
+    void Remove(CPlanObj* pObject);
+    // Deletes every child of a kind in the mask, in list order; the plan is invalidated whole
+    // when any went and bInvalidate is set.
+    void RemoveKinds(int nKindMask, CPlan* pPlan, BOOL bInvalidate);
+    // Deletes every child (each redrawn first with bRedraw) and empties the list.
     void DeleteAll(CPlan* pPlan, BOOL bRedraw);
+    // Takes the object out of the plan's root list, redraws it with bRedraw, and deletes it.
+    static void RemoveAndDelete(CPlanObj* pObject, CPlan* pPlan, BOOL bRedraw);
+    // Moves every child of other, in its order, to the head of this list; other is left empty.
+    void SpliceAtHead(CPlanObjList& other) { m_children.splice(m_children.begin(), other.m_children); }
+
+    Children& GetChildren() { return m_children; }
+    const Children& GetChildren() const { return m_children; }
+    bool IsEmpty() const { return m_children.empty(); }
+    size_t GetCount() const { return m_children.size(); }
+
+private:
+    Children m_children;
 };

@@ -49,10 +49,11 @@ int CDC::SetROP2(int nDrawMode)
     return previous;
 }
 
-void CDC::SelectPen(COLORREF colour)
+void CDC::SelectPen(COLORREF colour, int nWidth)
 {
     m_bPen = true;
     m_nPen = ColorRefToRgb(colour);
+    m_nPenWidth = std::max(1, nWidth);
     if (m_pPainter)
         ApplyToPainter();
 }
@@ -107,17 +108,23 @@ BOOL CDC::LineTo(int x, int y)
     if (!m_bPen)
         return TRUE;
     // A line that lies wholly on one side of the clip draws nothing and need not be walked.
-    if ((x0 < m_clip.left && x1 < m_clip.left) || (x0 >= m_clip.right && x1 >= m_clip.right)
-        || (y0 < m_clip.top && y1 < m_clip.top) || (y0 >= m_clip.bottom && y1 >= m_clip.bottom))
+    const int64_t reach = m_nPenWidth / 2;
+    if ((x0 < m_clip.left - reach && x1 < m_clip.left - reach) || (x0 >= m_clip.right + reach && x1 >= m_clip.right + reach)
+        || (y0 < m_clip.top - reach && y1 < m_clip.top - reach)
+        || (y0 >= m_clip.bottom + reach && y1 >= m_clip.bottom + reach))
         return TRUE;
-    const int64_t adx = std::llabs(x1 - x0);
-    const int64_t ady = std::llabs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
+    int64_t x1c = x1;
+    int64_t y1c = y1;
+    if (std::max(std::llabs(x1 - x0), std::llabs(y1 - y0)) > kLongLine
+        && !ClipLongLine(x0, y0, x1c, y1c, reach + 1))
+        return TRUE;
+    const int64_t adx = std::llabs(x1c - x0);
+    const int64_t ady = std::llabs(y1c - y0);
+    const int sx = x0 < x1c ? 1 : -1;
+    const int sy = y0 < y1c ? 1 : -1;
     int64_t err = adx - ady;
-    while (x0 != x1 || y0 != y1) {
-        if (InClip(x0, y0))
-            MixPixel(static_cast<int>(x0), static_cast<int>(y0), m_nPen);
+    while (x0 != x1c || y0 != y1c) {
+        PlotPen(x0, y0);
         const int64_t e2 = 2 * err;
         if (e2 > -ady) {
             err -= ady;
@@ -126,6 +133,100 @@ BOOL CDC::LineTo(int x, int y)
         if (e2 < adx) {
             err += adx;
             y0 += sy;
+        }
+    }
+    return TRUE;
+}
+
+bool CDC::ClipLongLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t margin) const
+{
+    // Liang–Barsky against the clip grown by the margin; the cut ends lie outside the clip, so
+    // drawing the start and leaving out the end there shows nothing of them.
+    const double dx = static_cast<double>(x1 - x0);
+    const double dy = static_cast<double>(y1 - y0);
+    double t0 = 0.0;
+    double t1 = 1.0;
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    const double left = static_cast<double>(m_clip.left - margin);
+    const double right = static_cast<double>(m_clip.right + margin);
+    const double top = static_cast<double>(m_clip.top - margin);
+    const double bottom = static_cast<double>(m_clip.bottom + margin);
+    const double fx = static_cast<double>(x0);
+    const double fy = static_cast<double>(y0);
+    if (!edge(-dx, fx - left) || !edge(dx, right - fx) || !edge(-dy, fy - top) || !edge(dy, bottom - fy))
+        return false;
+    const int64_t nx1 = t1 < 1.0 ? std::llround(fx + t1 * dx) : x1;
+    const int64_t ny1 = t1 < 1.0 ? std::llround(fy + t1 * dy) : y1;
+    x0 = std::llround(fx + t0 * dx);
+    y0 = std::llround(fy + t0 * dy);
+    x1 = nx1;
+    y1 = ny1;
+    return true;
+}
+
+void CDC::PlotPen(int64_t dx, int64_t dy)
+{
+    if (m_nPenWidth == 1) {
+        if (InClip(dx, dy))
+            MixPixel(static_cast<int>(dx), static_cast<int>(dy), m_nPen);
+        return;
+    }
+    const int64_t first = -(m_nPenWidth / 2);
+    for (int64_t y = dy + first; y < dy + first + m_nPenWidth; ++y)
+        for (int64_t x = dx + first; x < dx + first + m_nPenWidth; ++x)
+            if (InClip(x, y))
+                MixPixel(static_cast<int>(x), static_cast<int>(y), m_nPen);
+}
+
+BOOL CDC::PolyPolyline(const POINT* pPoints, const DWORD* pCounts, int nCount)
+{
+    for (int i = 0; i < nCount; ++i) {
+        const DWORD n = pCounts[i];
+        if (n == 0)
+            continue;
+        MoveTo(pPoints[0].x, pPoints[0].y);
+        for (DWORD k = 1; k < n; ++k)
+            LineTo(pPoints[k].x, pPoints[k].y);
+        pPoints += n;
+    }
+    return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, DWORD dwRop)
+{
+    if (w <= 0 || h <= 0 || src.isNull())
+        return TRUE;
+    // The destination rectangle in device pixels, clipped, and the source moved with it.
+    CRect dst(x + m_org.x, y + m_org.y, x + m_org.x + w, y + m_org.y + h);
+    CRect clipped;
+    if (!clipped.IntersectRect(dst, m_clip))
+        return TRUE;
+    const int ox = sx - dst.left;
+    const int oy = sy - dst.top;
+    clipped.IntersectRect(clipped, CRect(-ox, -oy, src.width() - ox, src.height() - oy));
+    if (clipped.IsRectEmpty())
+        return TRUE;
+    const QImage source = src.format() == QImage::Format_RGB32 ? src : src.convertToFormat(QImage::Format_RGB32);
+    for (int dy = clipped.top; dy < clipped.bottom; ++dy) {
+        auto* line = reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(dy) * m_nStride);
+        const auto* from = reinterpret_cast<const uint32_t*>(source.constScanLine(dy + oy));
+        for (int dx = clipped.left; dx < clipped.right; ++dx) {
+            const uint32_t s = from[dx + ox];
+            line[dx] = dwRop == SRCINVERT ? ((line[dx] ^ s) | 0xFF000000u) : (s | 0xFF000000u);
         }
     }
     return TRUE;

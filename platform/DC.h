@@ -69,8 +69,9 @@ public:
     int SetROP2(int nDrawMode);
     int GetROP2() const { return m_nRop2; }
 
-    // Pen and brush: a solid colour, or none.
-    void SelectPen(COLORREF colour);
+    // Pen and brush: a solid colour, or none. A pen wider than one pixel (printing) puts a
+    // square of its width, centred, at every pixel of a line.
+    void SelectPen(COLORREF colour, int nWidth = 1);
     void SelectNullPen();
     void SelectBrush(COLORREF colour);
     void SelectNullBrush();
@@ -83,6 +84,9 @@ public:
     // A line from the current position to (x, y), end point left out; (x, y) becomes the
     // current position.
     BOOL LineTo(int x, int y);
+    // nCount polylines, the i-th of pCounts[i] points taken in turn from pPoints; each is drawn
+    // as MoveTo and LineTo, so each leaves out its own end point.
+    BOOL PolyPolyline(const POINT* pPoints, const DWORD* pCounts, int nCount);
     // Outline with the pen, inside with the brush, right and bottom edges left out. Without a
     // pen the fill also leaves out the last row and column, as the outline would have covered
     // them.
@@ -90,6 +94,9 @@ public:
     BOOL Ellipse(int left, int top, int right, int bottom);
     // Fills a logical rectangle with a colour, ignoring the mode and the brush.
     void FillSolidRect(const CRect& rect, COLORREF colour);
+    // Copies the w × h pixels of src at (sx, sy) to the logical point (x, y): SRCCOPY sets them,
+    // SRCINVERT combines them by XOR. Parts outside either image or the clip are left out.
+    BOOL BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, DWORD dwRop);
 
     // A painter on the image with this context's rules, origin, clip and mode, for the drawing
     // operations that are built on Qt's rasteriser. It stays valid until the context goes.
@@ -109,6 +116,13 @@ private:
         return static_cast<uint64_t>(dx - m_clip.left) < static_cast<uint64_t>(m_clip.right - m_clip.left)
                && static_cast<uint64_t>(dy - m_clip.top) < static_cast<uint64_t>(m_clip.bottom - m_clip.top);
     }
+    // Lines longer than this many pixels (a plan zoomed far in, coordinates at the pixel
+    // saturation) are cut to the clip, grown by a margin, before they are walked, so that a
+    // line across the window never takes a billion steps.
+    static constexpr int64_t kLongLine = 1 << 16;
+    bool ClipLongLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t margin) const;
+    // One pixel of a line with the pen's width.
+    void PlotPen(int64_t dx, int64_t dy);
     // Mixes a device span [x0, x1) of row dy, clipped.
     void MixSpan(int x0, int x1, int dy, uint32_t src);
 
@@ -123,6 +137,7 @@ private:
     int m_nRop2 = R2_COPYPEN;
     bool m_bPen = true;
     uint32_t m_nPen = 0xFF000000u;
+    int m_nPenWidth = 1;
     bool m_bBrush = true;
     uint32_t m_nBrush = 0xFFFFFFFFu;
     std::unique_ptr<QPainter> m_pPainter;

@@ -147,6 +147,7 @@
 // ---- Commands ----------------------------------------------------------------------------
 
 #define ID_HELP_CONTROL_BARS 32789
+#define IDC_PLAN_RULER_VIEW 32813
 #define ID_PLAN_WHEEL 32821
 // The category tabs of a gallery bar.
 #define ID_GALLERY_TABS 32823
@@ -229,6 +230,7 @@
 #define ID_PLAN_FIRST 40000
 #define ID_PLAN_ZOOM_IN 40005
 #define ID_PLAN_ZOOM_OUT 40006
+#define ID_PLAN_FIT_OBJECT 40007
 #define ID_PLAN_FIT_SCENE 40008
 #define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
@@ -279,6 +281,8 @@
 // ---- Strings -----------------------------------------------------------------------------
 
 #define IDS_LOADING_SCENE 145
+#define IDS_PLAN_SCENE 177
+#define IDS_SCENE_TOO_LARGE 222
 #define IDS_SAVING_SCENE 146
 #define IDS_POSTING_SCENE 147
 #define IDS_SAVING_OBJECT 148

@@ -136,6 +136,55 @@ TEST(DCTest, ViewportOriginAndClipPlaceLogicalPoints)
     EXPECT_FALSE(dc.IsPrinting());
 }
 
+TEST(DCTest, LinesFarBeyondTheImageAreCutBeforeTheyAreWalked)
+{
+    // A billion pixels each way: the walk stays short and the visible part is where it belongs.
+    QImage image = White();
+    CDC dc(image);
+    dc.SelectPen(RGB(0, 0, 0));
+    dc.MoveTo(-1000000000, -1000000000);
+    dc.LineTo(1000000000, 1000000000);
+    dc.MoveTo(-1000000000, 3);
+    dc.LineTo(1000000000, 3);
+    std::vector<QPoint> expected;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x == y || y == 3)
+                expected.emplace_back(x, y);
+    EXPECT_EQ(Painted(image), expected);
+    // A long line that ends inside still leaves out its end point.
+    QImage other = White();
+    CDC end(other);
+    end.SelectPen(RGB(0, 0, 0));
+    end.MoveTo(-1000000000, 5);
+    end.LineTo(8, 5);
+    EXPECT_EQ(Bounds(other), QRect(0, 5, 8, 1));
+    // PolyPolyline draws each polyline on its own, each leaving out its end point.
+    QImage poly = White();
+    CDC pc(poly);
+    pc.SelectPen(RGB(0, 0, 0));
+    const POINT points[] = {{1, 1}, {5, 1}, {1, 3}, {1, 6}};
+    const DWORD counts[] = {2, 2};
+    pc.PolyPolyline(points, counts, 2);
+    EXPECT_EQ(Painted(poly).size(), 7u);
+    EXPECT_EQ(poly.pixel(5, 1), kWhite);
+    EXPECT_EQ(poly.pixel(1, 6), kWhite);
+}
+
+TEST(DCTest, BitBltInvertsWithItsSourceAndStaysInsideBothImages)
+{
+    QImage image = White();
+    QImage mask(4, 4, QImage::Format_RGB32);
+    mask.fill(kBlack);
+    mask.setPixel(1, 1, kWhite);
+    CDC dc(image);
+    dc.SetViewportOrg(-2, 0);
+    dc.BitBlt(12, 12, 4, 4, mask, 0, 0, SRCINVERT);  // device (10, 12), inside
+    dc.BitBlt(14, -1, 8, 8, mask, 0, 0, SRCINVERT);  // reaches past the image and the mask
+    EXPECT_EQ(Painted(image), (std::vector<QPoint>{{13, 0}, {11, 13}}));
+    EXPECT_EQ(image.pixel(11, 13), kBlack);
+}
+
 TEST(KeptPictureTest, ScrollMovesThePixelsAndLeavesTheUncoveredStripStale)
 {
     CKeptPicture picture;
