@@ -12,9 +12,11 @@
 #include "platform/WndId.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
+#include "view3d/WorldView.h"
 #include "tests/support/gui/ScriptedDialogs.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -127,6 +129,15 @@ protected:
             parts[i].second->setPalette(palette);
             parts[i].second->setAutoFillBackground(true);
             byColour[colour.rgb() | 0xFF000000] = parts[i].first;
+            // The 3D view shows its rendered frame: the empty scene in its background colour.
+            if (auto* view = dynamic_cast<CWorldView*>(parts[i].second)) {
+                const int delivered = view->GetDeliveryCount();
+                view->SetBackgroundColor(RGB(colour.red(), colour.green(), colour.blue()));
+                QElapsedTimer timer;
+                timer.start();
+                while (view->GetDeliveryCount() == delivered && timer.elapsed() < 1000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
         }
         Settle();
         const QImage image = F().grab().toImage().convertToFormat(QImage::Format_RGB32);
