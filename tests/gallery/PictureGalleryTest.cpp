@@ -168,8 +168,10 @@ TEST_F(PictureGalleryTest, FrameClockAndBackAndForthSequence)
     int64_t due = 0;
     EXPECT_EQ(CGalleryBar::NextFrameTimeout(1000, due, 50), 50);
     EXPECT_EQ(due, 1050);
-    EXPECT_EQ(CGalleryBar::NextFrameTimeout(1020, due, 50), 80);
-    EXPECT_EQ(CGalleryBar::NextFrameTimeout(5000, due, 50), 50) << "late: one period from now";
+    EXPECT_EQ(CGalleryBar::NextFrameTimeout(1020, due, 50), 50);
+    EXPECT_EQ(due, 1100);
+    EXPECT_EQ(CGalleryBar::NextFrameTimeout(5000, due, 50), 1) << "late: the next frame at once";
+    EXPECT_EQ(due, 5001);
     due = 6000;
     EXPECT_GE(CGalleryBar::NextFrameTimeout(6049, due, 1), 1) << "never less than 1 ms";
 }
