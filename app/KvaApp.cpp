@@ -88,7 +88,15 @@ std::vector<CKvaApp::CSettingsStep> DefaultSettingsSteps()
         {"Texture Mapper", {}, {}},
         {"Paint Bar", {}, {}},
         {"Color Bar", {}, {}},
-        {"Layouts", {}, {}},
+        {"Layouts",
+         [] {
+             if (auto* app = dynamic_cast<CKvaApp*>(AfxGetApp()))
+                 app->GetLayoutList().LoadLayoutList();
+         },
+         [] {
+             if (auto* app = dynamic_cast<CKvaApp*>(AfxGetApp()))
+                 app->GetLayoutList().SaveLayoutList();
+         }},
         {"Recent files", [] { AfxGetApp()->LoadStdProfileSettings(4); }, [] { AfxGetApp()->SaveStdProfileSettings(); }},
     };
 }
@@ -131,6 +139,12 @@ BEGIN_COMMAND_TABLE(CKvaApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_HELP, OnUpdateHelpContent)
     ON_UPDATE_COMMAND_UI(ID_CONTEXT_HELP, OnUpdateHelpContent)
     ON_UPDATE_COMMAND_UI(ID_DEFAULT_HELP, OnUpdateHelpContent)
+    ON_COMMAND(ID_LAYOUT_LIST, OnLayoutList)
+    ON_COMMAND(ID_LAYOUT_EXPORT, OnLayoutExport)
+    ON_COMMAND_RANGE(ID_LAYOUT_FIRST, ID_LAYOUT_LAST, OnLayoutCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_LAYOUT_FIRST, ID_LAYOUT_LAST, OnUpdateLayoutCommand)
+    ON_COMMAND_RANGE(ID_LAYOUT_MORE_FIRST, ID_LAYOUT_MORE_LAST, OnLayoutCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_LAYOUT_MORE_FIRST, ID_LAYOUT_MORE_LAST, OnUpdateLayoutCommand)
     ON_COMMAND(ID_HELP_TIP_OF_THE_DAY, OnHelpTipOfTheDay)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_COMMAND_TABLE()
@@ -147,13 +161,6 @@ CKvaApp::~CKvaApp()
     SetDocManager(nullptr);
     if (GetCurrentUndoManager() == &m_undoLog)
         SetCurrentUndoManager(nullptr);
-}
-
-void CKvaApp::RegisterBuiltInLayout(UINT nID)
-{
-    if (m_builtInLayouts.size() >= kMaxLayouts)
-        return;
-    m_builtInLayouts.push_back(nID);
 }
 
 std::unique_ptr<CSingleDocTemplate> CKvaApp::CreateDocTemplate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KvaCommandLineInfo.h"
+#include "app/LayoutList.h"
 #include "model/UndoManager.h"
 #include "platform/DesktopOpen.h"
 #include "platform/WinApp.h"
@@ -41,7 +42,7 @@ class CKvaApp : public CWinApp {
 
 public:
     // The most built-in layouts the layout manager keeps.
-    static constexpr size_t kMaxLayouts = 8;
+    static constexpr size_t kMaxLayouts = CLayoutList::kMaxBuiltIn;
     // The exit code of a run whose start-up failed.
     static constexpr int kStartupFailedExitCode = 1;
 
@@ -95,8 +96,10 @@ public:
     int ExitInstance() override;
 
     // Registers a built-in layout with the layout manager; skipped when kMaxLayouts are there.
-    void RegisterBuiltInLayout(UINT nID);
-    std::vector<UINT>& GetBuiltInLayouts() { return m_builtInLayouts; }
+    void RegisterBuiltInLayout(UINT nID) { m_layoutList.RegisterBuiltInLayout(nID); }
+    const std::vector<UINT>& GetBuiltInLayouts() const { return m_layoutList.GetBuiltInLayouts(); }
+    // The layout manager of the run.
+    CLayoutList& GetLayoutList() { return m_layoutList; }
 
     // The context-help remap, then the help engine (there is no help content yet: the request
     // is only kept).
@@ -135,6 +138,11 @@ protected:
     void OnHelpWebPage(UINT nID);
     void OnUpdateHelpWebPage(CCmdUI* pCmdUI);
     void OnUpdateHelpContent(CCmdUI* pCmdUI);
+    // The Layout menu: Layouts dialog, the export of the arrangement, the layout items.
+    void OnLayoutList();
+    void OnLayoutExport();
+    void OnLayoutCommand(UINT nID);
+    void OnUpdateLayoutCommand(CCmdUI* pCmdUI);
     void OnHelpTipOfTheDay();
     void OnAppAbout();
 
@@ -144,7 +152,7 @@ private:
     void RunSettingsSteps(std::function<void()> CSettingsStep::*half);
 
     std::vector<CSettingsStep> m_settingsSteps;
-    std::vector<UINT> m_builtInLayouts;
+    CLayoutList m_layoutList;
     CUndoManager m_undoLog;
     CHelpRequest m_lastHelpRequest;
     BOOL m_bStarted = FALSE;

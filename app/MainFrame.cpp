@@ -1,5 +1,9 @@
 #include "app/MainFrame.h"
 
+#include "app/DockBarEx.h"
+#include "platform/CmdUI.h"
+#include "app/KvaApp.h"
+#include "app/LayoutList.h"
 #include "app/SplashWnd.h"
 #include "app/doc/KvaDoc.h"
 #include "model/GroupNode.h"
@@ -12,6 +16,7 @@
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
@@ -50,6 +55,8 @@ QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
 } // namespace
 
 const UINT* g_ToolBarResourceIds = nullptr;
+
+constexpr UINT kSiteIds[] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM};
 
 CMainFrame::CMainFrame()
 {
@@ -156,8 +163,91 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
 
 void CMainFrame::EnableDockingEx(DWORD dwDockStyle)
 {
-    // Qt's main window has its four dock areas already; the sides are recorded for docking.
+    // Qt's main window has its four dock areas; each gets the site that keeps its rows.
     EnableDocking(dwDockStyle);
+    for (int i = 0; i < 4; ++i)
+        if (m_pDockBars[i] == nullptr)
+            m_pDockBars[i] = std::make_unique<CDockBarEx>(this, kSiteIds[i]);
+    for (CControlBar* bar : GetControlBars())
+        WatchBar(bar);
+}
+
+CDockBarEx* CMainFrame::GetDockBarEx(UINT nID) const
+{
+    for (const auto& site : m_pDockBars)
+        if (site != nullptr && site->GetDockBarID() == nID)
+            return site.get();
+    return nullptr;
+}
+
+void CMainFrame::WatchBar(CControlBar* pBar)
+{
+    auto* dock = dynamic_cast<CDockControlBar*>(pBar);
+    if (dock == nullptr || !pBar->HasDockContext())
+        return;
+    const UINT id = pBar->GetBarID();
+    // The lists follow once Qt has laid the bar out.
+    auto refresh = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_nApplyingLayout != 0)
+                return;
+            for (const auto& site : m_pDockBars)
+                if (site != nullptr)
+                    site->Refresh();
+        });
+    };
+    connect(dock, &QDockWidget::topLevelChanged, this, [this, id, refresh](bool floating) {
+        if (m_nApplyingLayout != 0)
+            return;
+        CControlBar* bar = GetControlBar(id);
+        if (floating && bar != nullptr) {
+            m_floatedFrom[id] = bar->m_uMRUDockID;
+            for (const auto& site : m_pDockBars)
+                if (site != nullptr)
+                    site->OnBarFloated(id);
+        }
+        refresh();
+    });
+    connect(dock, &QDockWidget::dockLocationChanged, this, [this, id, refresh](Qt::DockWidgetArea area) {
+        if (m_nApplyingLayout != 0 || area == Qt::NoDockWidgetArea)
+            return;
+        for (const auto& site : m_pDockBars) {
+            if (site == nullptr)
+                continue;
+            const auto from = m_floatedFrom.find(id);
+            if (site->GetArea() == area || (from != m_floatedFrom.end() && from->second == site->GetDockBarID()))
+                site->RemovePlaceholder(id);
+        }
+        m_floatedFrom.erase(id);
+        refresh();
+    });
+}
+
+void CMainFrame::InsertControlBar(CControlBar* pBar)
+{
+    RemoveControlBar(pBar);
+    AddControlBar(pBar);
+}
+
+CLayoutList* CMainFrame::GetLayoutList() const
+{
+    auto* app = dynamic_cast<CKvaApp*>(AfxGetApp());
+    return app != nullptr ? &app->GetLayoutList() : nullptr;
+}
+
+void CMainFrame::StoreActiveLayout()
+{
+    if (CLayoutList* list = GetLayoutList())
+        list->StoreActiveLayout(this);
+}
+
+void CMainFrame::OnUpdateLayoutPane(CCmdUI* pCmdUI)
+{
+    QString name;
+    CLayoutList* list = GetLayoutList();
+    const BOOL active = list != nullptr && list->GetActiveLayoutName(name);
+    pCmdUI->Enable(active);
+    pCmdUI->SetText(name);
 }
 
 void CMainFrame::SetupStatusBar()
@@ -201,9 +291,15 @@ void CMainFrame::ReapplyGallerySettings()
 
 void CMainFrame::ApplyActiveLayout()
 {
+    if (CLayoutList* list = GetLayoutList(); list != nullptr && list->ApplyActiveLayout(this))
+        return;
     DockUndockedBars();
-    // The ruler and the texture mapper panel share a column of their own at the right edge,
-    // whatever is docked at the right besides them.
+    DockRulerColumn();
+}
+
+void CMainFrame::DockRulerColumn()
+{
+    // Whatever is docked at the right besides them, the two keep the outermost column.
     if (CPlanRuler* ruler = m_wndPlan.GetHeightRuler()) {
         const bool rulerHidden = ruler->isHidden();
         const bool panelHidden = m_wndTxmView.m_wndPanel.isHidden();

@@ -15,9 +15,13 @@
 #include <QtGui/QImage>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 class CCmdUI;
+class CDockBarEx;
 class CKvaDoc;
+class CLayoutList;
 
 // One entry of the view table: a main view, its activation command, the bars it allows and
 // shows (bit i = bar 39000 + i) and the menu resource of its popup.
@@ -55,7 +59,35 @@ public:
     void OnClose() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // Makes the four dock sites (59419-59422) and follows the user's docking from now on.
     void EnableDockingEx(DWORD dwDockStyle);
+    // The dock site with that id, null before EnableDockingEx or for another id.
+    CDockBarEx* GetDockBarEx(UINT nID) const;
+    // Follows the bar's docking and floating into the sites' lists.
+    void WatchBar(CControlBar* pBar);
+    // Moves the bar to the end of the frame's bar list.
+    void InsertControlBar(CControlBar* pBar);
+    // While a layout is detached or applied the sites' lists are not followed.
+    class CApplyingLayout {
+    public:
+        explicit CApplyingLayout(CMainFrame* pFrame) : m_pFrame(pFrame)
+        {
+            ++m_pFrame->m_nApplyingLayout;
+            CDockControlBar::SuspendPlaceFollowing();
+        }
+        ~CApplyingLayout()
+        {
+            CDockControlBar::ResumePlaceFollowing();
+            --m_pFrame->m_nApplyingLayout;
+        }
+        CApplyingLayout(const CApplyingLayout&) = delete;
+        CApplyingLayout& operator=(const CApplyingLayout&) = delete;
+
+    private:
+        CMainFrame* m_pFrame;
+    };
+    // The layout manager of the application, null for a frame built without one.
+    CLayoutList* GetLayoutList() const;
     // The owner-drawn panes and the pane pictures: the icons once, the two animation strips
     // every time, with magenta turned into the current button colour.
     void SetupStatusBar();
@@ -72,7 +104,10 @@ public:
     void ApplyBarMask();
     BOOL SetBarInViewMasks(CControlBar* pBar, BOOL bShow, BOOL bAllViews);
     void DockUndockedBars();
-    // Stand-in of the layout manager's step: every bar at its place, then the first view.
+    // The ruler and the texture mapper panel share a column of their own at the right edge.
+    void DockRulerColumn();
+    // The last step of creation: the active layout; without one, every bar at its place, the
+    // ruler column and the first view.
     virtual void ApplyActiveLayout();
 
     int GetViewCount() const { return m_nViewCount; }
@@ -109,8 +144,11 @@ protected:
     // The closing steps that stand in for parts still to come: the painter's save question,
     // the layout manager's store of the active layout and the sound service's stop.
     virtual BOOL PainterSaveModified();
-    virtual void StoreActiveLayout() {}
+    virtual void StoreActiveLayout();
     virtual void StopSounds() {}
+
+    // Pane 59142: the active layout's name, disabled when there is none.
+    void OnUpdateLayoutPane(CCmdUI* pCmdUI);
 
     void OnViewCommand(UINT nID);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
@@ -135,4 +173,8 @@ private:
     int m_nViewCount = 0;
     int m_nCurrentView = -1;
     int m_nBusyFrame = 0;
+    std::unique_ptr<CDockBarEx> m_pDockBars[4];
+    // The site each bar was docked in when it last floated.
+    std::map<UINT, UINT> m_floatedFrom;
+    int m_nApplyingLayout = 0;
 };

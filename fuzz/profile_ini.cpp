@@ -6,6 +6,7 @@
 #include "gallery/GallerySettings.h"
 #include "platform/Profile.h"
 #include "platform/WinApp.h"
+#include "view3d/WorldView.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +15,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QByteArray binary;
             profile.GetProfileBinary(section.constData(), entry.constData(), binary);
         }
+        // The 3D view's settings always end in range, whatever the file holds.
+        CWorldView::LoadSettingsFrom(profile);
+        if (!(std::isfinite(CWorldView::s_dPictureXppm) && CWorldView::s_dPictureXppm > 0.0 &&
+              std::isfinite(CWorldView::s_dPictureYppm) && CWorldView::s_dPictureYppm > 0.0))
+            __builtin_trap();
         profile.WriteProfileInt("General", "UndoSize", 25);
         profile.WriteProfileString("Layouts", nullptr, static_cast<const char*>(nullptr));
         profile.Sync();

@@ -16,7 +16,8 @@ public:
     // The camera's placement in its parent's coordinates.
     const CFrame& GetFrame() const { return m_frame; }
     void SetFrame(const CFrame& frame) { m_frame = frame; }
-    // Radians; interpreted by the render side.
+    // The field of view: the height of the visible field at unit distance in front of the eye
+    // (2 tan of half the vertical angle), not an angle; the scene library converts VRML's angle.
     double GetViewAngle() const { return m_viewAngle; }
     void SetViewAngle(double angle) { m_viewAngle = angle; }
     const std::optional<std::string>& GetName() const { return m_name; }

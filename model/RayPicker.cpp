@@ -1,6 +1,7 @@
 #include "model/RayPicker.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
@@ -45,8 +46,10 @@ bool PointInFace(const CContour& contour, const CFrame& F)
     return inside;
 }
 
-bool CRayPicker::Pick(CSceneNode* root, const CVector3& origin, const CVector3& direction, bool pickPictures)
+bool CRayPicker::Pick(CSceneNode* root, const CVector3& origin, const CVector3& direction, bool pickPictures,
+                      bool lockNodes)
 {
+    m_lockNodes = lockNodes;
     m_rayFrame = MakeRayFrame(origin, Normalize(direction));
     m_best = kFarDistance;
     m_hitNode = nullptr;
@@ -63,6 +66,9 @@ bool CRayPicker::Pick(CSceneNode* root, const CVector3& origin, const CVector3& 
 
 void CRayPicker::Walk(const CSceneNode* node, const CFrame& F)
 {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_lockNodes)
+        lock = std::unique_lock(node->GetLock());
     CFrame f = F;
     switch (node->GetType()) {
     case kNodePicture:

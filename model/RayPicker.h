@@ -25,7 +25,10 @@ public:
     // hit). Pictures and everything below them are passed through unless pickPictures is set.
     // Only faces whose front side faces the origin count; of several at the same distance the
     // first one met stays. A zero direction hits nothing. True when a face was hit.
-    bool Pick(CSceneNode* root, const CVector3& origin, const CVector3& direction, bool pickPictures);
+    // With lockNodes each visited node's lock is held while the walk is inside it, parent
+    // before child (a render thread's probes); the user-interface thread's picks take none.
+    bool Pick(CSceneNode* root, const CVector3& origin, const CVector3& direction, bool pickPictures,
+              bool lockNodes = false);
 
     // False without a hit (or once the hit face set has left the tree); otherwise the world
     // point of the hit.
@@ -55,6 +58,7 @@ private:
     CWatchedNodePtr<CFacesetNode> m_hitNode;
     int32_t m_hitFace = -1;
     int32_t m_pickPictures = 0;
+    bool m_lockNodes = false;
     // The hit of the walk in progress; registered in m_hitNode once, when the walk ends.
     const CFacesetNode* m_pWalkHit = nullptr;
 };

@@ -5,8 +5,48 @@
 #include "platform/HandlerSlot.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
+#include "res/resource.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMainWindow>
+
+namespace {
+
+// The slim grip a docked toolbar shows as its title: two etched lines across the bar.
+class CBarGrip : public QWidget {
+public:
+    explicit CBarGrip(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return {8, 8}; }
+    QSize minimumSizeHint() const override { return {8, 8}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor dark = palette().color(QPalette::Mid);
+        const QColor light = palette().color(QPalette::Light);
+        const bool vertical = width() < height();
+        for (int i = 0; i < 2; ++i) {
+            const int at = 2 + 3 * i;
+            if (vertical) {
+                painter.fillRect(at, 2, 1, height() - 4, dark);
+                painter.fillRect(at + 1, 2, 1, height() - 4, light);
+            } else {
+                painter.fillRect(2, at, width() - 4, 1, dark);
+                painter.fillRect(2, at + 1, width() - 4, 1, light);
+            }
+        }
+    }
+};
+
+
+CRect ToRect(const QRect& rect)
+{
+    return CRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+} // namespace
 
 CControlBar::~CControlBar()
 {
@@ -38,18 +78,46 @@ void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
     m_bDockContext = m_dwDockStyle != 0;
-    QWidget* window = GetBarWindow();
-    if (auto* dock = qobject_cast<QDockWidget*>(window)) {
+    if (auto* dock = qobject_cast<QDockWidget*>(GetBarWindow())) {
         dock->setAllowedAreas(DockAreasFromStyle(m_dwDockStyle));
-        QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable;
-        if (m_bDockContext)
-            features |= QDockWidget::DockWidgetFloatable;
+        QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable
+                                                   | QDockWidget::DockWidgetFloatable;
         dock->setFeatures(m_bDockContext ? features : QDockWidget::NoDockWidgetFeatures);
-    } else if (auto* bar = qobject_cast<QToolBar*>(window)) {
-        bar->setAllowedAreas(Qt::ToolBarAreas(static_cast<int>(DockAreasFromStyle(m_dwDockStyle))));
-        bar->setFloatable(m_bDockContext);
-        bar->setMovable(m_bDockContext);
     }
+}
+
+void CControlBar::GetBarInfo(CControlBarInfo* pInfo)
+{
+    QWidget* window = GetBarWindow();
+    auto* dock = qobject_cast<QDockWidget*>(window);
+    const bool floating = m_bInDockBar && dock != nullptr && dock->isFloating();
+    const UINT site = m_pDockSite != nullptr ? m_pDockSite->GetDockBarID(this) : 0;
+    pInfo->m_nBarID = GetBarID();
+    pInfo->m_bVisible = IsVisible();
+    pInfo->m_bFloating = floating ? TRUE : FALSE;
+    pInfo->m_bHorz = floating || site == AFX_IDW_DOCKBAR_TOP || site == AFX_IDW_DOCKBAR_BOTTOM ? TRUE : FALSE;
+    pInfo->m_bDockBar = FALSE;
+    const QPoint pos = window->pos();
+    pInfo->m_pointPos = POINT{pos.x(), pos.y()};
+    pInfo->m_nMRUWidth = m_nMRUWidth;
+    pInfo->m_bDocking = m_bDockContext;
+    pInfo->m_uMRUDockID = m_uMRUDockID;
+    pInfo->m_rectMRUDockPos = m_rectMRUDockPos;
+    pInfo->m_dwMRUFloatStyle = m_dwMRUFloatStyle;
+    pInfo->m_ptMRUFloatPos = m_ptMRUFloatPos;
+    pInfo->m_arrBarID.clear();
+}
+
+void CControlBar::SetBarInfo(const CControlBarInfo* pInfo)
+{
+    m_nMRUWidth = pInfo->m_nMRUWidth;
+    if (pInfo->m_bDocking) {
+        m_uMRUDockID = pInfo->m_uMRUDockID;
+        m_rectMRUDockPos = pInfo->m_rectMRUDockPos;
+        m_dwMRUFloatStyle = pInfo->m_dwMRUFloatStyle;
+        m_ptMRUFloatPos = pInfo->m_ptMRUFloatPos;
+    }
+    GetBarWindow()->setVisible(pInfo->m_bVisible != FALSE);
 }
 
 void CControlBar::InitBar(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
@@ -68,6 +136,45 @@ CDockControlBar::CDockControlBar()
 {
     // The title follows the window title, and closing from the title bar only hides the bar.
     setFeatures(QDockWidget::NoDockWidgetFeatures);
+    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+        if (const UINT site = DockBarIdFromArea(area); site != 0)
+            m_uMRUDockID = site;
+    });
+}
+
+BOOL CDockControlBar::IsFloating() const
+{
+    return IsInDockBar() && isFloating() ? TRUE : FALSE;
+}
+
+void CDockControlBar::SyncPlace()
+{
+    OnPlaceChanged();
+}
+
+void CDockControlBar::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    if (!IsPlaceFollowingSuspended())
+        OnPlaceChanged();
+}
+
+void CDockControlBar::moveEvent(QMoveEvent* event)
+{
+    QDockWidget::moveEvent(event);
+    if (!IsPlaceFollowingSuspended())
+        OnPlaceChanged();
+}
+
+void CDockControlBar::OnPlaceChanged()
+{
+    if (!IsInDockBar() || !window()->isVisible() || isHidden())
+        return;
+    if (isFloating()) {
+        m_ptMRUFloatPos = POINT{pos().x(), pos().y()};
+        return;
+    }
+    m_rectMRUDockPos = ToRect(geometry());
 }
 
 BOOL CDockControlBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
@@ -87,27 +194,71 @@ void CDockControlBar::paintEvent(QPaintEvent* event)
     }
 }
 
-CToolBar::CToolBar()
+CToolBar::CToolBar() : m_pToolBar(new QToolBar(this))
 {
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    setWidget(m_pToolBar);
+    connect(this, &QDockWidget::dockLocationChanged, this, [this] { FollowPlace(); });
+    connect(this, &QDockWidget::topLevelChanged, this, [this] { FollowPlace(); });
 }
 
 BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
 {
-    if (IsCreateFailing(nID))
+    if (!CDockControlBar::Create(pParent, dwStyle, nID))
         return FALSE;
-    InitBar(pParent, dwStyle, nID);
+    FollowPlace();
     return TRUE;
+}
+
+void CToolBar::EnableDocking(DWORD dwDockStyle)
+{
+    CDockControlBar::EnableDocking(dwDockStyle);
+    FollowPlace();
+}
+
+void CToolBar::FollowPlace()
+{
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    const Qt::DockWidgetArea area = frame != nullptr && !isFloating() ? frame->dockWidgetArea(this) : Qt::NoDockWidgetArea;
+    const bool upright = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    m_pToolBar->setOrientation(upright ? Qt::Vertical : Qt::Horizontal);
+    // A bar without a docking context keeps the empty title the frame gave it.
+    if (!HasDockContext())
+        return;
+    if (isFloating()) {
+        if (titleBarWidget() != nullptr) {
+            QWidget* grip = titleBarWidget();
+            setTitleBarWidget(nullptr);
+            grip->deleteLater();
+        }
+        setFeatures(features() & ~QDockWidget::DockWidgetVerticalTitleBar);
+        return;
+    }
+    if (titleBarWidget() == nullptr)
+        setTitleBarWidget(new CBarGrip(this));
+    if (upright)
+        setFeatures(features() & ~QDockWidget::DockWidgetVerticalTitleBar);
+    else
+        setFeatures(features() | QDockWidget::DockWidgetVerticalTitleBar);
+}
+
+void CToolBar::OnPlaceChanged()
+{
+    CDockControlBar::OnPlaceChanged();
+    if (IsFloating() && !isHidden())
+        m_nMRUWidth = width();
 }
 
 void CToolBar::SetButtons(const UINT* pIDs, int nCount)
 {
-    clear();
+    m_pToolBar->clear();
     for (int i = 0; i < nCount; ++i) {
         if (pIDs[i] == 0) {
-            addSeparator();
+            m_pToolBar->addSeparator();
             continue;
         }
-        QAction* action = addAction(HasString(pIDs[i]) ? LoadToolTip(pIDs[i]) : QString::number(pIDs[i]));
+        QAction* action = m_pToolBar->addAction(HasString(pIDs[i]) ? LoadToolTip(pIDs[i]) : QString::number(pIDs[i]));
         SetCommandId(action, pIDs[i]);
         if (HasString(pIDs[i])) {
             action->setToolTip(LoadToolTip(pIDs[i]));
@@ -141,4 +292,36 @@ Qt::DockWidgetArea DockAreaFromAlignment(DWORD dwStyle)
     if (dwStyle & CBRS_ALIGN_RIGHT)
         return Qt::RightDockWidgetArea;
     return Qt::NoDockWidgetArea;
+}
+
+UINT DockBarIdFromArea(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::TopDockWidgetArea:
+        return AFX_IDW_DOCKBAR_TOP;
+    case Qt::BottomDockWidgetArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    case Qt::LeftDockWidgetArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightDockWidgetArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+Qt::DockWidgetArea DockAreaFromDockBarId(UINT nDockBarID)
+{
+    switch (nDockBarID) {
+    case AFX_IDW_DOCKBAR_TOP:
+        return Qt::TopDockWidgetArea;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return Qt::BottomDockWidgetArea;
+    case AFX_IDW_DOCKBAR_LEFT:
+        return Qt::LeftDockWidgetArea;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return Qt::RightDockWidgetArea;
+    default:
+        return Qt::NoDockWidgetArea;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CmdTarget.h"
+#include "platform/ControlBarInfo.h"
 #include "platform/WinTypes.h"
 
 #include <QtCore/QString>
@@ -63,6 +64,23 @@ public:
     // Whether the bar is a view bar (one that hosts a window with id 59648).
     virtual BOOL IsViewBar() const { return FALSE; }
 
+    // The bar's docking data: position (its top-left in the frame while docked, its floating
+    // window's screen position while floating), whether it is shown, floats, lies horizontally
+    // (docked at the top or bottom, or floating) and what it remembers of its last places.
+    // The content list is the dock bar's business and stays empty here.
+    virtual void GetBarInfo(CControlBarInfo* pInfo);
+    // Takes the visibility and the remembered places; where the bar sits is the frame's.
+    virtual void SetBarInfo(const CControlBarInfo* pInfo);
+
+    // What the bar remembers of its last places: the floating width of a toolbar (32767 when
+    // it never floated), the dock bar it was docked in last (59419-59422), its rectangle there
+    // in frame coordinates, its floating style and its floating window's screen position.
+    int m_nMRUWidth = 32767;
+    UINT m_uMRUDockID = 0;
+    CRect m_rectMRUDockPos;
+    DWORD m_dwMRUFloatStyle = 0;
+    POINT m_ptMRUFloatPos;
+
 protected:
     // Gives the widget its id, its style and its first visibility (WS_VISIBLE in dwStyle) and
     // enters the bar in the frame's list of control bars.
@@ -86,22 +104,60 @@ public:
     // Creates the bar as a child of the frame with the given style and id.
     virtual BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID);
 
+    // Whether the bar floats in a window of its own.
+    BOOL IsFloating() const;
+    // Takes the bar's present place as its remembered one (docked rectangle or floating
+    // position); nothing while its window is not on screen.
+    void SyncPlace();
+    // While a frame arranges its bars all at once (a layout), the passing places are not
+    // remembered: each counts one arrangement in progress.
+    static void SuspendPlaceFollowing() { ++s_nPlaceFollowingSuspended; }
+    static void ResumePlaceFollowing() { --s_nPlaceFollowingSuspended; }
+    static bool IsPlaceFollowingSuspended() { return s_nPlaceFollowingSuspended > 0; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // The bar's size or place changed while its window is on screen: the remembered docked
+    // rectangle or floating position follows.
+    virtual void OnPlaceChanged();
+
+private:
+    static inline int s_nPlaceFollowingSuspended = 0;
 };
 
-// A toolbar: a Qt tool bar whose buttons are command actions.
-class CToolBar : public QToolBar, public CControlBar {
+// A toolbar: a dock widget that holds a Qt tool bar, used as a plain widget, whose buttons are
+// command actions. It lies horizontally at the top, at the bottom and floating, upright at the
+// left and right. Docked, its title is a slim grip (at its left end when horizontal); floating,
+// the title shows its name and a close button that hides it.
+class CToolBar : public CDockControlBar {
 public:
     CToolBar();
-    QWidget* GetBarWindow() override { return this; }
 
-    virtual BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID);
+    BOOL Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID) override;
+    void EnableDocking(DWORD dwDockStyle) override;
+    // The tool bar that holds the buttons.
+    QToolBar* GetToolBarCtrl() const { return m_pToolBar; }
     // Adds one button per id (0 for a separator); each button's status tip and tooltip are the
     // two halves of its id's string.
     void SetButtons(const UINT* pIDs, int nCount);
+
+protected:
+    // Floating, the bar's width is its remembered floating width.
+    void OnPlaceChanged() override;
+
+private:
+    // Orientation and title for where the bar is now.
+    void FollowPlace();
+
+    QToolBar* m_pToolBar;
 };
 
 // Bar styles to Qt's dock areas.
 Qt::DockWidgetAreas DockAreasFromStyle(DWORD dwDockStyle);
 Qt::DockWidgetArea DockAreaFromAlignment(DWORD dwStyle);
+// Dock bar ids (59419 top, 59420 left, 59421 right, 59422 bottom) and Qt's dock areas; 0 and
+// no area for anything else.
+UINT DockBarIdFromArea(Qt::DockWidgetArea area);
+Qt::DockWidgetArea DockAreaFromDockBarId(UINT nDockBarID);

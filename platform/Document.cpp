@@ -128,6 +128,8 @@ BOOL CDocument::OnSaveDocument(const QString&)
 
 void CDocument::OnCloseDocument()
 {
+    for (CView* pView : std::vector<CView*>(m_views))
+        pView->OnDocumentClosing();
     DeleteContents();
 }
 

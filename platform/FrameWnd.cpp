@@ -13,6 +13,7 @@
 #include "res/resource.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
@@ -20,6 +21,9 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QShortcut>
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -49,21 +53,6 @@ protected:
     }
 };
 
-Qt::DockWidgetArea AreaFromDockBarId(UINT nDockBarID)
-{
-    switch (nDockBarID) {
-    case AFX_IDW_DOCKBAR_TOP:
-        return Qt::TopDockWidgetArea;
-    case AFX_IDW_DOCKBAR_BOTTOM:
-        return Qt::BottomDockWidgetArea;
-    case AFX_IDW_DOCKBAR_LEFT:
-        return Qt::LeftDockWidgetArea;
-    case AFX_IDW_DOCKBAR_RIGHT:
-        return Qt::RightDockWidgetArea;
-    default:
-        return Qt::NoDockWidgetArea;
-    }
-}
 
 } // namespace
 
@@ -89,10 +78,110 @@ CView* CreateViewFromContext(const CCreateContext& context, QWidget* pParent, UI
     return view;
 }
 
+// Watches the drags of the frame's bars and separators. From the press on a bar's title until
+// the release the message pane asks for Ctrl to keep the bar floating; Escape before the
+// release ends Qt's drag and gives back the arrangement taken at the press, with the message
+// that was shown.
+class CDockDragGuard : public QObject {
+public:
+    explicit CDockDragGuard(CFrameWnd* pFrame) : QObject(pFrame), m_pFrame(pFrame) { pFrame->installEventFilter(this); }
+    void Watch(QWidget* pBar) { pBar->installEventFilter(this); }
+    bool IsDragging() const { return m_bActive; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_bActive || mouse->button() != Qt::LeftButton)
+                break;
+            if (watched == m_pFrame)
+                Start(nullptr);
+            else if (auto* dock = qobject_cast<QDockWidget*>(watched);
+                     dock != nullptr && (dock->features() & QDockWidget::DockWidgetMovable) && OnTitle(dock, mouse->position().toPoint()))
+                Start(dock);
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_bActive && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                const bool bar = m_pBar != nullptr;
+                Stop();
+                if (bar)
+                    m_pFrame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+            }
+            break;
+        case QEvent::KeyPress:
+            if (m_bActive && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                Cancel();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool OnTitle(QDockWidget* dock, const QPoint& pos)
+    {
+        if (QWidget* title = dock->titleBarWidget())
+            return title->geometry().contains(pos);
+        return dock->widget() == nullptr || !dock->widget()->geometry().contains(pos);
+    }
+
+    void Start(QDockWidget* pBar)
+    {
+        m_bActive = true;
+        m_pBar = pBar;
+        m_state = m_pFrame->saveState();
+        CStatusBar* status = m_pFrame->GetMessageBar();
+        m_strMessage = status != nullptr ? status->GetPaneText(0) : QString();
+        qApp->installEventFilter(this);
+        if (pBar != nullptr)
+            m_pFrame->SetMessageText(IDS_PREVENT_DOCKING);
+    }
+
+    void Stop()
+    {
+        m_bActive = false;
+        m_pBar = nullptr;
+        qApp->removeEventFilter(this);
+    }
+
+    void Cancel()
+    {
+        // Qt's drag ends at a release; the arrangement of the press comes back after it.
+        QWidget* target = QWidget::mouseGrabber();
+        if (target == nullptr)
+            target = m_pBar != nullptr ? static_cast<QWidget*>(m_pBar.data()) : m_pFrame;
+        const QPoint global = QCursor::pos();
+        Stop();
+        QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        m_pFrame->restoreState(m_state);
+        m_pFrame->SetMessageText(m_strMessage);
+    }
+
+    CFrameWnd* m_pFrame;
+    QPointer<QDockWidget> m_pBar;
+    QByteArray m_state;
+    QString m_strMessage;
+    bool m_bActive = false;
+};
+
 CFrameWnd::CFrameWnd()
 {
     m_pClient = new CFrameClient(this);
     setCentralWidget(m_pClient);
+    m_pDragGuard = new CDockDragGuard(this);
+}
+
+BOOL CFrameWnd::IsDraggingBar() const
+{
+    return m_pDragGuard->IsDragging() ? TRUE : FALSE;
 }
 
 CFrameWnd::~CFrameWnd()
@@ -124,7 +213,12 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
             const QSize size = area.size() * 0.85;
             setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
         }
-    show();
+    // A layout may ask for the first show to be maximised.
+    CWinApp* shownApp = AfxGetApp();
+    if (firstShow && shownApp != nullptr && shownApp->m_pMainWnd == this && shownApp->m_nCmdShow == SW_SHOWMAXIMIZED)
+        showMaximized();
+    else
+        show();
     if (firstShow)
         activateWindow();
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this)
@@ -256,6 +350,10 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
         return;
     m_listControlBars.push_back(pBar);
     pBar->m_pDockSite = this;
+    // Qt matches dock widgets by object name when it restores an arrangement.
+    pBar->GetBarWindow()->setObjectName(QStringLiteral("Bar%1").arg(pBar->GetBarID()));
+    if (qobject_cast<QDockWidget*>(pBar->GetBarWindow()) != nullptr)
+        m_pDragGuard->Watch(pBar->GetBarWindow());
 }
 
 void CFrameWnd::RemoveControlBar(CControlBar* pBar)
@@ -288,33 +386,85 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockSides |= dwDockStyle & CBRS_ALIGN_ANY;
+    // Rows of bars nest on every side, bars never share a place as tabs, and docking is not
+    // animated. The top and bottom sites span the whole width.
+    setDockOptions(QMainWindow::AllowNestedDocks);
+    setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::TopDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+}
+
+void CFrameWnd::DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControlBar* pAfter)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    const Qt::DockWidgetArea area = DockAreaFromDockBarId(nDockBarID);
+    if (dock == nullptr || area == Qt::NoDockWidgetArea)
+        return;
+    const bool hidden = dock->isHidden();
+    const bool horizontalSite = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    auto* after = pAfter != nullptr ? qobject_cast<QDockWidget*>(pAfter->GetBarWindow()) : nullptr;
+    if (after != nullptr && after != dock)
+        splitDockWidget(after, dock, horizontalSite ? Qt::Horizontal : Qt::Vertical);
+    else
+        addDockWidget(area, dock, horizontalSite ? Qt::Vertical : Qt::Horizontal);
+    // Qt docks a floating bar back only once the layout holds it.
+    dock->setFloating(false);
+    if (!pBar->HasDockContext() && dock->titleBarWidget() == nullptr)
+        dock->setTitleBarWidget(new QWidget(dock));
+    dock->setVisible(!hidden);
+    pBar->m_bInDockBar = TRUE;
+}
+
+void CFrameWnd::UndockControlBar(CControlBar* pBar)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    if (dock == nullptr || !pBar->IsInDockBar())
+        return;
+    // Qt docks a floating bar back only while the layout still holds it.
+    dock->setFloating(false);
+    removeDockWidget(dock);
+    dock->hide();
+    pBar->m_bInDockBar = FALSE;
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, const QPoint& point, DWORD dwStyle)
+{
+    auto* dock = pBar != nullptr ? qobject_cast<QDockWidget*>(pBar->GetBarWindow()) : nullptr;
+    if (dock == nullptr)
+        return;
+    // Qt floats only a bar it knows: one never docked enters at its side first.
+    if (!pBar->IsInDockBar())
+        DockControlBar(pBar);
+    const bool hidden = dock->isHidden();
+    pBar->m_dwMRUFloatStyle = dwStyle;
+    dock->setFloating(true);
+    dock->move(point);
+    dock->setVisible(!hidden);
+    pBar->m_bInDockBar = TRUE;
 }
 
 void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID)
 {
     if (pBar == nullptr)
         return;
-    Qt::DockWidgetArea area = AreaFromDockBarId(nDockBarID);
+    Qt::DockWidgetArea area = DockAreaFromDockBarId(nDockBarID);
     if (area == Qt::NoDockWidgetArea)
         area = DockAreaFromAlignment(pBar->GetBarStyle() & pBar->GetDockStyle());
     if (area == Qt::NoDockWidgetArea)
         area = DockAreaFromAlignment(pBar->GetDockStyle());
     if (area == Qt::NoDockWidgetArea)
         return;
-    QWidget* window = pBar->GetBarWindow();
-    // Docking must not change whether the bar is shown.
-    const bool hidden = window->isHidden();
-    if (auto* dock = qobject_cast<QDockWidget*>(window))
-        addDockWidget(area, dock);
-    else if (auto* bar = qobject_cast<QToolBar*>(window))
-        addToolBar(static_cast<Qt::ToolBarArea>(static_cast<int>(area)), bar);
-    else
+    auto* dock = qobject_cast<QDockWidget*>(pBar->GetBarWindow());
+    if (dock == nullptr)
         return;
+    // Docking must not change whether the bar is shown.
+    const bool hidden = dock->isHidden();
+    addDockWidget(area, dock);
     // A bar without a docking context keeps its place and shows no title bar of its own.
-    if (auto* dock = qobject_cast<QDockWidget*>(window); dock != nullptr && !pBar->HasDockContext()
-        && dock->titleBarWidget() == nullptr)
+    if (!pBar->HasDockContext() && dock->titleBarWidget() == nullptr)
         dock->setTitleBarWidget(new QWidget(dock));
-    window->setVisible(!hidden);
+    dock->setVisible(!hidden);
     pBar->m_bInDockBar = TRUE;
 }
 
@@ -322,29 +472,12 @@ UINT CFrameWnd::GetDockBarID(CControlBar* pBar)
 {
     if (pBar == nullptr || !pBar->IsInDockBar())
         return 0;
-    QWidget* window = pBar->GetBarWindow();
-    Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
-    if (auto* dock = qobject_cast<QDockWidget*>(window)) {
-        if (dock->isFloating())
-            return AFX_IDW_DOCKBAR_FLOAT;
-        area = dockWidgetArea(dock);
-    } else if (auto* bar = qobject_cast<QToolBar*>(window)) {
-        if (bar->isFloating())
-            return AFX_IDW_DOCKBAR_FLOAT;
-        area = static_cast<Qt::DockWidgetArea>(static_cast<int>(toolBarArea(bar)));
-    }
-    switch (area) {
-    case Qt::TopDockWidgetArea:
-        return AFX_IDW_DOCKBAR_TOP;
-    case Qt::BottomDockWidgetArea:
-        return AFX_IDW_DOCKBAR_BOTTOM;
-    case Qt::LeftDockWidgetArea:
-        return AFX_IDW_DOCKBAR_LEFT;
-    case Qt::RightDockWidgetArea:
-        return AFX_IDW_DOCKBAR_RIGHT;
-    default:
+    auto* dock = qobject_cast<QDockWidget*>(pBar->GetBarWindow());
+    if (dock == nullptr)
         return 0;
-    }
+    if (dock->isFloating())
+        return AFX_IDW_DOCKBAR_FLOAT;
+    return DockBarIdFromArea(dockWidgetArea(dock));
 }
 
 CView* CFrameWnd::GetActiveView() const
@@ -464,8 +597,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     if (m_bLayoutPending)
         RecalcLayout();
     for (CControlBar* bar : m_listControlBars)
-        if (auto* toolBar = qobject_cast<QToolBar*>(bar->GetBarWindow()); toolBar != nullptr && bar->IsVisible())
-            UpdateControlActions(toolBar->actions(), this, TRUE);
+        if (auto* toolBar = dynamic_cast<CToolBar*>(bar); toolBar != nullptr && bar->IsVisible())
+            UpdateControlActions(toolBar->GetToolBarCtrl()->actions(), this, TRUE);
     // The status bar's panes other than the message pane: a pane whose update nobody enables
     // shows nothing.
     if (CStatusBar* bar = GetMessageBar()) {

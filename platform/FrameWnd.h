@@ -14,6 +14,7 @@
 #include <vector>
 
 class CControlBar;
+class CDockDragGuard;
 class CStatusBar;
 class CView;
 class QMenu;
@@ -71,6 +72,14 @@ public:
     // Docks the bar at the dock bar nDockBarID (59419 top, 59422 bottom, 59420 left, 59421
     // right), or at the side of its own alignment style when 0.
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0);
+    // Docks the bar in a row of the dock bar nDockBarID: as a new row across the site after its
+    // present rows when pAfter is null, else next to pAfter along pAfter's row.
+    void DockControlBarInRow(CControlBar* pBar, UINT nDockBarID, CControlBar* pAfter);
+    // Takes the bar out of its dock site and hides it; it sits nowhere until docked again.
+    void UndockControlBar(CControlBar* pBar);
+    // Floats the bar in a window of its own at the screen point; dwStyle is kept as its
+    // floating style.
+    void FloatControlBar(CControlBar* pBar, const QPoint& point, DWORD dwStyle = 0);
     // The dock bar the bar sits in now: 59419-59422 for a side, 59423 floating, 0 for none.
     UINT GetDockBarID(CControlBar* pBar);
 
@@ -125,6 +134,10 @@ public:
     // update before the menu shows.
     void ConnectMenu(QMenu* pMenu);
 
+    // Whether a bar or a separator is being dragged (from the press to the release). Escape
+    // during the drag gives back the arrangement of the press.
+    BOOL IsDraggingBar() const;
+
     // The shortcuts made from the accelerator table, one per entry.
     const std::vector<QShortcut*>& GetShortcuts() const { return m_shortcuts; }
 
@@ -152,4 +165,5 @@ private:
     DWORD m_dwDockSides = 0;
     BOOL m_bLayoutPending = FALSE;
     BOOL m_bClosing = FALSE;
+    CDockDragGuard* m_pDragGuard = nullptr;  // a child of the frame
 };

@@ -22,6 +22,9 @@ public:
     // A change announced by the document (pSender is the view that made it, or null). The
     // default repaints the view.
     virtual void OnUpdate(CView* pSender, LPARAM lHint, void* pHint);
+    // The document is about to close and go: a view whose threads read the document stops
+    // them here. The default does nothing.
+    virtual void OnDocumentClosing() {}
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 

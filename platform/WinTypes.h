@@ -57,6 +57,8 @@ inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 // Show commands of the main window.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_RESTORE = 9;
 
 // ---- Pixel types: points, rectangles and colours of the drawing code ------------------------
 

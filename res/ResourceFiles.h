@@ -17,3 +17,6 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY);
 
 // Makes sure the resource data is linked in and registered; safe to call more than once.
 void InitResourceData();
+
+// The built-in layouts as a text table (see layouts.txt for its form).
+inline constexpr const char* kLayoutTableResource = ":/res/layouts.txt";

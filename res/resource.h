@@ -104,6 +104,7 @@
 #define IDD_SCENE_GENERAL 263
 #define IDD_SCENE_STATISTICS 264
 
+#define IDC_CAMERA_TABS 32791
 #define IDC_TIP_STARTUP 1001
 #define IDC_TIP_NEXT 1002
 #define IDC_STATISTICS_LIST 1033
@@ -142,6 +143,9 @@
 #define ID_LAYOUT_EXPORT 32831
 #define ID_LAYOUT_FIRST 32832
 #define ID_LAYOUT_LAST 32840
+// Layout items from the tenth on; nothing else uses this block.
+#define ID_LAYOUT_MORE_FIRST 33009
+#define ID_LAYOUT_MORE_LAST 33255
 #define ID_FILE_CHOOSE 32855
 #define ID_NEW_OBJECT 32856
 #define ID_OBJECT_SAVE 32857
@@ -204,6 +208,8 @@
 #define ID_PLAN_GRID 40027
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
+#define ID_CAMERA_ALIGN_HORIZONTAL 40129
+#define ID_CAMERA_ALIGN_VERTICAL 40130
 #define ID_FACE_GO_TO 40131
 #define ID_WORLD_FULL_SCREEN 40132
 #define ID_FACE_MAP_TEXTURE 40138
@@ -313,3 +319,17 @@
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
 #define IDS_MAKER_NOTICE 61368
+
+// ---- Layouts -----------------------------------------------------------------------------
+
+// The built-in layouts' names are the strings 132 "Normal", 133 "Professional", 134 "Simple".
+#define IDS_PREVENT_DOCKING 142
+#define IDS_USER_LAYOUT_NAME 61356
+#define IDS_LAYOUT_EXPORTED 61369
+#define IDS_LAYOUT_EXPORT_FAILED 61370
+#define IDD_LAYOUTS 157
+#define IDD_LAYOUT_NAME 158
+#define IDC_LAYOUT_LIST 1012
+#define IDC_LAYOUT_NAME 1013
+#define IDC_LAYOUT_RESET_TEXT 1121
+#define IDC_LAYOUT_REMOVE_TEXT 1122

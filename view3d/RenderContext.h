@@ -39,6 +39,8 @@ public:
     CRenderContext(const CRenderContext&) = delete;
     CRenderContext& operator=(const CRenderContext&) = delete;
 
+    // The real viewport size, unclamped: CreateRenderContext clamps to 800 x 600 only when it
+    // makes a context; a view gives its window's size here afterwards.
     void SetSize(int width, int height);
     void SetCamera(const CFrameF& camera) { m_camera = camera; }
     // 0x00BBGGRR.

@@ -100,13 +100,19 @@ void CRenderKit::AddRef()
     ++m_nRefCount;
 }
 
+void CRenderKit::Unlist()
+{
+    std::lock_guard lock(m_countLock);
+    m_bListed = false;
+}
+
 void CRenderKit::Release()
 {
     int count;
     {
         std::lock_guard lock(m_countLock);
         count = --m_nRefCount;
-        if (count == 1)
+        if (count == 1 && m_bListed)
             Unload();
     }
     if (count == 0) {

@@ -26,8 +26,12 @@ public:
     bool Load(const char* path);
 
     void AddRef();
-    // When the count falls back to 1 the library is unloaded; at 0 the descriptor is destroyed.
+    // While the registry lists the kit, the library is unloaded when the count falls back to 1
+    // (the list's own reference); at 0 the descriptor is destroyed.
     void Release();
+    // The registry drops the kit from its list: from now on the library stays loaded while
+    // anything made on it (a context, a mesh) holds a reference, and goes with the last one.
+    void Unlist();
     // AddRef, then loads the library from the path of the last successful load when it is not
     // loaded; TRUE when loaded. The added reference stays even when loading fails.
     bool Acquire();
@@ -88,4 +92,5 @@ private:
     int m_workable = 0;
     std::function<void()> m_onNoRenderer;
     bool m_bNoRendererReported = false;
+    bool m_bListed = true;
 };

@@ -71,6 +71,8 @@ CRenderKitList::~CRenderKitList()
 
 void CRenderKitList::ReleaseAll()
 {
+    for (CRenderKit* kit : m_kits)
+        kit->Unlist();
     if (m_pCurrentKit != nullptr) {
         m_pCurrentKit->Release();
         m_pCurrentKit = nullptr;

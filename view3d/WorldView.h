@@ -1,31 +1,287 @@
 #pragma once
 
+#include "model/Geometry.h"
+#include "model/PositNode.h"
+#include "model/RayPicker.h"
+#include "model/TextureListener.h"
 #include "platform/HandlerSlot.h"
 #include "platform/View.h"
+#include "platform/WinTypes.h"
+#include "platform/base/Event.h"
+#include "view3d/Navigation.h"
+#include "view3d/SceneRenderer.h"
 
-#include <QtGui/QColor>
+#include <QtCore/QPoint>
+#include <QtGui/QCursor>
+#include <QtGui/QImage>
 
-// The 3D perspective view (stand-in: an empty window that takes the document's hints and
-// leaves them; rendering comes with the 3D view).
-class CWorldView : public CView, public CHandlerSlot {
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class CCameraNode;
+class CFacesetNode;
+class CKvaDoc;
+class CPictureNode;
+class CProfile;
+class CRenderContext;
+class CRenderFrames;
+class CRenderKit;
+class CShapeDescription;
+class CTabStrip;
+class QTimer;
+struct CameraHintRecord;
+
+// What the view renders: the user-interface thread's copy (m_settings) and the render thread's
+// (m_render). The render thread compares the two and sends the renderer only what differs.
+struct RenderState {
+    CRenderKit* pKit = nullptr;
+    CFrame camera = kIdentityFrame;  // X right, Y up, looking along -Z
+    double fov = 0.75;               // height of the visible field at unit distance
+    int width = 0;
+    int height = 0;
+    COLORREF background = 0;
+    const CSceneNode* pSelected = nullptr;
+    CVector3 selMin = kZeroVector;
+    CVector3 selMax = kZeroVector;
+    CShapeDescription* pShape = nullptr;  // one counted reference, or null
+    CFrame toolFrame = kIdentityFrame;
+
+    bool operator==(const RenderState&) const = default;
+};
+
+// A movie shown on a picture (filled by the scene synchronisation).
+struct AnimatedPicture {
+    CWatchedNodePtr<CPictureNode> pPicture;
+    int32_t nFrame = 0;
+    int32_t bReverse = 0;
+    CRenderFrames* pFrames = nullptr;
+};
+
+// A face whose texture slides (filled by the scene synchronisation).
+struct MovingTexture {
+    CWatchedNodePtr<CFacesetNode> pFaceset;
+    int32_t nFace = 0;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// The 3D perspective view of the document. The user-interface thread keeps what the render
+// thread reads (m_settings, the redraw bits, the motion bits and record) under the view lock;
+// the render thread renders the scene into its context, copies each finished frame into the
+// back image and swaps it with the front image that paintEvent draws.
+class CWorldView : public CView, public CHandlerSlot, public CTextureListener {
+    DECLARE_COMMAND_TABLE()
+
 public:
     CWorldView();
+    // Stops the render thread and leaves the texture loader's listeners first, as a guard.
+    ~CWorldView() override;
 
+    // Window life: OnCreate registers the texture listener, takes the kit, starts the render
+    // thread and the timer (-1 when the thread cannot be started); OnDestroy undoes it all and
+    // writes the background back into the program-wide setting. The bar calls both.
+    int OnCreate(CTabStrip* pCameraTabs);
+    void OnDestroy();
+
+    void OnInitialUpdate() override;
+    void OnDocumentClosing() override;
     void OnUpdate(CView* pSender, LPARAM lHint, void* pHint) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
-    // The rest of profile section "3D View" (fifth in the settings order).
+    CKvaDoc* GetDocument() const;
+
+    // Profile section "3D View": "PictureXppm", "PictureYppm", "Background Color", "Collider".
     static void LoadSettings();
     static void SaveSettings();
+    static void LoadSettingsFrom(const CProfile& profile);
+    static void SaveSettingsTo(CProfile& profile);
 
-    // The resolution with which the view sizes pictures, in pixels per metre.
+    // Picture resolution, in pixels per metre (always finite and above 0).
     static double s_dPictureXppm;
     static double s_dPictureYppm;
-    // The collision switch during navigation.
-    static int s_nCollider;
+    // The background colour of new views (0x00BBGGRR).
+    static COLORREF s_crBackground;
+    // The collision switch; the Options sheet sets it while render threads read it.
+    static std::atomic<int> s_nCollider;
 
-    QColor m_backgroundColor;
+    // The view's background (under the view lock; setting it wakes the render thread).
+    COLORREF GetBackgroundColor();
+    void SetBackgroundColor(COLORREF color);
+
+    // The kit the view renders with (under the view lock, then a wake); the render thread
+    // switches to it at its next pass.
+    void SetRenderKit(CRenderKit* pKit);
+
+    // Render thread control (OnCreate and OnDestroy use them).
+    BOOL StartRenderThread();
+    void StopRenderThread();
+    void Wake() { m_hWakeEvent.Set(); }
+
+    // Hint members.
+    void SyncCameras(const CameraHintRecord* pRecord);
+    static void CollectCameras(std::vector<CCameraNode*>& cameras, CSceneNode* node);
+    BOOL StoreCamera(BOOL bForce);
+    void OnRenderKitChanged();
+    void UpdateRenderMeshes();
+    // Filled by the scene synchronisation, selection and picking.
+    void SyncAnimatedPictures() {}
+    void SyncMovingTextures(BOOL bAll) { (void)bAll; }
+    void SyncShapeTool(const void* pRecord) { (void)pRecord; }
+    void UpdateFaceAppearance(const void* pRecord) { (void)pRecord; }
+    void OnPictureChanged(const void* pRecord) { (void)pRecord; }
+    void ComputeSelectionBox() {}
+    void GoToObject(CSceneNode* pNode) { (void)pNode; }
+    void UpdateCursor();
+    void StepAnimatedPictures() {}
+    void StepMovingTextures() {}
+
+    // Camera tabs.
+    void OnCameraTabSelect();
+    void OnCameraRename() {}
+
+    // Commands 40129 and 40130.
+    void OnCameraAlignHorizontal();
+    void OnCameraAlignVertical();
+
+    // The drag cursor for the current drag offset (program-wide last index, -1 the arrow).
+    void UpdateDragCursor();
+    static int s_nLastDragCursor;
+
+    // Private messages: navigation progress (store the camera), poll the keys and the mouse,
+    // and a texture reached the kit. Posted from other threads; none restarts idle processing.
+    static UINT RenderProgressMessage();
+    static UINT RenderPollMessage();
+    static UINT TextureLoadedMessage();
+    void OnNavigationProgress();
+    void OnPollInput();
+
+    // CTextureListener: loader thread, under its list lock; only posts.
+    void OnTextureLoaded(uintptr_t handle, uintptr_t deviceTexture) override;
+
+    // The frame last delivered, as paintEvent draws it (a copy, under the frame lock).
+    QImage GetFrontImage() const;
+    // How many frames were rendered, and delivered into the front image.
+    int GetRenderCount() const { return m_nRenderCount.load(); }
+    int GetDeliveryCount() const { return m_nDeliveryCount.load(); }
+
+    // The user-interface copy of the render state (tests read it under the lock).
+    RenderState GetSettings();
+    uint32_t GetMotion();
+    std::recursive_mutex& GetLock() { return m_lock; }
+    CTabStrip* GetCameraTabs() const { return m_pCameraTabs; }
+    BOOL IsRenderThreadRunning() const { return m_hRenderThread.joinable(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+    // Size handling (OnSize): a size with a zero dimension stores nothing.
+    void OnSize(int cx, int cy);
+    void OnKillFocus();
+
+    // The render thread.
+    void RenderThreadProc();
+    BOOL SyncRenderState();
+    void RenderStep();
+    void DeliverFrame();
+    void StepNavigation();
+    BOOL ResolveCollision(const CFrame& frame);
+    // Takes the camera's viewpoint (active camera) into m_settings.
+    void TakeViewpoint();
+
+    // The navigation drag (state machine of the mouse handlers).
+    void BeginNavigationDrag();
+    void EndNavigationDrag();
+    // Recomputes the navigation key bits from the held keys.
+    uint32_t HeldKeyBits() const;
+    void SelectTabRelative(int step);
+
+public:
+    // ---- Fields (the view lock guards m_settings, m_nRedraw, m_nMotion, the drag offsets and
+    // m_motion).
+    std::thread m_hRenderThread;
+    CEvent m_hWakeEvent;
+    CEvent m_hThreadEndedEvent;
+    std::atomic<bool> m_bQuit{false};
+    RenderState m_settings;
+    uint32_t m_nRedraw = 0;
+    uint64_t m_posListener = 0;
+    bool m_bListening = false;
+    CTabStrip* m_pCameraTabs = nullptr;  // the bar's strip, not owned
+    std::list<AnimatedPicture> m_animatedPictures;
+    std::list<MovingTexture> m_movingTextures;
+    CRayPicker m_picker;
+    uint32_t m_nMotion = 0;
+    int m_nDragDx = 0;
+    int m_nDragDy = 0;
+    QPoint m_ptDragOrigin;
+    int m_nTool = 0;
+    BOOL m_bToolUsed = FALSE;
+    std::atomic<bool> m_bPaused{false};
+    void* m_pDropNode = nullptr;
+    int m_nDropFace = -1;
+    // The view lock. Rule for every thread: never take m_lock while holding a node lock (the
+    // allowed order is the view lock, then node locks parent before child). Hints are sent
+    // only after node locks are released.
+    std::recursive_mutex m_lock;
+    QCursor m_hCursorArrow;
+    BOOL m_bSyncingTabs = FALSE;
+    std::vector<QCursor> m_hDragCursors;  // 20 cursors, resource ids 300..320 in index order
+    // Render thread.
+    CRenderContext* m_pContext = nullptr;
+    std::atomic<uint32_t> m_nFrameRedraw{0};
+    RenderState m_render;
+    MotionRecord m_motion;
+    uint32_t m_nStepMs = 50;
+    uint64_t m_nLastProgressTick = 0;
+    uint64_t m_nLastStepTick = 0;
+    bool m_bStepClockRunning = false;
+    CSceneRenderer m_renderer;
+
+private:
+    // Frame delivery: the render thread fills m_backImage and swaps it in under m_frameLock.
+    mutable std::mutex m_frameLock;
+    QImage m_frontImage;
+    QImage m_backImage;
+    std::atomic<bool> m_bVisible{false};
+    std::atomic<bool> m_bPollPending{false};
+    std::atomic<bool> m_bPaintPending{false};
+    std::atomic<int> m_nRenderCount{0};
+    std::atomic<int> m_nDeliveryCount{0};
+    // Held keys (key code, keypad) from the key events, auto-repeat ignored.
+    std::set<std::pair<int, bool>> m_heldKeys;
+    // The navigation drag: armed by a left press, started past 4 pixels.
+    bool m_bDragArmed = false;
+    bool m_bDragStarted = false;
+    QPoint m_ptDragPress;
+    QPoint m_ptDragLast;
+    Qt::KeyboardModifiers m_dragModifiers;
+    QTimer* m_pTimer = nullptr;
+    bool m_bCreated = false;
+    // The document the render thread reads, and the kit m_settings names (read by the render
+    // step without the view lock).
+    CKvaDoc* m_pDoc = nullptr;
+    std::atomic<CRenderKit*> m_pSettingsKit{nullptr};
+    // The held shape's preview still has to be built (no context when the shape came).
+    bool m_bPreviewPending = false;
 };
+
+// The cursor images of the drag cursors, by resource id (300..320).
+QCursor LoadDragCursor(int id);

@@ -21,8 +21,6 @@ Qt::DockWidgetArea AreaOf(CMainFrame& frame, CControlBar* bar)
     QWidget* window = bar->GetBarWindow();
     if (auto* dock = qobject_cast<QDockWidget*>(window))
         return frame.dockWidgetArea(dock);
-    if (auto* toolBar = qobject_cast<QToolBar*>(window))
-        return static_cast<Qt::DockWidgetArea>(static_cast<int>(frame.toolBarArea(toolBar)));
     return Qt::NoDockWidgetArea;
 }
 
@@ -31,8 +29,6 @@ int AllowedAreasOf(CControlBar* bar)
     QWidget* window = bar->GetBarWindow();
     if (auto* dock = qobject_cast<QDockWidget*>(window))
         return static_cast<int>(dock->allowedAreas());
-    if (auto* toolBar = qobject_cast<QToolBar*>(window))
-        return static_cast<int>(toolBar->allowedAreas());
     return 0;
 }
 

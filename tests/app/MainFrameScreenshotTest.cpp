@@ -10,6 +10,7 @@
 #include "view3d/WorldView.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QMenuBar>
@@ -65,6 +66,15 @@ protected:
             palette.setColor(role, colour);
         widget->setPalette(palette);
         widget->setAutoFillBackground(true);
+        // The 3D view shows its rendered frame: the empty scene in its background colour.
+        if (auto* view = dynamic_cast<CWorldView*>(widget)) {
+            const int delivered = view->GetDeliveryCount();
+            view->SetBackgroundColor(RGB(colour.red(), colour.green(), colour.blue()));
+            QElapsedTimer timer;
+            timer.start();
+            while (view->GetDeliveryCount() == delivered && timer.elapsed() < 1000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
 
     // Shows the frame, colours every part and checks the picture; writes it as name.png.

@@ -43,6 +43,7 @@ void CShellFrame::ReapplyGallerySettings()
 void CShellFrame::StoreActiveLayout()
 {
     ShellLog().push_back("layout");
+    CMainFrame::StoreActiveLayout();
 }
 
 void CShellFrame::StopSounds()

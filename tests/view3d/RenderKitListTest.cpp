@@ -4,11 +4,13 @@
 #include "platform/Profile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/view3d/KitFolder.h"
+#include "view3d/RenderContext.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -467,4 +469,23 @@ TEST(RenderKitListTest, WithoutAnApplicationTheDisplayCountsAs32Bits)
     list.ProbeDisplay();
     EXPECT_EQ(list.GetDisplayDepth(), 32);
     EXPECT_EQ(Name(list.GetRecommendedKit()), "b");
+}
+
+TEST(RenderKitCountTest, ARescanKeepsALibraryMappedWhileAContextMadeOnItLives)
+{
+    CKitFolder folder;
+    const std::string path = folder.Add("softrast");
+    CRenderKitList list;
+    ASSERT_TRUE(list.ScanRenderKits(folder.Folder()));
+    CRenderKit* kit = list.GetKit(0);
+    ASSERT_TRUE(list.SelectRenderKit(kit));
+    std::unique_ptr<CRenderContext> context(kit->CreateContext());
+    ASSERT_NE(context, nullptr);
+    // The registry lets go of every kit; the context's reference keeps the library mapped.
+    ASSERT_TRUE(list.ScanRenderKits(folder.Folder()));
+    EXPECT_NE(list.GetKit(0), kit);
+    EXPECT_TRUE(CKitFolder::IsMapped(path));
+    // The last reference unloads it (the new listing is not loaded).
+    context.reset();
+    EXPECT_FALSE(CKitFolder::IsMapped(path));
 }

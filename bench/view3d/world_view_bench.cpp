@@ -1,0 +1,244 @@
+// The 3D view's render step on the sample town at 800 x 600, 32 bits, one core: ours (the
+// state comparison's sends, BeginFrame, RenderNode under the node locks, EndFrame and the copy
+// into the view's image) beside the same triangles through llvmpipe (OSMesa, depth test, back
+// faces culled, flat colours, glFinish). Also the cost per face of building the scene's meshes
+// (hint 0) at 10 000 and 100 000 faces, and one fully blocked navigation step in the town.
+//
+// Run pinned to one core: taskset -c 2 build/bench/bin/world_view_bench
+#include "bench/RenderBenchCommon.h"
+#include "bench/view3d/SampleTown.h"
+
+#include "model/RayPicker.h"
+#include "view3d/Navigation.h"
+#include "view3d/RenderContext.h"
+#include "view3d/RenderKit.h"
+#include "view3d/RenderMesh.h"
+#include "view3d/SceneRenderer.h"
+
+#include <QtGui/QImage>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace renderbench;
+
+// Our kit, the in-process rasteriser as a registry kit.
+CRenderKit* OurKit()
+{
+    static CRenderKit* kit = [] {
+        auto* k = new CRenderKit;
+        k->AttachKitObject(static_cast<CPluginKit*>(getDllFeature(kFeatureKit)));
+        k->AddRef();
+        return k;
+    }();
+    return kit;
+}
+
+int CountFaces(CSceneNode& node)
+{
+    int count = node.GetType() == kNodeFaceset ? static_cast<CFacesetNode&>(node).GetFaces().GetCount() : 0;
+    if (node.IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+            count += CountFaces(*child);
+    return count;
+}
+
+void BM_OursRenderStep(benchmark::State& state)
+{
+    auto town = sampletown::BuildTown();
+    CSceneRenderer renderer;
+    renderer.UpdateRenderMeshes(town.get(), *OurKit());
+    std::unique_ptr<CRenderContext> context(OurKit()->CreateContext());
+    const float light[3] = {0.2f, 0.8f, 0.6f};
+    context->SetFieldOfView(float(kFieldOfView));
+    context->SetFrontClip(0.4f);
+    context->SetBackgroundColor(0x804020);
+    context->SetLight(light, true);
+    context->SetSize(kWidth, kHeight);
+    renderer.SetContext(context.get());
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    CFrame camera = sampletown::StreetCamera();
+    for (auto _ : state) {
+        // The comparison found a moved camera: the one send.
+        camera.O.z -= 0.01;
+        context->SetCamera(ToFrameF(camera));
+        context->BeginFrame();
+        renderer.RenderNode(*town);
+        context->EndFrame(32);
+        CFrameBits bits;
+        if (context->GetFrameBits(bits))
+            for (int y = 0; y < bits.height; ++y)
+                std::copy_n(static_cast<const uchar*>(bits.bits) + size_t(bits.height - 1 - y) * bits.pitch,
+                            size_t(bits.width) * 4, image.scanLine(y));
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["faces"] = CountFaces(*town);
+    renderer.SetContext(nullptr);
+}
+BENCHMARK(BM_OursRenderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuildMeshes(benchmark::State& state)
+{
+    const double scale = state.range(0) == 10000 ? 1.0 : std::sqrt(10.0);
+    auto town = sampletown::BuildTown(scale);
+    const int faces = CountFaces(*town);
+    CSceneRenderer renderer;
+    for (auto _ : state) {
+        MarkChanged(town.get());
+        renderer.UpdateRenderMeshes(town.get(), *OurKit());
+    }
+    state.counters["faces"] = faces;
+    state.counters["ns_per_face"] =
+        benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildMeshes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BlockedNavigationStep(benchmark::State& state)
+{
+    auto town = sampletown::BuildTown();
+    // Facing a room's outer wall from 0.5 away, walking into it: the direct test, every halving
+    // and the slide.
+    CFrame from{{16.5, 1.6, -8}, {0, 0, 1}, kUnitY, {-1, 0, 0}};
+    CFrame to = from;
+    to.O.x -= 3.0;
+    CRayPicker picker;
+    const RayCaster cast = [&](const CVector3& o, const CVector3& d, double& distance, CVector3& normal) {
+        if (!picker.Pick(town.get(), o, d, true, true))
+            return false;
+        distance = picker.GetHitDistance();
+        return picker.GetHitNormal(normal);
+    };
+    for (auto _ : state) {
+        CFrame result;
+        benchmark::DoNotOptimize(ResolveMove(from, to, kFieldOfView, cast, result));
+    }
+}
+BENCHMARK(BM_BlockedNavigationStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef VIREON_HAVE_OSMESA
+struct CGl {
+    decltype(&glGetString) GetString = nullptr;
+    decltype(&glViewport) Viewport = nullptr;
+    decltype(&glEnable) Enable = nullptr;
+    decltype(&glCullFace) CullFace = nullptr;
+    decltype(&glClearColor) ClearColor = nullptr;
+    decltype(&glClear) Clear = nullptr;
+    decltype(&glMatrixMode) MatrixMode = nullptr;
+    decltype(&glLoadIdentity) LoadIdentity = nullptr;
+    decltype(&glFrustum) Frustum = nullptr;
+    decltype(&glLoadMatrixd) LoadMatrixd = nullptr;
+    decltype(&glBegin) Begin = nullptr;
+    decltype(&glEnd) End = nullptr;
+    decltype(&glColor3ub) Color3ub = nullptr;
+    decltype(&glVertex3d) Vertex3d = nullptr;
+    decltype(&glFinish) Finish = nullptr;
+    decltype(&glGenLists) GenLists = nullptr;
+    decltype(&glNewList) NewList = nullptr;
+    decltype(&glEndList) EndList = nullptr;
+    decltype(&glCallList) CallList = nullptr;
+    decltype(&glDeleteLists) DeleteLists = nullptr;
+
+    bool Load()
+    {
+        CGlLoader load;
+        load(GetString, "glGetString"), load(Viewport, "glViewport"), load(Enable, "glEnable");
+        load(CullFace, "glCullFace"), load(ClearColor, "glClearColor"), load(Clear, "glClear");
+        load(MatrixMode, "glMatrixMode"), load(LoadIdentity, "glLoadIdentity"), load(Frustum, "glFrustum");
+        load(LoadMatrixd, "glLoadMatrixd"), load(Begin, "glBegin"), load(End, "glEnd");
+        load(Color3ub, "glColor3ub"), load(Vertex3d, "glVertex3d"), load(Finish, "glFinish");
+        load(GenLists, "glGenLists"), load(NewList, "glNewList"), load(EndList, "glEndList");
+        load(CallList, "glCallList"), load(DeleteLists, "glDeleteLists");
+        return load.Ok();
+    }
+};
+
+// Every face of the town as a triangle fan in world coordinates, in one display list.
+void EmitTown(const CGl& gl, CSceneNode& node, const CFrame& frame)
+{
+    CFrame f = frame;
+    if (node.GetType() == kNodePosit)
+        f = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), frame);
+    if (node.GetType() == kNodeFaceset)
+        for (const CFace* face : static_cast<CFacesetNode&>(node).GetFaces()) {
+            const auto& v = face->m_outer.m_vertices;
+            gl.Color3ub(face->m_appearance.color.r, face->m_appearance.color.g, face->m_appearance.color.b);
+            for (size_t i = 1; i + 1 < v.size(); ++i)
+                for (const CVector3& p : {v[0], v[i], v[i + 1]}) {
+                    const CVector3 w = TransformPoint(p, f);
+                    gl.Vertex3d(w.x, w.y, w.z);
+                }
+        }
+    if (node.IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+            EmitTown(gl, *child, f);
+}
+
+void BM_LlvmpipeRenderStep(benchmark::State& state)
+{
+    COsMesaTarget target;
+    CGl gl;
+    if (!target.IsCurrent() || !gl.Load()) {
+        state.SkipWithError("OSMesa context not available");
+        return;
+    }
+    target.ReadRendererName(gl.GetString);
+    if (!CheckLlvmpipe(state, target.RendererName()))
+        return;
+    auto town = sampletown::BuildTown();
+    gl.Viewport(0, 0, kWidth, kHeight);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.Enable(GL_CULL_FACE);
+    gl.CullFace(GL_BACK);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    const double n = 0.4, top = n * kFieldOfView / 2, right = top * kWidth / kHeight;
+    gl.Frustum(-right, right, -top, top, n, 1000.0);
+    const GLuint list = gl.GenLists(1);
+    gl.NewList(list, GL_COMPILE);
+    gl.Begin(GL_TRIANGLES);
+    EmitTown(gl, *town, kIdentityFrame);
+    gl.End();
+    gl.EndList();
+    CFrame camera = sampletown::StreetCamera();
+    for (auto _ : state) {
+        camera.O.z -= 0.01;
+        const CFrame view = RelativeFrame(kIdentityFrame, camera);
+        const double m[16] = {view.X.x, view.X.y, view.X.z, 0, view.Y.x, view.Y.y, view.Y.z, 0,
+                              view.Z.x, view.Z.y, view.Z.z, 0, view.O.x,  view.O.y,  view.O.z,  1};
+        gl.MatrixMode(GL_MODELVIEW);
+        gl.LoadMatrixd(m);
+        gl.ClearColor(0.125f, 0.25f, 0.5f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl.CallList(list);
+        gl.Finish();
+        benchmark::DoNotOptimize(target.Bits());
+    }
+    gl.DeleteLists(list, 1);
+}
+BENCHMARK(BM_LlvmpipeRenderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::string ProbeRenderer()
+{
+    COsMesaTarget target;
+    CGl gl;
+    if (!target.IsCurrent() || !gl.Load())
+        return "unavailable";
+    target.ReadRendererName(gl.GetString);
+    return target.RendererName();
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef VIREON_HAVE_OSMESA
+    return renderbench::RunBenchmarks(argc, argv, &ProbeRenderer);
+#else
+    std::printf("OSMesa not found: measuring our side only\n");
+    return renderbench::RunBenchmarks(argc, argv, nullptr);
+#endif
+}
