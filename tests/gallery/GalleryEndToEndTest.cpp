@@ -130,14 +130,15 @@ TEST_F(GalleryEndToEndTest, BarsListTheirFoldersSwitchCategoriesAndReopenOnTheLa
 
     // What a person sees: the two bars side by side, once the worker built the previews.
     frame->ShowBar(&textures, TRUE, FALSE, FALSE);
-    frame->ShowBar(&pictures, TRUE, FALSE, FALSE);
-    textures.m_pList->clearFocus();
     QApplication::processEvents();
     textures.m_pList->repaint();
     for (int i = 0; i < 500 && std::any_of(textures.m_items.begin(), textures.m_items.end(),
                                            [](const auto& item) { return item->hPreview.isNull(); });
          ++i)
         QTest::qWait(10);
+    frame->ShowBar(&textures, TRUE, FALSE, FALSE);
+    frame->ShowBar(&pictures, TRUE, FALSE, FALSE);
+    textures.m_pList->clearFocus();
     QApplication::processEvents();
     const QImage texturesImage = textures.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage picturesImage = pictures.grab().toImage().convertToFormat(QImage::Format_RGB32);
