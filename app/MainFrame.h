@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SceneTreeBar.h"
-#include "gallery/GalleryBar.h"
+#include "gallery/PictureBar.h"
 #include "painter/ColorBar.h"
 #include "painter/PaintBar.h"
 #include "painter/PaintView.h"

@@ -86,28 +86,6 @@ bool MakeFolder(const QString& folder)
     return fs::is_directory(path, ec) && access(path.c_str(), W_OK) == 0;
 }
 
-// The names of a folder's entries, hidden ones left out, sorted by name.
-void ListFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder.toStdString()), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.')
-            continue;
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (pFolders != nullptr)
-                pFolders->push_back(QString::fromStdString(name));
-        } else if (pFiles != nullptr && it->is_regular_file(typeError)) {
-            pFiles->push_back(QString::fromStdString(name));
-        }
-    }
-    if (pFiles != nullptr)
-        pFiles->sort();
-    if (pFolders != nullptr)
-        pFolders->sort();
-}
-
 } // namespace
 
 CGalleryBar::CGalleryBar(int nKind) : m_nKind(nKind)
@@ -126,9 +104,7 @@ CGalleryBar::CGalleryBar(int nKind) : m_nKind(nKind)
 CGalleryBar::~CGalleryBar()
 {
     SetTextureSearchFolders(false);
-    StoreBookmark();
-    StopWorker();
-    DestroyContents();
+    ShutDown();
     if (CGallerySettings* settings = FindSettings())
         settings->Bar = nullptr;
 }
@@ -260,8 +236,6 @@ BOOL CGalleryBar::ApplySettings()
         if (window) {
             StopWorker();
             DestroyContents();
-            for (UINT message : {AddCategoryMessage(), RemoveCategoryMessage(), SyncItemsMessage(), PreviewReadyMessage()})
-                QCoreApplication::removePostedEvents(this, static_cast<int>(message));
             if (size != m_sizePreview || rec->ShowTitles != m_bTitles) {
                 m_sizePreview = size;
                 m_bTitles = rec->ShowTitles;
@@ -355,7 +329,8 @@ void CGalleryBar::FreeItem(CGalleryItem* pItem, BOOL bRemove)
     pItem->hPreview = QImage();
     if (pItem->pData != nullptr) {
         if (pItem == m_pCurrentItem) {
-            SetCurrentItem(nullptr);
+            if (!m_bClosing)
+                SetCurrentItem(nullptr);
             m_pCurrentItem = nullptr;
         }
         FreeItemData(pItem->pData);
@@ -418,7 +393,7 @@ BOOL CGalleryBar::CreateContents()
         watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (watch >= 0
             && inotify_add_watch(watch, folder.toStdString().c_str(),
-                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+                                 kGalleryWatchMask) < 0) {
             ::close(watch);
             watch = -1;
         }
@@ -463,12 +438,11 @@ BOOL CGalleryBar::CreateContents()
         m_bTabs = TRUE;
     }
     try {
-        m_hWake = std::make_unique<CEvent>(CEvent::ResetMode::kAuto, true);
-        m_hReply = std::make_unique<CEvent>(CEvent::ResetMode::kAuto, false);
+        m_hWake = std::make_shared<CEvent>(CEvent::ResetMode::kAuto, true);
+        m_hReply = std::make_shared<CEvent>(CEvent::ResetMode::kAuto, false);
     } catch (const std::system_error&) {
         return FALSE;
     }
-    m_bStop = FALSE;
     StartWorker();
     return TRUE;
 }
@@ -500,100 +474,22 @@ void CGalleryBar::DestroyContents()
     m_wndMessage = nullptr;
 }
 
+void CGalleryBar::ShutDown()
+{
+    // The document may be gone already: the current item is not handed on any more.
+    m_bClosing = TRUE;
+    StoreBookmark();
+    EndDrag();
+    StopWorker();
+    DestroyContents();
+}
+
 void CGalleryBar::StoreBookmark()
 {
     if (!m_bTabs)
         return;
     if (CGallerySettings* settings = FindSettings(); settings != nullptr && m_pList != nullptr)
         settings->Bookmark = m_pList->Folder;
-}
-
-void CGalleryBar::StartWorker()
-{
-    ListFolderOnce();
-}
-
-void CGalleryBar::StopWorker()
-{
-    m_bStop = TRUE;
-    m_hReply.reset();
-    m_hWake.reset();
-    if (m_hChange >= 0) {
-        ::close(m_hChange);
-        m_hChange = -1;
-    }
-}
-
-void CGalleryBar::ListFolderOnce()
-{
-    if (m_hChange < 0)
-        return;
-    auto namesOf = [this](const QStringList& files) {
-        QString names;
-        for (const QString& file : files)
-            if (IsGalleryFile(file))
-                names += file + QLatin1Char('\n');
-        PostScan(names);
-        return names;
-    };
-    auto syncFolder = [this, &namesOf](CGalleryBox* list) {
-        QStringList files;
-        ListFolder(m_strMainFolder + list->Folder, &files, nullptr);
-        list->SourceItems = FALSE;
-        OnSyncItems(list, namesOf(files));
-        if (!m_strSourceFolder.isEmpty()) {
-            QStringList sourceFiles;
-            ListFolder(m_strSourceFolder + list->Folder, &sourceFiles, nullptr);
-            list->SourceItems = TRUE;
-            OnSyncItems(list, namesOf(sourceFiles));
-        }
-    };
-    if (!m_bTabs) {
-        if (m_pList != nullptr)
-            syncFolder(m_pList);
-    } else {
-        // The top folder's files are the category "General"; each first-level subfolder with
-        // files is a category of its own.
-        QStringList folders;
-        QStringList topFiles;
-        ListFolder(m_strMainFolder, &topFiles, &folders);
-        if (!m_strSourceFolder.isEmpty()) {
-            QStringList sourceFolders;
-            ListFolder(m_strSourceFolder, &topFiles, &sourceFolders);
-            for (const QString& folder : sourceFolders)
-                if (!folders.contains(folder))
-                    folders.push_back(folder);
-        }
-        std::vector<std::pair<QString, QString>> categories;
-        if (!namesOf(topFiles).isEmpty())
-            categories.emplace_back(QStringLiteral("General"), QString());
-        for (const QString& folder : folders) {
-            QStringList files;
-            ListFolder(m_strMainFolder + folder, &files, nullptr);
-            if (!m_strSourceFolder.isEmpty())
-                ListFolder(m_strSourceFolder + folder, &files, nullptr);
-            if (!namesOf(files).isEmpty())
-                categories.emplace_back(folder, folder + QLatin1Char('/'));
-        }
-        for (const auto& [name, folder] : categories) {
-            CGalleryBox* list = nullptr;
-            for (CGalleryBox* existing : Lists())
-                if (existing->Folder == folder)
-                    list = existing;
-            if (list == nullptr) {
-                OnAddCategory(&name, &folder);
-                for (CGalleryBox* existing : Lists())
-                    if (existing->Folder == folder)
-                        list = existing;
-            }
-            if (list != nullptr)
-                syncFolder(list);
-        }
-        if (m_pList == nullptr)
-            OnAddCategory(nullptr, nullptr);
-    }
-    m_timeLastScan = std::chrono::system_clock::now();
-    m_bPurge = FALSE;
 }
 
 bool CGalleryBar::IsMouseCaptured()
@@ -661,6 +557,14 @@ void CGalleryBar::OnSyncItems(CGalleryBox* pList, const QString& names)
 bool CGalleryBar::event(QEvent* event)
 {
     const auto type = static_cast<UINT>(event->type());
+    if (type == ApplyScanMessage()) {
+        auto* scan = reinterpret_cast<CGalleryScan*>(static_cast<CMessageEvent*>(event)->lParam);
+        if (scan != nullptr)
+            scan->bApplied = ApplyScan(*scan) != FALSE;
+        if (m_hReply)
+            m_hReply->Set();
+        return true;
+    }
     if (type == AddCategoryMessage() || type == RemoveCategoryMessage() || type == SyncItemsMessage()
         || type == PreviewReadyMessage()) {
         auto* message = static_cast<CMessageEvent*>(event);
@@ -670,6 +574,8 @@ bool CGalleryBar::event(QEvent* event)
             OnRemoveCategory(static_cast<int>(message->wParam));
         else if (type == SyncItemsMessage() && message->lParam != 0)
             OnSyncItems(reinterpret_cast<CGalleryBox*>(message->wParam), *reinterpret_cast<const QString*>(message->lParam));
+        else if (type == PreviewReadyMessage())
+            OnPreviewReady(static_cast<int>(message->wParam), reinterpret_cast<CGalleryItem*>(message->lParam));
         if (m_hReply)
             m_hReply->Set();
         return true;
@@ -715,6 +621,22 @@ void CGalleryBar::StepCategory(int nDirection)
 BEGIN_COMMAND_TABLE(CGalleryBar, CCmdTarget)
     ON_CONTROL(TSN_SELCHANGE, ID_GALLERY_TABS, OnTabSelChange)
     ON_CONTROL(TSN_DBLCLK, ID_GALLERY_TABS, OnTabDblClk)
+    ON_COMMAND(ID_GALLERY_OPEN, OnGalleryOpen)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_OPEN, OnUpdateNeedsSelection)
+    ON_COMMAND(ID_GALLERY_EXPLORE, OnGalleryExplore)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_EXPLORE, OnUpdateNeedsList)
+    ON_COMMAND(ID_GALLERY_DELETE, OnGalleryDelete)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_DELETE, OnUpdateNeedsSelection)
+    ON_COMMAND(ID_GALLERY_TOOLTIPS, OnGalleryToolTips)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_TOOLTIPS, OnUpdateToolTips)
+    ON_COMMAND(ID_GALLERY_TITLES, OnGalleryTitles)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_TITLES, OnUpdateTitles)
+    ON_COMMAND(ID_GALLERY_ANIMATION, OnGalleryAnimation)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_ANIMATION, OnUpdateAnimation)
+    ON_COMMAND(ID_GALLERY_HIDE, OnGalleryHide)
+    ON_COMMAND(ID_GALLERY_REFRESH, OnGalleryRefresh)
+    ON_UPDATE_COMMAND_UI(ID_GALLERY_REFRESH, OnUpdateNeedsList)
+    ON_COMMAND(ID_GALLERY_PROPERTIES, OnGalleryProperties)
 END_COMMAND_TABLE()
 
 void CGalleryBar::OnTabSelChange()
@@ -910,9 +832,12 @@ void CGalleryBar::DrawItem(QPainter& painter, CGalleryBox* pList, int nIndex, co
         SetCurrentItem(item);
     }
     QImage preview;
+    QImage frames;
     {
         std::lock_guard lock(m_lock);
         preview = item->hPreview;
+        if (m_nWantedPreview != -1 && item == m_pAnimatedItem)
+            frames = m_bmpFrames;
     }
     QSize image = m_sizePreview;
     if (!preview.isNull())
@@ -938,8 +863,8 @@ void CGalleryBar::DrawItem(QPainter& painter, CGalleryBox* pList, int nIndex, co
     if (preview.isNull()) {
         painter.fillRect(imageRect, palette.color(QPalette::Base));
         painter.fillRect(imageRect, QBrush(palette.color(QPalette::Text), Qt::Dense4Pattern));
-    } else if (m_nWantedPreview != -1 && item == m_pAnimatedItem && !m_bmpFrames.isNull()) {
-        painter.drawImage(imageRect.topLeft(), m_bmpFrames,
+    } else if (!frames.isNull()) {
+        painter.drawImage(imageRect.topLeft(), frames,
                           QRect(m_nFrame * m_sizeFrame.width(), 0, image.width(), image.height()));
     } else {
         const int y = m_bTwoState && bSelected ? image.height() : 0;
@@ -1156,6 +1081,7 @@ int CGalleryBar::StartPreview()
 
 void CGalleryBar::StopPreview()
 {
+    std::lock_guard lock(m_lock);
     m_bmpFrames = QImage();
     m_nFrames = 0;
     m_nFrame = 0;
@@ -1172,7 +1098,7 @@ CGalleryItem* CGalleryBar::NextItemWithoutThumbnail()
     return nullptr;
 }
 
-BOOL CGalleryBar::AnimatePreview(int, QPainter*, const QRect&)
+BOOL CGalleryBar::AnimatePreview(int, QImage*, const QRect&)
 {
     return FALSE;
 }
@@ -1210,21 +1136,6 @@ CScenesBar::CScenesBar(int nKind) : CGalleryBar(nKind)
     m_nHelpId = ID_HELP_SCENES_GALLERY;
     m_bTwoState = TRUE;
     m_nFramePeriod = 35;
-}
-
-CPictureBar::CPictureBar(int nKind) : CGalleryBar(nKind)
-{
-    m_nHelpId = ID_HELP_PICTURES_GALLERY;
-}
-
-CTextureBar::CTextureBar() : CPictureBar(kGalleryTextures)
-{
-    m_nHelpId = ID_HELP_TEXTURES_GALLERY;
-}
-
-CMoviesBar::CMoviesBar() : CPictureBar(kGalleryMovies)
-{
-    m_nHelpId = ID_HELP_MOVIES_GALLERY;
 }
 
 CShapesBar::CShapesBar() : CScenesBar(kGalleryShapes)

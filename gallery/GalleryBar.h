@@ -13,17 +13,54 @@
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class CDocument;
+struct CGalleryWorker;
+
+// What the worker's watch reports: entries created, deleted, moved or written, attribute
+// changes, and the watched folder itself deleted or moved.
+inline constexpr uint32_t kGalleryWatchMask = 0x00000004u /*attrib*/ | 0x00000008u /*close write*/
+    | 0x00000040u /*moved from*/ | 0x00000080u /*moved to*/ | 0x00000100u /*create*/ | 0x00000200u /*delete*/
+    | 0x00000400u /*delete self*/ | 0x00000800u /*move self*/ | 0x01000000u /*only folders*/;
+
+// What one scan of a gallery's folders found: per list its folder relative to the gallery's
+// folder ("" for the top), its category name, and the accepted names (each followed by "\n") of
+// the main and the source folder; the folders to watch; when the listing began.
+struct CGalleryScan {
+    struct Folder {
+        QString name;
+        QString folder;
+        QString names;
+        QString sourceNames;
+    };
+    std::vector<Folder> folders;
+    std::vector<QString> watchFolders;
+    std::chrono::system_clock::time_point time{};
+    bool bApplied = false;
+};
 class CGalleryBox;
 class QLabel;
 class QPainter;
 class QPushButton;
+
+// What other windows do for the galleries; the main frame fills these in as those windows
+// come. Empty: the command does nothing.
+struct CGalleryServices {
+    // Opens a texture or picture file in the painter: path, texture flag, display name and
+    // category (either may be empty).
+    std::function<BOOL(const QString&, BOOL, const QString&, const QString&)> openImage;
+    // The Options sheet on its Galleries page with the kind chosen.
+    std::function<void(int nKind)> editProperties;
+};
+CGalleryServices& GalleryServices();
 
 // One drawn entry of a gallery list: its preview (null until built; W × 2H in two-state bars,
 // never drawn into once stored), its full path, its list and the kind's data.
@@ -113,6 +150,33 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // Commands of the "&Gallery" menu.
+    void OnGalleryOpen();
+    void OnGalleryExplore();
+    void OnGalleryDelete();
+    void OnGalleryToolTips();
+    void OnGalleryTitles();
+    void OnGalleryAnimation();
+    void OnGalleryHide();
+    void OnGalleryRefresh();
+    void OnGalleryProperties();
+    void OnUpdateNeedsList(CCmdUI* pCmdUI);
+    void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
+    void OnUpdateToolTips(CCmdUI* pCmdUI);
+    void OnUpdateTitles(CCmdUI* pCmdUI);
+    void OnUpdateAnimation(CCmdUI* pCmdUI);
+    // The entry's path as drawn (its item's) or as built from its list.
+    QString EntryPath(CGalleryBox* pList, int nIndex) const;
+    // The tool tip of an entry of the shown list; null when the hit is no entry of it.
+    QString ToolTipText(int nHit);
+    // The mouse is over the entry (or has left, -1): the message line and the animation wish.
+    BOOL SetStatusText(int nHit);
+    // The drag source: a press over an entry, moves, the release, and a cancel.
+    void BeginDrag(CGalleryBox* pList, int nHit, const QPoint& ptScreen);
+    void DragTo(const QPoint& ptScreen);
+    void DropDrag();
+    void EndDrag();
+
     // The kinds' operations.
     virtual BOOL IsGalleryFile(const QString& fileName);
     virtual void PostScan(QString& names);
@@ -126,7 +190,7 @@ public:
     virtual int StartPreview();
     virtual void StopPreview();
     virtual CGalleryItem* NextItemWithoutThumbnail();
-    virtual BOOL AnimatePreview(int nFrame, QPainter* pDC, const QRect& rect);
+    virtual BOOL AnimatePreview(int nFrame, QImage* pFrames, const QRect& rect);
     virtual void SerializeItemData(void* pData, CBinaryReader* pLoad, CBinaryWriter* pStore);
     virtual void SetCurrentItem(CGalleryItem* pItem);
     virtual void ItemChanged(const QString& path);
@@ -134,11 +198,40 @@ public:
     virtual int QueryDrop(int x, int y, CDragImage* pDrag);
     virtual void DoDrop(int x, int y, CDragImage* pDrag);
 
-    // The worker: scans the folder and builds previews. Until it runs its own thread, starting
-    // lists the main folder once through the request handlers.
+    // The worker: one thread per bar that keeps the lists in step with the folders, builds the
+    // previews of drawn entries and plays the animation of the hovered one. Starting lists the
+    // folders once at once on the window's thread, then starts the thread; stopping asks it to
+    // end and waits for it (up to 10 s, then it is left to end by itself).
     virtual void StartWorker();
     virtual void StopWorker();
+    // Lists the folders and brings the lists in step, on the window's thread.
     void ListFolderOnce();
+    // Lists the folders (any thread); FALSE when the worker is being stopped.
+    BOOL ScanGalleryFolders(CGalleryScan& scan) const;
+    // Brings the lists and tabs in step with a scan (window's thread); FALSE while the mouse is
+    // held, which changes nothing.
+    BOOL ApplyScan(const CGalleryScan& scan);
+    // The names of a folder's entries (files and folders, sorted by their bytes), without
+    // hidden and temporary ones and names that do not come back to the same bytes. Links to
+    // folders are not listed as folders.
+    static void ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders);
+    // Worker side.
+    void WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker);
+    BOOL CallUiThread(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL BuildNextThumbnail();
+    BOOL PrepareAnimation();
+    void StepAnimation();
+    QImage MakePlaceholder(int nWidth, int nHeight, bool bMissing) const;
+    bool StopRequested() const;
+    bool HasWorker() const { return m_pWorker != nullptr; }
+    // The window side of 0x421: a stored preview (flag 1) or an animation frame (flag 0).
+    void OnPreviewReady(int nFlag, CGalleryItem* pItem);
+    static UINT ApplyScanMessage();
+    // The frame clock: the wait until the next frame from now and the due time (0: none yet),
+    // never less than 1 ms; due is moved to the next frame.
+    static int NextFrameTimeout(int64_t nowMs, int64_t& dueMs, int periodMs);
+    // The frame after the current one, going back and forth over the count.
+    static void NextFrame(int nFrames, int& nFrame, int& nDirection);
 
     // The state, named as the design names it.
     CTabStrip m_wndTabs;
@@ -156,26 +249,26 @@ public:
     int m_nSortBy = 0;
     BOOL m_bSelectNew = FALSE;
     BOOL m_bPurge = FALSE;
-    BOOL m_bStop = FALSE;
     std::chrono::system_clock::time_point m_timeLastScan{};
     CDocument* m_pDocument = nullptr;
     std::list<std::shared_ptr<CGalleryItem>> m_items;
-    int m_nWantedPreview = -1;
-    int m_nCurrentPreview = -1;
+    std::atomic<int> m_nWantedPreview{-1};
+    std::atomic<int> m_nCurrentPreview{-1};
     QString m_strPreviewPath;
     QImage m_bmpFrames;
     QSize m_sizeFrame;
-    int m_nFrames = 0;
-    int m_nFrame = 0;
+    std::atomic<int> m_nFrames{0};
+    std::atomic<int> m_nFrame{0};
     int m_nDirection = 0;
     CGalleryItem* m_pWantedItem = nullptr;
     CGalleryItem* m_pAnimatedItem = nullptr;
-    uint32_t m_dwNextFrame = 0;
+    int64_t m_dwNextFrame = 0;
     BOOL m_bHoverSelected = FALSE;
     void* m_pPreview = nullptr;
     int m_hChange = -1;  // inotify descriptor watching the main folder
-    std::unique_ptr<CEvent> m_hWake;
-    std::unique_ptr<CEvent> m_hReply;
+    std::shared_ptr<CEvent> m_hWake;
+    std::shared_ptr<CEvent> m_hReply;
+    std::shared_ptr<CGalleryWorker> m_pWorker;
     mutable std::recursive_mutex m_lock;
     std::optional<QFont> m_fontTitle;
     QFont m_fontMessage;
@@ -189,6 +282,10 @@ public:
     CGalleryItem* m_pInsertAfter = nullptr;
     CGalleryItem* m_pDragItem = nullptr;
     int m_nFramePeriod = 50;
+    QPoint m_ptDragStart;
+    BOOL m_bStatusShown = FALSE;
+    int m_nLastStatusHit = -1;
+    BOOL m_bClosing = FALSE;
     UINT m_nHelpId = 0;
 
 protected:
@@ -197,6 +294,9 @@ protected:
     BOOL CreateContents();
     void DestroyContents();
     void StoreBookmark();
+    // Ends the drag and the worker and destroys the lists. A kind whose items hold data calls it
+    // from its own destructor, while its operations still answer for it.
+    void ShutDown();
     // The title font candidates' text size; tests put a table of their own in its place.
     virtual QSize MeasureTitleFont(const QFont& font) const;
     // The lists: each tab's in category mode, else the single one.
@@ -220,23 +320,6 @@ private:
 class CScenesBar : public CGalleryBar {
 public:
     explicit CScenesBar(int nKind = kGalleryScenes);
-};
-
-class CPictureBar : public CGalleryBar {
-public:
-    explicit CPictureBar(int nKind = kGalleryPictures);
-};
-
-class CTextureBar : public CPictureBar {
-public:
-    CTextureBar();
-};
-
-class CMoviesBar : public CPictureBar {
-public:
-    CMoviesBar();
-    // The movie's frame file names.
-    QStringList m_frameNames;
 };
 
 class CShapesBar : public CScenesBar {

@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QStyle>
 
 #include <fcntl.h>
@@ -84,6 +85,7 @@ CGalleryBox::CGalleryBox(CGalleryBar* pBar, const QString& folder) : Folder(fold
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
     m_pScrollBar->setFocusPolicy(Qt::NoFocus);
     QObject::connect(m_pScrollBar, &QScrollBar::valueChanged, this, [this] {
@@ -498,12 +500,63 @@ void CGalleryBox::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const int hit = ItemFromPoint(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
+        // The right button cancels a drag under way.
+        if (m_pBar != nullptr && m_pBar->m_pDragItem != nullptr) {
+            m_pBar->EndDrag();
+            return;
+        }
         if (QWidget::mouseGrabber() == nullptr && CurrentDragImage == nullptr && hit >= 0)
             SelectAndNotify(hit);
         return;
     }
-    if (event->button() == Qt::LeftButton && hit >= 0)
+    if (event->button() == Qt::LeftButton && hit >= 0) {
         SelectAndNotify(hit);
+        if (m_pBar != nullptr)
+            m_pBar->BeginDrag(this, hit, event->globalPosition().toPoint());
+    }
+}
+
+void CGalleryBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pBar == nullptr)
+        return;
+    if ((event->buttons() & Qt::LeftButton) != 0 && m_pBar->m_pDragItem != nullptr) {
+        m_pBar->DragTo(event->globalPosition().toPoint());
+        return;
+    }
+    m_pBar->SetStatusText(ItemFromPoint(event->position().toPoint()));
+}
+
+void CGalleryBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pBar != nullptr)
+        m_pBar->DropDrag();
+}
+
+void CGalleryBox::leaveEvent(QEvent* event)
+{
+    if (m_pBar != nullptr && m_pBar->m_pDrag == nullptr)
+        m_pBar->SetStatusText(-1);
+    CView::leaveEvent(event);
+}
+
+bool CGalleryBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_pBar != nullptr) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!m_pBar->m_bToolTips || m_pBar->m_pList != this)
+            return true;
+        const int hit = ItemFromPoint(help->pos());
+        const QString text = m_pBar->ToolTipText(hit);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this, GetItemRect(hit));
+        return true;
+    }
+    if (event->type() == QEvent::UngrabMouse && m_pBar != nullptr)
+        m_pBar->EndDrag();
+    return CView::event(event);
 }
 
 void CGalleryBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -514,6 +567,10 @@ void CGalleryBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CGalleryBox::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && m_pBar != nullptr && m_pBar->m_pDragItem != nullptr) {
+        m_pBar->EndDrag();
+        return;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
         if (m_pBar != nullptr && m_pBar->HasTabs())

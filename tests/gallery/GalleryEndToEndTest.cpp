@@ -128,7 +128,14 @@ TEST_F(GalleryEndToEndTest, BarsListTheirFoldersSwitchCategoriesAndReopenOnTheLa
     // File > Choose is enabled while the Scenes gallery has its list; it shows the gallery.
     EXPECT_TRUE(Run(ID_FILE_CHOOSE));
 
-    // What a person sees: the two bars side by side.
+    // What a person sees: the two bars side by side, once the worker built the previews.
+    frame->ShowBar(&textures, TRUE, FALSE, FALSE);
+    QApplication::processEvents();
+    textures.m_pList->repaint();
+    for (int i = 0; i < 500 && std::any_of(textures.m_items.begin(), textures.m_items.end(),
+                                           [](const auto& item) { return item->hPreview.isNull(); });
+         ++i)
+        QTest::qWait(10);
     frame->ShowBar(&textures, TRUE, FALSE, FALSE);
     frame->ShowBar(&pictures, TRUE, FALSE, FALSE);
     textures.m_pList->clearFocus();
@@ -155,15 +162,10 @@ TEST_F(GalleryEndToEndTest, BarsListTheirFoldersSwitchCategoriesAndReopenOnTheLa
     ASSERT_TRUE(QRect(QPoint(0, 0), texturesImage.size()).contains(otherCell)) << "both cells are in view";
     const QSize preview = textures.m_sizePreview;
     const QRect image(otherCell.left() + 4, otherCell.top() + 4, preview.width(), preview.height());
-    // No preview yet: the halftone alternates the text and window colours.
+    // The worker built the red preview (the 4 x 4 picture fitted into the whole image area).
     const QColor text = palette.color(QPalette::Text);
     const QColor base = palette.color(QPalette::Base);
-    for (const QPoint& p : {image.center(), image.topLeft() + QPoint(5, 7)}) {
-        const QColor a = texturesImage.pixelColor(p);
-        const QColor b = texturesImage.pixelColor(p + QPoint(1, 0));
-        EXPECT_TRUE((a == text && b == base) || (a == base && b == text)) << a.name().toStdString() << b.name().toStdString();
-        EXPECT_EQ(texturesImage.pixelColor(p + QPoint(1, 1)), a);
-    }
+    EXPECT_EQ(texturesImage.pixelColor(image.center()), QColor(Qt::red));
     // The bands around the image: highlight for the selected entry, window colour otherwise.
     EXPECT_EQ(texturesImage.pixelColor(selectedCell.topLeft() + QPoint(1, 1)), palette.color(QPalette::Highlight));
     EXPECT_EQ(texturesImage.pixelColor(otherCell.topLeft() + QPoint(1, 1)), base);

@@ -31,10 +31,21 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace vireon::test {
 
 // A kind with a 12-byte record per item, that records the changes and current items it is
-// told about, and whose title fonts can be measured from a table.
+// told about, and whose title fonts can be measured from a table. It lists its folder once
+// without a worker thread unless a test asks for the worker (s_bWorker).
 class CTestBar : public CGalleryBar {
 public:
     explicit CTestBar(int nKind = kGalleryPictures) : CGalleryBar(nKind) {}
+    ~CTestBar() override { ShutDown(); }
+
+    void StartWorker() override
+    {
+        if (s_bWorker)
+            CGalleryBar::StartWorker();
+        else
+            ListFolderOnce();
+    }
+    static inline bool s_bWorker = false;
 
     void ItemChanged(const QString& path) override { m_changed.push_back(path); }
     void SetCurrentItem(CGalleryItem* pItem) override { m_current.push_back(pItem); }

@@ -1,0 +1,727 @@
+// The gallery worker thread: scans the folders, watches them, builds previews and plays the
+// animation of the hovered entry. It never touches a window: what changes a list or the screen
+// it posts to the bar and waits for the answer.
+
+#include "gallery/GalleryBar.h"
+
+#include "gallery/GalleryBox.h"
+#include "platform/Messages.h"
+#include "platform/Prompt.h"
+#include "platform/WinApp.h"
+#include "platform/base/BinaryIo.h"
+#include "platform/base/ThreadPriority.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+// What the bar and its thread share, so that a thread that outlives its bar's wait never
+// touches freed state: the stop flag, the events, the watch and the thread's end.
+struct CGalleryWorker {
+    std::atomic<bool> bStop{false};
+    std::shared_ptr<CEvent> hWake;
+    std::shared_ptr<CEvent> hReply;
+    int hChange = -1;
+    std::map<int, QString> watches;  // watch descriptor to folder (thread side only)
+    std::thread thread;
+    std::mutex endLock;
+    std::condition_variable endSignal;
+    bool bEnded = false;
+
+    ~CGalleryWorker()
+    {
+        if (hChange >= 0)
+            ::close(hChange);
+        if (thread.joinable())
+            thread.detach();
+    }
+};
+
+namespace {
+
+constexpr int kStopWaitMs = 10000;
+constexpr int kChangeFoldMs = 1000;
+constexpr int kHoverDelayMs = 700;
+constexpr int kRepeatMs = 50;
+constexpr int kMaxCategoryDepth = 16;
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Names our own writes give: preview files and their temporary files.
+bool IsOwnWrite(std::string_view name)
+{
+    auto endsWith = [name](std::string_view tail) {
+        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith(".gpi") || endsWith(".GPI"))
+        return true;
+    return endsWith(".tmp") && (name.find(".gpi.") != std::string_view::npos || name.find(".GPI.") != std::string_view::npos);
+}
+
+bool IsSkippedName(const std::string& name)
+{
+    return name.empty() || name[0] == '.' || name.back() == '~' || (name.ends_with(".tmp") && IsOwnWrite(name));
+}
+
+// Reads the watch empty; true when anything but our own writes changed.
+bool DrainWatch(int fd)
+{
+    bool relevant = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if ((event->mask & IN_Q_OVERFLOW) != 0 || event->len == 0) {
+                relevant = relevant || (event->mask & IN_IGNORED) == 0 || (event->mask & IN_Q_OVERFLOW) != 0;
+                continue;
+            }
+            if (!IsOwnWrite(std::string_view(event->name, ::strnlen(event->name, event->len))))
+                relevant = true;
+        }
+    }
+    return relevant;
+}
+
+} // namespace
+
+UINT CGalleryBar::ApplyScanMessage()
+{
+    static const UINT message = RegisterPrivateMessage("KVA_GalleryApplyScan");
+    return message;
+}
+
+bool CGalleryBar::StopRequested() const
+{
+    return m_pWorker != nullptr && m_pWorker->bStop.load();
+}
+
+void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    std::vector<std::pair<std::string, bool>> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(native.toStdString()), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (IsSkippedName(name))
+            continue;
+        std::error_code typeError;
+        const bool link = it->is_symlink(typeError);
+        if (it->is_directory(typeError)) {
+            if (!link)  // a link to a folder is never entered
+                entries.emplace_back(std::move(name), true);
+        } else if (it->is_regular_file(typeError)) {
+            entries.emplace_back(std::move(name), false);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, isFolder] : entries) {
+        const QString text = QFile::decodeName(QByteArray::fromStdString(name));
+        if (QFile::encodeName(text).toStdString() != name)
+            continue;  // could not be opened again by its text
+        QStringList* target = isFolder ? pFolders : pFiles;
+        if (target != nullptr)
+            target->push_back(text);
+    }
+}
+
+BOOL CGalleryBar::ScanGalleryFolders(CGalleryScan& scan) const
+{
+    scan = {};
+    scan.time = std::chrono::system_clock::now();
+    bool purge = false;
+    {
+        std::lock_guard lock(m_lock);
+        purge = m_bPurge != FALSE;
+    }
+    const QString main = m_strMainFolder;
+    const QString source = m_strSourceFolder;
+    auto* self = const_cast<CGalleryBar*>(this);
+    // The accepted names of one folder; in the main folder the unwanted preview files go.
+    auto namesOf = [&](const QString& folder, bool bMain, QStringList* pFolders) {
+        QStringList files;
+        ListGalleryFolder(folder, &files, pFolders);
+        QString names, previews;
+        for (const QString& file : files) {
+            if (self->IsGalleryFile(file))
+                names += file + QLatin1Char('\n');
+            else if (bMain && file.endsWith(QStringLiteral(".gpi"), Qt::CaseInsensitive)
+                     && (!file.startsWith(QLatin1Char('@')) || purge))
+                previews += file + QLatin1Char('\n');
+        }
+        self->PostScan(names);
+        if (!previews.isEmpty()) {
+            // The purge reads the flag that the scan took.
+            PurgePreviewFiles(previews, names, folder);
+        }
+        return names;
+    };
+    if (!m_bSubfolders) {
+        CGalleryScan::Folder entry;
+        entry.names = namesOf(main, true, nullptr);
+        if (!source.isEmpty())
+            entry.sourceNames = namesOf(source, false, nullptr);
+        scan.folders.push_back(std::move(entry));
+        scan.watchFolders.push_back(main);
+        return StopRequested() ? FALSE : TRUE;
+    }
+    std::set<std::pair<dev_t, ino_t>> visited;
+    // Pre-order: a folder's own category, then its subfolders' categories, at any depth.
+    std::function<bool(const QString&, const QString&, int)> walk = [&](const QString& relative, const QString& name,
+                                                                         int depth) {
+        if (StopRequested())
+            return false;
+        struct stat info {};
+        const QString mainFolder = main + relative;
+        if (::stat(QFile::encodeName(mainFolder).constData(), &info) == 0) {
+            if (!visited.insert({info.st_dev, info.st_ino}).second)
+                return true;
+            scan.watchFolders.push_back(mainFolder);
+        }
+        QStringList folders;
+        CGalleryScan::Folder entry;
+        entry.name = name;
+        entry.folder = relative;
+        entry.names = namesOf(mainFolder, true, &folders);
+        if (!source.isEmpty()) {
+            QStringList sourceFolders;
+            entry.sourceNames = namesOf(source + relative, false, &sourceFolders);
+            for (const QString& folder : sourceFolders)
+                if (!folders.contains(folder))
+                    folders.push_back(folder);
+            folders.sort();
+        }
+        if (!entry.names.isEmpty() || !entry.sourceNames.isEmpty())
+            scan.folders.push_back(std::move(entry));
+        if (depth >= kMaxCategoryDepth)
+            return true;
+        for (const QString& folder : folders)
+            if (!walk(relative + folder + QLatin1Char('/'), folder, depth + 1))
+                return false;
+        return true;
+    };
+    return walk(QString(), QStringLiteral("General"), 0) ? TRUE : FALSE;
+}
+
+BOOL CGalleryBar::ApplyScan(const CGalleryScan& scan)
+{
+    if (IsMouseCaptured())
+        return FALSE;
+    auto sync = [this](CGalleryBox* list, const CGalleryScan::Folder& entry) {
+        list->SourceItems = FALSE;
+        OnSyncItems(list, entry.names);
+        if (!m_strSourceFolder.isEmpty()) {
+            list->SourceItems = TRUE;
+            OnSyncItems(list, entry.sourceNames);
+        }
+    };
+    if (!m_bTabs) {
+        if (m_pList != nullptr && !scan.folders.empty())
+            sync(m_pList, scan.folders.front());
+    } else {
+        auto findList = [this](const QString& folder) -> CGalleryBox* {
+            for (CGalleryBox* existing : Lists())
+                if (existing->Folder.compare(folder, Qt::CaseInsensitive) == 0)
+                    return existing;
+            return nullptr;
+        };
+        for (const CGalleryScan::Folder& entry : scan.folders) {
+            CGalleryBox* list = findList(entry.folder);
+            if (list == nullptr) {
+                OnAddCategory(&entry.name, &entry.folder);
+                list = findList(entry.folder);
+            }
+            if (list != nullptr)
+                sync(list, entry);
+        }
+        // Categories whose folders are gone or hold no items any more.
+        for (int i = m_wndTabs.GetItemCount() - 1; i >= 0; --i) {
+            auto* list = static_cast<CGalleryBox*>(m_wndTabs.GetItemText(i));
+            if (list == nullptr)
+                continue;
+            const bool kept = std::any_of(scan.folders.begin(), scan.folders.end(), [list](const auto& entry) {
+                return entry.folder.compare(list->Folder, Qt::CaseInsensitive) == 0;
+            });
+            if (!kept)
+                OnRemoveCategory(i);
+        }
+        if (m_pList == nullptr && m_wndTabs.GetItemCount() > 0)
+            OnAddCategory(nullptr, nullptr);
+    }
+    std::lock_guard lock(m_lock);
+    m_timeLastScan = scan.time;
+    m_bPurge = FALSE;
+    return TRUE;
+}
+
+void CGalleryBar::ListFolderOnce()
+{
+    if (m_hChange < 0)
+        return;
+    CGalleryScan scan;
+    ScanGalleryFolders(scan);
+    ApplyScan(scan);
+}
+
+// ---- Thread ---------------------------------------------------------------------------------
+
+static void GalleryThreadProc(CGalleryBar* pBar, std::shared_ptr<CGalleryWorker> worker)
+{
+    pBar->WorkerLoop(worker);
+    {
+        std::lock_guard lock(worker->endLock);
+        worker->bEnded = true;
+    }
+    worker->endSignal.notify_all();
+}
+
+void CGalleryBar::StartWorker()
+{
+    ListFolderOnce();
+    if (m_hChange < 0 || !m_hWake || !m_hReply)
+        return;
+    auto worker = std::make_shared<CGalleryWorker>();
+    worker->hWake = m_hWake;
+    worker->hReply = m_hReply;
+    worker->hChange = m_hChange;
+    m_pWorker = worker;
+    try {
+        worker->thread = std::thread(GalleryThreadProc, this, worker);
+    } catch (const std::system_error&) {
+        worker->hChange = -1;
+        m_pWorker.reset();
+    }
+}
+
+void CGalleryBar::StopWorker()
+{
+    std::shared_ptr<CGalleryWorker> worker = std::move(m_pWorker);
+    if (worker) {
+        worker->bStop = true;
+        worker->hReply->Set();
+        std::unique_lock lock(worker->endLock);
+        const bool ended = worker->endSignal.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                                      [&worker] { return worker->bEnded; });
+        lock.unlock();
+        if (ended) {
+            worker->thread.join();
+        } else {
+            // Never killed: it keeps what it shares alive and ends by itself.
+            MessageBeep(MB_OK);
+            worker->thread.detach();
+        }
+    } else if (m_hChange >= 0) {
+        ::close(m_hChange);
+    }
+    m_hChange = -1;
+    for (UINT message : {AddCategoryMessage(), RemoveCategoryMessage(), SyncItemsMessage(), PreviewReadyMessage(),
+                         ApplyScanMessage()})
+        QCoreApplication::removePostedEvents(this, static_cast<int>(message));
+    {
+        std::lock_guard guard(m_lock);
+        m_nWantedPreview = -1;
+        m_nCurrentPreview = -1;
+    }
+    StopPreview();
+    m_hReply.reset();
+    m_hWake.reset();
+}
+
+BOOL CGalleryBar::CallUiThread(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const std::shared_ptr<CGalleryWorker> worker = m_pWorker;
+    if (!worker || worker->bStop)
+        return FALSE;
+    PostMessage(this, message, wParam, lParam);
+    worker->hReply->Wait(-1);
+    return worker->bStop ? FALSE : TRUE;
+}
+
+int CGalleryBar::NextFrameTimeout(int64_t nowMs, int64_t& dueMs, int periodMs)
+{
+    if (dueMs == 0) {
+        dueMs = nowMs + periodMs;
+        return periodMs;
+    }
+    const int64_t base = std::max(nowMs, dueMs);
+    int64_t timeout = dueMs + periodMs - base;
+    if (timeout < 1)
+        timeout = 1;
+    dueMs = base + timeout;
+    return static_cast<int>(timeout);
+}
+
+void CGalleryBar::NextFrame(int nFrames, int& nFrame, int& nDirection)
+{
+    if (nFrames <= 1) {
+        nFrame = 0;
+        return;
+    }
+    if (nDirection == 0)
+        nDirection = 1;
+    if (nDirection > 0) {
+        if (++nFrame >= nFrames) {
+            nDirection = -1;
+            nFrame = nFrames - 2;
+        }
+    } else if (--nFrame < 0) {
+        nDirection = 1;
+        nFrame = 1;
+    }
+}
+
+void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
+{
+    LowerCurrentThreadPriority(4);
+    std::set<QString> watched;
+    auto updateWatches = [&](const CGalleryScan& scan) {
+        std::set<QString> wanted;
+        for (const QString& folder : scan.watchFolders)
+            wanted.insert(folder);
+        for (auto it = worker->watches.begin(); it != worker->watches.end();) {
+            if (wanted.count(it->second) == 0) {
+                inotify_rm_watch(worker->hChange, it->first);
+                watched.erase(it->second);
+                it = worker->watches.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const QString& folder : wanted) {
+            if (watched.count(folder) != 0)
+                continue;
+            QString path = folder;
+            if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            // A refused watch (the limit) leaves that folder to the next rescan.
+            const int wd = inotify_add_watch(worker->hChange, QFile::encodeName(path).constData(), kGalleryWatchMask);
+            if (wd >= 0) {
+                // The main folder's watch made before the thread returns the same descriptor.
+                worker->watches[wd] = folder;
+                watched.insert(folder);
+            }
+        }
+    };
+    // Scans and has the window apply it, repeating while the mouse is held.
+    auto scanAndApply = [&]() -> bool {
+        CGalleryScan scan;
+        if (!ScanGalleryFolders(scan))
+            return false;
+        updateWatches(scan);
+        while (!worker->bStop) {
+            if (!CallUiThread(ApplyScanMessage(), 0, reinterpret_cast<LPARAM>(&scan)))
+                return false;
+            if (scan.bApplied)
+                return true;
+            worker->hReply->Wait(kRepeatMs);
+        }
+        return false;
+    };
+    auto buildAll = [&] {
+        while (!worker->bStop && BuildNextThumbnail()) {
+        }
+    };
+    {
+        // The first scan ran on the window's thread; the watches follow it.
+        CGalleryScan scan;
+        if (ScanGalleryFolders(scan))
+            updateWatches(scan);
+    }
+    buildAll();
+    while (!worker->bStop) {
+        int timeout = -1;
+        if (m_nWantedPreview != -1 && m_nCurrentPreview == m_nWantedPreview && m_nFrames > 0)
+            timeout = NextFrameTimeout(NowMs(), m_dwNextFrame, m_nFramePeriod);
+        pollfd fds[3] = {{worker->hChange, POLLIN, 0}, {worker->hWake->GetFd(), POLLIN, 0},
+                         {worker->hReply->GetFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeout);
+        if (worker->bStop)
+            break;
+        if (ready < 0)
+            continue;
+        if ((fds[0].revents & POLLIN) != 0) {
+            if (DrainWatch(worker->hChange)) {
+                // A burst of changes is taken together.
+                worker->hReply->Wait(kChangeFoldMs);
+                if (worker->bStop)
+                    break;
+                DrainWatch(worker->hChange);
+                scanAndApply();
+                buildAll();
+            }
+        } else if ((fds[1].revents & POLLIN) != 0) {
+            worker->hWake->TryWait();
+            bool due = false;
+            {
+                std::lock_guard lock(m_lock);
+                due = m_timeLastScan == std::chrono::system_clock::time_point{};
+            }
+            if (due)
+                scanAndApply();
+            buildAll();
+            if (worker->bStop)
+                break;
+            if (m_nWantedPreview != m_nCurrentPreview) {
+                if (m_nCurrentPreview != -1) {
+                    CGalleryItem* shown = m_nDirection != 0 ? m_pAnimatedItem : nullptr;
+                    StopPreview();
+                    m_nCurrentPreview = -1;
+                    if (shown != nullptr && !worker->bStop)
+                        CallUiThread(PreviewReadyMessage(), 1, reinterpret_cast<LPARAM>(shown));
+                } else {
+                    worker->hReply->Wait(kHoverDelayMs);
+                    if (worker->bStop)
+                        break;
+                }
+                {
+                    std::lock_guard lock(m_lock);
+                    m_nCurrentPreview = m_nWantedPreview.load();
+                    m_pAnimatedItem = m_pWantedItem;
+                }
+                m_dwNextFrame = 0;
+                if (m_nCurrentPreview != -1 && !PrepareAnimation()) {
+                    StopPreview();
+                }
+            }
+        } else if ((fds[2].revents & POLLIN) != 0) {
+            worker->hReply->TryWait();
+        } else if (ready == 0) {
+            StepAnimation();
+        }
+    }
+    if (m_nCurrentPreview != -1 && !worker->bStop)
+        StopPreview();
+}
+
+void CGalleryBar::StepAnimation()
+{
+    if (m_nWantedPreview == -1 || m_pAnimatedItem == nullptr)
+        return;
+    int frame = m_nFrame;
+    if (m_nFrames > 1) {
+        NextFrame(m_nFrames, frame, m_nDirection);
+        m_nFrame = frame;
+    } else {
+        if (m_nDirection == 0)
+            m_nDirection = 1;
+        QImage frames;
+        {
+            std::lock_guard lock(m_lock);
+            frames = m_bmpFrames.copy();
+        }
+        AnimatePreview(0, &frames, QRect(QPoint(0, 0), m_sizeFrame));
+        std::lock_guard lock(m_lock);
+        m_bmpFrames = frames;
+    }
+    CallUiThread(PreviewReadyMessage(), 0, reinterpret_cast<LPARAM>(m_pAnimatedItem));
+}
+
+BOOL CGalleryBar::PrepareAnimation()
+{
+    ++g_nGalleryBusy;
+    int count = 0;
+    try {
+        count = StartPreview();
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    --g_nGalleryBusy;
+    if (count == 0 || StopRequested() || m_nWantedPreview != m_nCurrentPreview || m_nFrames == 0)
+        return FALSE;
+    const QSize frameSize = m_sizeFrame;
+    if (frameSize.isEmpty())
+        return FALSE;
+    QImage frames(frameSize.width() * m_nFrames, frameSize.height(), QImage::Format_RGB32);
+    if (frames.isNull())
+        return FALSE;
+    frames.fill(Qt::black);
+    QRect rect(QPoint(0, 0), frameSize);
+    for (int i = 0; i < m_nFrames && m_nWantedPreview == m_nCurrentPreview && !StopRequested(); ++i) {
+        if (!AnimatePreview(i, &frames, rect))
+            break;
+        rect.translate(frameSize.width(), 0);
+    }
+    if (m_nWantedPreview != m_nCurrentPreview || StopRequested())
+        return FALSE;
+    std::lock_guard lock(m_lock);
+    m_bmpFrames = frames;
+    m_nFrame = 0;
+    m_nDirection = 0;
+    return TRUE;
+}
+
+QImage CGalleryBar::MakePlaceholder(int nWidth, int nHeight, bool bMissing) const
+{
+    const QPalette palette = QGuiApplication::palette();
+    const int states = m_bTwoState ? 2 : 1;
+    QImage image(std::max(1, nWidth), std::max(1, nHeight) * states, QImage::Format_RGB32);
+    for (int state = 0; state < states; ++state) {
+        const QRect area(0, state * nHeight, nWidth, nHeight);
+        QPainter painter(&image);
+        painter.fillRect(area, palette.color(state == 0 ? QPalette::Base : QPalette::Highlight));
+        // A sheet with a folded corner; crossed out for a missing file, a broken line for an
+        // unreadable one.
+        const int side = std::min({nWidth, nHeight, 32}) * 3 / 4;
+        const QRect sheet(area.left() + (nWidth - side) / 2, area.top() + (nHeight - side) / 2, side * 3 / 4, side);
+        painter.setPen(QColor(64, 64, 64));
+        painter.setBrush(QColor(240, 240, 240));
+        painter.drawRect(sheet.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(bMissing ? QColor(192, 0, 0) : QColor(96, 96, 96), 2));
+        if (bMissing) {
+            painter.drawLine(sheet.topLeft(), sheet.bottomRight());
+            painter.drawLine(sheet.topRight(), sheet.bottomLeft());
+        } else {
+            const int y = sheet.center().y();
+            painter.drawLine(sheet.left() + 2, y, sheet.center().x(), y - 3);
+            painter.drawLine(sheet.center().x(), y - 3, sheet.right() - 2, y + 2);
+        }
+    }
+    return image;
+}
+
+BOOL CGalleryBar::BuildNextThumbnail()
+{
+    std::shared_ptr<CGalleryItem> item;
+    QImage old;
+    void* data = nullptr;
+    QSize size;
+    QString path;
+    bool fastLoad = false;
+    {
+        std::lock_guard lock(m_lock);
+        CGalleryItem* next = NextItemWithoutThumbnail();
+        if (next == nullptr)
+            return FALSE;
+        auto it = std::find_if(m_items.begin(), m_items.end(), [next](const auto& held) { return held.get() == next; });
+        if (it == m_items.end())
+            return FALSE;
+        item = *it;
+        old = item->hPreview;
+        data = item->pData;
+        item->pData = nullptr;
+        size = m_sizePreview;
+        path = item->strPath;
+        fastLoad = m_bFastLoad != FALSE;
+    }
+    ++g_nGalleryBusy;
+    QImage bitmap;
+    bool fromFile = false;
+    BOOL write = TRUE;
+    try {
+        if (data == nullptr)
+            data = AllocItemData();
+        if (fastLoad && old.isNull()) {
+            const PreviewItemReader reader = [this, data](CBinaryReader& in) { SerializeItemData(data, &in, nullptr); };
+            bitmap = ReadPreviewBitmap(path, &reader);
+            fromFile = !bitmap.isNull();
+        }
+        if (bitmap.isNull())
+            bitmap = MakeThumbnail(path, size.width(), size.height(), data, old, &write);
+    } catch (const std::exception&) {
+        bitmap = QImage();
+    }
+    --g_nGalleryBusy;
+    if (StopRequested()) {
+        FreeItemData(data);
+        return FALSE;
+    }
+    std::unique_lock lock(m_lock);
+    if (size != m_sizePreview || std::none_of(m_items.begin(), m_items.end(), [&item](const auto& held) {
+            return held == item;
+        })) {
+        // Built for another size, or the item left the lists meanwhile.
+        FreeItemData(data);
+        return TRUE;
+    }
+    if (bitmap.isNull()) {
+        std::error_code ec;
+        bitmap = MakePlaceholder(size.width(), size.height(),
+                                 !fs::exists(fs::path(QFile::encodeName(path).toStdString()), ec));
+        FreeItemData(data);
+        data = nullptr;
+        write = FALSE;
+    }
+    if (item->pData != nullptr)
+        FreeItemData(item->pData);
+    item->hPreview = bitmap;
+    item->pData = data;
+    lock.unlock();
+    if (fastLoad && !fromFile && write) {
+        const PreviewItemWriter writer = [this, data](CBinaryWriter& out) { SerializeItemData(data, nullptr, &out); };
+        WritePreviewBitmap(path, bitmap, &writer);
+    }
+    return CallUiThread(PreviewReadyMessage(), 1, reinterpret_cast<LPARAM>(item.get()));
+}
+
+// ---- Window side of the previews ------------------------------------------------------------
+
+void CGalleryBar::OnPreviewReady(int nFlag, CGalleryItem* pItem)
+{
+    std::unique_lock lock(m_lock);
+    auto it = std::find_if(m_items.begin(), m_items.end(), [pItem](const auto& held) { return held.get() == pItem; });
+    if (it == m_items.end())
+        return;  // the item was destroyed after the request was posted
+    auto entryOf = [](CGalleryItem* item) {
+        const qsizetype slash = item->strPath.lastIndexOf(QLatin1Char('/'));
+        return item->pList != nullptr ? item->pList->FindStringExact(item->strPath.mid(slash + 1)) : -1;
+    };
+    if (pItem->pList == m_pList && m_pList != nullptr && !pItem->hPreview.isNull()) {
+        const int index = entryOf(pItem);
+        if (index >= 0) {
+            const QRect cell = m_pList->GetItemRect(index);
+            m_pList->update(QRect(cell.topLeft() + QPoint(4, 4), m_sizePreview));
+            if (index == m_pList->GetCurSel() && pItem != m_pCurrentItem && pItem->pData != nullptr) {
+                m_pCurrentItem = pItem;
+                SetCurrentItem(pItem);
+            }
+        }
+    }
+    if (nFlag == 1) {
+        int count = static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                                   [](const auto& held) { return !held->hPreview.isNull(); }));
+        std::vector<std::pair<CGalleryItem*, int>> dropped;
+        for (auto at = m_items.rbegin(); count > m_nMaxPreviews && at != m_items.rend(); ++at) {
+            CGalleryItem* item = at->get();
+            const int index = entryOf(item);
+            if (index < 0 || item == m_pCurrentItem)
+                continue;
+            if (item->pList == m_pList && m_pList != nullptr
+                && m_pList->GetItemRect(index).intersects(m_pList->ClientArea()))
+                continue;
+            if (!item->hPreview.isNull())
+                --count;
+            dropped.emplace_back(item, index);
+        }
+        for (const auto& [item, index] : dropped) {
+            item->pList->SetItem(index, nullptr);
+            FreeItem(item, TRUE);
+        }
+    }
+    lock.unlock();
+    if (g_nGalleryBusy == 0)
+        if (QWidget* frame = AfxGetMainWnd())
+            PostMessage(frame, GetIdleUpdateMessage(), 1, 0);
+}
