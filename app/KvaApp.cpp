@@ -2,15 +2,15 @@
 
 #include "platform/IdleTask.h"
 #include "app/AboutDialog.h"
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
 #include "gallery/GallerySettings.h"
-#include "app/doc/SceneIoLock.h"
-#include "app/doc/UpdateHint.h"
+#include "doc/SceneIoLock.h"
+#include "doc/UpdateHint.h"
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "model/TextureSearchFolders.h"
@@ -29,7 +29,7 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/base/TickCount.h"
 #include "res/resource.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 
 #include <QtCore/QEvent>
 

@@ -1,6 +1,6 @@
 #include "app/KvaDocManager.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "platform/FileDialog.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"

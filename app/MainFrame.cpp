@@ -5,7 +5,7 @@
 #include "app/KvaApp.h"
 #include "app/LayoutList.h"
 #include "app/SplashWnd.h"
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
 #include "plan/PlanRuler.h"

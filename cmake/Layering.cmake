@@ -6,7 +6,7 @@ set(VIREON_LAYERS
     "model=1" "libs=1"
     "res=2"
     "platform=3"
-    "app/doc=4" "view3d/render=4"
+    "doc=4" "renderhost=4"
     "plan=5" "view3d=5" "gallery=5" "texmap=5" "painter=5"
     "app=6"
     "program=7")

@@ -1,6 +1,6 @@
 #include "gallery/PictureBar.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "gallery/GalleryBox.h"
 #include "libs/pixbank/Pixbank.h"
 #include "model/TextureCache.h"

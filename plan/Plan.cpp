@@ -1,6 +1,6 @@
 #include "plan/Plan.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "model/Bounds.h"
 #include "model/CameraNode.h"
 #include "model/PositNode.h"

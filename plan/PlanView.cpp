@@ -1,6 +1,6 @@
 #include "plan/PlanView.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "plan/Plan.h"
 #include "plan/PlanGrid.h"
 #include "plan/PlanRuler.h"

@@ -2,7 +2,7 @@
 // (start-up, the event loop, exit). The exit code is 0 after a normal run and not 0 when
 // start-up failed.
 #include "app/KvaApp.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>

@@ -1,6 +1,6 @@
 #include "texmap/TxmView.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "model/FaceActions.h"
 #include "model/FacesetNode.h"
 #include "model/TextureLoader.h"
@@ -13,7 +13,7 @@
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 #include "texmap/DefaultMapping.h"
-#include "view3d/render/RenderContext.h"
+#include "renderhost/RenderContext.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/doc/UpdateHint.h"
+#include "doc/UpdateHint.h"
 #include "model/Face.h"
 #include "model/Geometry.h"
 #include "model/SceneNode.h"

@@ -1,7 +1,7 @@
 // The texture mapper view's pins, drags and transform commands: the view side of the mapping
 // arithmetic in TxmOperations.
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "model/FaceActions.h"
 #include "model/FacesetNode.h"
 #include "model/UndoManager.h"
@@ -9,7 +9,7 @@
 #include "res/resource.h"
 #include "texmap/DefaultMapping.h"
 #include "texmap/TxmView.h"
-#include "view3d/render/RenderContext.h"
+#include "renderhost/RenderContext.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>

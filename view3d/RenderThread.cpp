@@ -3,14 +3,14 @@
 // each finished frame into the view's front image.
 #include "view3d/WorldView.h"
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "model/ShapeDescription.h"
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
 #include "platform/base/UserException.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKit.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKit.h"
+#include "renderhost/RenderKitList.h"
 
 #include <QtCore/QMetaObject>
 

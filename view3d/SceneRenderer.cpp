@@ -5,9 +5,9 @@
 #include "model/PositNode.h"
 #include "model/ShapeApply.h"
 #include "platform/base/UserException.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKit.h"
-#include "view3d/render/RenderMesh.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKit.h"
+#include "renderhost/RenderMesh.h"
 
 #include <algorithm>
 #include <mutex>

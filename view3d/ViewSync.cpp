@@ -2,13 +2,13 @@
 // view's camera written back into the active camera, the render meshes and the render kit.
 #include "view3d/WorldView.h"
 
-#include "app/doc/KvaDoc.h"
-#include "app/doc/UpdateHint.h"
+#include "doc/KvaDoc.h"
+#include "doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/GroupNode.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 #include "platform/TabStrip.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "view3d/WorldView.h"
 
-#include "app/doc/KvaDoc.h"
-#include "app/doc/UpdateHint.h"
+#include "doc/KvaDoc.h"
+#include "doc/UpdateHint.h"
 #include "model/Bounds.h"
 #include "model/PositNode.h"
 #include "model/ShapeDescription.h"
@@ -12,7 +12,7 @@
 #include "platform/WinApp.h"
 #include "platform/base/NumberText.h"
 #include "res/resource.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 #include "platform/TabStrip.h"
 
 #include <QtCore/QTimer>

@@ -11,8 +11,8 @@
 #include "platform/base/ProgramDir.h"
 #include "texmap/DefaultMapping.h"
 #include "texmap/TxmOperations.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKitList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 
 #include "model/RayPicker.h"
 #include "view3d/Navigation.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKit.h"
-#include "view3d/render/RenderMesh.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKit.h"
+#include "renderhost/RenderMesh.h"
 #include "view3d/SceneRenderer.h"
 
 #include <QtGui/QImage>

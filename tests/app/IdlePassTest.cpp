@@ -4,14 +4,14 @@
 
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
-#include "app/doc/UpdateHint.h"
+#include "doc/UpdateHint.h"
 #include "gallery/GalleryBar.h"
 #include "gallery/GallerySettings.h"
 #include "platform/IdleTask.h"
 #include "platform/base/TickCount.h"
 #include "res/resource.h"
 #include "tests/support/gui/ScriptedDialogs.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -4,7 +4,7 @@
 // document that log the commands reaching them, and a frame built the way the document template
 // builds it (create context {document, CPlanView}).
 
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "app/MainFrame.h"
 #include "plan/PlanView.h"
 #include "platform/HandlerSlot.h"

@@ -3,7 +3,7 @@
 // > Save with its dialog and Link URL with its dialog, whose picture is written as an artifact.
 #include "tests/app/ShellFixture.h"
 
-#include "app/doc/ObjectFile.h"
+#include "doc/ObjectFile.h"
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"

@@ -2,7 +2,7 @@
 // folder it is started in; a termination request closes it like File > Exit.
 #include "tests/support/TempFolder.h"
 
-#include "app/doc/WriteSceneFile.h"
+#include "doc/WriteSceneFile.h"
 #include "model/GroupNode.h"
 #include "tests/support/SceneBuilders.h"
 

@@ -1,6 +1,6 @@
 #include "tests/app/ShellFixture.h"
 
-#include "app/doc/WriteSceneFile.h"
+#include "doc/WriteSceneFile.h"
 #include "gallery/GallerySettings.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"

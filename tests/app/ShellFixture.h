@@ -5,9 +5,9 @@
 // line, program folder, frame class and painting-library release a test sets.
 
 #include "app/KvaApp.h"
-#include "app/doc/KvaDoc.h"
+#include "doc/KvaDoc.h"
 #include "app/MainFrame.h"
-#include "app/doc/SceneIoLock.h"
+#include "doc/SceneIoLock.h"
 #include "platform/DocManager.h"
 #include "platform/View.h"
 #include "tests/support/ScopedModelGlobals.h"

@@ -14,7 +14,7 @@
 #include "tests/support/gui/TestArtifacts.h"
 #include "texmap/DefaultMapping.h"
 #include "texmap/TxmView.h"
-#include "view3d/render/RenderContext.h"
+#include "renderhost/RenderContext.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>

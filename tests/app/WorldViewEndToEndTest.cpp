@@ -6,7 +6,7 @@
 
 #include "tests/app/ShellFixture.h"
 
-#include "app/doc/UpdateHint.h"
+#include "doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "platform/Prompt.h"
 #include "res/resource.h"

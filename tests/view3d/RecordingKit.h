@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libs/render/RenderPlugin.h"
-#include "view3d/render/RenderKit.h"
+#include "renderhost/RenderKit.h"
 
 #include <string>
 #include <vector>

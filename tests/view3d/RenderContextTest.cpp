@@ -4,9 +4,9 @@
 #include "model/PositNode.h"
 #include "tests/view3d/KitFolder.h"
 #include "tests/view3d/RecordingKit.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKitList.h"
-#include "view3d/render/RenderMesh.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKitList.h"
+#include "renderhost/RenderMesh.h"
 #include "view3d/SceneRenderer.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 
 #include "model/dib/ProgramColors.h"
 #include "platform/Profile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/view3d/KitFolder.h"
-#include "view3d/render/RenderContext.h"
+#include "renderhost/RenderContext.h"
 
 #include <gtest/gtest.h>
 

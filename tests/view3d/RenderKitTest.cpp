@@ -1,7 +1,7 @@
-#include "view3d/render/RenderKit.h"
+#include "renderhost/RenderKit.h"
 
 #include "tests/view3d/KitFolder.h"
-#include "view3d/render/RenderKitList.h"
+#include "renderhost/RenderKitList.h"
 
 #include <gtest/gtest.h>
 

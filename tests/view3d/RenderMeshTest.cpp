@@ -3,9 +3,9 @@
 #include "model/PositNode.h"
 #include "tests/view3d/RecordingKit.h"
 #include "tests/view3d/SceneTestKit.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderMesh.h"
-#include "view3d/render/RenderTextureSource.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderMesh.h"
+#include "renderhost/RenderTextureSource.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "model/ShapeDescription.h"
 #include "tests/view3d/KitFolder.h"
 #include "tests/view3d/RecordingKit.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderMesh.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderMesh.h"
 #include "view3d/SceneRenderer.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "model/PositNode.h"
 #include "model/dib/DibFormat.h"
 #include "tests/view3d/KitFolder.h"
-#include "view3d/render/RenderContext.h"
-#include "view3d/render/RenderKit.h"
-#include "view3d/render/RenderMesh.h"
+#include "renderhost/RenderContext.h"
+#include "renderhost/RenderKit.h"
+#include "renderhost/RenderMesh.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "model/TextureLoader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/view3d/SceneTestKit.h"
-#include "view3d/render/RenderTextureSource.h"
+#include "renderhost/RenderTextureSource.h"
 #include "view3d/SceneRenderer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/doc/ObjectGallery.h"
+#include "doc/ObjectGallery.h"
 
 namespace vireon::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/doc/SceneIoLock.h"
+#include "doc/SceneIoLock.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // requests and comparison on the recording kit, the kit switch, the hidden bar, the shape's
 // reference in the render copy, and a scene edited by another thread while the view walks.
 
-#include "app/doc/KvaDoc.h"
-#include "app/doc/UpdateHint.h"
+#include "doc/KvaDoc.h"
+#include "doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
@@ -13,12 +13,12 @@
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/PrivateProfile.h"
+#include "tests/support/gui/WaitFor.h"
 #include "tests/view3d/RecordingKit.h"
 #include "view3d/Navigation.h"
-#include "view3d/render/RenderKit.h"
+#include "renderhost/RenderKit.h"
 #include "view3d/WorldView.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -36,19 +36,6 @@ class CTestWorldView : public CWorldView {
 public:
     using CWorldView::OnSize;
 };
-
-template <class Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 int Count(const CRecordingKit& kit, const std::string& prefix)
 {

@@ -1,0 +1,324 @@
+#include "renderhost/RenderContext.h"
+
+#include "model/Face.h"
+#include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/PositNode.h"
+#include "model/SceneNode.h"
+#include "renderhost/RenderKit.h"
+#include "renderhost/RenderKitList.h"
+#include "renderhost/RenderMesh.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+void ToFloats(const CFrameF& f, float out[12])
+{
+    const CVector3F* parts[4] = {&f.O, &f.X, &f.Y, &f.Z};
+    for (int i = 0; i < 4; ++i) {
+        out[3 * i] = parts[i]->x;
+        out[3 * i + 1] = parts[i]->y;
+        out[3 * i + 2] = parts[i]->z;
+    }
+}
+
+CFrameF IdentityFrameF()
+{
+    return ToFrameF(kIdentityFrame);
+}
+
+// Relative frames are computed in double: the float frame's inverse composition.
+CFrameF RelativeF(const CFrameF& f, const CFrameF& ref)
+{
+    CFrameF out;
+    RelativeFrameF(out, f, ref);
+    return out;
+}
+
+// The plug-in's lock answers are checked before anything reads the buffer.
+bool IsUsableFrame(const CFrameBits& f)
+{
+    return f.bits != nullptr && (f.bitsPerPixel == 8 || f.bitsPerPixel == 16 || f.bitsPerPixel == 24 ||
+                                 f.bitsPerPixel == 32) &&
+           f.width >= 1 && f.height >= 1 && int64_t(f.pitch) >= int64_t(f.width) * (f.bitsPerPixel / 8);
+}
+
+} // namespace
+
+CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
+{
+    m_pRenderer = static_cast<CPluginRenderer*>(kit.CreateObject(kRenderInterfaceRenderer));
+    if (m_pRenderer != nullptr)
+        m_pRenderer->SetFrontClip(-10.0f);
+    kit.AddRef();
+}
+
+CRenderContext::~CRenderContext()
+{
+    ReleaseRenderObject(m_pLight);
+    ReleaseRenderObject(m_pRenderer);
+    m_kit.Release();
+}
+
+void CRenderContext::SetSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    if (m_pRenderer != nullptr) {
+        int w = width, h = height;
+        m_pRenderer->SetSize(&w, &h, 0, 0, 1);
+    }
+}
+
+void CRenderContext::SetBackgroundColor(uint32_t colorref)
+{
+    const float rgb[3] = {(colorref & 0xFF) / 255.0f, ((colorref >> 8) & 0xFF) / 255.0f,
+                          ((colorref >> 16) & 0xFF) / 255.0f};
+    if (m_pRenderer != nullptr)
+        m_pRenderer->SetBackground(rgb);
+}
+
+void CRenderContext::SetFieldOfView(float fieldOfView)
+{
+    if (m_pRenderer != nullptr)
+        m_pRenderer->SetFieldOfView(fieldOfView);
+}
+
+void CRenderContext::SetFrontClip(float distance)
+{
+    if (m_pRenderer != nullptr)
+        m_pRenderer->SetFrontClip(-distance);
+}
+
+void CRenderContext::SetLight(const float direction[3], bool on)
+{
+    if (!on) {
+        ReleaseRenderObject(m_pLight);
+        m_pLight = nullptr;
+        return;
+    }
+    if (m_pLight == nullptr) {
+        m_pLight = static_cast<CPluginLight*>(m_kit.CreateObject(kRenderInterfaceLight));
+        if (m_pLight == nullptr)
+            return; // a kit without a kit object
+        m_pLight->Setup(0);
+    }
+    float copy[3] = {direction[0], direction[1], direction[2]};
+    m_pLight->SetDirection(copy);
+}
+
+void CRenderContext::BeginFrame()
+{
+    if (m_pRenderer == nullptr)
+        return;
+    m_pRenderer->BeginFrame(0x20D);
+    m_pRenderer->StartDrawing();
+    float frame[12];
+    ToFloats(RelativeF(IdentityFrameF(), m_camera), frame);
+    m_pRenderer->SetModelView(frame);
+    if (m_pLight != nullptr)
+        m_pLight->BeginFrame(m_pRenderer);
+}
+
+void CRenderContext::EndFrame(int depth)
+{
+    if (m_pRenderer == nullptr)
+        return;
+    if (m_pLight != nullptr)
+        m_pLight->EndFrame(m_pRenderer);
+    m_pRenderer->EndFrame(depth != 0 ? depth : GetRenderKitList().GetDisplayDepth());
+}
+
+void CRenderContext::SetModelFrame(const CFrameF& model)
+{
+    if (m_pRenderer == nullptr)
+        return;
+    float frame[12];
+    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), frame);
+    m_pRenderer->SetModelView(frame);
+}
+
+bool CRenderContext::LockFrame(CFrameBits& frame)
+{
+    if (m_pRenderer == nullptr)
+        return false;
+    void* bits = nullptr;
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
+        return false;
+    m_pRenderer->UnlockFrame();
+    locked.bits = bits;
+    if (!IsUsableFrame(locked))
+        return false;
+    frame = locked;
+    return true;
+}
+
+const void* CRenderContext::GetFrameBits()
+{
+    CFrameBits frame;
+    return LockFrame(frame) ? frame.bits : nullptr;
+}
+
+bool CRenderContext::GetFrameBits(CFrameBits& frame)
+{
+    return LockFrame(frame);
+}
+
+void CRenderContext::Blit(QPainter& painter)
+{
+    if (m_pRenderer == nullptr)
+        return;
+    void* bits = nullptr;
+    CFrameBits locked;
+    if (m_pRenderer->LockFrame(&bits, &locked.pitch, &locked.width, &locked.height, &locked.bitsPerPixel) == 0)
+        return; // nothing locked, nothing to unlock
+    locked.bits = bits;
+    if (IsUsableFrame(locked)) {
+        const int pitch = locked.pitch, width = locked.width, height = locked.height, bpp = locked.bitsPerPixel;
+        if (bpp != m_headerBits) {
+            m_colorTable.clear();
+            if (bpp == 8) {
+                const CRenderKitPalette& palette = GetRenderKitList().GetPalette();
+                m_colorTable.reserve(256);
+                for (const CPaletteEntry& entry : palette.entries)
+                    m_colorTable.push_back(qRgb(entry.red, entry.green, entry.blue));
+            }
+            m_headerBits = bpp;
+            ++m_headerBuilds;
+        }
+        const QImage::Format format = bpp == 8    ? QImage::Format_Indexed8
+                                      : bpp == 16 ? QImage::Format_RGB16
+                                      : bpp == 24 ? QImage::Format_BGR888
+                                                  : QImage::Format_RGB32;
+        QImage image(static_cast<const uchar*>(bits), width, height, pitch, format);
+        if (bpp == 8)
+            image.setColorTable(m_colorTable);
+        // Rows are stored bottom row first: draw them flipped.
+        painter.save();
+        painter.translate(0, height);
+        painter.scale(1, -1);
+        painter.drawImage(0, 0, image);
+        painter.restore();
+    }
+    m_pRenderer->UnlockFrame();
+}
+
+bool CRenderContext::RenderScene(QPainter* painter, CSceneNode& root, const CFrame& camera, int depth)
+{
+    SetCamera(ToFrameF(camera));
+    BeginFrame();
+    const bool waiting = RenderSubtree(root, kIdentityFrame);
+    EndFrame(depth);
+    if (painter != nullptr)
+        Blit(*painter);
+    return !waiting;
+}
+
+bool CRenderContext::RenderSubtree(CSceneNode& node, const CFrame& parentFrame)
+{
+    bool waiting = false;
+    CFrame frame = parentFrame;
+    const NodeType type = node.GetType();
+    const bool placed = type == kNodePosit || type == kNodePicture;
+    if (placed) {
+        frame = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), parentFrame);
+        SetModelFrame(ToFrameF(frame));
+    }
+    if (type == kNodeFaceset) {
+        auto& faceset = static_cast<CFacesetNode&>(node);
+        // A mesh of another kit is never drawn with this context's renderer: it is rebuilt.
+        CRenderMesh* mesh = CRenderMesh::OnKit(faceset, m_kit);
+        if (mesh != nullptr)
+            mesh->Draw(*this);
+        const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
+        if (lookup.isWaiting != nullptr)
+            for (const CFace* face : faceset.GetFaces())
+                if (face->m_appearance.GetTexture() != nullptr && lookup.isWaiting(face->m_appearance.GetTexture()))
+                    waiting = true;
+    }
+    if (node.IsGroup()) {
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+            if (RenderSubtree(*child, frame))
+                waiting = true;
+    }
+    if (placed)
+        SetModelFrame(ToFrameF(parentFrame));
+    return waiting;
+}
+
+bool CRenderContext::ScreenToFaceUv(const CFace& face, const CFrame& nodeFrame, CScreenPos point, const CFrame& camera,
+                                    float fieldOfView, float& u, float& v) const
+{
+    if (!face.m_pMapping)
+        return false;
+    const double dx = point.x - m_width / 2;
+    const double dy = point.y - m_height / 2;
+    const CVector3 r = camera.X * dx - camera.Y * dy - camera.Z * (m_height / double(fieldOfView));
+    const CVector3 o = camera.O;
+    CVector3 n;
+    const double d = FaceNormalTransformed(face, n, nodeFrame);
+    const double nr = Dot(n, r);
+    // A ray parallel to the plane, or along it, meets no point of it.
+    if (!(std::fabs(nr) > 1e-9 * Length(n) * Length(r)))
+        return false;
+    const double t = (d - Dot(n, o)) / nr;
+    if (!std::isfinite(t))
+        return false;
+    const CVector3 p = o + r * t;
+    const CVector3 local = InverseTransformPoint(p, nodeFrame);
+    float fu, fv;
+    if (!FaceUvFromPoint(face, local, fu, fv) || !std::isfinite(fu) || !std::isfinite(fv))
+        return false;
+    u = fu;
+    v = fv;
+    return true;
+}
+
+bool CRenderContext::FaceUvToScreen(const CFace& face, const CFrame& nodeFrame, float u, float v, const CFrame& camera,
+                                    float fieldOfView, CScreenPos& result) const
+{
+    CVector3 local;
+    if (!FacePointFromUv(face, u, v, local))
+        return false;
+    const CVector3 world = TransformPoint(local, nodeFrame);
+    const CVector3 c = InverseTransformPoint(world, camera);
+    if (!(c.z < 0.0))
+        return false; // at or behind the eye
+    const double k = m_height / (double(fieldOfView) * c.z);
+    const double x = m_width / 2 + std::trunc(0.5 - c.x * k);
+    const double y = m_height / 2 + std::trunc(0.5 + c.y * k);
+    if (!(x >= double(INT_MIN) && x <= double(INT_MAX) && y >= double(INT_MIN) && y <= double(INT_MAX)))
+        return false;
+    result = {static_cast<int>(x), static_cast<int>(y)};
+    return true;
+}
+
+CRenderContext* CreateRenderContext(int width, int height, float fieldOfView, uint32_t background)
+{
+    CRenderKit* kit = GetRenderKitList().GetCurrentKit();
+    if (kit == nullptr)
+        return nullptr;
+    CRenderContext* context = kit->CreateContext();
+    if (context == nullptr)
+        return nullptr;
+    context->SetSize(std::clamp(width, 1, 800), std::clamp(height, 1, 600));
+    context->SetBackgroundColor(background);
+    float f = fieldOfView;
+    if (!(f >= 0.001f))
+        f = 0.001f;
+    if (f > 10.0f)
+        f = 10.0f;
+    context->SetFieldOfView(f);
+    context->SetFrontClip(0.4f);
+    const float light[3] = {0.2f, 0.8f, 0.6f};
+    context->SetLight(light, true);
+    return context;
+}
