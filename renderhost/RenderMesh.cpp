@@ -34,7 +34,13 @@ bool LoaderIsWaiting(TextureHandle handle)
     return loader != nullptr && loader->GetState(handle) == TextureState::kRequested;
 }
 
-CDeviceTextureLookup g_lookup{&LoaderImageSource, &LoaderIsWaiting};
+int LoaderState(TextureHandle handle)
+{
+    CTextureLoader* loader = InstalledLoader();
+    return loader != nullptr ? static_cast<int>(loader->GetState(handle)) : 0;
+}
+
+CDeviceTextureLookup g_lookup{&LoaderImageSource, &LoaderIsWaiting, &LoaderState};
 std::mutex g_lookupLock;
 
 // Vertices are ordered by their 12 bytes compared as unsigned bytes in memory order, so +0 and
@@ -71,7 +77,18 @@ T* CreateObjectOf(CRenderKit& kit, int id)
 void SetDeviceTextureLookup(const CDeviceTextureLookup& lookup)
 {
     std::lock_guard lock(g_lookupLock);
-    g_lookup = lookup.imageSource != nullptr ? lookup : CDeviceTextureLookup{&LoaderImageSource, &LoaderIsWaiting};
+    g_lookup = lookup.imageSource != nullptr ? lookup
+                                             : CDeviceTextureLookup{&LoaderImageSource, &LoaderIsWaiting, &LoaderState};
+}
+
+int GetTextureLoadState(TextureHandle handle)
+{
+    const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
+    if (lookup.state != nullptr)
+        return lookup.state(handle);
+    if (lookup.isWaiting != nullptr && lookup.isWaiting(handle))
+        return 1;
+    return 2;
 }
 
 CDeviceTextureLookup GetDeviceTextureLookup()

@@ -18,11 +18,16 @@ class CPictureNode;
 // How meshes reach the texture cache's device textures: the image source of a handle's device
 // texture on a kit (null when there is none), and whether the handle's entry is waiting for its
 // picture. By default both ask the installed texture loader (nothing without one); tests put a
-// stand-in loader here. Setting an empty lookup restores the default.
+// stand-in loader here. Setting an empty lookup restores the default. The load state (0 idle,
+// 1 requested, 2 loaded, 3 failed) is the loader's; a lookup without a state function answers
+// requested while the handle waits and loaded otherwise.
 struct CDeviceTextureLookup {
     CPluginImageSource* (*imageSource)(TextureHandle handle, CRenderKit& kit) = nullptr;
     bool (*isWaiting)(TextureHandle handle) = nullptr;
+    int (*state)(TextureHandle handle) = nullptr;
 };
+// The load state of a handle's texture-cache entry through the installed lookup.
+int GetTextureLoadState(TextureHandle handle);
 void SetDeviceTextureLookup(const CDeviceTextureLookup& lookup);
 CDeviceTextureLookup GetDeviceTextureLookup();
 

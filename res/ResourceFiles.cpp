@@ -46,6 +46,13 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_DRAG_MOVE, ":/res/images/drag_move.png", 1, 1},
         {IDC_DRAG_COPY, ":/res/images/drag_copy.png", 1, 1},
         {IDC_NODROP, ":/res/images/nodrop.png", 15, 15},
+        // The 3D view's picture and tool cursors, 32 x 32.
+        {IDC_WORLD_MOVE_PICTURE, ":/res/images/cursor150.xpm", 16, 16},
+        {IDC_WORLD_RESIZE_PICTURE, ":/res/images/cursor151.xpm", 16, 16},
+        {IDC_WORLD_SPREAD, ":/res/images/cursor181.xpm", 16, 28},
+        {IDC_WORLD_SPREAD_NONE, ":/res/images/cursor182.xpm", 16, 28},
+        {IDC_WORLD_FILL, ":/res/images/cursor183.xpm", 24, 26},
+        {IDC_WORLD_FILL_NONE, ":/res/images/cursor184.xpm", 24, 26},
         // The texture mapper's drag cursors, 32 x 32 with the hot spot at the centre.
         {IDC_TXM_DRAG_FIRST, ":/res/images/txm_cursor188.xpm", 16, 16},
         {IDC_TXM_DRAG_FIRST + 1, ":/res/images/txm_cursor189.xpm", 16, 16},

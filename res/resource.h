@@ -89,6 +89,14 @@
 #define IDC_DRAG_MOVE 198
 #define IDC_DRAG_COPY 199
 #define IDC_NODROP 106
+// The 3D view's cursors: over an unpinned picture, on its resize corner, and the Spread and
+// Fill tools over a face and over nothing.
+#define IDC_WORLD_MOVE_PICTURE 150
+#define IDC_WORLD_RESIZE_PICTURE 151
+#define IDC_WORLD_SPREAD 181
+#define IDC_WORLD_SPREAD_NONE 182
+#define IDC_WORLD_FILL 183
+#define IDC_WORLD_FILL_NONE 184
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
 
@@ -238,6 +246,7 @@
 #define ID_CAMERA_ALIGN_HORIZONTAL 40129
 #define ID_CAMERA_ALIGN_VERTICAL 40130
 #define ID_FACE_GO_TO 40131
+#define ID_CAMERA_GO_TO_OBJECT 40155
 #define ID_WORLD_FULL_SCREEN 40132
 #define ID_FACE_MAP_TEXTURE 40138
 #define ID_FACE_EDIT_TEXTURE 40146

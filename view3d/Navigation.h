@@ -71,6 +71,10 @@ struct MotionRecord {
     double fovRate = 0.0;                  // field-of-view change per second
     double remaining = 0.0;                // seconds left of a timed move
     uint32_t lastTick = 0;
+    // A flight's end: the step that ends the timed move puts the camera exactly there, since
+    // integrating the motion lands near the target but not on it.
+    bool hasTarget = false;
+    CFrame target = kIdentityFrame;
 
     void Clear() { *this = MotionRecord(); }
     // Fills the record from the held keys (the record cleared beforehand by the caller).

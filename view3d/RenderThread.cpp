@@ -288,6 +288,8 @@ void CWorldView::StepNavigation()
     }
     // 3 to 9.
     ResolveCollision(ApplyMotion(m_settings.camera, m_motion, dt));
+    if (ended && m_motion.hasTarget)
+        m_settings.camera = m_motion.target;
     // 10.
     if (m_motion.flags & MotionRecord::kFov)
         m_settings.fov = std::clamp(m_settings.fov + m_motion.fovRate * dt, 0.05, 100.0);

@@ -11,6 +11,8 @@
 #include "renderhost/RenderKitList.h"
 #include "platform/TabStrip.h"
 
+#include <cmath>
+
 namespace {
 
 QString TabName(const CCameraNode* camera)
@@ -140,6 +142,10 @@ BOOL CWorldView::StoreCamera(BOOL bForce)
         return FALSE;
     std::lock_guard lock(m_lock);
     const CFrame frame = RelativeFrame(m_settings.camera, GetParentTransform(camera));
+    // A camera that is not finite would be saved with the scene: it is never stored.
+    const auto finite = [](const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(frame.O) || !finite(frame.X) || !finite(frame.Y) || !finite(frame.Z) || !std::isfinite(m_settings.fov))
+        return FALSE;
     if (!bForce && frame == camera->GetFrame() && m_settings.fov == camera->GetViewAngle())
         return FALSE;
     {

@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "platform/WinApp.h"
+#include "platform/ResourceImage.h"
 #include "platform/base/NumberText.h"
 #include "res/resource.h"
 #include "renderhost/RenderKitList.h"
@@ -94,12 +95,23 @@ BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
     ON_CONTROL(TSN_DBLCLK, IDC_CAMERA_TABS, OnCameraRename)
     ON_COMMAND(ID_CAMERA_ALIGN_HORIZONTAL, OnCameraAlignHorizontal)
     ON_COMMAND(ID_CAMERA_ALIGN_VERTICAL, OnCameraAlignVertical)
+    ON_COMMAND(ID_CAMERA_GO_TO_OBJECT, OnCameraGoToObject)
+    ON_UPDATE_COMMAND_UI(ID_CAMERA_GO_TO_OBJECT, OnUpdateCameraGoToObject)
 END_COMMAND_TABLE()
 
-CWorldView::CWorldView() : m_hWakeEvent(CEvent::ResetMode::kAuto, false), m_hCursorArrow(Qt::ArrowCursor)
+CWorldView::CWorldView()
+    : m_hWakeEvent(CEvent::ResetMode::kAuto, false),
+      m_hCursorArrow(Qt::ArrowCursor),
+      m_hCursorMovePicture(LoadCursorResource(IDC_WORLD_MOVE_PICTURE, Qt::SizeAllCursor)),
+      m_hCursorResizePicture(LoadCursorResource(IDC_WORLD_RESIZE_PICTURE, Qt::SizeBDiagCursor)),
+      m_hCursorSpread(LoadCursorResource(IDC_WORLD_SPREAD, Qt::CrossCursor)),
+      m_hCursorSpreadNone(LoadCursorResource(IDC_WORLD_SPREAD_NONE, Qt::ForbiddenCursor)),
+      m_hCursorFill(LoadCursorResource(IDC_WORLD_FILL, Qt::PointingHandCursor)),
+      m_hCursorFillNone(LoadCursorResource(IDC_WORLD_FILL_NONE, Qt::ForbiddenCursor))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
+    // The cursor follows what lies under the mouse.
+    setMouseTracking(true);
     m_settings.background = s_crBackground;
     m_render.background = s_crBackground;
     m_hDragCursors.reserve(20);
@@ -301,27 +313,28 @@ void CWorldView::OnUpdate(CView* pSender, LPARAM lHint, void* pHint)
             break;
         }
         case kHintFaceAppearance:
-            UpdateFaceAppearance(pHint);
+            UpdateFaceAppearance(static_cast<const FaceRef*>(pHint));
             redraw = 0x02;
             break;
         case kHintCurrentNode:
             ComputeSelectionBox();
             break;
         case kHintShapeTool:
-            SyncShapeTool(pHint);
+            SyncShapeTool(static_cast<const ShapeToolHintRecord*>(pHint));
             break;
         case kHintCamera:
             SyncCameras(static_cast<const CameraHintRecord*>(pHint));
             break;
         case kHintPicture:
-            OnPictureChanged(pHint);
+            OnPictureChanged(static_cast<const PictureHintRecord*>(pHint));
             redraw = 0x02;
             break;
         case kHintRenderEngine:
             OnRenderKitChanged();
             break;
         case kHintGoToObject:
-            GoToObject(static_cast<CSceneNode*>(pHint));
+            if (auto* node = static_cast<CSceneNode*>(pHint); node != nullptr && node->GetType() == kNodePosit)
+                GoToObject(node);
             break;
         default:
             break;
@@ -572,6 +585,10 @@ void CWorldView::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    // The press picks what a click selects (pictures included; their drags select until they
+    // are built).
+    const QPoint p = event->position().toPoint();
+    PickAt(p.x(), p.y(), TRUE);
     m_bDragArmed = true;
     m_bDragStarted = false;
     m_ptDragPress = event->position().toPoint();
@@ -586,6 +603,7 @@ void CWorldView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_bDragArmed) {
         CView::mouseMoveEvent(event);
+        UpdateCursor();
         return;
     }
     m_ptDragLast = event->position().toPoint();
@@ -632,7 +650,11 @@ void CWorldView::BeginNavigationDrag()
 void CWorldView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_bDragArmed) {
+        // A press and release without movement is a click: it selects what the press picked.
+        const bool click = !m_bDragStarted;
         EndNavigationDrag();
+        if (click)
+            SelectPicked();
         return;
     }
     CView::mouseReleaseEvent(event);
@@ -661,7 +683,6 @@ void CWorldView::EndNavigationDrag()
         std::lock_guard lock(m_lock);
         StoreCamera(TRUE);
     }
-    // A press and release without movement is a click: selecting comes with picking.
     UpdateCursor();
 }
 
@@ -676,15 +697,6 @@ void CWorldView::UpdateDragCursor()
         return;
     s_nLastDragCursor = index;
     setCursor(index < 0 ? m_hCursorArrow : m_hDragCursors[size_t(index)]);
-}
-
-void CWorldView::UpdateCursor()
-{
-    // The picture and tool cursors come with picking; navigation shows the arrow.
-    if (!m_bDragStarted && s_nLastDragCursor != -1) {
-        s_nLastDragCursor = -1;
-        setCursor(m_hCursorArrow);
-    }
 }
 
 // ---- Progress and the camera commands --------------------------------------------------------

@@ -35,8 +35,14 @@ class CRenderFrames;
 class CRenderKit;
 class CShapeDescription;
 class CTabStrip;
+class CCmdUI;
+class CContour;
+class CFace;
 class QTimer;
 struct CameraHintRecord;
+struct FaceRef;
+struct PictureHintRecord;
+struct ShapeToolHintRecord;
 
 // What the view renders: the user-interface thread's copy (m_settings) and the render thread's
 // (m_render). The render thread compares the two and sends the renderer only what differs.
@@ -56,12 +62,19 @@ struct RenderState {
     bool operator==(const RenderState&) const = default;
 };
 
-// A movie shown on a picture (filled by the scene synchronisation).
+// A movie shown on a picture: the frame shown at the next step, the ping-pong direction and the
+// frames object made by the kit of the picture's mesh (owned).
 struct AnimatedPicture {
     CWatchedNodePtr<CPictureNode> pPicture;
     int32_t nFrame = 0;
     int32_t bReverse = 0;
     CRenderFrames* pFrames = nullptr;
+
+    AnimatedPicture() = default;
+    explicit AnimatedPicture(CPictureNode* picture) { pPicture = picture; }
+    ~AnimatedPicture();
+    AnimatedPicture(const AnimatedPicture&) = delete;
+    AnimatedPicture& operator=(const AnimatedPicture&) = delete;
 };
 
 // A face whose texture slides (filled by the scene synchronisation).
@@ -70,6 +83,9 @@ struct MovingTexture {
     int32_t nFace = 0;
     float u = 0.0f;
     float v = 0.0f;
+
+    MovingTexture() = default;
+    MovingTexture(CFacesetNode* faceset, int32_t face) : nFace(face) { pFaceset = faceset; }
 };
 
 // The 3D perspective view of the document. The user-interface thread keeps what the render
@@ -130,17 +146,58 @@ public:
     BOOL StoreCamera(BOOL bForce);
     void OnRenderKitChanged();
     void UpdateRenderMeshes();
-    // Filled by the scene synchronisation, selection and picking.
-    void SyncAnimatedPictures() {}
-    void SyncMovingTextures(BOOL bAll) { (void)bAll; }
-    void SyncShapeTool(const void* pRecord) { (void)pRecord; }
-    void UpdateFaceAppearance(const void* pRecord) { (void)pRecord; }
-    void OnPictureChanged(const void* pRecord) { (void)pRecord; }
-    void ComputeSelectionBox() {}
-    void GoToObject(CSceneNode* pNode) { (void)pNode; }
+    // Scene synchronisation: hints 5, 9 and 11, the two animation lists and their timer steps.
+    void SyncAnimatedPictures();
+    void SyncMovingTextures(BOOL bAll);
+    BOOL SetMovingTexture(CFacesetNode* pFaceset, int nFace, BOOL bOn);
+    void SyncShapeTool(const ShapeToolHintRecord* pRecord);
+    void UpdateFaceAppearance(const FaceRef* pRecord);
+    void OnPictureChanged(const PictureHintRecord* pRecord);
+    void StepAnimatedPictures();
+    void StepMovingTextures();
+    // Hint 6: the selected object is the document's current node when that is a Posit; its
+    // box is measured in its own coordinates.
+    void ComputeSelectionBox();
+
+    // Picking (user-interface thread). The last pick stays in m_picker until the next one.
+    BOOL PickAt(int x, int y, BOOL bIncludePictures);
+    // The client pixel of a world point; FALSE when the point is not in front of the eye or
+    // its pixel does not fit an int.
+    BOOL ProjectPoint(const CVector3& point, QPoint& pixel);
+    // Picks under the mouse and chooses the cursor.
     void UpdateCursor();
-    void StepAnimatedPictures() {}
-    void StepMovingTextures() {}
+    BOOL HitResizeHandle(int x, int y);
+    // The picked face set's parent when that is a Picture, else null.
+    CPictureNode* GetPickedPicture() const;
+    // The picked face, or null.
+    CFace* GetPickedFace() const;
+    // The extent of a contour's vertices in the frame's coordinates: the first vertex sets all
+    // three coordinates of both corners, the others widen x and y.
+    static void GetContourExtent(const CContour& contour, const CFrame& frame, CVector3& max, CVector3& min);
+    // A camera frame looking at the face (face set's world frame given); answers h/f.
+    double GetFaceFrame(const CFace& face, const CFrame& world, CFrame& out);
+    // World lengths of a picture's three axes; and the live resize keeping origin and directions.
+    static void GetPictureSize(double size[3], const CPictureNode* picture);
+    static void SetPictureSize(CPictureNode* picture, double width, double height);
+    BOOL PlacePictureAtPick(const double grab[2], const double size[2], CFrame& out);
+    static void FitPictureToFace(const CFace& face, const CFrame& frame, CVector3& corner, const double grab[2],
+                                 double size[2]);
+    // The point where the pixel's ray meets the face's plane, in the frame's coordinates;
+    // FALSE (out untouched) when the ray runs parallel to the plane.
+    BOOL PointOnFacePlane(CVector3& out, int x, int y, const CFace& face, const CFrame& frame);
+    BOOL PlaceObjectAtPick(const CPositNode* object, CFrame& out);
+    BOOL GetFaceViewpoint(CFrame& out);
+    BOOL GoToObject(CSceneNode* object);
+    // Starts the flight to the target (or jumps when it is shorter than a step); FALSE for a
+    // target with a number that is not finite.
+    BOOL FlyTo(const CFrame& target);
+
+    // Camera > Go To Object (40155).
+    void OnCameraGoToObject();
+    void OnUpdateCameraGoToObject(CCmdUI* pCmdUI);
+
+    // The cursor resource the view shows: 0 the arrow, else 150, 151, 181..184.
+    int GetCursorId() const { return m_nCursorId; }
 
     // Camera tabs.
     void OnCameraTabSelect();
@@ -190,7 +247,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // A click without movement: the picked face's owner (or the current root) becomes the
+    // document's current node.
+    void SelectPicked();
+    void SetViewCursor(int id);
 
     // Size handling (OnSize): a size with a zero dimension stores nothing.
     void OnSize(int cx, int cy);
@@ -244,6 +306,13 @@ public:
     QCursor m_hCursorArrow;
     BOOL m_bSyncingTabs = FALSE;
     std::vector<QCursor> m_hDragCursors;  // 20 cursors, resource ids 300..320 in index order
+    QCursor m_hCursorMovePicture;
+    QCursor m_hCursorResizePicture;
+    QCursor m_hCursorSpread;
+    QCursor m_hCursorSpreadNone;
+    QCursor m_hCursorFill;
+    QCursor m_hCursorFillNone;
+    int m_nCursorId = 0;
     // Render thread.
     CRenderContext* m_pContext = nullptr;
     std::atomic<uint32_t> m_nFrameRedraw{0};
