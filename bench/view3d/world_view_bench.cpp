@@ -3,12 +3,17 @@
 // into the view's image) beside the same triangles through llvmpipe (OSMesa, depth test, back
 // faces culled, flat colours, glFinish). Also the cost per face of building the scene's meshes
 // (hint 0) at 10 000 and 100 000 faces, and one fully blocked navigation step in the town.
+// Beside the frame: the cursor's pick under a mouse position in the town, and one animation
+// timer tick with 1 000 moving textures and 100 movies (the steps only, not the frame).
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/world_view_bench
 #include "bench/RenderBenchCommon.h"
 #include "bench/view3d/SampleTown.h"
 
+#include "doc/KvaDoc.h"
 #include "model/RayPicker.h"
+#include "platform/WinApp.h"
+#include "view3d/WorldView.h"
 #include "view3d/Navigation.h"
 #include "renderhost/RenderContext.h"
 #include "renderhost/RenderKit.h"
@@ -16,6 +21,7 @@
 #include "view3d/SceneRenderer.h"
 
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <memory>
@@ -117,6 +123,100 @@ void BM_BlockedNavigationStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BlockedNavigationStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pick UpdateCursor makes under the mouse: the pick ray through a pixel of the 800 x 600
+// view from the street camera, pictures included, no node locks.
+void BM_CursorPick(benchmark::State& state)
+{
+    auto town = sampletown::BuildTown();
+    const CFrame camera = sampletown::StreetCamera();
+    CRayPicker picker;
+    const int pixels[][2] = {{400, 300}, {120, 200}, {700, 450}, {400, 80}, {250, 520}};
+    size_t i = 0;
+    for (auto _ : state) {
+        const int x = pixels[i % 5][0], y = pixels[i % 5][1];
+        ++i;
+        const CVector3 direction = camera.X * double(x - kWidth / 2) - camera.Y * double(y - kHeight / 2) -
+                                   camera.Z * (kHeight / kFieldOfView);
+        benchmark::DoNotOptimize(picker.Pick(town.get(), camera.O, direction, true));
+    }
+}
+BENCHMARK(BM_CursorPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stand-in textures for the movie frames: no device textures, every frame loaded.
+CPluginImageSource* NoImage(TextureHandle, CRenderKit&)
+{
+    return nullptr;
+}
+bool NeverWaiting(TextureHandle)
+{
+    return false;
+}
+
+// One timer tick: StepAnimatedPictures then StepMovingTextures on a view of a document whose
+// scene holds 10 face sets of 100 moving faces and 100 three-frame movies, meshes on our kit.
+void BM_AnimationTick(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "world_view_bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+    SetDeviceTextureLookup({&NoImage, &NeverWaiting});
+    CWinApp app;
+    auto doc = std::make_unique<CKvaDoc>();
+    doc->NewDocument();
+    CRootNode* root = doc->GetSceneRoot();
+    for (int s = 0; s < 10; ++s) {
+        auto faces = std::make_unique<CFacesetNode>();
+        for (int i = 0; i < 100; ++i) {
+            auto face = std::make_unique<CFace>();
+            const double x = i, y = s;
+            face->m_outer.m_vertices = {{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}};
+            face->m_pMapping = std::make_unique<TextureMapping>(
+                TextureMapping{{{x, y, 0, 0.0f, 0.0f}, {x + 1, y, 0, 1.0f, 0.0f}, {x + 1, y + 1, 0, 1.0f, 1.0f}}});
+            face->m_motion[0] = MotionWordFromSpeed(0.05f);
+            face->m_motion2 = 1;
+            faces->GetFaces().AddTail(face.release());
+        }
+        AppendChildUnrecorded(*root, std::move(faces));
+    }
+    // The frames' handles are stand-ins: the do-nothing cache lets them go without a look.
+    static char fake[300];
+    for (int m = 0; m < 100; ++m) {
+        auto picture = std::make_unique<CPictureNode>();
+        picture->SetFrame({{double(m), 20, 0}, kUnitX, kUnitY, {0, 0, 0.05}});
+        for (int f = 0; f < 3; ++f)
+            picture->AppendFrameHandle(reinterpret_cast<TextureHandle>(&fake[m * 3 + f]));
+        picture->SetPlayOrderField(CPictureNode::kPingPong);
+        auto square = std::make_unique<CFacesetNode>();
+        auto face = std::make_unique<CFace>();
+        face->m_outer.m_vertices = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        square->GetFaces().AddTail(face.release());
+        AppendChildUnrecorded(*picture, std::move(square));
+        AppendChildUnrecorded(*root, std::move(picture));
+    }
+    CSceneRenderer renderer;
+    renderer.UpdateRenderMeshes(root, *OurKit());
+    {
+        CWorldView view;
+        doc->AddView(&view);
+        view.SyncAnimatedPictures();
+        view.SyncMovingTextures(TRUE);
+        for (auto _ : state) {
+            std::lock_guard lock(view.GetLock());
+            view.StepAnimatedPictures();
+            view.StepMovingTextures();
+        }
+        state.counters["moving"] = double(view.m_movingTextures.size());
+        state.counters["movies"] = double(view.m_animatedPictures.size());
+        doc->RemoveView(&view);
+    }
+    doc.reset();
+    SetDeviceTextureLookup({});
+}
+BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef VIREON_HAVE_OSMESA
 struct CGl {

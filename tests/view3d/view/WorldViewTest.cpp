@@ -7,7 +7,10 @@
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
+#include "model/PositNode.h"
 #include "model/ShapeDescription.h"
+#include "renderhost/RenderMesh.h"
+#include "doc/UpdateHint.h"
 #include "platform/Profile.h"
 #include "platform/WinApp.h"
 #include "tests/support/ScopedModelGlobals.h"
@@ -20,6 +23,7 @@
 #include "view3d/WorldView.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -277,6 +281,80 @@ TEST_F(WorldViewThreadTest, TheRenderCopyHoldsOneReferenceOfTheShapeWithOrWithou
         first->Release();
         second->Release();
     }
+}
+
+TEST_F(WorldViewThreadTest, AKitSwitchShowsTheBoxAndThePreviewAgainAndReplacesTheMoviesFrames)
+{
+    // A selected object, the Cube as the shape tool and a movie whose mesh is on the first kit.
+    // The test steps the movie itself.
+    for (QTimer* timer : m_view->findChildren<QTimer*>())
+        timer->stop();
+    CRootNode* root = m_doc->GetSceneRoot();
+    auto table = std::make_unique<CPositNode>();
+    table->SetFrame(kIdentityFrame);
+    auto box = std::make_unique<CFacesetNode>();
+    for (double z : {0.0, 1.0}) {
+        auto face = std::make_unique<CFace>();
+        face->m_outer.m_vertices = {{0, 0, z}, {2, 0, z}, {2, 1, z}, {0, 1, z}};
+        box->GetFaces().AddTail(face.release());
+    }
+    AppendChildUnrecorded(*table, std::move(box));
+    CPositNode* object = table.get();
+    auto picture = std::make_unique<CPictureNode>();
+    picture->SetFrame(kIdentityFrame);
+    picture->AppendFrameHandle(GetTextureCache().Acquire("first.bmp", std::nullopt));
+    picture->AppendFrameHandle(GetTextureCache().Acquire("second.bmp", std::nullopt));
+    auto square = std::make_unique<CFacesetNode>();
+    auto face = std::make_unique<CFace>();
+    face->m_outer.m_vertices = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    square->GetFaces().AddTail(face.release());
+    CFacesetNode* movieFaces = square.get();
+    AppendChildUnrecorded(*picture, std::move(square));
+    {
+        std::lock_guard lock(root->GetLock());
+        AppendChildUnrecorded(*root, std::move(table));
+        AppendChildUnrecorded(*root, std::move(picture));
+    }
+    CSceneRenderer::UpdateFacesetMesh(*movieFaces, *m_kit);
+    m_doc->SetCurrentNode(object);
+    m_view->OnUpdate(nullptr, kHintCurrentNode, nullptr);
+    CShapeDescription* cube = CShapeDescription::GetCube();
+    m_doc->SetToolShape(cube);
+    ShapeToolHintRecord created{kShapeToolCreated, nullptr};
+    m_view->OnUpdate(nullptr, kHintShapeTool, &created);
+    m_view->OnUpdate(nullptr, kHintStructure, nullptr);
+    Request(0x02);
+    Settle();
+    ASSERT_NE(m_view->m_renderer.GetSelectionBox().pMesh, nullptr);
+    EXPECT_EQ(&m_view->m_renderer.GetSelectionBox().pMesh->GetKit(), m_kit);
+    ASSERT_NE(m_view->m_renderer.GetShapePreview().pNode, nullptr);
+    ASSERT_EQ(m_view->m_animatedPictures.size(), 1u);
+    m_view->StepAnimatedPictures();
+    CRenderFrames* first = m_view->m_animatedPictures.front().pFrames;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->GetKit(), m_kit);
+
+    // The switch: the view takes the second kit and the face sets get meshes on it.
+    m_otherKit = MakeRecordingRenderKit(m_otherRecorder);
+    const int before = m_view->GetRenderCount();
+    m_view->SetRenderKit(m_otherKit);
+    MarkChanged(movieFaces);
+    CSceneRenderer::UpdateFacesetMesh(*movieFaces, *m_otherKit);
+    ClearChanged(movieFaces);
+    ASSERT_TRUE(WaitFor([&] { return m_view->GetRenderCount() > before; }));
+    Settle();
+    ASSERT_NE(m_view->m_renderer.GetSelectionBox().pMesh, nullptr);
+    EXPECT_EQ(&m_view->m_renderer.GetSelectionBox().pMesh->GetKit(), m_otherKit);
+    ASSERT_NE(m_view->m_renderer.GetShapePreview().pNode, nullptr);
+    // The next timer step replaces the frames object by one of the mesh's kit.
+    m_view->StepAnimatedPictures();
+    ASSERT_NE(m_view->m_animatedPictures.front().pFrames, nullptr);
+    EXPECT_EQ(&m_view->m_animatedPictures.front().pFrames->GetKit(), m_otherKit);
+    m_doc->SetToolShape(nullptr);
+    ShapeToolHintRecord removed{kShapeToolRemoved, nullptr};
+    m_view->OnUpdate(nullptr, kHintShapeTool, &removed);
+    Settle();
+    m_view->m_animatedPictures.clear();
 }
 
 TEST_F(WorldViewThreadTest, AnotherThreadEditsTheSceneWhileTheViewWalksIntoIt)
