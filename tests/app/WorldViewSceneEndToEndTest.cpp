@@ -572,5 +572,42 @@ TEST_F(WorldViewSceneEndToEndTest, TheCursorShowsMoveAndResizeOverAnUnpinnedPict
     EXPECT_EQ(View().cursor().shape(), Qt::BitmapCursor);
 }
 
+TEST_F(WorldViewSceneEndToEndTest, AHiddenViewNeverSizedFliesWithAnAspectOfOneAndKeepsTheCameraFinite)
+{
+    OpenWorld();
+    CKvaDoc* doc = m_app->Doc();
+    // The bar hidden, and the view in the state of one never sized since start-up.
+    m_app->Frame()->ShowBar(&m_app->Frame()->m_wndWorldViewBar, FALSE, FALSE, FALSE);
+    QApplication::processEvents();
+    {
+        std::lock_guard lock(View().GetLock());
+        View().m_settings.width = 0;
+        View().m_settings.height = 0;
+    }
+    SetCamera({{2.0, 0.6, 3.0}, kUnitX, kUnitY, kUnitZ});
+    m_counter.codes.clear();
+    // Hint 17, as the scene tree sends it.
+    doc->UpdateAllViewsEx(nullptr, kHintGoToObject, m_objects["Table"]);
+    ASSERT_TRUE(View().GetMotion() & kMotionTimed);
+    for (int i = 0; i < 400 && (View().GetMotion() & kMotionTimed); ++i) {
+        const uint64_t t = g_now += 50;
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(View().GetLock());
+            return View().m_nLastStepTick == t;
+        }));
+    }
+    EXPECT_TRUE(WaitFor([&] { return std::count(m_counter.codes.begin(), m_counter.codes.end(), 5) == 1; }));
+    const double fov = View().GetSettings().fov;
+    const CVector3 expected(2, 0.5, -6 + 0.5 + std::max(2.0, 1.0) / fov);
+    EXPECT_LT(Length(Camera().O - expected), 1e-9);
+    const CCameraNode* camera = doc->GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    const CFrame stored = ComposeFrames(camera->GetFrame(), GetParentTransform(camera));
+    for (const CVector3& v : {stored.O, stored.X, stored.Y, stored.Z})
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    EXPECT_LT(Length(stored.O - expected), 1e-9);
+    EXPECT_TRUE(std::isfinite(camera->GetViewAngle()));
+}
+
 } // namespace
 } // namespace vireon::test
