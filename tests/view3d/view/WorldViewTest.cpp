@@ -338,11 +338,12 @@ TEST_F(WorldViewThreadTest, AKitSwitchShowsTheBoxAndThePreviewAgainAndReplacesTh
     m_otherKit = MakeRecordingRenderKit(m_otherRecorder);
     const int before = m_view->GetRenderCount();
     m_view->SetRenderKit(m_otherKit);
+    ASSERT_TRUE(WaitFor([&] { return m_view->GetRenderCount() > before; }));
+    Settle();
+    // (The recording kits' logs are written only while the render thread is idle.)
     MarkChanged(movieFaces);
     CSceneRenderer::UpdateFacesetMesh(*movieFaces, *m_otherKit);
     ClearChanged(movieFaces);
-    ASSERT_TRUE(WaitFor([&] { return m_view->GetRenderCount() > before; }));
-    Settle();
     ASSERT_NE(m_view->m_renderer.GetSelectionBox().pMesh, nullptr);
     EXPECT_EQ(&m_view->m_renderer.GetSelectionBox().pMesh->GetKit(), m_otherKit);
     ASSERT_NE(m_view->m_renderer.GetShapePreview().pNode, nullptr);
