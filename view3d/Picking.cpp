@@ -59,6 +59,28 @@ bool ToPixel(double value, int offset, int& out)
     return true;
 }
 
+// True when the ray meets a face of an unpinned picture below node (F: node's parent-to-world
+// frame). Only such a picture changes the navigation cursor, so without one under the mouse the
+// pick through the whole scene is not needed.
+bool UnpinnedPictureOnRay(const CSceneNode* node, const CFrame& F, const CVector3& origin, const CVector3& direction,
+                          CRayPicker& probe)
+{
+    if (node->GetType() == kNodePicture) {
+        if (static_cast<const CPictureNode*>(node)->GetPinned() != 0)
+            return false;
+        // The ray in the picture's parent coordinates; the pick composes the picture's frame.
+        return probe.Pick(const_cast<CSceneNode*>(node), InverseTransformPoint(origin, F),
+                          InverseTransformVector(direction, F), true);
+    }
+    if (!node->IsGroup())
+        return false;
+    const CFrame f = node->GetType() == kNodePosit ? ComposeFrames(static_cast<const CPositNode*>(node)->GetTransform(), F) : F;
+    for (const CSceneNode* child : static_cast<const CGroupNode*>(node)->GetChildren())
+        if (UnpinnedPictureOnRay(child, f, origin, direction, probe))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---- Picking and projection ------------------------------------------------------------------
@@ -146,6 +168,24 @@ void CWorldView::UpdateCursor()
     if (!rect().contains(p))
         return;
     const BOOL pictures = m_nTool == 1 || m_nTool == 2 ? FALSE : TRUE;
+    if (pictures) {
+        CVector3 origin, direction;
+        {
+            std::lock_guard lock(m_lock);
+            const RenderState& s = m_settings;
+            const double focal = s.fov != 0.0 ? s.height / s.fov : 0.0;
+            origin = s.camera.O;
+            direction = s.camera.X * double(p.x() - s.width / 2) - s.camera.Y * double(p.y() - s.height / 2) -
+                        s.camera.Z * focal;
+        }
+        CKvaDoc* doc = GetDocument();
+        CSceneNode* root = doc != nullptr ? doc->GetWorkingRoot() : nullptr;
+        CRayPicker probe;
+        if (root == nullptr || !UnpinnedPictureOnRay(root, kIdentityFrame, origin, direction, probe)) {
+            SetViewCursor(0);
+            return;
+        }
+    }
     const BOOL hit = PickAt(p.x(), p.y(), pictures);
     int id = 0;
     if (m_nTool == 1) {

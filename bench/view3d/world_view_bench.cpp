@@ -20,6 +20,7 @@
 #include "renderhost/RenderMesh.h"
 #include "view3d/SceneRenderer.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
@@ -124,9 +125,20 @@ void BM_BlockedNavigationStep(benchmark::State& state)
 }
 BENCHMARK(BM_BlockedNavigationStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pick UpdateCursor makes under the mouse: the pick ray through a pixel of the 800 x 600
-// view from the street camera, pictures included, no node locks.
-void BM_CursorPick(benchmark::State& state)
+// A Qt application for the benchmarks that need a view (offscreen).
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "world_view_bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+// The pick through the whole town that a click or a Go To makes: the pick ray through a pixel
+// of the 800 x 600 view from the street camera, pictures included, no node locks.
+void BM_PickUnderMouse(benchmark::State& state)
 {
     auto town = sampletown::BuildTown();
     const CFrame camera = sampletown::StreetCamera();
@@ -141,7 +153,46 @@ void BM_CursorPick(benchmark::State& state)
         benchmark::DoNotOptimize(picker.Pick(town.get(), camera.O, direction, true));
     }
 }
-BENCHMARK(BM_CursorPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickUnderMouse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// UpdateCursor on a view of 800 x 600 showing the town from the street camera, the mouse at
+// one of the same pixels.
+void BM_UpdateCursor(benchmark::State& state)
+{
+    EnsureApplication();
+    CWinApp app;
+    auto doc = std::make_unique<CKvaDoc>();
+    doc->NewDocument();
+    auto town = sampletown::BuildTown();
+    while (CSceneNode* child = town->GetChildren().GetHead()) {
+        RemoveChild(town.get(), child, false);
+        AppendChildUnrecorded(*doc->GetSceneRoot(), std::unique_ptr<CSceneNode>(child));
+    }
+    {
+        CWorldView view;
+        doc->AddView(&view);
+        view.resize(kWidth, kHeight);
+        {
+            std::lock_guard lock(view.GetLock());
+            view.m_settings.camera = sampletown::StreetCamera();
+            view.m_settings.fov = kFieldOfView;
+            view.m_settings.width = kWidth;
+            view.m_settings.height = kHeight;
+        }
+        const int pixels[][2] = {{400, 300}, {120, 200}, {700, 450}, {400, 80}, {250, 520}};
+        size_t i = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            QCursor::setPos(view.mapToGlobal(QPoint(pixels[i % 5][0], pixels[i % 5][1])));
+            ++i;
+            state.ResumeTiming();
+            view.UpdateCursor();
+        }
+        doc->RemoveView(&view);
+    }
+    doc.reset();
+}
+BENCHMARK(BM_UpdateCursor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Stand-in textures for the movie frames: no device textures, every frame loaded.
 CPluginImageSource* NoImage(TextureHandle, CRenderKit&)
@@ -157,12 +208,7 @@ bool NeverWaiting(TextureHandle)
 // scene holds 10 face sets of 100 moving faces and 100 three-frame movies, meshes on our kit.
 void BM_AnimationTick(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "world_view_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
+    EnsureApplication();
     SetDeviceTextureLookup({&NoImage, &NeverWaiting});
     CWinApp app;
     auto doc = std::make_unique<CKvaDoc>();
