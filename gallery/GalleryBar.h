@@ -50,6 +50,7 @@ class CGalleryBox;
 class QLabel;
 class QPainter;
 class QPushButton;
+class QTimer;
 
 // What other windows do for the galleries; the main frame fills these in as those windows
 // come. Empty: the command does nothing.
@@ -99,6 +100,8 @@ public:
 
     // Main and source folder for a configured path; TRUE when either changed.
     BOOL SetPaths(const QString& path);
+    // The main and source folder that a configured path gives (folders are made as needed).
+    void ResolvePaths(const QString& path, QString* pMain, QString* pSource) const;
     // Remote (http, ftp, drive letter, network) or read-only; drive letters and network paths
     // set g_bGalleryDriveNotReady. Nothing on disk is changed.
     static BOOL IsRemoteOrReadOnlyPath(const QString& path);
@@ -171,6 +174,9 @@ public:
     QString ToolTipText(int nHit);
     // The mouse is over the entry (or has left, -1): the message line and the animation wish.
     BOOL SetStatusText(int nHit);
+    // The 200 ms check: gives the message line back when the mouse left the list unseen, and
+    // has the frame update its busy pane while the worker builds previews.
+    void CheckStatus();
     // The drag source: a press over an entry, moves, the release, and a cancel.
     void BeginDrag(CGalleryBox* pList, int nHit, const QPoint& ptScreen);
     void DragTo(const QPoint& ptScreen);
@@ -284,6 +290,8 @@ public:
     int m_nFramePeriod = 50;
     QPoint m_ptDragStart;
     BOOL m_bStatusShown = FALSE;
+    BOOL m_bBusyShown = FALSE;
+    QTimer* m_pStatusTimer = nullptr;
     int m_nLastStatusHit = -1;
     BOOL m_bClosing = FALSE;
     UINT m_nHelpId = 0;

@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryBar.h"
 #include "platform/MenuResource.h"
+#include "platform/Prompt.h"
 #include "platform/WinApp.h"
 #include "platform/WndId.h"
 #include "platform/base/NoCase.h"
@@ -607,7 +608,8 @@ void CGalleryBox::contextMenuEvent(QContextMenuEvent* event)
     QMenu* popup = menu->actions().first()->menu();
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : event->globalPos();
     popup->setDefaultAction(popup->actions().isEmpty() ? nullptr : popup->actions().first());
-    popup->exec(at);
+    // The items are updated through the bar's routing, and the chosen command runs there.
+    TrackPopupMenu(popup, at, m_pBar);
 }
 
 void CGalleryBox::wheelEvent(QWheelEvent* event)

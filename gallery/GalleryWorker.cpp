@@ -114,9 +114,14 @@ UINT CGalleryBar::ApplyScanMessage()
     return message;
 }
 
+// The worker of the thread that runs the code: null on the window's thread. The worker's own
+// calls read their stop flag and events through it, never through the bar's m_pWorker, which
+// the window's thread empties while stopping.
+static thread_local CGalleryWorker* t_pCurrentWorker = nullptr;
+
 bool CGalleryBar::StopRequested() const
 {
-    return m_pWorker != nullptr && m_pWorker->bStop.load();
+    return t_pCurrentWorker != nullptr && t_pCurrentWorker->bStop.load();
 }
 
 void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
@@ -290,7 +295,9 @@ void CGalleryBar::ListFolderOnce()
 
 static void GalleryThreadProc(CGalleryBar* pBar, std::shared_ptr<CGalleryWorker> worker)
 {
+    t_pCurrentWorker = worker.get();
     pBar->WorkerLoop(worker);
+    t_pCurrentWorker = nullptr;
     {
         std::lock_guard lock(worker->endLock);
         worker->bEnded = true;
@@ -352,8 +359,8 @@ void CGalleryBar::StopWorker()
 
 BOOL CGalleryBar::CallUiThread(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const std::shared_ptr<CGalleryWorker> worker = m_pWorker;
-    if (!worker || worker->bStop)
+    CGalleryWorker* worker = t_pCurrentWorker;
+    if (worker == nullptr || worker->bStop)
         return FALSE;
     PostMessage(this, message, wParam, lParam);
     worker->hReply->Wait(-1);
