@@ -344,6 +344,15 @@ TEST_F(StarterGalleryEndToEndTest, StarterGalleriesShowPickPlayDragDeleteAndFoll
     m_loader.Release(handle);
     EXPECT_TRUE(WaitFor([&] { return kit.GetLiveSourceCount() == 0; }, 5000));
 
+    // Hide, from the context menu, takes the Movies bar off the frame.
+    m_prompts.ExpectPopupMenu(ID_GALLERY_HIDE);
+    {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, flame, movieList.mapToGlobal(flame));
+        QApplication::sendEvent(&movieList, &menu);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(movies.isVisible());
+
     // A floating bar's tool tip leaves the kind's label out.
     textures.setFloating(true);
     QApplication::processEvents();

@@ -1,0 +1,146 @@
+// The gallery worker thread on a real folder: stopping never waits out one of its sleeps, its
+// own preview files never make it rescan, the window side ignores items that are gone, and the
+// worker's calls answer only on the worker's own thread.
+
+#include "tests/gallery/GalleryFixture.h"
+
+#include "gallery/PictureBar.h"
+#include "model/Dib.h"
+#include "platform/Prompt.h"
+#include "tests/support/gui/WaitFor.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+
+namespace vireon::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBitmap(const fs::path& path, int side)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(24, side, side));
+    for (size_t i = 0; i < dib.GetRowLength() * static_cast<size_t>(side); ++i)
+        dib.GetBits()[i] = static_cast<uint8_t>(i * 13);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(dib.SaveBmp(path.string()));
+}
+
+class GalleryWorkerTest : public GalleryTest {
+protected:
+    std::unique_ptr<CPictureBar> PictureBarOn(const fs::path& folder, BOOL bFastLoad = FALSE)
+    {
+        g_GallerySettings[kGalleryPictures].Path = Q(folder);
+        g_GallerySettings[kGalleryPictures].EnableFastLoad = bFastLoad;
+        auto bar = std::make_unique<CPictureBar>();
+        EXPECT_TRUE(bar->Create(nullptr, WS_CHILD | WS_VISIBLE, 39004));
+        bar->resize(400, 300);
+        bar->show();
+        QApplication::processEvents();
+        return bar;
+    }
+
+    static bool AllBuilt(CPictureBar& bar, size_t count)
+    {
+        bar.m_pList->repaint();
+        std::lock_guard lock(bar.m_lock);
+        return bar.m_items.size() == count && std::all_of(bar.m_items.begin(), bar.m_items.end(), [](const auto& item) {
+                   return !item->hPreview.isNull() && item->pData != nullptr;
+               });
+    }
+
+    static std::chrono::system_clock::time_point LastScan(CPictureBar& bar)
+    {
+        std::lock_guard lock(bar.m_lock);
+        return bar.m_timeLastScan;
+    }
+};
+
+TEST_F(GalleryWorkerTest, StoppingNeverWaitsOutTheFoldOfAChange)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(bar->HasWorker());
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 1); }, 5000));
+    // A change starts the worker's one-second fold; the stop comes in the middle of it.
+    WriteBitmap(m_temp.Path("Pics/b.bmp"), 16);
+    QTest::qWait(200);
+    int beeps = 0;
+    const MessageBeepRecorder previous = SetMessageBeepRecorder([&beeps](UINT) { ++beeps; });
+    QElapsedTimer timer;
+    timer.start();
+    bar->StopWorker();
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_FALSE(bar->HasWorker());
+    SetMessageBeepRecorder(previous);
+}
+
+TEST_F(GalleryWorkerTest, OwnPreviewFilesCauseNoRescanButNewPicturesDo)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    WriteBitmap(m_temp.Path("Pics/b.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"), TRUE);
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 2); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_temp.Path("Pics/a.bmp.gpi")) && fs::exists(m_temp.Path("Pics/b.bmp.gpi")); },
+                        5000))
+        << "fast load writes a preview file per picture";
+    const auto scanned = LastScan(*bar);
+    QTest::qWait(1500);
+    EXPECT_EQ(LastScan(*bar), scanned) << "the worker's own writes are no change";
+    WriteBitmap(m_temp.Path("Pics/c.bmp"), 16);
+    EXPECT_TRUE(WaitFor([&bar] { return bar->m_pList->FindStringExact(QStringLiteral("c.bmp")) >= 0; }, 5000));
+    EXPECT_GT(LastScan(*bar), scanned);
+}
+
+TEST_F(GalleryWorkerTest, PreviewReadyIgnoresAnItemThatIsNoLongerListed)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 1); }, 5000));
+    CGalleryItem stranger;
+    stranger.pList = bar->m_pList;
+    stranger.strPath = Q(m_temp.Path("Pics/a.bmp"));
+    stranger.hPreview = QImage(4, 4, QImage::Format_RGB32);
+    CGalleryItem* current = bar->m_pCurrentItem;
+    bar->OnPreviewReady(1, &stranger);
+    bar->OnPreviewReady(0, &stranger);
+    EXPECT_EQ(bar->m_pCurrentItem, current);
+    EXPECT_EQ(bar->m_items.size(), 1u);
+    EXPECT_NE(bar->m_items.front().get(), &stranger);
+}
+
+TEST_F(GalleryWorkerTest, WorkerCallsAnswerOnlyOnTheWorkersThread)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(bar->HasWorker());
+    // On the window's thread nothing is stopping, and a request is never posted to itself (it
+    // would wait for its own answer).
+    EXPECT_FALSE(bar->StopRequested());
+    EXPECT_FALSE(bar->CallUiThread(CGalleryBar::PreviewReadyMessage(), 1, 0));
+    // A scan on the window's thread runs to its end.
+    CGalleryScan scan;
+    EXPECT_TRUE(bar->ScanGalleryFolders(scan));
+    ASSERT_EQ(scan.folders.size(), 1u);
+    EXPECT_EQ(scan.folders.front().names, QStringLiteral("a.bmp\n"));
+}
+
+TEST_F(GalleryWorkerTest, AnimationAndFastLoadSettingsReachTheRunningWorker)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 1); }, 5000));
+    EXPECT_FALSE(fs::exists(m_temp.Path("Pics/a.bmp.gpi")));
+    // Fast load switched on while the worker runs: the next build writes its preview file.
+    g_GallerySettings[kGalleryPictures].EnableFastLoad = TRUE;
+    bar->ApplySettings();
+    bar->RefreshPreviews();
+    EXPECT_TRUE(WaitFor([&] { return AllBuilt(*bar, 1) && fs::exists(m_temp.Path("Pics/a.bmp.gpi")); }, 5000));
+}
+
+} // namespace
+} // namespace vireon::test
