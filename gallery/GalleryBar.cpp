@@ -574,11 +574,11 @@ void CGalleryBar::OnRemoveCategory(int nTab)
     RecalcLayout();
 }
 
-void CGalleryBar::OnSyncItems(CGalleryBox* pList, const QString& names)
+void CGalleryBar::OnSyncItems(CGalleryBox* pList, const QString& names, const QSet<QString>* pTouched)
 {
     if (IsMouseCaptured() || pList == nullptr)
         return;
-    pList->SyncItems(names, this);
+    pList->SyncItems(names, this, pTouched);
     if (pList == m_pList)
         SyncScrollBar();
 }

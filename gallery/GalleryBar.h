@@ -9,6 +9,7 @@
 #include "platform/base/Event.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -44,6 +45,11 @@ struct CGalleryScan {
     std::vector<Folder> folders;
     std::vector<QString> watchFolders;
     std::chrono::system_clock::time_point time{};
+    // The files that the watch saw written, created, moved in or changed since the last applied
+    // scan: they count as changed whatever their file time says (a file time comes from a
+    // coarser clock, and a file saved through a renamed temporary keeps the time it was
+    // written, which may lie before the scan that listed its old contents began).
+    QSet<QString> touched;
     bool bApplied = false;
 };
 class CGalleryBox;
@@ -124,7 +130,7 @@ public:
     // The window side of the worker's requests.
     void OnAddCategory(const QString* pName, const QString* pFolder);
     void OnRemoveCategory(int nTab);
-    void OnSyncItems(CGalleryBox* pList, const QString& names);
+    void OnSyncItems(CGalleryBox* pList, const QString& names, const QSet<QString>* pTouched = nullptr);
     static bool IsMouseCaptured();
     static UINT AddCategoryMessage();
     static UINT RemoveCategoryMessage();

@@ -208,7 +208,7 @@ void CGalleryBox::SetCurSel(int nIndex)
     update();
 }
 
-void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
+void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<QString>* pTouched)
 {
     // The names, in the order listed, with a lookup by text.
     const QStringList parts = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -262,7 +262,8 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
                 changedPaths.push_back(path);
             }
         } else {
-            const bool changed = (!listingSource && fromSource) || (time > pBar->m_timeLastScan && time <= now);
+            const bool changed = (!listingSource && fromSource) || (time > pBar->m_timeLastScan && time <= now)
+                || (pTouched != nullptr && pTouched->contains(path));
             if (changed) {
                 if (entry.pItem != nullptr)
                     pBar->FreeItem(entry.pItem, FALSE);

@@ -83,8 +83,9 @@ bool IsSkippedName(const std::string& name)
     return name.empty() || name[0] == '.' || name.back() == '~' || (name.ends_with(".tmp") && IsOwnWrite(name));
 }
 
-// Reads the watch empty; true when anything but our own writes changed.
-bool DrainWatch(int fd)
+// Reads the watch empty; true when anything but our own writes changed. The files written,
+// created, moved in or changed (folder of the watch + name) go into pTouched.
+bool DrainWatch(int fd, const std::map<int, QString>& watches, QSet<QString>* pTouched)
 {
     bool relevant = false;
     alignas(inotify_event) char buffer[16384];
@@ -99,8 +100,14 @@ bool DrainWatch(int fd)
                 relevant = relevant || (event->mask & IN_IGNORED) == 0 || (event->mask & IN_Q_OVERFLOW) != 0;
                 continue;
             }
-            if (!IsOwnWrite(std::string_view(event->name, ::strnlen(event->name, event->len))))
-                relevant = true;
+            const std::string_view name(event->name, ::strnlen(event->name, event->len));
+            if (IsOwnWrite(name))
+                continue;
+            relevant = true;
+            const auto folder = watches.find(event->wd);
+            if (pTouched != nullptr && folder != watches.end()
+                && (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) != 0)
+                pTouched->insert(folder->second + QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
         }
     }
     return relevant;
@@ -235,12 +242,12 @@ BOOL CGalleryBar::ApplyScan(const CGalleryScan& scan)
 {
     if (IsMouseCaptured())
         return FALSE;
-    auto sync = [this](CGalleryBox* list, const CGalleryScan::Folder& entry) {
+    auto sync = [this, &scan](CGalleryBox* list, const CGalleryScan::Folder& entry) {
         list->SourceItems = FALSE;
-        OnSyncItems(list, entry.names);
+        OnSyncItems(list, entry.names, &scan.touched);
         if (!m_strSourceFolder.isEmpty()) {
             list->SourceItems = TRUE;
-            OnSyncItems(list, entry.sourceNames);
+            OnSyncItems(list, entry.sourceNames, &scan.touched);
         }
     };
     if (!m_bTabs) {
@@ -432,17 +439,21 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
             }
         }
     };
+    QSet<QString> touched;  // written since the last applied scan
     // Scans and has the window apply it, repeating while the mouse is held.
     auto scanAndApply = [&]() -> bool {
         CGalleryScan scan;
         if (!ScanGalleryFolders(scan))
             return false;
         updateWatches(scan);
+        scan.touched = touched;
         while (!worker->bStop) {
             if (!CallUiThread(ApplyScanMessage(), 0, reinterpret_cast<LPARAM>(&scan)))
                 return false;
-            if (scan.bApplied)
+            if (scan.bApplied) {
+                touched.clear();
                 return true;
+            }
             worker->hReply->Wait(kRepeatMs);
         }
         return false;
@@ -470,12 +481,12 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
         if (ready < 0)
             continue;
         if ((fds[0].revents & POLLIN) != 0) {
-            if (DrainWatch(worker->hChange)) {
+            if (DrainWatch(worker->hChange, worker->watches, &touched)) {
                 // A burst of changes is taken together.
                 worker->hReply->Wait(kChangeFoldMs);
                 if (worker->bStop)
                     break;
-                DrainWatch(worker->hChange);
+                DrainWatch(worker->hChange, worker->watches, &touched);
                 scanAndApply();
                 buildAll();
             }

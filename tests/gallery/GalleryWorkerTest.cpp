@@ -6,6 +6,7 @@
 
 #include "gallery/PictureBar.h"
 #include "model/Dib.h"
+#include "platform/DragImage.h"
 #include "platform/Prompt.h"
 #include "tests/support/gui/WaitFor.h"
 
@@ -140,6 +141,55 @@ TEST_F(GalleryWorkerTest, AnimationAndFastLoadSettingsReachTheRunningWorker)
     bar->ApplySettings();
     bar->RefreshPreviews();
     EXPECT_TRUE(WaitFor([&] { return AllBuilt(*bar, 1) && fs::exists(m_temp.Path("Pics/a.bmp.gpi")); }, 5000));
+}
+
+TEST_F(GalleryWorkerTest, ADragDroppedOverNothingLeavesTheBarFollowingTheFolder)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 1); }, 5000));
+    CGalleryBox& list = *bar->m_pList;
+    const QPoint from = list.GetItemRect(0).center();
+    auto send = [&list](QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, list.mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&list, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_NE(bar->m_pDrag, nullptr);
+    send(QEvent::MouseMove, QPoint(3000, 3000), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(3000, 3000), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->m_pDrag, nullptr);
+    EXPECT_EQ(CurrentDragImage, nullptr);
+    WriteBitmap(m_temp.Path("Pics/b.bmp"), 16);
+    EXPECT_TRUE(WaitFor([&list] { return list.FindStringExact(QStringLiteral("b.bmp")) >= 0; }, 5000));
+}
+
+// A file saved as a temporary and renamed over the old one keeps the time it was written at,
+// which can lie before the last scan: the watch's report makes it count as changed anyway.
+TEST_F(GalleryWorkerTest, AFileRenamedOverAnEntryIsRebuiltWhateverItsTime)
+{
+    WriteBitmap(m_temp.Path("Pics/a.bmp"), 16);
+    auto bar = PictureBarOn(m_temp.Path("Pics"));
+    ASSERT_TRUE(WaitFor([&bar] { return AllBuilt(*bar, 1); }, 5000));
+    const QRgb before = [&bar] {
+        std::lock_guard lock(bar->m_lock);
+        return bar->m_items.front()->hPreview.pixel(0, 0);
+    }();
+    CDib dib;
+    ASSERT_TRUE(dib.Create(24, 16, 16));
+    for (size_t i = 0; i < dib.GetRowLength() * 16; ++i)
+        dib.GetBits()[i] = 200;
+    ASSERT_TRUE(dib.SaveBmp(m_temp.Path("Pics/.a.bmp.saving").string()));
+    fs::last_write_time(m_temp.Path("Pics/.a.bmp.saving"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::rename(m_temp.Path("Pics/.a.bmp.saving"), m_temp.Path("Pics/a.bmp"));
+    EXPECT_TRUE(WaitFor([&bar] {
+        if (!AllBuilt(*bar, 1))
+            return false;
+        std::lock_guard lock(bar->m_lock);
+        return bar->m_items.front()->hPreview.pixel(0, 0) == qRgb(200, 200, 200);
+    }, 5000));
+    EXPECT_NE(before, qRgb(200, 200, 200));
 }
 
 } // namespace
