@@ -7,9 +7,11 @@
 #include "gallery/GalleryBox.h"
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
+#include "platform/ResourceImage.h"
 #include "platform/WinApp.h"
 #include "platform/base/BinaryIo.h"
 #include "platform/base/ThreadPriority.h"
+#include "res/resource.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -593,29 +595,38 @@ BOOL CGalleryBar::PrepareAnimation()
 
 QImage CGalleryBar::MakePlaceholder(int nWidth, int nHeight, bool bMissing) const
 {
+    // Bitmap 165 holds two pictures side by side on maroon: an unreadable file on the left, a
+    // missing one on the right. The maroon takes the list's background of each state.
+    static const QImage pictures = LoadBitmapResource(IDB_GALLERY_PLACEHOLDER).convertToFormat(QImage::Format_RGB32);
     const QPalette palette = QGuiApplication::palette();
+    const int width = std::max(1, nWidth);
+    const int height = std::max(1, nHeight);
     const int states = m_bTwoState ? 2 : 1;
-    QImage image(std::max(1, nWidth), std::max(1, nHeight) * states, QImage::Format_RGB32);
+    QImage image(width, height * states, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const int side = pictures.height();
+    const QImage picture = pictures.isNull() ? QImage() : pictures.copy(bMissing ? side : 0, 0, side, side);
+    const QRgb maroon = qRgb(128, 0, 0);
     for (int state = 0; state < states; ++state) {
-        const QRect area(0, state * nHeight, nWidth, nHeight);
-        QPainter painter(&image);
-        painter.fillRect(area, palette.color(state == 0 ? QPalette::Base : QPalette::Highlight));
-        // A sheet with a folded corner; crossed out for a missing file, a broken line for an
-        // unreadable one.
-        const int side = std::min({nWidth, nHeight, 32}) * 3 / 4;
-        const QRect sheet(area.left() + (nWidth - side) / 2, area.top() + (nHeight - side) / 2, side * 3 / 4, side);
-        painter.setPen(QColor(64, 64, 64));
-        painter.setBrush(QColor(240, 240, 240));
-        painter.drawRect(sheet.adjusted(0, 0, -1, -1));
-        painter.setPen(QPen(bMissing ? QColor(192, 0, 0) : QColor(96, 96, 96), 2));
-        if (bMissing) {
-            painter.drawLine(sheet.topLeft(), sheet.bottomRight());
-            painter.drawLine(sheet.topRight(), sheet.bottomLeft());
-        } else {
-            const int y = sheet.center().y();
-            painter.drawLine(sheet.left() + 2, y, sheet.center().x(), y - 3);
-            painter.drawLine(sheet.center().x(), y - 3, sheet.right() - 2, y + 2);
+        const QColor back = palette.color(state == 0 ? QPalette::Base : QPalette::Highlight);
+        const QRect area(0, state * height, width, height);
+        QImage shown = picture;
+        for (int y = 0; y < shown.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                if (row[x] == maroon)
+                    row[x] = back.rgb();
         }
+        QPainter painter(&image);
+        painter.fillRect(area, back);
+        if (shown.isNull())
+            continue;
+        // Centred at its own size, or shrunk to fit a smaller preview.
+        const QSize size = side <= width && side <= height ? QSize(side, side) : shown.size().scaled(area.size(), Qt::KeepAspectRatio);
+        const QRect target(area.left() + (width - size.width()) / 2, area.top() + (height - size.height()) / 2, size.width(),
+                           size.height());
+        painter.drawImage(target, shown);
     }
     return image;
 }

@@ -8,9 +8,13 @@
 #include "model/Dib.h"
 #include "platform/DragImage.h"
 #include "platform/Prompt.h"
+#include "platform/ResourceImage.h"
+#include "res/resource.h"
 #include "tests/support/gui/WaitFor.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 
 #include <filesystem>
@@ -190,6 +194,40 @@ TEST_F(GalleryWorkerTest, AFileRenamedOverAnEntryIsRebuiltWhateverItsTime)
         return bar->m_items.front()->hPreview.pixel(0, 0) == qRgb(200, 200, 200);
     }, 5000));
     EXPECT_NE(before, qRgb(200, 200, 200));
+}
+
+// An entry whose preview cannot be made shows bitmap 165's unreadable (left) or missing (right)
+// picture, its maroon in the list's background: Base, and Highlight in a two-state bar's lower
+// half.
+TEST_F(GalleryWorkerTest, PlaceholdersShowTheirPictureOnTheListsBackground)
+{
+    const QImage pictures = LoadBitmapResource(IDB_GALLERY_PLACEHOLDER).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(pictures.size(), QSize(64, 32));
+    const QPalette palette = QGuiApplication::palette();
+    CTestBar bar;
+    for (bool missing : {false, true})
+        for (BOOL twoState : {FALSE, TRUE}) {
+            bar.m_bTwoState = twoState;
+            const QImage image = bar.MakePlaceholder(48, 48, missing);
+            ASSERT_EQ(image.size(), QSize(48, twoState ? 96 : 48));
+            for (int state = 0; state < (twoState ? 2 : 1); ++state) {
+                const QRgb back = palette.color(state == 0 ? QPalette::Base : QPalette::Highlight).rgb();
+                EXPECT_EQ(image.pixel(0, state * 48), back);
+                int differing = 0;
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        const QRgb source = pictures.pixel(x + (missing ? 32 : 0), y);
+                        const QRgb expected = source == qRgb(128, 0, 0) ? back : source;
+                        differing += image.pixel(8 + x, state * 48 + 8 + y) != expected ? 1 : 0;
+                    }
+                EXPECT_EQ(differing, 0) << "missing " << missing << " state " << state;
+            }
+        }
+    // A preview smaller than the picture gets it shrunk.
+    bar.m_bTwoState = FALSE;
+    const QImage small = bar.MakePlaceholder(16, 8, true);
+    EXPECT_EQ(small.size(), QSize(16, 8));
+    EXPECT_EQ(bar.MakePlaceholder(0, 0, false).size(), QSize(1, 1));
 }
 
 } // namespace
