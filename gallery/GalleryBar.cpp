@@ -17,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFontDatabase>
@@ -201,26 +202,36 @@ BOOL CGalleryBar::IsRemoteOrReadOnlyPath(const QString& path)
     return statvfs(native.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
 }
 
-BOOL CGalleryBar::SetPaths(const QString& path)
+void CGalleryBar::ResolvePaths(const QString& path, QString* pMain, QString* pSource) const
 {
-    const QString oldMain = m_strMainFolder;
-    const QString oldSource = m_strSourceFolder;
+    QString main;
+    QString source;
     if (IsRemoteOrReadOnlyPath(path)) {
-        m_strSourceFolder = path;
-        if (!m_strSourceFolder.endsWith(QLatin1Char('/')) && !m_strSourceFolder.endsWith(QLatin1Char('\\')))
-            m_strSourceFolder += QLatin1Char('/');
+        source = path;
+        if (!source.endsWith(QLatin1Char('/')) && !source.endsWith(QLatin1Char('\\')))
+            source += QLatin1Char('/');
         const QString name = QLatin1String(GalleryFolderName(m_nKind));
-        m_strMainFolder = QString::fromStdString(GetProgramDir()) + name;
-        if (!MakeFolder(m_strMainFolder)) {
-            m_strMainFolder = WithSlash(QDir::tempPath()) + name;
-            MakeFolder(m_strMainFolder);
+        main = QString::fromStdString(GetProgramDir()) + name;
+        if (!MakeFolder(main)) {
+            main = WithSlash(QDir::tempPath()) + name;
+            MakeFolder(main);
         }
     } else {
-        m_strSourceFolder.clear();
-        m_strMainFolder = path;
+        main = path;
     }
-    m_strMainFolder = WithSlash(m_strMainFolder);
-    return m_strMainFolder != oldMain || m_strSourceFolder != oldSource;
+    *pMain = WithSlash(main);
+    *pSource = source;
+}
+
+BOOL CGalleryBar::SetPaths(const QString& path)
+{
+    QString main;
+    QString source;
+    ResolvePaths(path, &main, &source);
+    const BOOL changed = main != m_strMainFolder || source != m_strSourceFolder;
+    m_strMainFolder = main;
+    m_strSourceFolder = source;
+    return changed;
 }
 
 BOOL CGalleryBar::ApplySettings()
@@ -229,12 +240,19 @@ BOOL CGalleryBar::ApplySettings()
     if (rec == nullptr)
         return FALSE;
     const bool window = m_pContents != nullptr;
-    const BOOL changed = SetPaths(rec->Path);
+    // The worker reads the folders while it runs: they change only once it has stopped.
+    QString main;
+    QString source;
+    ResolvePaths(rec->Path, &main, &source);
+    const bool changed = main != m_strMainFolder || source != m_strSourceFolder;
     const QSize size(rec->PreviewWidth, rec->PreviewHeight);
     if (changed || (rec->HasSubfolders != FALSE) != (m_bSubfolders != FALSE)) {
+        if (window)
+            StopWorker();
+        m_strMainFolder = main;
+        m_strSourceFolder = source;
         m_bSubfolders = rec->HasSubfolders;
         if (window) {
-            StopWorker();
             DestroyContents();
             if (size != m_sizePreview || rec->ShowTitles != m_bTitles) {
                 m_sizePreview = size;
@@ -259,7 +277,10 @@ BOOL CGalleryBar::ApplySettings()
                         list->ResetContent();
                 }
                 SyncScrollBar();
-                m_timeLastScan = {};
+                {
+                    std::lock_guard lock(m_lock);
+                    m_timeLastScan = {};
+                }
                 if (m_hWake)
                     m_hWake->Set();
                 ListFolderOnce();
@@ -294,8 +315,12 @@ BOOL CGalleryBar::ApplySettings()
         if (window)
             SetBarStyle(m_bToolTips ? (GetBarStyle() | CBRS_TOOLTIPS) : (GetBarStyle() & ~CBRS_TOOLTIPS));
     }
-    m_bAnimation = rec->EnableAnimation;
-    m_bFastLoad = rec->EnableFastLoad;
+    {
+        // The worker reads these while it builds previews.
+        std::lock_guard lock(m_lock);
+        m_bAnimation = rec->EnableAnimation;
+        m_bFastLoad = rec->EnableFastLoad;
+    }
 
     SetTextureSearchFolders(true);
     return TRUE;
@@ -373,6 +398,10 @@ BOOL CGalleryBar::OnCreateBar(CCreateContext* pContext)
         m_pDocument = pContext->m_pCurrentDoc;
     m_pContents = new CGalleryContents(this);
     setWidget(m_pContents);
+    m_pStatusTimer = new QTimer(this);
+    m_pStatusTimer->setInterval(200);
+    QObject::connect(m_pStatusTimer, &QTimer::timeout, this, [this] { CheckStatus(); });
+    m_pStatusTimer->start();
     SetBarStyle(m_bToolTips ? (GetBarStyle() | CBRS_TOOLTIPS) : (GetBarStyle() & ~CBRS_TOOLTIPS));
     CalcItemMetrics();
     CreateContents();
@@ -545,11 +574,11 @@ void CGalleryBar::OnRemoveCategory(int nTab)
     RecalcLayout();
 }
 
-void CGalleryBar::OnSyncItems(CGalleryBox* pList, const QString& names)
+void CGalleryBar::OnSyncItems(CGalleryBox* pList, const QString& names, const QSet<QString>* pTouched)
 {
     if (IsMouseCaptured() || pList == nullptr)
         return;
-    pList->SyncItems(names, this);
+    pList->SyncItems(names, this, pTouched);
     if (pList == m_pList)
         SyncScrollBar();
 }
@@ -827,17 +856,21 @@ void CGalleryBar::DrawItem(QPainter& painter, CGalleryBox* pList, int nIndex, co
         if (m_hWake)
             m_hWake->Set();
     }
-    if (bSelected && item->pData != nullptr && item != m_pCurrentItem) {
-        m_pCurrentItem = item;
-        SetCurrentItem(item);
-    }
+    // The worker takes the data out of an item while it builds it, and stores the preview and
+    // the data back under the lock: both are read under it.
     QImage preview;
     QImage frames;
+    bool hasData = false;
     {
         std::lock_guard lock(m_lock);
         preview = item->hPreview;
+        hasData = item->pData != nullptr;
         if (m_nWantedPreview != -1 && item == m_pAnimatedItem)
             frames = m_bmpFrames;
+    }
+    if (bSelected && hasData && item != m_pCurrentItem) {
+        m_pCurrentItem = item;
+        SetCurrentItem(item);
     }
     QSize image = m_sizePreview;
     if (!preview.isNull())
@@ -943,9 +976,15 @@ int CGalleryBar::WritePreviewBitmap(const QString& itemPath, const QImage& previ
 void CGalleryBar::PurgePreviewFiles(const QString& previewNames, const QString& itemNames, const QString& folder) const
 {
     const QStringList items = itemNames.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool keepNamed = false;
+    {
+        // The worker purges while the window's thread may apply new settings.
+        std::lock_guard lock(m_lock);
+        keepNamed = m_bFastLoad && !m_bPurge;
+    }
     for (const QString& name : previewNames.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         bool keep = false;
-        if (m_bFastLoad && !m_bPurge && name.endsWith(QStringLiteral(".gpi"), Qt::CaseInsensitive)) {
+        if (keepNamed && name.endsWith(QStringLiteral(".gpi"), Qt::CaseInsensitive)) {
             keep = items.contains(name.left(name.size() - 4), Qt::CaseSensitive);
         }
         if (keep)

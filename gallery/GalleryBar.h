@@ -9,6 +9,7 @@
 #include "platform/base/Event.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -44,12 +45,18 @@ struct CGalleryScan {
     std::vector<Folder> folders;
     std::vector<QString> watchFolders;
     std::chrono::system_clock::time_point time{};
+    // The files that the watch saw written, created, moved in or changed since the last applied
+    // scan: they count as changed whatever their file time says (a file time comes from a
+    // coarser clock, and a file saved through a renamed temporary keeps the time it was
+    // written, which may lie before the scan that listed its old contents began).
+    QSet<QString> touched;
     bool bApplied = false;
 };
 class CGalleryBox;
 class QLabel;
 class QPainter;
 class QPushButton;
+class QTimer;
 
 // What other windows do for the galleries; the main frame fills these in as those windows
 // come. Empty: the command does nothing.
@@ -99,6 +106,8 @@ public:
 
     // Main and source folder for a configured path; TRUE when either changed.
     BOOL SetPaths(const QString& path);
+    // The main and source folder that a configured path gives (folders are made as needed).
+    void ResolvePaths(const QString& path, QString* pMain, QString* pSource) const;
     // Remote (http, ftp, drive letter, network) or read-only; drive letters and network paths
     // set g_bGalleryDriveNotReady. Nothing on disk is changed.
     static BOOL IsRemoteOrReadOnlyPath(const QString& path);
@@ -121,7 +130,7 @@ public:
     // The window side of the worker's requests.
     void OnAddCategory(const QString* pName, const QString* pFolder);
     void OnRemoveCategory(int nTab);
-    void OnSyncItems(CGalleryBox* pList, const QString& names);
+    void OnSyncItems(CGalleryBox* pList, const QString& names, const QSet<QString>* pTouched = nullptr);
     static bool IsMouseCaptured();
     static UINT AddCategoryMessage();
     static UINT RemoveCategoryMessage();
@@ -171,6 +180,9 @@ public:
     QString ToolTipText(int nHit);
     // The mouse is over the entry (or has left, -1): the message line and the animation wish.
     BOOL SetStatusText(int nHit);
+    // The 200 ms check: gives the message line back when the mouse left the list unseen, and
+    // has the frame update its busy pane while the worker builds previews.
+    void CheckStatus();
     // The drag source: a press over an entry, moves, the release, and a cancel.
     void BeginDrag(CGalleryBox* pList, int nHit, const QPoint& ptScreen);
     void DragTo(const QPoint& ptScreen);
@@ -284,6 +296,8 @@ public:
     int m_nFramePeriod = 50;
     QPoint m_ptDragStart;
     BOOL m_bStatusShown = FALSE;
+    BOOL m_bBusyShown = FALSE;
+    QTimer* m_pStatusTimer = nullptr;
     int m_nLastStatusHit = -1;
     BOOL m_bClosing = FALSE;
     UINT m_nHelpId = 0;

@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryBar.h"
 #include "platform/MenuResource.h"
+#include "platform/Prompt.h"
 #include "platform/WinApp.h"
 #include "platform/WndId.h"
 #include "platform/base/NoCase.h"
@@ -207,7 +208,7 @@ void CGalleryBox::SetCurSel(int nIndex)
     update();
 }
 
-void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
+void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<QString>* pTouched)
 {
     // The names, in the order listed, with a lookup by text.
     const QStringList parts = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -261,7 +262,8 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar)
                 changedPaths.push_back(path);
             }
         } else {
-            const bool changed = (!listingSource && fromSource) || (time > pBar->m_timeLastScan && time <= now);
+            const bool changed = (!listingSource && fromSource) || (time > pBar->m_timeLastScan && time <= now)
+                || (pTouched != nullptr && pTouched->contains(path));
             if (changed) {
                 if (entry.pItem != nullptr)
                     pBar->FreeItem(entry.pItem, FALSE);
@@ -607,7 +609,8 @@ void CGalleryBox::contextMenuEvent(QContextMenuEvent* event)
     QMenu* popup = menu->actions().first()->menu();
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : event->globalPos();
     popup->setDefaultAction(popup->actions().isEmpty() ? nullptr : popup->actions().first());
-    popup->exec(at);
+    // The items are updated through the bar's routing, and the chosen command runs there.
+    TrackPopupMenu(popup, at, m_pBar);
 }
 
 void CGalleryBox::wheelEvent(QWheelEvent* event)

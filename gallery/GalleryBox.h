@@ -4,6 +4,7 @@
 #include "platform/HandlerSlot.h"
 #include "platform/View.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <vector>
@@ -32,7 +33,7 @@ public:
 
     // Brings the entries in step with a folder's file names (each followed by "\n"), listed
     // from the source folder when SourceItems is set, else from the main folder.
-    void SyncItems(const QString& names, CGalleryBar* pBar);
+    void SyncItems(const QString& names, CGalleryBar* pBar, const QSet<QString>* pTouched = nullptr);
 
     // The entries.
     int GetCount() const { return static_cast<int>(m_entries.size()); }

@@ -7,6 +7,7 @@
 #include "platform/CmdUI.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FrameWnd.h"
+#include "platform/Messages.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "platform/WinApp.h"
@@ -14,6 +15,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 
@@ -237,6 +239,22 @@ BOOL CGalleryBar::SetStatusText(int nHit)
     if (m_nWantedPreview != m_nCurrentPreview && m_hWake)
         m_hWake->Set();
     return TRUE;
+}
+
+void CGalleryBar::CheckStatus()
+{
+    if (m_bStatusShown && m_pDrag == nullptr && !IsMouseCaptured()) {
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        const bool over = m_pList != nullptr && under != nullptr && (under == m_pList || m_pList->isAncestorOf(under));
+        if (!over)
+            SetStatusText(-1);
+    }
+    const BOOL busy = g_nGalleryBusy != 0 ? TRUE : FALSE;
+    if (busy || busy != m_bBusyShown) {
+        m_bBusyShown = busy;
+        if (QWidget* frame = AfxGetMainWnd())
+            PostMessage(frame, GetIdleUpdateMessage(), 1, 0);
+    }
 }
 
 // ---- Drag source ----------------------------------------------------------------------------

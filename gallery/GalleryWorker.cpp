@@ -7,9 +7,11 @@
 #include "gallery/GalleryBox.h"
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
+#include "platform/ResourceImage.h"
 #include "platform/WinApp.h"
 #include "platform/base/BinaryIo.h"
 #include "platform/base/ThreadPriority.h"
+#include "res/resource.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -83,8 +85,9 @@ bool IsSkippedName(const std::string& name)
     return name.empty() || name[0] == '.' || name.back() == '~' || (name.ends_with(".tmp") && IsOwnWrite(name));
 }
 
-// Reads the watch empty; true when anything but our own writes changed.
-bool DrainWatch(int fd)
+// Reads the watch empty; true when anything but our own writes changed. The files written,
+// created, moved in or changed (folder of the watch + name) go into pTouched.
+bool DrainWatch(int fd, const std::map<int, QString>& watches, QSet<QString>* pTouched)
 {
     bool relevant = false;
     alignas(inotify_event) char buffer[16384];
@@ -99,8 +102,14 @@ bool DrainWatch(int fd)
                 relevant = relevant || (event->mask & IN_IGNORED) == 0 || (event->mask & IN_Q_OVERFLOW) != 0;
                 continue;
             }
-            if (!IsOwnWrite(std::string_view(event->name, ::strnlen(event->name, event->len))))
-                relevant = true;
+            const std::string_view name(event->name, ::strnlen(event->name, event->len));
+            if (IsOwnWrite(name))
+                continue;
+            relevant = true;
+            const auto folder = watches.find(event->wd);
+            if (pTouched != nullptr && folder != watches.end()
+                && (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) != 0)
+                pTouched->insert(folder->second + QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
         }
     }
     return relevant;
@@ -114,9 +123,14 @@ UINT CGalleryBar::ApplyScanMessage()
     return message;
 }
 
+// The worker of the thread that runs the code: null on the window's thread. The worker's own
+// calls read their stop flag and events through it, never through the bar's m_pWorker, which
+// the window's thread empties while stopping.
+static thread_local CGalleryWorker* t_pCurrentWorker = nullptr;
+
 bool CGalleryBar::StopRequested() const
 {
-    return m_pWorker != nullptr && m_pWorker->bStop.load();
+    return t_pCurrentWorker != nullptr && t_pCurrentWorker->bStop.load();
 }
 
 void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
@@ -230,12 +244,12 @@ BOOL CGalleryBar::ApplyScan(const CGalleryScan& scan)
 {
     if (IsMouseCaptured())
         return FALSE;
-    auto sync = [this](CGalleryBox* list, const CGalleryScan::Folder& entry) {
+    auto sync = [this, &scan](CGalleryBox* list, const CGalleryScan::Folder& entry) {
         list->SourceItems = FALSE;
-        OnSyncItems(list, entry.names);
+        OnSyncItems(list, entry.names, &scan.touched);
         if (!m_strSourceFolder.isEmpty()) {
             list->SourceItems = TRUE;
-            OnSyncItems(list, entry.sourceNames);
+            OnSyncItems(list, entry.sourceNames, &scan.touched);
         }
     };
     if (!m_bTabs) {
@@ -290,7 +304,9 @@ void CGalleryBar::ListFolderOnce()
 
 static void GalleryThreadProc(CGalleryBar* pBar, std::shared_ptr<CGalleryWorker> worker)
 {
+    t_pCurrentWorker = worker.get();
     pBar->WorkerLoop(worker);
+    t_pCurrentWorker = nullptr;
     {
         std::lock_guard lock(worker->endLock);
         worker->bEnded = true;
@@ -352,8 +368,8 @@ void CGalleryBar::StopWorker()
 
 BOOL CGalleryBar::CallUiThread(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const std::shared_ptr<CGalleryWorker> worker = m_pWorker;
-    if (!worker || worker->bStop)
+    CGalleryWorker* worker = t_pCurrentWorker;
+    if (worker == nullptr || worker->bStop)
         return FALSE;
     PostMessage(this, message, wParam, lParam);
     worker->hReply->Wait(-1);
@@ -425,17 +441,21 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
             }
         }
     };
+    QSet<QString> touched;  // written since the last applied scan
     // Scans and has the window apply it, repeating while the mouse is held.
     auto scanAndApply = [&]() -> bool {
         CGalleryScan scan;
         if (!ScanGalleryFolders(scan))
             return false;
         updateWatches(scan);
+        scan.touched = touched;
         while (!worker->bStop) {
             if (!CallUiThread(ApplyScanMessage(), 0, reinterpret_cast<LPARAM>(&scan)))
                 return false;
-            if (scan.bApplied)
+            if (scan.bApplied) {
+                touched.clear();
                 return true;
+            }
             worker->hReply->Wait(kRepeatMs);
         }
         return false;
@@ -463,12 +483,12 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
         if (ready < 0)
             continue;
         if ((fds[0].revents & POLLIN) != 0) {
-            if (DrainWatch(worker->hChange)) {
+            if (DrainWatch(worker->hChange, worker->watches, &touched)) {
                 // A burst of changes is taken together.
                 worker->hReply->Wait(kChangeFoldMs);
                 if (worker->bStop)
                     break;
-                DrainWatch(worker->hChange);
+                DrainWatch(worker->hChange, worker->watches, &touched);
                 scanAndApply();
                 buildAll();
             }
@@ -575,29 +595,38 @@ BOOL CGalleryBar::PrepareAnimation()
 
 QImage CGalleryBar::MakePlaceholder(int nWidth, int nHeight, bool bMissing) const
 {
+    // Bitmap 165 holds two pictures side by side on maroon: an unreadable file on the left, a
+    // missing one on the right. The maroon takes the list's background of each state.
+    static const QImage pictures = LoadBitmapResource(IDB_GALLERY_PLACEHOLDER).convertToFormat(QImage::Format_RGB32);
     const QPalette palette = QGuiApplication::palette();
+    const int width = std::max(1, nWidth);
+    const int height = std::max(1, nHeight);
     const int states = m_bTwoState ? 2 : 1;
-    QImage image(std::max(1, nWidth), std::max(1, nHeight) * states, QImage::Format_RGB32);
+    QImage image(width, height * states, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const int side = pictures.height();
+    const QImage picture = pictures.isNull() ? QImage() : pictures.copy(bMissing ? side : 0, 0, side, side);
+    const QRgb maroon = qRgb(128, 0, 0);
     for (int state = 0; state < states; ++state) {
-        const QRect area(0, state * nHeight, nWidth, nHeight);
-        QPainter painter(&image);
-        painter.fillRect(area, palette.color(state == 0 ? QPalette::Base : QPalette::Highlight));
-        // A sheet with a folded corner; crossed out for a missing file, a broken line for an
-        // unreadable one.
-        const int side = std::min({nWidth, nHeight, 32}) * 3 / 4;
-        const QRect sheet(area.left() + (nWidth - side) / 2, area.top() + (nHeight - side) / 2, side * 3 / 4, side);
-        painter.setPen(QColor(64, 64, 64));
-        painter.setBrush(QColor(240, 240, 240));
-        painter.drawRect(sheet.adjusted(0, 0, -1, -1));
-        painter.setPen(QPen(bMissing ? QColor(192, 0, 0) : QColor(96, 96, 96), 2));
-        if (bMissing) {
-            painter.drawLine(sheet.topLeft(), sheet.bottomRight());
-            painter.drawLine(sheet.topRight(), sheet.bottomLeft());
-        } else {
-            const int y = sheet.center().y();
-            painter.drawLine(sheet.left() + 2, y, sheet.center().x(), y - 3);
-            painter.drawLine(sheet.center().x(), y - 3, sheet.right() - 2, y + 2);
+        const QColor back = palette.color(state == 0 ? QPalette::Base : QPalette::Highlight);
+        const QRect area(0, state * height, width, height);
+        QImage shown = picture;
+        for (int y = 0; y < shown.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                if (row[x] == maroon)
+                    row[x] = back.rgb();
         }
+        QPainter painter(&image);
+        painter.fillRect(area, back);
+        if (shown.isNull())
+            continue;
+        // Centred at its own size, or shrunk to fit a smaller preview.
+        const QSize size = side <= width && side <= height ? QSize(side, side) : shown.size().scaled(area.size(), Qt::KeepAspectRatio);
+        const QRect target(area.left() + (width - size.width()) / 2, area.top() + (height - size.height()) / 2, size.width(),
+                           size.height());
+        painter.drawImage(target, shown);
     }
     return image;
 }

@@ -21,6 +21,8 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/loading_animation.xpm";
     case IDB_GALLERY_BUSY_ANIMATION:
         return ":/res/images/gallery_busy_animation.xpm";
+    case IDB_GALLERY_PLACEHOLDER:
+        return ":/res/images/gallery_placeholder.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
     case IDR_MAINFRAME:

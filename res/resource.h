@@ -79,6 +79,7 @@
 #define IDB_LOADING_ANIMATION 243
 #define IDB_SPLASH 289
 #define IDB_GALLERY_BUSY_ANIMATION 299
+#define IDB_GALLERY_PLACEHOLDER 165
 // The texture mapper's pin (17 x 17 mask, then 17 x 17 image) and its drag cursors.
 #define IDB_TXM_PIN 184
 #define IDC_TXM_DRAG_FIRST 188

@@ -232,12 +232,16 @@ Rgb WoodGrain(double along, double across, uint32_t seed, int board)
     return Scale(Mix({120, 72, 36}, {190, 130, 75}, rings), tone);
 }
 
+// Boards 16 rows wide, shifted half a board so that the tile's top and bottom edges fall in the
+// middle of one board, which continues across the seam (the last rows and the first rows are
+// the same board).
 Rgb Planks(int x, int y)
 {
-    const int board = y / 16;
-    if (y % 16 == 0)
+    const int shifted = (y + 8) % kTextureSize;
+    const int board = shifted / 16;
+    if (shifted % 16 == 0)
         return {60, 35, 20};
-    return WoodGrain(x, y % 16, 131, board);
+    return WoodGrain(x, shifted % 16, 131, board);
 }
 
 Rgb Parquet(int x, int y)

@@ -1,0 +1,124 @@
+// The flat-image galleries' own work: grouping a movies folder's names into movies (per name
+// the time should stay flat from 1 200 to 120 000 names: the grouping is linear, not pairwise),
+// listing a folder for the scan (per entry flat from 1 000 to 10 000 files), and one thumbnail
+// of a starter-sized texture (128 x 128 into 48 x 48) and of a large picture (1024 x 768 into
+// 64 x 64), read and stretched as the worker does. The counters report the time per name or
+// entry.
+//
+// Run: build/bench/bin/picture_gallery_bench (a Release folder, see bench/CMakeLists.txt).
+#include "gallery/GalleryBar.h"
+#include "gallery/PictureBar.h"
+#include "model/Dib.h"
+#include "platform/base/ProgramDir.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Movies of 12 frames each, their frames listed in byte order as the scan lists them.
+QString MovieNames(int nNames)
+{
+    QString names;
+    for (int movie = 0; movie < nNames / 12; ++movie)
+        for (int frame = 1; frame <= 12; ++frame)
+            names += QStringLiteral("Clip%1_%2.bmp\n").arg(movie, 6, 10, QLatin1Char('0')).arg(frame, 2, 10, QLatin1Char('0'));
+    return names;
+}
+
+void GroupMovies(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const QString names = MovieNames(n);
+    for (auto _ : state) {
+        QString grouped = names;
+        GroupMovieFrames(grouped);
+        benchmark::DoNotOptimize(grouped);
+    }
+    state.counters["per_name"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate
+                                                                                 | benchmark::Counter::kInvert);
+}
+
+const QTemporaryDir& FolderOf(int n)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& folder = folders[n];
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < n; ++i)
+            std::ofstream(fs::path(folder->path().toStdString()) / ("Item" + std::to_string((i * 7919) % n) + ".bmp"))
+                << "BM";
+    }
+    return *folder;
+}
+
+void ListFolder(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const QString folder = FolderOf(n).path();
+    for (auto _ : state) {
+        QStringList files;
+        CGalleryBar::ListGalleryFolder(folder, &files, nullptr);
+        benchmark::DoNotOptimize(files);
+    }
+    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate
+                                                                                  | benchmark::Counter::kInvert);
+}
+
+QString PictureOf(int width, int height)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/p%1x%2.bmp").arg(width).arg(height);
+    if (!QFile::exists(path)) {
+        CDib dib;
+        dib.Create(24, width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = dib.GetBits() + dib.GetRowLength() * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+                p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>(x ^ y);
+            }
+        dib.SaveBmp(path.toStdString());
+    }
+    return path;
+}
+
+void Thumbnail(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const QSize box(static_cast<int>(state.range(2)), static_cast<int>(state.range(2)));
+    const QString path = PictureOf(width, height);
+    for (auto _ : state) {
+        PictureItemData data;
+        QImage image = ReadStretchedImage(path, box, true, &data);
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+} // namespace
+
+BENCHMARK(GroupMovies)->Arg(1200)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFolder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Thumbnail)->Args({128, 128, 48})->Args({1024, 768, 64})->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir program;
+    SetProgramDir(program.path().toStdString());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
