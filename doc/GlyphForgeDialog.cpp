@@ -406,8 +406,12 @@ CGlyphForgeDialog::CGlyphForgeDialog(QWidget* pParent)
     SetDlgCtrlID(m_pScripts, IDC_TEXT_SCRIPT);
 
     auto* fontBox = new QGridLayout;
-    fontBox->addWidget(new QLabel(QStringLiteral("&Font:"), this), 0, 0);
-    fontBox->addWidget(new QLabel(QStringLiteral("Font st&yle:"), this), 0, 1);
+    auto* fontLabel = new QLabel(QStringLiteral("&Font:"), this);
+    fontLabel->setBuddy(m_pFonts);
+    auto* styleLabel = new QLabel(QStringLiteral("Font st&yle:"), this);
+    styleLabel->setBuddy(m_pStyles);
+    fontBox->addWidget(fontLabel, 0, 0);
+    fontBox->addWidget(styleLabel, 0, 1);
     fontBox->addWidget(m_pFonts, 1, 0);
     fontBox->addWidget(m_pStyles, 1, 1);
     auto* colorLabel = new QLabel(QStringLiteral("&Color:"), this);
@@ -450,12 +454,18 @@ CGlyphForgeDialog::CGlyphForgeDialog(QWidget* pParent)
     m_pQuality = new QComboBox(this);
     SetDlgCtrlID(m_pQuality, IDC_TEXT_QUALITY);
     auto* solid = new QGridLayout;
-    solid->addWidget(new QLabel(QStringLiteral("&Height:"), this), 0, 0);
     solid->addLayout(makeNumber(IDC_TEXT_HEIGHT, IDC_TEXT_HEIGHT_SPIN, m_pHeight), 0, 1);
-    solid->addWidget(new QLabel(QStringLiteral("&Depth:"), this), 1, 0);
     solid->addLayout(makeNumber(IDC_TEXT_DEPTH, IDC_TEXT_DEPTH_SPIN, m_pDepth), 1, 1);
-    solid->addWidget(new QLabel(QStringLiteral("&Quality:"), this), 2, 0);
     solid->addWidget(m_pQuality, 2, 1);
+    const struct {
+        const char* text;
+        QWidget* buddy;
+    } solidLabels[] = {{"&Height:", m_pHeight}, {"&Depth:", m_pDepth}, {"&Quality:", m_pQuality}};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = new QLabel(QString::fromLatin1(solidLabels[row].text), this);
+        label->setBuddy(solidLabels[row].buddy);
+        solid->addWidget(label, row, 0);
+    }
 
     // Where the object goes.
     auto* destinationBox = new QGroupBox(QStringLiteral("Insert to"), this);

@@ -356,6 +356,9 @@ void CKvaDoc::OnObjectText()
         InsertObject(object.release(), InsertTarget(m_pCurrentNode.Get()), std::string_view(name), nullptr, FALSE);
         if (log)
             log->EndGroup();
+        // InsertObject's hints went out while the outer group was open, before the log's state
+        // moved on: the modified state is taken again now that the step is complete.
+        UpdateModifiedFlag();
         break;
     }
     case kTextToClipboard:
