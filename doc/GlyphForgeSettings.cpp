@@ -79,8 +79,9 @@ std::string CutFaceName(std::string_view name)
     size_t characters = 0;
     while (end < name.size() && characters < CTextFontDescription::kMaxFaceName) {
         size_t next = end + 1;
-        // Continuation bytes belong to the character they follow.
-        while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0u) == 0x80u)
+        // Continuation bytes belong to the character they follow, at most three of them (a longer
+        // run in text that is not UTF-8 counts as further characters).
+        while (next < name.size() && next - end < 4 && (static_cast<unsigned char>(name[next]) & 0xC0u) == 0x80u)
             ++next;
         end = next;
         ++characters;

@@ -86,6 +86,9 @@ TEST(GlyphForgeSettingsTest, FontTextIsReadFieldByField)
     ParseTextFont("0,0,0,0,0,0,0,0,0,0,0,0,0," + std::string(30, 'a') + "\xC3\xA9\xC3\xA9", font);
     EXPECT_EQ(font, utf);
     EXPECT_EQ(CutFaceName(std::string(31, 'b') + "\xE2\x82\xAC"), std::string(31, 'b'));
+    // Text that is not UTF-8: a run of continuation bytes counts as characters of up to four
+    // bytes, so the name never grows beyond 31 of them.
+    EXPECT_EQ(CutFaceName("0" + std::string(200, '\x89')).size(), 4u * 31u);
 }
 
 TEST(GlyphForgeSettingsTest, ValuesThatDoNotReadKeepTheSettings)
