@@ -876,7 +876,7 @@ void CGlyphForgeDialog::StopPreview()
             m_thread.join();
         } else {
             // It holds only what it shares with us; it ends by itself.
-            QApplication::beep();
+            MessageBeep(0xFFFFFFFFu);
             m_thread.detach();
         }
     }

@@ -8,7 +8,9 @@
 #include "model/PositNode.h"
 #include "model/TextMesh.h"
 #include "platform/FontOutline.h"
+#include "platform/Prompt.h"
 #include "platform/StringTable.h"
+#include "renderhost/RenderKit.h"
 #include "renderhost/RenderKitList.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
@@ -429,6 +431,33 @@ TEST_F(GlyphForgeDialogTest, ThePreviewShowsTheSolidLettersAndDraggingTurnsThem)
         return IDCANCEL;
     });
     EXPECT_FALSE(dialog.IsPreviewThreadRunning());
+}
+
+TEST_F(GlyphForgeDialogTest, APreviewThreadThatDoesNotStopIsLeftToEndByItself)
+{
+    CRenderKit* kit = GetRenderKitList().GetCurrentKit();
+    const int references = kit->GetRefCount();
+    int beeps = 0;
+    const MessageBeepRecorder previous = SetMessageBeepRecorder([&](UINT) { ++beeps; });
+    std::unique_lock<std::recursive_mutex> renderLock(kit->GetRenderLock(), std::defer_lock);
+    {
+        CGlyphForgeDialog dialog;
+        Run(dialog, [&](CGlyphForgeDialog& d) {
+            EXPECT_TRUE(Built(d));
+            EXPECT_TRUE(WaitFor([&] { return Marked(d.GetPreviewImage().convertToFormat(QImage::Format_RGB32)) > 2000; }));
+            // Holding the kit's render lock stops the thread at its next drawing.
+            renderLock.lock();
+            return IDCANCEL;
+        });
+        // Closing waited, beeped and let the thread go; the dialog and its object are gone
+        // without it.
+        EXPECT_EQ(beeps, 1);
+        EXPECT_FALSE(dialog.IsPreviewThreadRunning());
+    }
+    // Once the lock is free the thread ends by itself and gives back what it held of the kit.
+    renderLock.unlock();
+    EXPECT_TRUE(WaitFor([&] { return kit->GetRefCount() == references; }));
+    SetMessageBeepRecorder(previous);
 }
 
 } // namespace
