@@ -430,6 +430,7 @@ CGlyphForgeDialog::CGlyphForgeDialog(QWidget* pParent)
         edit->setMaximumWidth(90);
         auto* spin = new QWidget(this);
         SetDlgCtrlID(spin, nSpin);
+        spin->setFixedSize(16, 22);
         auto* arrows = new QVBoxLayout(spin);
         arrows->setContentsMargins(0, 0, 0, 0);
         arrows->setSpacing(0);
