@@ -146,7 +146,7 @@ struct CGlyphPreviewShared {
     std::mutex lock;  // guards the fields down to pTarget
     std::unique_ptr<CFacesetNode> copy;  // the newest face set for the thread, or none
     bool bNewCopy = false;
-    QImage image;  // the last frame drawn
+    QImage image;  // the last frame drawn; only ever copied out, under the lock
     int nFrames = 0;
     QObject* pTarget = nullptr;  // the preview window asked to repaint, while it lives
 
@@ -281,8 +281,10 @@ protected:
         m_pShared->paintPending.store(false);
         QImage image;
         {
+            // A copy of its own: the picture's pixels never go from one thread to the other
+            // other than under the lock.
             std::lock_guard lock(m_pShared->lock);
-            image = m_pShared->image;
+            image = m_pShared->image.copy();
         }
         if (image.isNull())
             return;
@@ -890,7 +892,7 @@ QImage CGlyphForgeDialog::GetPreviewImage() const
     if (!m_pShared)
         return QImage();
     std::lock_guard lock(m_pShared->lock);
-    return m_pShared->image;
+    return m_pShared->image.copy();
 }
 
 int CGlyphForgeDialog::GetPreviewFrameCount() const
