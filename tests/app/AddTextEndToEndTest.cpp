@@ -7,6 +7,7 @@
 
 #include "doc/GlyphForgeDialog.h"
 #include "doc/ObjectFile.h"
+#include "doc/ObjectGallery.h"
 #include "gallery/GalleryBar.h"
 #include "gallery/GalleryBox.h"
 #include "gallery/GallerySettings.h"
@@ -235,6 +236,11 @@ TEST_F(AddTextEndToEndTest, TextSavedIntoTheObjectsGalleryIsSelectedThere)
     CGalleryBar* bar = g_GallerySettings[kGalleryObjects].Bar;
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(WaitFor([&] { return bar->GetItemList() != nullptr && bar->m_wndTabs.GetItemCount() > 0; }));
+    // The document's dialogs reach it through its registration.
+    IObjectGallery* registered = GetObjectGallery();
+    ASSERT_NE(registered, nullptr);
+    EXPECT_TRUE(registered->HasItemList());
+    EXPECT_TRUE(registered->GetCategories().contains(QStringLiteral("Sample")));
     m_dialogs.Expect(IDD_GLYPH_FORGE, [](CDialog& d) {
         EXPECT_TRUE(d.GetDlgItem(IDC_TEXT_TO_GALLERY)->isEnabled());
         auto* category = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TEXT_CATEGORY));
