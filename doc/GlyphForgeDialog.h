@@ -102,8 +102,6 @@ protected:
     void StopPreview();
 
 private:
-    friend class CGlyphPreview;
-
     std::unique_ptr<CPositNode> m_pObject;
     std::shared_ptr<CGlyphPreviewShared> m_pShared;
     std::thread m_thread;
