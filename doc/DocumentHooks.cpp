@@ -51,11 +51,3 @@ void LoadPublishSettings()
 void SavePublishSettings()
 {
 }
-
-void CGlyphForgeDialog::LoadSettings()
-{
-}
-
-void CGlyphForgeDialog::SaveSettings()
-{
-}

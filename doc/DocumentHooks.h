@@ -23,13 +23,6 @@ void SaveUserInfo();
 void LoadPublishSettings();
 void SavePublishSettings();
 
-// The Add Text dialog's settings.
-class CGlyphForgeDialog {
-public:
-    static void LoadSettings();
-    static void SaveSettings();
-};
-
 // Recorders that tests put in place of the music and the summary stamps; an empty entry keeps
 // the program's own behaviour.
 struct CDocumentHookRecorders {

@@ -1,6 +1,7 @@
 #include "doc/KvaDoc.h"
 
 #include "doc/DocumentHooks.h"
+#include "doc/GlyphForgeDialog.h"
 #include "doc/ParseErrorPrompt.h"
 #include "doc/ReadSceneLocked.h"
 #include "doc/SceneIoLock.h"

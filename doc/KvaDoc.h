@@ -177,6 +177,9 @@ public:
     void OnObjectLinkUrl();
     void OnObjectRemoveUrl();
     void OnUseTexture();
+    // Object > Text...: the Add Text dialog's object into the scene ("Insert Text"), onto the
+    // clipboard or into the Objects gallery.
+    void OnObjectText();
     void OnUpdateObjectCommand(CCmdUI* pCmdUI);
     void OnUpdateEditPaste(CCmdUI* pCmdUI);
     void OnUpdateAlways(CCmdUI* pCmdUI);

@@ -1,13 +1,17 @@
 // The document's commands: Undo and Redo with their update handler, Save and Save As, and the
-// object commands (the clipboard, New Object, Object > Save and Edit, links, Use Texture).
+// object commands (the clipboard, New Object, Object > Save and Edit, links, Text, Use Texture).
 #include "doc/KvaDoc.h"
 
+#include "doc/GlyphForgeDialog.h"
+#include "doc/ObjectFile.h"
+#include "doc/ObjectGallery.h"
 #include "doc/LinkShortcutDialog.h"
 #include "doc/SaveObjectDialog.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
 #include "model/UndoManager.h"
 #include "platform/MenuResource.h"
+#include "platform/Prompt.h"
 #include "platform/CmdUI.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
@@ -38,6 +42,7 @@ BEGIN_COMMAND_TABLE(CKvaDoc, CDocument)
     ON_COMMAND(ID_OBJECT_LINK_URL, OnObjectLinkUrl)
     ON_COMMAND(ID_OBJECT_REMOVE_URL, OnObjectRemoveUrl)
     ON_COMMAND(ID_USE_TEXTURE, OnUseTexture)
+    ON_COMMAND(ID_OBJECT_TEXT, OnObjectText)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateObjectCommand)
     ON_UPDATE_COMMAND_UI(ID_OBJECT_COPY, OnUpdateObjectCommand)
     ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateObjectCommand)
@@ -47,6 +52,7 @@ BEGIN_COMMAND_TABLE(CKvaDoc, CDocument)
     ON_UPDATE_COMMAND_UI(ID_OBJECT_LINK_URL, OnUpdateObjectCommand)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
     ON_UPDATE_COMMAND_UI(ID_NEW_OBJECT, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_OBJECT_TEXT, OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(ID_OBJECT_SAVE, OnUpdateObjectSave)
     ON_UPDATE_COMMAND_UI(ID_OBJECT_EDIT, OnUpdateObjectEdit)
     ON_UPDATE_COMMAND_UI(ID_OBJECT_REMOVE_URL, OnUpdateObjectRemoveUrl)
@@ -330,6 +336,47 @@ void CKvaDoc::OnObjectRemoveUrl()
     if (log)
         log->EndGroup();
     UpdateAllViewsEx(nullptr, kHintLink, object);
+}
+
+void CKvaDoc::OnObjectText()
+{
+    CGlyphForgeDialog dialog;
+    if (dialog.DoModal() != IDOK)
+        return;
+    std::unique_ptr<CPositNode> object = dialog.TakeObject();
+    if (!object)
+        return;
+    switch (dialog.GetInsertTo()) {
+    case kTextToScene: {
+        const std::string name = object->GetName().value_or(std::string());
+        CUndoManager* log = GetCurrentUndoManager();
+        if (log)
+            log->BeginGroup(IDS_UNDO_INSERT_TEXT);
+        // InsertObject takes the object over and makes it current.
+        InsertObject(object.release(), InsertTarget(m_pCurrentNode.Get()), std::string_view(name), nullptr, FALSE);
+        if (log)
+            log->EndGroup();
+        // InsertObject's hints went out while the outer group was open, before the log's state
+        // moved on: the modified state is taken again now that the step is complete.
+        UpdateModifiedFlag();
+        break;
+    }
+    case kTextToClipboard:
+        m_pClipboard = std::move(object);
+        break;
+    case kTextToGallery: {
+        CWaitCursor wait;
+        if (SaveObjectFile(object.get(), dialog.GetObjectPath(), FALSE)) {
+            if (IObjectGallery* gallery = dialog.GetGallery())
+                gallery->SetSelectNew();
+        } else {
+            AfxMessageBox(IDS_CANT_SAVE_OBJECT, MB_OK | MB_ICONEXCLAMATION);
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void CKvaDoc::OnUseTexture()

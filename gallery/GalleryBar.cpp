@@ -1,6 +1,7 @@
 #include "gallery/GalleryBar.h"
 
 #include "gallery/GalleryBox.h"
+#include "gallery/ObjectGalleryLink.h"
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "platform/DesktopOpen.h"
@@ -1185,4 +1186,5 @@ CShapesBar::CShapesBar() : CScenesBar(kGalleryShapes)
 CObjectsBar::CObjectsBar() : CScenesBar(kGalleryObjects)
 {
     m_nHelpId = ID_HELP_OBJECTS_GALLERY;
+    RegisterObjectGalleryLink();
 }

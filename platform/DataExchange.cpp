@@ -1,11 +1,17 @@
 #include "platform/DataExchange.h"
 
 #include "platform/Dialog.h"
+#include "platform/Prompt.h"
+#include "platform/StringTable.h"
+#include "platform/base/NumberText.h"
+#include "res/resource.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+
+#include <cmath>
 
 void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
 {
@@ -58,4 +64,39 @@ void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars)
         edit->setMaxLength(nChars);
     else if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->lineEdit() != nullptr)
         combo->lineEdit()->setMaxLength(nChars);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+{
+    auto* edit = qobject_cast<QLineEdit*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)));
+    if (edit == nullptr)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        edit->setText(QString::fromStdString(FormatG(value, 15)));
+        return;
+    }
+    if (pDX->HasFailed())
+        return;
+    const QByteArray text = edit->text().trimmed().toUtf8();
+    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+    double parsed = 0;
+    if (view.empty() || ParseDouble(view, parsed) != view.size() || !std::isfinite(parsed)) {
+        AfxMessageBox(IDS_PARSE_REAL, MB_OK | MB_ICONEXCLAMATION);
+        pDX->Fail(nIDC);
+        return;
+    }
+    value = parsed;
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, int nIDC, double value, double minVal, double maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || pDX->HasFailed())
+        return;
+    if (value >= minVal && value <= maxVal)
+        return;
+    QString message;
+    AfxFormatString2(message, IDS_PARSE_REAL_RANGE, QString::fromStdString(FormatG(minVal, 15)),
+                     QString::fromStdString(FormatG(maxVal, 15)));
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail(nIDC);
 }

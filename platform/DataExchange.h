@@ -32,3 +32,10 @@ void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, QString& value);
 // Limits the text of edit or combo box nIDC to nChars characters (when writing to controls).
 void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars);
+
+// An edit's number of id nIDC and a double, written with 15 significant digits and read
+// locale-independently; text that is not a number shows "Please enter a number." and fails.
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
+// When reading, refuses a value outside min..max with "Please enter a number between %1 and
+// %2." and the focus on control nIDC. Both number helpers do nothing once a check has failed.
+void DDV_MinMaxDouble(CDataExchange* pDX, int nIDC, double value, double minVal, double maxVal);

@@ -123,6 +123,25 @@
 #define IDD_SCENE_SUMMARY 261
 #define IDD_SCENE_GENERAL 263
 #define IDD_SCENE_STATISTICS 264
+// Add Text: the font, style, colour and script lists, the height and depth edits with their
+// arrow pairs, quality, the destination buttons, category, text, preview and counts.
+#define IDD_GLYPH_FORGE 262
+#define IDC_TEXT_HEIGHT 301
+#define IDC_TEXT_DEPTH 302
+#define IDC_TEXT_QUALITY 303
+#define IDC_TEXT_TO_SCENE 304
+#define IDC_TEXT_TO_CLIPBOARD 305
+#define IDC_TEXT_TO_GALLERY 306
+#define IDC_TEXT_CATEGORY 307
+#define IDC_TEXT_TEXT 308
+#define IDC_TEXT_PREVIEW 309
+#define IDC_TEXT_COUNTS 310
+#define IDC_TEXT_HEIGHT_SPIN 1105
+#define IDC_TEXT_DEPTH_SPIN 1106
+#define IDC_TEXT_FONT 1136
+#define IDC_TEXT_STYLE 1137
+#define IDC_TEXT_COLOR 1139
+#define IDC_TEXT_SCRIPT 1140
 
 #define IDC_CAMERA_TABS 32791
 #define IDC_TIP_STARTUP 1001
@@ -371,6 +390,7 @@
 #define IDS_UNDO_LIST_CANCEL 61316
 #define IDS_REDO_N_ACTIONS 61317
 #define IDS_FREE_CAMERA 61318
+#define IDS_TEXT_QUALITIES 61322
 #define IDS_GALLERY_KIND_LABELS 61323
 #define IDS_OPEN_SCENE_FILTER 61324
 #define IDS_MIDI_FILTER 61325
@@ -387,6 +407,9 @@
 #define IDS_WEBPOST_INSTALL_URL 61366
 #define IDS_OBJECT_TOO_LARGE 61367
 #define IDS_MAKER_NOTICE 61368
+// The data exchange's messages for a number field.
+#define IDS_PARSE_REAL 61713
+#define IDS_PARSE_REAL_RANGE 61715
 
 // ---- Layouts -----------------------------------------------------------------------------
 
