@@ -190,6 +190,12 @@ public:
     void OnFilePublish();
     void OnFilePostToWeb();
     void OnUpdateSceneCommand(CCmdUI* pCmdUI);
+    // Object > Attach Sound... (enabled for an object), Play Sound and Detach Sound (for an
+    // object with a sound) (KvaDocSound.cpp).
+    void OnObjectAttachSound();
+    void OnObjectPlaySound();
+    void OnObjectDetachSound();
+    void OnUpdateObjectSound(CCmdUI* pCmdUI);
     // The current node when it is an object other than the edited one, else null.
     CPositNode* GetCurrentObject() const;
     // The group that Paste, New Object and leaving to the scene add into: the node given, or
