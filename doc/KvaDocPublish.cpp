@@ -251,7 +251,8 @@ void CKvaDoc::OnFilePostToWeb()
     QString name = GetTitle();
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
         name.truncate(dot);
-    if (name.isEmpty())
+    // The scene's subfolder must stay inside the posting folder.
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(QLatin1Char('/')))
         name = QStringLiteral("Scene");
     const QString subfolder = folder + QLatin1Char('/') + name;
     const QString file = name + QStringLiteral(".wrl");
