@@ -11,6 +11,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -79,7 +80,9 @@ CPublishDialog::CPublishDialog(QWidget* pParent)
     locationRow->addWidget(browse);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Scene &name:"), name);
-    form->addRow(QStringLiteral("&Location:"), locationRow);
+    auto* locationLabel = new QLabel(QStringLiteral("&Location:"), this);
+    locationLabel->setBuddy(location);
+    form->addRow(locationLabel, locationRow);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
