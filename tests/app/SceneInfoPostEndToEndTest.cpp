@@ -8,7 +8,10 @@
 #include "app/PostWizard.h"
 #include "doc/PublishDialog.h"
 #include "doc/SceneInfoSheet.h"
+#include "doc/ReadSceneLocked.h"
 #include "doc/SceneSummary.h"
+#include "doc/UserInfo.h"
+#include "model/GroupNode.h"
 #include "platform/CmdUI.h"
 #include "platform/Dialog.h"
 #include "res/resource.h"
@@ -122,6 +125,17 @@ TEST_F(SceneInfoPostEndToEndTest, InfoEditsTheSummaryAndTheTitleFollows)
     EXPECT_TRUE(Title().contains(QStringLiteral("Garden House *"))) << Title().toStdString();
     EXPECT_EQ(ParseSummary(m_app->Doc()->GetSceneRoot()).title, QStringLiteral("Garden House"));
     EXPECT_TRUE(m_app->Doc()->IsModified());
+
+    // Saving keeps the summary in the file, with the last saver added.
+    g_strUserName = QStringLiteral("Ann");
+    ASSERT_TRUE(Run(ID_FILE_SAVE));
+    EXPECT_FALSE(m_app->Doc()->IsModified());
+    CRootNode reread;
+    ASSERT_GE(ReadSceneLocked(&reread, Path("yard.wrl").c_str(), nullptr), 0);
+    const SceneSummary saved = ParseSummary(&reread);
+    EXPECT_EQ(saved.title, QStringLiteral("Garden House"));
+    EXPECT_EQ(saved.lastSavedBy, QStringLiteral("Ann"));
+    g_strUserName.clear();
 }
 
 TEST_F(SceneInfoPostEndToEndTest, PublishWritesIntoTheChosenFolder)
