@@ -6,6 +6,7 @@
 #include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
+#include "app/PostWizard.h"
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
 #include "gallery/GallerySettings.h"
@@ -247,6 +248,9 @@ BOOL CKvaApp::InitInstance()
     GetSceneIoLibrary().SetPixbank(&GetTextureCache());
     GetSceneIoLibrary().SetLogger(GetCurrentUndoManager());
     m_bSceneLibrarySet = TRUE;
+    // The web poster asks where to post through the program's wizard.
+    static CPostWizardService postWizard;
+    WpSetWizard(&postWizard);
     SetDocManager(std::make_unique<CKvaDocManager>());
     AddDocTemplate(CreateDocTemplate());
     // A new scene, or the file named on the command line.
@@ -267,6 +271,7 @@ int CKvaApp::ExitInstance()
     delete g_pSplashWnd;
     ReleasePaintingLibrary();
     GetSceneIoLibrary().ShutDown();
+    WpSetWizard(nullptr);
     if (m_nCmdShow == -1)
         SaveSettings();
     if (GetCurrentUndoManager() == &m_undoLog) {

@@ -12,6 +12,11 @@ CDocumentHookRecorders& Recorders()
 
 } // namespace
 
+const CDocumentHookRecorders& GetDocumentHookRecorders()
+{
+    return Recorders();
+}
+
 CDocumentHookRecorders SetDocumentHookRecorders(CDocumentHookRecorders recorders)
 {
     std::swap(Recorders(), recorders);
@@ -24,30 +29,3 @@ void PlayBackgroundMidi(const char* path)
         Recorders().playBackgroundMidi(path);
 }
 
-void StampSummaryOnCreate(CRootNode* root)
-{
-    if (Recorders().stampSummaryOnCreate)
-        Recorders().stampSummaryOnCreate(root);
-}
-
-void StampSummaryOnSave(CRootNode* root, int64_t elapsedSeconds)
-{
-    if (Recorders().stampSummaryOnSave)
-        Recorders().stampSummaryOnSave(root, elapsedSeconds);
-}
-
-void LoadUserInfo()
-{
-}
-
-void SaveUserInfo()
-{
-}
-
-void LoadPublishSettings()
-{
-}
-
-void SavePublishSettings()
-{
-}

@@ -6,8 +6,9 @@
 class CRootNode;
 
 // Work the document hands to other parts of the program: the background music, the summary
-// stamps of scene information, and the settings that load and save with the document's. Each
-// keeps its place here with an empty body until its part of the program is built.
+// stamps of scene information (SceneSummary.cpp), and the settings that load and save with the
+// document's (UserInfo.cpp, PublishDialog.cpp). A hook whose part of the program is not built
+// yet keeps an empty body here.
 
 // The MIDI callback of every new or opened scene root: plays the named file (null stops).
 void PlayBackgroundMidi(const char* path);
@@ -32,3 +33,4 @@ struct CDocumentHookRecorders {
 };
 // Installs recorders and returns the ones installed before.
 CDocumentHookRecorders SetDocumentHookRecorders(CDocumentHookRecorders recorders);
+const CDocumentHookRecorders& GetDocumentHookRecorders();

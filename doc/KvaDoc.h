@@ -187,6 +187,18 @@ public:
     void OnUpdateObjectEdit(CCmdUI* pCmdUI);
     void OnUpdateObjectRemoveUrl(CCmdUI* pCmdUI);
     void OnUpdateUseTexture(CCmdUI* pCmdUI);
+    // File > Info..., Publish... and Post To Web... (KvaDocPublish.cpp), enabled while a scene
+    // exists.
+    void OnFileInfo();
+    void OnFilePublish();
+    void OnFilePostToWeb();
+    void OnUpdateSceneCommand(CCmdUI* pCmdUI);
+    // Object > Attach Sound... (enabled for an object), Play Sound and Detach Sound (for an
+    // object with a sound) (KvaDocSound.cpp).
+    void OnObjectAttachSound();
+    void OnObjectPlaySound();
+    void OnObjectDetachSound();
+    void OnUpdateObjectSound(CCmdUI* pCmdUI);
     // The current node when it is an object other than the edited one, else null.
     CPositNode* GetCurrentObject() const;
     // The group that Paste, New Object and leaving to the scene add into: the node given, or

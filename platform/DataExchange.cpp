@@ -9,7 +9,11 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtCore/QVariant>
+#include <QtGui/QTextCursor>
 
 #include <cmath>
 
@@ -52,6 +56,16 @@ void DDX_Text(CDataExchange* pDX, int nIDC, QString& value)
             value = combo->currentText();
         else
             combo->setEditText(value);
+    } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(control)) {
+        // A multi-line edit keeps its lines as CR LF in the data, as the scene files do.
+        if (pDX->m_bSaveAndValidate)
+            value = multiLine->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        else
+            multiLine->setPlainText(QString(value).remove(QLatin1Char('\r')));
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        // A static text only shows its value.
+        if (!pDX->m_bSaveAndValidate)
+            label->setText(value);
     }
 }
 
@@ -64,6 +78,21 @@ void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars)
         edit->setMaxLength(nChars);
     else if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->lineEdit() != nullptr)
         combo->lineEdit()->setMaxLength(nChars);
+    else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(control)) {
+        // A multi-line edit has no length limit of its own: cut what goes past it.
+        const bool connected = multiLine->property("kvaMaxChars").isValid();
+        multiLine->setProperty("kvaMaxChars", nChars);
+        if (connected)
+            return;
+        QObject::connect(multiLine, &QPlainTextEdit::textChanged, multiLine, [multiLine] {
+            const int nChars = multiLine->property("kvaMaxChars").toInt();
+            const QString text = multiLine->toPlainText();
+            if (text.size() > nChars) {
+                multiLine->setPlainText(text.left(nChars));
+                multiLine->moveCursor(QTextCursor::End);
+            }
+        });
+    }
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value)

@@ -28,9 +28,10 @@ private:
 // A check box or radio button of id nIDC and a 0/1 value (a tri-state box also gives 2).
 void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value);
 
-// An edit or a combo box's text of id nIDC and a string.
+// An edit or a combo box's text of id nIDC and a string. A multi-line edit (QPlainTextEdit)
+// gives its lines ending CR LF; a static text (QLabel) only shows the string.
 void DDX_Text(CDataExchange* pDX, int nIDC, QString& value);
-// Limits the text of edit or combo box nIDC to nChars characters (when writing to controls).
+// Limits the text of edit, multi-line edit or combo box nIDC to nChars characters (when writing to controls).
 void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars);
 
 // An edit's number of id nIDC and a double, written with 15 significant digits and read

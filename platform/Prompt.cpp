@@ -175,6 +175,9 @@ CPromptAnswer RunColorDialogPrompt(const CPromptRequest& request)
 
 } // namespace
 
+// The folder chooser's own window (FolderDialog.cpp).
+CPromptAnswer RunFolderPrompt(const CPromptRequest& request);
+
 IPromptResponder* SetPromptResponder(IPromptResponder* responder)
 {
     return std::exchange(Responder(), responder);
@@ -199,6 +202,7 @@ CPromptAnswer ShowPrompt(const CPromptRequest& request)
     case PromptKind::MessageBox: return RunMessageBox(request);
     case PromptKind::PopupMenu: return RunPopupMenu(request);
     case PromptKind::ColorDialog: return RunColorDialogPrompt(request);
+    case PromptKind::Folder: return RunFolderPrompt(request);
     default: return RunFileDialog(request);
     }
 }

@@ -21,6 +21,7 @@ enum class PromptKind {
     FileSave,
     PopupMenu,    // a context menu tracked at a point; the answer is the chosen command
     ColorDialog,  // the colour dialog; the answer is the chosen colour
+    Folder,       // the folder chooser: fileName is the initial folder, the answer's path the chosen one
 };
 
 // The colour dialog opens with its custom-colour part shown.

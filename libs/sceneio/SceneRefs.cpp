@@ -21,7 +21,7 @@ bool HasExtensionOfKind(const fs::path& path, RefKind kind)
     switch (kind) {
     case RefKind::Texture:
     case RefKind::Picture:
-        for (const char* e : {".bmp", ".gif", ".jpg", ".jpeg", ".tif", ".tiff", ".pcx"})
+        for (const char* e : {".bmp", ".gif", ".jpg", ".jpeg", ".tif", ".tiff", ".pcx", ".png"})
             if (EqualsNoCase(ext, e))
                 return true;
         return false;

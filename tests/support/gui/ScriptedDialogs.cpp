@@ -1,6 +1,10 @@
 #include "tests/support/gui/ScriptedDialogs.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -54,4 +58,47 @@ void ClickDlgButton(CDialog& dialog, UINT nID)
         return;
     }
     pButton->click();
+}
+
+void CScriptedDialogs::ReportWrongDialogClass(CDialog& dialog)
+{
+    ADD_FAILURE() << "dialog " << dialog.GetTemplateID() << " is not of the class the script expects";
+}
+
+void SetDlgItemText(CDialog& dialog, UINT nID, const QString& text)
+{
+    QWidget* control = dialog.GetDlgItem(nID);
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit != nullptr && edit->isEnabled() && !edit->isReadOnly()) {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(control); multi != nullptr && multi->isEnabled() && !multi->isReadOnly()) {
+        multi->setPlainText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->isEnabled() && combo->isEditable()) {
+        combo->setEditText(text);
+    } else {
+        ADD_FAILURE() << "dialog " << dialog.GetTemplateID() << " has no writable field " << nID;
+    }
+}
+
+QString GetDlgItemText(CDialog& dialog, UINT nID)
+{
+    QWidget* control = dialog.GetDlgItem(nID);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
+        return multi->toPlainText();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText();
+    ADD_FAILURE() << "dialog " << dialog.GetTemplateID() << " has no text control " << nID;
+    return {};
+}
+
+bool IsDlgItemEnabled(CDialog& dialog, UINT nID)
+{
+    QWidget* control = dialog.GetDlgItem(nID);
+    return control != nullptr && control->isEnabled();
 }

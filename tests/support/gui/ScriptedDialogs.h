@@ -22,6 +22,21 @@ public:
     CScriptedDialogs& operator=(const CScriptedDialogs&) = delete;
 
     CScriptedDialogs& Expect(UINT nIDTemplate, Action action);
+    // The next dialog has this template and is of class T (the test fails otherwise); the
+    // action gets it as a T.
+    template <class T>
+    CScriptedDialogs& ExpectDialog(UINT nIDTemplate, std::function<int(T&)> action)
+    {
+        return Expect(nIDTemplate, [action = std::move(action)](CDialog& dialog) {
+            T* typed = dynamic_cast<T*>(&dialog);
+            if (typed == nullptr) {
+                ReportWrongDialogClass(dialog);
+                return static_cast<int>(IDCANCEL);
+            }
+            return action(*typed);
+        });
+    }
+    static void ReportWrongDialogClass(CDialog& dialog);
     // The next dialog has this template and ends with nResult without any action.
     CScriptedDialogs& Expect(UINT nIDTemplate, int nResult);
 
@@ -52,3 +67,12 @@ public:
 // Clicks the dialog's button nID as the user would (its handler runs); fails the test when the
 // dialog has no enabled button of that id.
 void ClickDlgButton(CDialog& dialog, UINT nID);
+
+// Fills control nID as the user would: a line edit (its edit signal follows), a multi-line edit
+// or an editable combo box; fails the test when there is no enabled, writable one.
+void SetDlgItemText(CDialog& dialog, UINT nID, const QString& text);
+// What control nID shows: the text of a label, an edit, a multi-line edit, a button or a combo
+// box; fails the test and answers an empty text when there is no such control.
+QString GetDlgItemText(CDialog& dialog, UINT nID);
+// Whether control nID exists and is enabled.
+bool IsDlgItemEnabled(CDialog& dialog, UINT nID);

@@ -12,6 +12,7 @@ const char* KindName(PromptKind kind)
     case PromptKind::FileSave: return "save dialog";
     case PromptKind::PopupMenu: return "popup menu";
     case PromptKind::ColorDialog: return "colour dialog";
+    case PromptKind::Folder: return "folder chooser";
     }
     return "prompt";
 }
@@ -51,6 +52,15 @@ CScriptedPrompts& CScriptedPrompts::ExpectFileDialog(PromptKind kind, const QStr
     step.answer.nResult = path.isEmpty() ? IDCANCEL : IDOK;
     step.answer.path = path;
     step.answer.nFilterIndex = nFilterIndex;
+    m_script.push_back(std::move(step));
+    return *this;
+}
+
+CScriptedPrompts& CScriptedPrompts::ExpectFolderDialog(const QString& folder, WhileOpen whileOpen)
+{
+    Step step{PromptKind::Folder, folder, {}, std::move(whileOpen)};
+    step.answer.nResult = folder.isEmpty() ? IDCANCEL : IDOK;
+    step.answer.path = folder;
     m_script.push_back(std::move(step));
     return *this;
 }

@@ -26,6 +26,9 @@ public:
     // The next prompt is a file dialog of this kind; it answers OK with path and filter index
     // (0 keeps the preselected one), or Cancel when path is empty.
     CScriptedPrompts& ExpectFileDialog(PromptKind kind, const QString& path, int nFilterIndex = 0);
+    // The next prompt is the folder chooser; it answers OK with the folder, or Cancel when folder
+    // is empty. whileOpen sees the request (its fileName is the initial folder).
+    CScriptedPrompts& ExpectFolderDialog(const QString& folder, WhileOpen whileOpen = {});
     // The next prompt is a popup menu; it answers the command (0: closed without a choice).
     // whileOpen sees the menu with its items updated.
     CScriptedPrompts& ExpectPopupMenu(UINT nCommand, WhileOpen whileOpen = {});

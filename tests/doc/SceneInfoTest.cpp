@@ -1,0 +1,273 @@
+// Scene information: the summary text and its keyword lines, the stamps of a new scene and a
+// save, the user identity in the profile, the statistics, the Statistics dialog and the Scene
+// Info sheet opened by File > Info....
+#include "tests/doc/KvaDocFixture.h"
+
+#include "doc/SceneInfoSheet.h"
+#include "doc/SceneStatistics.h"
+#include "doc/SceneSummary.h"
+#include "doc/StatisticsDialog.h"
+#include "doc/UserInfo.h"
+#include "model/FacesetNode.h"
+#include "model/PositNode.h"
+#include "platform/StringTable.h"
+#include "res/resource.h"
+#include "tests/support/SceneBuilders.h"
+#include "tests/support/gui/ScriptedDialogs.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTreeWidget>
+
+#include <fstream>
+#include <limits>
+
+namespace vireon::test {
+namespace {
+
+struct ParseCase {
+    const char* text;
+    const char* author;
+    const char* version;
+    uint32_t editingTime;
+    const char* comments;
+};
+
+TEST(SceneSummaryTest, ParsesKeywordLines)
+{
+    const ParseCase cases[] = {
+        {"Author: Ann\r\nHello", "Ann", "", 0, "Hello"},
+        {"Author: Ann\nHello", "Ann", "", 0, "Hello"},
+        {"Author:Ann", "Ann", "", 0, ""},
+        {"Hello Author: Ann", "", "", 0, "Hello Author: Ann"},
+        {"Version: 2\r\nEditingTime: 120\r\nText", "", "2", 120, "Text"},
+        {"EditingTime: 12x\r\n", "", "", 0, ""},
+        {"EditingTime: 4294967296\r\n", "", "", 0, ""},
+        {"EditingTime: 4294967295", "", "", 4294967295u, ""},
+        {"", "", "", 0, ""},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SceneSummary summary = ParseSummaryText(c.text);
+        EXPECT_EQ(summary.author, QString::fromUtf8(c.author));
+        EXPECT_EQ(summary.version, QString::fromUtf8(c.version));
+        EXPECT_EQ(summary.editingTime, c.editingTime);
+        EXPECT_EQ(summary.comments, QString::fromUtf8(c.comments));
+    }
+}
+
+TEST(SceneSummaryTest, ComposesInOrderAndRoundTrips)
+{
+    SceneSummary summary;
+    summary.author = QStringLiteral("Ann");
+    summary.company = QStringLiteral("Acme");
+    EXPECT_EQ(ComposeSummaryText(summary), "Author: Ann\r\nCompany: Acme");
+    summary.lastSavedBy = QStringLiteral("Bob");
+    summary.editingTime = 90;
+    summary.version = QStringLiteral("1.0");
+    summary.comments = QStringLiteral("Hi");
+    const std::string text = ComposeSummaryText(summary);
+    EXPECT_EQ(text, "Author: Ann\r\nCompany: Acme\r\nVersion: 1.0\r\nLastSaveBy: Bob\r\nEditingTime: 90\r\nHi");
+    EXPECT_EQ(ComposeSummaryText(ParseSummaryText(text)), text);
+    EXPECT_EQ(ComposeSummaryText(ParseSummaryText("Author: Ann\r\nHello")), "Author: Ann\r\nHello");
+    EXPECT_EQ(ComposeSummaryText(SceneSummary()), "");
+}
+
+TEST(SceneSummaryTest, EditingTimeStopsAtTheMaximum)
+{
+    constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
+    EXPECT_EQ(AddEditingTime(10, 5), 15u);
+    EXPECT_EQ(AddEditingTime(10, -5), 10u);
+    EXPECT_EQ(AddEditingTime(kMax - 1, 5), kMax);
+    EXPECT_EQ(AddEditingTime(1, std::numeric_limits<int64_t>::max()), kMax);
+}
+
+class SceneInfoTest : public KvaDocTest {
+protected:
+    void SetUp() override
+    {
+        KvaDocTest::SetUp();
+        g_strUserName = QStringLiteral("Ann");
+        g_strUserCompany = QStringLiteral("Acme");
+    }
+    void TearDown() override
+    {
+        g_strUserName.clear();
+        g_strUserCompany.clear();
+        KvaDocTest::TearDown();
+    }
+};
+
+TEST_F(SceneInfoTest, NewSceneAndSavesStampTheSummary)
+{
+    CTestDoc& doc = NewDoc(0);
+    CRootNode* root = doc.GetSceneRoot();
+    ASSERT_TRUE(root->GetSummaryText());
+    EXPECT_EQ(*root->GetSummaryText(), "Author: Ann\r\nCompany: Acme");
+    EXPECT_FALSE(doc.IsModified());
+    // Two saves, 90 s and 30 s after the first change since the save before.
+    SetDocumentHookRecorders({});
+    StampSummaryOnSave(root, 90);
+    g_strUserName = QStringLiteral("Bob");
+    StampSummaryOnSave(root, 30);
+    const SceneSummary summary = ParseSummary(root);
+    EXPECT_EQ(summary.editingTime, 120u);
+    EXPECT_EQ(summary.lastSavedBy, QStringLiteral("Bob"));
+    EXPECT_EQ(summary.author, QStringLiteral("Ann"));
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(SceneInfoTest, UserIdentityIsKeptPerLogonName)
+{
+    QString logon;
+    GetLogonUserName(logon);
+    EXPECT_FALSE(logon.isEmpty());
+    m_app->WriteProfileString("User Info", logon.toUtf8().constData(), QStringLiteral("A/B/C"));
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("A/B"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("C"));
+    g_strUserName = QStringLiteral("Zoe");
+    g_strUserCompany = QStringLiteral("Works");
+    SaveUserInfo();
+    EXPECT_EQ(m_app->GetProfileString("User Info", logon.toUtf8().constData()), QStringLiteral("Zoe/Works"));
+    // A value without "/" is the name; the company stays.
+    m_app->WriteProfileString("User Info", logon.toUtf8().constData(), QStringLiteral("Solo"));
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("Solo"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("Works"));
+}
+
+// A root with an object (a sound, a link, a child object with a box), a picture, a movie with a
+// face set under it, a camera and a MIDI file.
+std::unique_ptr<CRootNode> StatisticsScene(CPositNode*& object)
+{
+    auto root = MakeRoot();
+    object = Link(root.get(), MakeNamedPosit("Table"));
+    object->SetSound("ding.wav");
+    object->SetUrl("http://example.org", "x");
+    CPositNode* leg = Link(object, MakeNamedPosit("Leg"));
+    Link(leg, MakeBoxFaceset({0, 0, 0}, {1, 1, 1}));
+    Link(root.get(), MakePicture());
+    CPictureNode* movie = Link(root.get(), MakePicture());
+    movie->AppendFrameHandle(nullptr);
+    movie->AppendFrameHandle(nullptr);
+    Link(movie, MakeBoxFaceset({0, 0, 0}, {1, 1, 1}));
+    Link(root.get(), MakeCamera("Door"));
+    std::optional<std::string> midi = "C:\\music\\tune.mid";
+    root->ExchangeMidiFile(midi);
+    return root;
+}
+
+TEST_F(SceneInfoTest, CountsTheSubtree)
+{
+    CPositNode* object = nullptr;
+    auto root = StatisticsScene(object);
+    const SceneStatistics scene = CountSceneStatistics(root.get());
+    EXPECT_EQ(scene.subobjects, 2u);
+    EXPECT_EQ(scene.faces, 6u);
+    EXPECT_EQ(scene.vertices, 24u);
+    EXPECT_EQ(scene.pictures, 1u);
+    EXPECT_EQ(scene.movies, 1u);
+    // The free camera is a camera of the scene too.
+    EXPECT_EQ(scene.cameras, 2u);
+    EXPECT_EQ(scene.sounds, 1u);
+    EXPECT_EQ(scene.links, 1u);
+    // An object does not count itself.
+    EXPECT_EQ(CountSceneStatistics(object).subobjects, 1u);
+    EXPECT_EQ(CountSceneStatistics(object).faces, 6u);
+}
+
+TEST_F(SceneInfoTest, StatisticsDialogShowsTheRows)
+{
+    CTestDoc& doc = NewDoc(0);
+    CPositNode* object = nullptr;
+    auto root = StatisticsScene(object);
+    CStatisticsDialog dialog(object, &doc);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Object Statistics"));
+    CScriptedDialogs dialogs;
+    dialogs.Expect(IDD_STATISTICS, [](CDialog& shown) {
+        auto* list = qobject_cast<QTreeWidget*>(shown.GetDlgItem(IDC_STATISTICS_LIST));
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr)
+            return IDOK;
+        EXPECT_EQ(list->topLevelItemCount(), 14);
+        EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Category"));
+        EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Table"));
+        EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Parent name"));
+        EXPECT_EQ(list->topLevelItem(2)->text(1), QStringLiteral("1"));
+        EXPECT_EQ(list->topLevelItem(13)->text(1), QStringLiteral("-"));
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    CStatisticsDialog sceneDialog(root.get(), &doc);
+    EXPECT_EQ(sceneDialog.windowTitle(), QStringLiteral("Scene Statistics"));
+    dialogs.Expect(IDD_STATISTICS, [](CDialog& shown) {
+        auto* list = qobject_cast<QTreeWidget*>(shown.GetDlgItem(IDC_STATISTICS_LIST));
+        EXPECT_EQ(list->topLevelItem(13)->text(1), QStringLiteral("tune.mid"));
+        EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("-"));
+        return IDOK;
+    });
+    sceneDialog.DoModal();
+}
+
+TEST_F(SceneInfoTest, GeneralPageFormatsTheSize)
+{
+    EXPECT_EQ(CSceneGeneralPage::FormatFileSize(2560), QStringLiteral("2,5KB (2560 bytes)"));
+    EXPECT_EQ(CSceneGeneralPage::FormatFileSize(0), QStringLiteral("0,0KB (0 bytes)"));
+    EXPECT_EQ(CSceneGeneralPage::FormatFileSize(1023), QStringLiteral("0,9KB (1023 bytes)"));
+    EXPECT_EQ(CSceneGeneralPage::FormatFileSize(10 * 1024 * 1024), QStringLiteral("10240,0KB (10485760 bytes)"));
+}
+
+TEST_F(SceneInfoTest, FileInfoEditsTheSummaryAndMarksTheSceneModified)
+{
+    CTestDoc& doc = NewDoc(0);
+    Frame();
+    std::ofstream(Path("info.wrl"), std::ios::binary) << std::string(2560, 'x');
+    doc.SetPathName(QPathOf("info.wrl"));
+    ComposeSummary([] {
+        SceneSummary s;
+        s.author = QStringLiteral("Ann");
+        s.editingTime = 150;
+        s.lastSavedBy = QStringLiteral("Bob");
+        return s;
+    }(), doc.GetSceneRoot());
+    CScriptedDialogs dialogs;
+    dialogs.Expect(IDD_SCENE_INFO, [](CDialog& shown) {
+        auto& sheet = static_cast<CSceneInfoSheet&>(shown);
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Scene Info"));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(sheet.GetTabControl()->tabText(0), QStringLiteral("General"));
+        auto* editing = qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_EDITING_TIME));
+        EXPECT_EQ(editing->text(), QStringLiteral("2 minutes"));
+        EXPECT_EQ(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_LAST_SAVED_BY))->text(), QStringLiteral("Bob"));
+        EXPECT_EQ(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_NAME))->text(), QStringLiteral("info.wrl"));
+        EXPECT_EQ(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_SIZE))->text(), QStringLiteral("2,5KB (2560 bytes)"));
+        EXPECT_FALSE(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_MODIFIED))->text().isEmpty());
+        auto* author = qobject_cast<QLineEdit*>(sheet.GetDlgItem(IDC_SUMMARY_AUTHOR));
+        EXPECT_EQ(author->text(), QStringLiteral("Ann"));
+        qobject_cast<QLineEdit*>(sheet.GetDlgItem(IDC_SUMMARY_TITLE))->setText(QStringLiteral("Garden"));
+        qobject_cast<QPlainTextEdit*>(sheet.GetDlgItem(IDC_SUMMARY_COMMENTS))->setPlainText(QStringLiteral("one\ntwo"));
+        auto* list = qobject_cast<QTreeWidget*>(sheet.GetDlgItem(IDC_SCENE_STATISTICS_LIST));
+        EXPECT_EQ(list->topLevelItemCount(), 14);
+        ClickDlgButton(shown, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_INFO));
+    const SceneSummary summary = ParseSummary(doc.GetSceneRoot());
+    EXPECT_EQ(summary.title, QStringLiteral("Garden"));
+    EXPECT_EQ(summary.comments, QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(summary.editingTime, 150u);
+    EXPECT_TRUE(doc.IsModified());
+    // Cancel changes nothing.
+    dialogs.Expect(IDD_SCENE_INFO, [](CDialog& shown) {
+        qobject_cast<QLineEdit*>(shown.GetDlgItem(IDC_SUMMARY_TITLE))->setText(QStringLiteral("Other"));
+        return IDCANCEL;
+    });
+    AfxDispatchCommand(&doc, ID_FILE_INFO);
+    EXPECT_EQ(ParseSummary(doc.GetSceneRoot()).title, QStringLiteral("Garden"));
+}
+
+} // namespace
+} // namespace vireon::test
