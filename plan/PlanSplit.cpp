@@ -169,7 +169,6 @@ void CPlan::RegisterElevationPane(CPlanView* pPane)
     m_pElevPane = pPane;
     m_bSplit = TRUE;
     m_geometry.SetElevationPane(true);
-    pPane->setToolTip(QString());
 }
 
 void CPlan::UnregisterPane(CPlanView* pPane)

@@ -7,6 +7,7 @@
 #include "tests/plan/PlanTestDoubles.h"
 
 #include "model/UndoManager.h"
+#include "plan/PlanObjPosit.h"
 #include "plan/PlanRuler.h"
 #include "plan/PlanRulerView.h"
 #include "platform/Prompt.h"
@@ -635,6 +636,40 @@ TEST_F(PlanInputTest, TheFeedbackListKeepsThePictureAndSurvivesARepaint)
     Pane().ToggleFeedback(band);
     EXPECT_EQ(Pane().GetFeedbackCount(), 0u);
     EXPECT_EQ(Picture(), finished);
+}
+
+TEST_F(PlanInputTest, APositionedObjectsMaskFeedbackInvertsItsOutlineAtItsPlace)
+{
+    Start();
+    Pane().repaint();
+    const QImage finished = Picture();
+    auto* posit = new CPlanObjPosit;
+    posit->m_topOutline = {{-2, -1, 2, -1}, {-2, -1, -2, 1}};
+    posit->m_sideOutline = posit->m_topOutline;
+    posit->m_nHighlight = kHighlightCurrent;
+    Plan().m_root.AddHead(posit);
+    posit->GetExtents(&Plan(), &posit->m_extents, kAllKinds, TRUE);
+    posit->BuildMask(&Pane(), FALSE);
+    ASSERT_FALSE(posit->m_pMasks[0]->isNull());
+    posit->m_bDragStarted = TRUE;
+    posit->DrawFeedback(&Plan());
+    ASSERT_EQ(Pane().GetFeedbackCount(), 1u);
+    const QImage shown = Picture();
+    const CRect r = CPlanObj::ExtentsToClient(&Pane(), posit->m_extents);
+    const QImage& mask = *posit->m_pMasks[0];
+    int inverted = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            const QPoint at(r.left + x, r.top + y);
+            const QRgb expected = (finished.pixel(at) ^ mask.pixel(x, y)) | 0xFF000000u;
+            ASSERT_EQ(shown.pixel(at), expected) << x << "," << y;
+            inverted += mask.pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
+        }
+    EXPECT_GT(inverted, 0);
+    // The same feedback again takes it away.
+    posit->DrawFeedback(&Plan());
+    EXPECT_EQ(Pane().GetFeedbackCount(), 0u);
+    posit->m_bDragStarted = FALSE;
 }
 
 } // namespace
