@@ -45,6 +45,49 @@ TEST_F(PlanElevationTest, TheSplitBoxDoubleClickSplitsAtTwoThirdsAndTakesTheRati
     EXPECT_NEAR((Pane().GetVisibleRect().uMin + Pane().GetVisibleRect().uMax) / 2, centreX, 1 / zoom);
 }
 
+TEST_F(PlanElevationTest, TheSplitBoxDroppedSplitsThereAndTheBarsDoubleClickDeletesTheOtherRow)
+{
+    Start();
+    QWidget* box = Plan().GetSplitBox();
+    ASSERT_NE(box, nullptr);
+    const int y = Plan().GetRowHeight(0) / 3;
+    const QPoint drop = box->mapFromGlobal(Plan().mapToGlobal(QPoint(5, y)));
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, drop);
+    QApplication::processEvents();
+    ASSERT_EQ(Plan().GetRowCount(), 2);
+    EXPECT_EQ(Plan().GetRowHeight(0), y);
+    CPlanView* elevation = Plan().GetElevationPane();
+    ASSERT_NE(elevation, nullptr);
+    // The top pane is active: a double click on the bar deletes the elevation row.
+    Frame().SetActiveView(&Pane());
+    QWidget* bar = Plan().GetSplitterBar();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(Plan().GetRowCount(), 1);
+    EXPECT_EQ(Plan().GetElevationPane(), nullptr);
+}
+
+TEST_F(PlanElevationTest, PanningOneRowKeepsTheOtherAlignedInX)
+{
+    Start();
+    AttachDouble(Plan(), kPlanTool, -300, -300, 300, 300);
+    Geometry().m_extent = Plan().GetExtentBox();
+    Plan().UpdateScrollBars();
+    ASSERT_TRUE(Plan().SplitRow(RowsHeight() / 2));
+    CPlanView* elevation = Plan().GetElevationPane();
+    ASSERT_NE(elevation, nullptr);
+    CPlanObjList::RemoveAndDelete(Plan().m_root.FindFirstOfKind(kPlanTool), &Plan(), FALSE);
+    ASSERT_TRUE(Run(ID_PLAN_MOVE_PLAN_MODE));
+    const int before = elevation->GetPictureScroll().x;
+    Pane().OnLButtonDown(MK_LBUTTON, {300, 100});
+    Pane().OnMouseMove(MK_LBUTTON, {320, 100});
+    Pane().OnLButtonUp(0, {320, 100});
+    EXPECT_EQ(elevation->GetPictureScroll().x, before - 20);
+    EXPECT_EQ(elevation->GetPictureScroll().x, Pane().GetPictureScroll().x);
+}
+
 TEST_F(PlanElevationTest, SplitsTooCloseToAnEdgeAreRefused)
 {
     Start();

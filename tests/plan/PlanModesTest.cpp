@@ -288,6 +288,25 @@ TEST_F(PlanPasteTest, APlacementBeyondTheLimitsIsRefusedWithTheMessage)
     EXPECT_EQ(Posits(root).size(), before);
 }
 
+TEST_F(PlanPasteTest, InTheElevationPaneTheHeightComesFromTheContextPoint)
+{
+    Start();
+    SetClipboard();
+    ASSERT_TRUE(Plan().SplitRow(Plan().GetRowHeight(0) / 2));
+    CGroupNode* root = m_doc->GetWorkingRoot();
+    m_doc->SetCurrentNode(root);
+    Plan().m_ptContext = {2, 5};
+    Plan().m_pContextPane = Plan().GetElevationPane();
+    ASSERT_TRUE(Run(ID_PLAN_PASTE));
+    const std::vector<CPositNode*> after = Posits(root);
+    ASSERT_FALSE(after.empty());
+    const CVector3 c = BoxCentre(after.back());
+    const CBox3& v = Geometry().m_visible;
+    EXPECT_NEAR(c.x, 2, 1e-9);
+    EXPECT_NEAR(c.y, 5, 1e-9);
+    EXPECT_NEAR(c.z, (v.minZ + v.maxZ) / 2, 1e-9);
+}
+
 TEST_F(PlanPasteTest, AFaceSetMadeCurrentPastesIntoItsParent)
 {
     Start();
