@@ -24,7 +24,10 @@ CPlanView::CPlanView()
 
 CPlanView::~CPlanView()
 {
-    CancelInput();
+    // A pane deleted with its row cancels what its input was doing; when the whole plan goes,
+    // its objects and the frame are already going and nothing is shown any more.
+    if (m_pPlan != nullptr && !m_pPlan->IsDestroying())
+        CancelInput();
     StopInputFilter();
     if (m_pPlan != nullptr && m_bInitialized)
         m_pPlan->UnregisterPane(this);

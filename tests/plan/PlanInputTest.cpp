@@ -214,6 +214,9 @@ TEST_F(PlanInputTest, OtherKeysAndAcceleratorsDoNothingDuringADrag)
     EXPECT_EQ(object->m_nCancels, 0);
     EXPECT_TRUE(m_log.Asked(ID_EDIT_CLEAR).empty());
     SendMouse(&Pane(), QEvent::MouseButtonRelease, ClientOf(Pane(), 0, 0), Qt::LeftButton, Qt::NoButton);
+    // After the drag the same keys reach the accelerator again.
+    QTest::keyClick(&Pane(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undo->GetUndoCount(), steps - 1);
 }
 
 TEST_F(PlanInputTest, ARefusedBeginLeavesNoCaptureAndShowsTheObjectsTexts)
