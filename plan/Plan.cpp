@@ -10,6 +10,7 @@
 #include "plan/PlanProjector.h"
 #include "plan/PlanRuler.h"
 #include "plan/PlanRulerView.h"
+#include "plan/PlanSplitState.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/FrameWnd.h"
@@ -58,6 +59,26 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_PLAN_GRID, OnUpdateGrid)
     ON_COMMAND(ID_PLAN_WHEEL, OnPlanWheel)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_ANGLE, OnUpdateIndicatorAngle)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, OnUpdateIndicatorPosition)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_SIZE, OnUpdateIndicatorSize)
+    ON_COMMAND(ID_PLAN_OBJECT_MODE, OnObjectMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_OBJECT_MODE, OnUpdateObjectMode)
+    ON_COMMAND(ID_PLAN_BUILD_MODE, OnBuildMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_BUILD_MODE, OnUpdateBuildMode)
+    ON_COMMAND(ID_PLAN_POLYGON_MODE, OnPolygonMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_POLYGON_MODE, OnUpdatePolygonMode)
+    ON_COMMAND(ID_PLAN_SPLINE_MODE, OnSplineMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_SPLINE_MODE, OnUpdateSplineMode)
+    ON_COMMAND(ID_PLAN_ZOOM_MODE, OnZoomMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_ZOOM_MODE, OnUpdateZoomMode)
+    ON_COMMAND(ID_PLAN_MOVE_PLAN_MODE, OnMovePlanMode)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_MOVE_PLAN_MODE, OnUpdateMovePlanMode)
+    ON_COMMAND(ID_BAR_HEIGHT_RULER, OnRuler)
+    ON_UPDATE_COMMAND_UI(ID_BAR_HEIGHT_RULER, OnUpdateRuler)
+    ON_COMMAND(ID_PLAN_PASTE, OnPaste)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_PASTE, OnUpdatePaste)
+    ON_COMMAND_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnObjectCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnUpdateObjectCommand)
 END_COMMAND_TABLE()
 
 CPlan::CPlan() : m_wheelTask(this), m_wheel(IDB_PLAN_WHEEL, 4, 3, 5, ID_PLAN_WHEEL)
@@ -75,10 +96,10 @@ CPlan::CPlan() : m_wheelTask(this), m_wheel(IDB_PLAN_WHEEL, 4, 3, 5, ID_PLAN_WHE
 
 CPlan::~CPlan()
 {
+    OnDestroy();
     // The panes leave before the plan's members they point into.
     m_pTopPane = nullptr;
     m_pElevPane = nullptr;
-    m_root.DeleteAll(nullptr, FALSE);
     delete m_pRows;
     m_rows.clear();
 }
@@ -92,26 +113,15 @@ BOOL CPlan::Create(QWidget* pParent, int, int, QSize, CCreateContext* pContext, 
     SetDlgCtrlID(this, nID);
     setVisible((dwStyle & WS_VISIBLE) != 0);
 
-    Row row;
-    row.pRow = new QWidget(m_pRows);
-    auto* layout = new QHBoxLayout(row.pRow);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    CView* view = CreateViewFromContext(*pContext, row.pRow, AFX_IDW_PANE_FIRST);
-    row.pPane = dynamic_cast<CPlanView*>(view);
-    if (row.pPane == nullptr) {
+    auto* rowWidget = new QWidget;
+    CView* view = CreateViewFromContext(*pContext, rowWidget, AFX_IDW_PANE_FIRST);
+    auto* pane = dynamic_cast<CPlanView*>(view);
+    if (pane == nullptr) {
         delete view;
-        delete row.pRow;
+        delete rowWidget;
         return FALSE;
     }
-    row.pVertBar = new QScrollBar(Qt::Vertical, row.pRow);
-    layout->addWidget(row.pPane, 1);
-    layout->addWidget(row.pVertBar);
-    m_pRows->addWidget(row.pRow);
-    m_rows.push_back(row);
-    QScrollBar* vertBar = row.pVertBar;
-    connect(vertBar, &QScrollBar::valueChanged, this, [this, vertBar] { OnBarMoved(vertBar); });
-    row.pPane->SetPlan(this);
+    const Row row = MakeRow(rowWidget, pane, 0);
     m_pTopPane = row.pPane;
     m_pDocument = m_pTopPane->GetDocument();
 
@@ -206,6 +216,15 @@ void CPlan::resizeEvent(QResizeEvent*)
     m_bInSize = TRUE;
     RecalcLayout();
     m_bInSize = FALSE;
+    if (m_pTopPane == nullptr || !m_pTopPane->m_bInitialized)
+        return;
+    // The flags a layout stored are applied now.
+    m_bSplitStatePending = false;
+    if (!m_bSplit && m_pElevPane != nullptr)
+        DeleteRow(1);
+    else if (m_bSplit && m_pElevPane == nullptr)
+        ShowElevationPane();
+    ShowRulerBar();
 }
 
 void CPlan::RecalcLayout()
@@ -214,7 +233,20 @@ void CPlan::RecalcLayout()
     const int h = height();
     const int barHeight = m_pHorzBar->sizeHint().height();
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int oldTop = GetRowHeight(0);
     m_pRows->setGeometry(0, 0, w, std::max(0, h - barHeight));
+    // While the window is resized, two rows keep their ratio: the top row keeps its height as
+    // the framework does, and the rows are divided again when the ratio drifted by over 0.1.
+    if (m_bInSize && m_rows.size() == 2) {
+        const int total = std::max(0, m_pRows->height() - m_pRows->handleWidth());
+        int h0 = std::min(oldTop, total);
+        int h1 = total - h0;
+        RedivideRows(m_dRatio, h0, h1);
+        if (h0 < kMinRowHeight)
+            DeleteRow(0);
+        else
+            SetRowHeights(h0, h1);
+    }
     // The horizontal bar gives up its right end to the Plan Wheel.
     const int wheelLeft = w - barWidth - kWheelWidth;
     m_pHorzBar->setGeometry(0, h - barHeight, std::max(0, wheelLeft), barHeight);

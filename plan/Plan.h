@@ -74,9 +74,10 @@ public:
     CPlanRulerView* GetRulerView() const;
     DWORD GetStyle() const { return m_dwStyle; }
 
-    // The split word stored in every layout.
-    uint32_t GetSplitState() const { return m_nSplitState; }
-    void SetSplitState(uint32_t nState) { m_nSplitState = nState; }
+    // The split word stored in every layout. SetSplitState only stores the flags and the
+    // ratio; the next resize lays them out. Until then GetSplitState gives the stored word back.
+    uint32_t GetSplitState() const;
+    void SetSplitState(uint32_t nState);
 
     // Profile section "Plan", third in the settings order.
     static void LoadSettings();
@@ -87,6 +88,51 @@ public:
     // ---- panes ----
     // A pane registers with its role at its initial update.
     void RegisterTopPane(CPlanView* pPane);
+    void RegisterElevationPane(CPlanView* pPane);
+    // A registered pane is going: a top pane hands its role to the elevation pane.
+    void UnregisterPane(CPlanView* pPane);
+    // The number of rows shown, and the pane of row 0 or 1 (null when there is none).
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    CPlanView* GetPane(int nRow) const;
+    int GetRowHeight(int nRow) const;
+    // The row split box above the top row's vertical bar, and the bar between the rows.
+    QWidget* GetSplitBox() const;
+    QWidget* GetSplitterBar() const;
+    // The frame's active view when it is one of the panes, else null.
+    CPlanView* GetActivePane() const;
+    // Splits the top row at client y, creating the elevation pane; FALSE when the split is too
+    // close to an edge or a second row exists.
+    BOOL SplitRow(int y);
+    // Creates the pane of row 1 with a creation context made from the top pane, of rows h0 and
+    // h1, and sends it its initial update at once.
+    BOOL CreateView(int nRow, int h0, int h1);
+    void DeleteRow(int nRow);
+    // Applies two row heights to the splitter and lays the rows out.
+    void SetRowHeights(int h0, int h1);
+    bool IsDestroying() const { return m_bDestroying; }
+    // Splits at the saved ratio.
+    void ShowElevationPane();
+    // The bar between the rows dragged to client y, and the double clicks on the split box and
+    // the bar.
+    void OnSplitterMoved(int y);
+    void OnSplitBoxDblClk();
+    void OnSplitterBarDblClk();
+    // The frame shows or hides the ruler bar by m_bRulerShown.
+    void ShowRulerBar();
+    // Keeps the split flag for the window's next life and empties the root list.
+    void OnDestroy();
+
+    // ---- the drag protocol's window services ----
+    // Every pane gives up its capture flag.
+    void ReleasePaneCapture();
+    // Every pane's and the ruler's feedback list emptied (their pictures stay).
+    void ClearFeedback();
+    // The panes' invalidated parts drawn now.
+    void UpdatePanesNow();
+    // The status-bar panes 59144 and 59145 and the message pane, repainted at once.
+    void ShowStatusTexts(const QString* pMessage);
+    // The mode's default detaches: tool, manipulator and polygon by kind.
+    void DetachKind(int nKind);
     // The pane's scroll bars: the shared horizontal one and its row's vertical one.
     QScrollBar* GetHorzScrollBar() const { return m_pHorzBar; }
     QScrollBar* GetVertScrollBar(const CPlanView* pPane) const;
@@ -150,6 +196,26 @@ public:
     void OnUpdateFitObject(CCmdUI* pCmdUI);
     void OnUpdateGrid(CCmdUI* pCmdUI);
     void OnUpdateIndicatorAngle(CCmdUI* pCmdUI);
+    void OnUpdateIndicatorPosition(CCmdUI* pCmdUI);
+    void OnUpdateIndicatorSize(CCmdUI* pCmdUI);
+    void OnObjectMode();
+    void OnBuildMode();
+    void OnPolygonMode();
+    void OnSplineMode();
+    void OnZoomMode();
+    void OnMovePlanMode();
+    void OnUpdateObjectMode(CCmdUI* pCmdUI);
+    void OnUpdateBuildMode(CCmdUI* pCmdUI);
+    void OnUpdatePolygonMode(CCmdUI* pCmdUI);
+    void OnUpdateSplineMode(CCmdUI* pCmdUI);
+    void OnUpdateZoomMode(CCmdUI* pCmdUI);
+    void OnUpdateMovePlanMode(CCmdUI* pCmdUI);
+    void OnRuler();
+    void OnUpdateRuler(CCmdUI* pCmdUI);
+    void OnPaste();
+    void OnUpdatePaste(CCmdUI* pCmdUI);
+    void OnObjectCommand(UINT nID);
+    void OnUpdateObjectCommand(CCmdUI* pCmdUI);
 
     // ---- state ----
     CPlanWheelTask m_wheelTask;
@@ -165,12 +231,14 @@ public:
     double m_dRatio = 1.0;
     int m_nMode = 1;
     int m_nPrevMode = 1;
+    CWatchedPlanObjPtr m_pContextObj;
     CPlanView* m_pContextPane = nullptr;
     CPoint2D m_ptContext{0, 0};
-    // Status texts, UTF-8.
-    std::string m_szPosition;
+    // Status texts: the angle in UTF-8; the position and size read-outs whole (the panes clip
+    // what does not fit).
+    QString m_szPosition;
     std::string m_szAngle;
-    std::string m_szSize;
+    QString m_szSize;
     CBox3 m_objectExtents{0, 0, 0, 0, 0, 0};
     CBox3 m_sceneExtents{0, 0, 0, 0, 0, 0};
     BOOL m_bPrintObject = FALSE;
@@ -198,12 +266,16 @@ private:
 
     // Places the rows, the bars, the wheel and the corner box.
     void RecalcLayout();
-    // One row: a pane with its vertical scroll bar.
+    // One row: a pane with its vertical scroll bar (and in the top row the split box above it).
     struct Row {
         QWidget* pRow = nullptr;
         CPlanView* pPane = nullptr;
         QScrollBar* pVertBar = nullptr;
+        QWidget* pSplitBox = nullptr;
     };
+    // Lays the pane and its bars out in the row widget, put into the splitter at index nIndex.
+    Row MakeRow(QWidget* pRow, CPlanView* pPane, int nIndex);
+    void ShowSplitBox();
     Row* RowOf(const CPlanView* pPane);
     const Row* RowOf(const CPlanView* pPane) const;
     // The pane that a moved bar belongs to scrolls with it.
@@ -211,7 +283,10 @@ private:
 
     CDocument* m_pDocument = nullptr;
     DWORD m_dwStyle = 0;
+    // The word SetSplitState stored, given back until the next resize applies it.
     uint32_t m_nSplitState = 0;
+    bool m_bSplitStatePending = false;
+    bool m_bDestroying = false;
     QSplitter* m_pRows = nullptr;
     std::vector<Row> m_rows;
     QScrollBar* m_pHorzBar = nullptr;

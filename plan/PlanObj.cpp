@@ -44,7 +44,22 @@ int RulerY(double top, double height)
 
 CPlanObj::CPlanObj(CFrame placement, CVector3 size) : m_placement(placement), m_size(size) {}
 
-CPlanObj::~CPlanObj() = default;
+CPlanObj::~CPlanObj()
+{
+    for (CWatchedPlanObjPtr* watcher : m_watchers)
+        watcher->m_pObject = nullptr;
+}
+
+void CWatchedPlanObjPtr::Reset(CPlanObj* pObject)
+{
+    if (pObject == m_pObject)
+        return;
+    if (m_pObject != nullptr)
+        std::erase(m_pObject->m_watchers, this);
+    m_pObject = pObject;
+    if (m_pObject != nullptr)
+        m_pObject->m_watchers.push_back(this);
+}
 
 void CPlanObj::DrawOnRuler(CDC*, CPlanRulerView*) {}
 
@@ -58,7 +73,113 @@ void CPlanObj::Attach(CPlan* pPlan)
     pPlan->m_root.AddHead(this);
 }
 
-void CPlanObj::DrawFeedback(CPlan*) {}
+void CPlanObj::DrawFeedback(CPlan* pPlan)
+{
+    if (pPlan == nullptr)
+        return;
+    if (!m_bFromRuler)
+        for (CPlanView* pane : {pPlan->GetTopPane(), pPlan->GetElevationPane()})
+            if (pane != nullptr)
+                pane->ToggleFeedback([this, pane](CDC& dc) { Draw(&dc, pane); });
+    CPlanRulerView* ruler = pPlan->GetRulerView();
+    if (ruler != nullptr && ruler->isVisible())
+        ruler->ToggleFeedback([this, ruler](CDC& dc) { DrawOnRuler(&dc, ruler); });
+}
+
+BOOL CPlanObj::BeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bUpdateNow, BOOL bFromRuler)
+{
+    m_bFromRuler = bFromRuler;
+    m_bDragStarted = TRUE;
+    m_savedPlacement = m_placement;
+    m_savedSize = m_size;
+    if (!OnBeginDrag(pPlan, nMode, nKeyFlags, bFromRuler)) {
+        m_nHitPart = 0;
+        m_bDragStarted = FALSE;
+        pPlan->ReleasePaneCapture();
+        return FALSE;
+    }
+    pPlan->ClearFeedback();
+    Redraw(pPlan, bFromRuler);
+    if (bUpdateNow) {
+        if (!m_bFromRuler)
+            pPlan->UpdatePanesNow();
+        if (CPlanRulerView* ruler = pPlan->GetRulerView())
+            ruler->repaint();
+    }
+    DrawFeedback(pPlan);
+    m_bDragging = TRUE;
+    return TRUE;
+}
+
+BOOL CPlanObj::DragStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis)
+{
+    if (!ComputeStep(pPlan, move, normal, axis))
+        return FALSE;
+    DrawFeedback(pPlan);
+    ApplyStep(pPlan, move, normal, axis);
+    DrawFeedback(pPlan);
+    NotifyStep(pPlan, move, normal, axis);
+    return TRUE;
+}
+
+void CPlanObj::RotateStep(CPlan* pPlan, CVector3 axis, double angle)
+{
+    if (!Rotate(pPlan, m_placement.O, axis, angle))
+        return;
+    const CVector3 zero{0, 0, 0};
+    DrawFeedback(pPlan);
+    ApplyStep(pPlan, zero, zero, zero);
+    DrawFeedback(pPlan);
+    NotifyStep(pPlan, zero, zero, zero);
+}
+
+BOOL CPlanObj::EndDrag(CPlan* pPlan)
+{
+    pPlan->ClearFeedback();
+    Redraw(pPlan, TRUE);
+    if (!Validate(pPlan)) {
+        CancelDrag(pPlan);
+        return FALSE;
+    }
+    m_bDragging = FALSE;
+    m_bDragStarted = FALSE;
+    m_bFromRuler = FALSE;
+    m_nHitPart = 0;
+    {
+        CWaitCursor wait;
+        GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
+    }
+    m_bSmallOnScreen = IsSmallOnScreen(pPlan);
+    Redraw(pPlan, FALSE);
+    pPlan->m_geometry.m_extent = pPlan->GetExtentBox();
+    pPlan->UpdateScrollPositions();
+    pPlan->UpdateScrollBars();
+    // The top pane and, when there is one, the elevation pane.
+    for (CPlanView* pane : {pPlan->GetTopPane(), pPlan->GetElevationPane()})
+        if (pane != nullptr)
+            pane->Invalidate(TRUE);
+    return TRUE;
+}
+
+void CPlanObj::CancelDrag(CPlan* pPlan)
+{
+    pPlan->ClearFeedback();
+    {
+        CWaitCursor wait;
+        GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
+    }
+    Redraw(pPlan, TRUE);
+    m_bDragStarted = FALSE;
+    m_bFromRuler = FALSE;
+    m_placement = m_savedPlacement;
+    m_size = m_savedSize;
+    m_hitOffset = CVector3{0, 0, 0};
+    {
+        CWaitCursor wait;
+        GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
+    }
+    Redraw(pPlan, TRUE);
+}
 
 int CPlanObj::HitTestRuler(CPlanRulerView*, double, int)
 {
@@ -99,7 +220,6 @@ BOOL CPlanObj::Rotate(CPlan*, CVector3, CVector3, double)
 
 void CPlanObj::NotifyStep(CPlan*, CVector3, CVector3, CVector3) {}
 
-void CPlanObj::CancelDrag(CPlan*) {}
 
 void CPlanObj::OnRulerDblClk(int, CPlanRulerView*) {}
 

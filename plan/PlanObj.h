@@ -8,6 +8,7 @@
 #include <QtGui/QImage>
 
 #include <string>
+#include <vector>
 
 class CCmdUI;
 class CDC;
@@ -71,6 +72,38 @@ void WidenRange(double& lo, double& hi, double value);
 // The client y of a height on a ruler whose top edge shows top.
 int RulerY(double top, double height);
 
+class CPlanObj;
+
+// A pointer to a plan object held outside a call (the plan's context object, a pane's hovered
+// object): the object nulls it when it is deleted, so a rebuild never leaves it dangling.
+// User-interface thread only.
+class CWatchedPlanObjPtr {
+public:
+    CWatchedPlanObjPtr() = default;
+    CWatchedPlanObjPtr(CPlanObj* pObject) { Reset(pObject); }
+    CWatchedPlanObjPtr(const CWatchedPlanObjPtr& other) { Reset(other.m_pObject); }
+    CWatchedPlanObjPtr& operator=(const CWatchedPlanObjPtr& other)
+    {
+        Reset(other.m_pObject);
+        return *this;
+    }
+    CWatchedPlanObjPtr& operator=(CPlanObj* pObject)
+    {
+        Reset(pObject);
+        return *this;
+    }
+    ~CWatchedPlanObjPtr() { Reset(nullptr); }
+
+    CPlanObj* Get() const { return m_pObject; }
+    operator CPlanObj*() const { return m_pObject; }
+    CPlanObj* operator->() const { return m_pObject; }
+    void Reset(CPlanObj* pObject);
+
+private:
+    friend class CPlanObj;
+    CPlanObj* m_pObject = nullptr;
+};
+
 // Everything drawn, hit, dragged or given a context menu on the plan. Plain objects owned by
 // the list that holds them (the plan's root list owns every attached one).
 class CPlanObj {
@@ -87,7 +120,9 @@ public:
     virtual void Attach(CPlan* pPlan);
     virtual void Detach(CPlan* pPlan, BOOL bRedraw) = 0;
     virtual PlanObjKind GetType() const = 0;
-    // The XOR feedback of a drag; filled in with the drag protocol.
+    // The XOR feedback of a drag: Draw through a recording context of each plan pane (unless the
+    // drag began on the ruler) and DrawOnRuler on the ruler's scale window, each toggled in that
+    // window's feedback list.
     virtual void DrawFeedback(CPlan* pPlan);
     virtual int HitTestRuler(CPlanRulerView* pRuler, double height, int x);
     virtual int HitTest(CPlanView* pPane, CPoint2D point, CVector3* pHitOffset);
@@ -101,6 +136,8 @@ public:
     virtual BOOL Rotate(CPlan* pPlan, CVector3 centre, CVector3 axis, double angle);
     virtual void ApplyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) = 0;
     virtual void NotifyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis);
+    // The base: the saved placement and size back and the hit offset 0, invalidated before and
+    // after; the hit part and the dragging flag stay.
     virtual void CancelDrag(CPlan* pPlan);
     virtual void OnRulerDblClk(int nPart, CPlanRulerView* pRuler);
     virtual void OnDblClk(int nPart, CPlanView* pPane);
@@ -118,6 +155,12 @@ public:
     virtual void OnCommand(CPlanView* pPane, UINT nID, CPoint2D point);
     virtual void OnUpdateCommand(CPlanView* pPane, CCmdUI* pCmdUI, CPoint2D point);
     virtual void BuildMask(CPlanView* pPane, BOOL bVariant);
+
+    // ---- the drag protocol ----
+    BOOL BeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bUpdateNow, BOOL bFromRuler);
+    BOOL DragStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis);
+    void RotateStep(CPlan* pPlan, CVector3 axis, double angle);
+    BOOL EndDrag(CPlan* pPlan);
 
     // ---- non-virtual ----
     // Invalidates the object's area in the panes (grown by 23 pixels) and, with bRuler, its
@@ -147,6 +190,11 @@ public:
     // Outline masks: top pane variant 0, top pane variant 1, elevation variant 0, elevation
     // variant 1. Only positioned objects point them at their images.
     QImage* m_pMasks[4] = {nullptr, nullptr, nullptr, nullptr};
+
+private:
+    friend class CWatchedPlanObjPtr;
+    // The watched pointers that refer to this object; nulled when it goes.
+    std::vector<CWatchedPlanObjPtr*> m_watchers;
 };
 
 // A plan object that stands for a scene node: cameras and positioned objects. The node is

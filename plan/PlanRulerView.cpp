@@ -45,6 +45,26 @@ void CPlanRulerView::InvalidateRect(const CRect* pRect, BOOL)
     update(QRect(QPoint(r.left, r.top), QSize(r.Width(), r.Height())).intersected(rect()));
 }
 
+void CPlanRulerView::ToggleFeedback(const std::function<void(CDC& dc)>& draw)
+{
+    CFeedbackShape shape;
+    {
+        CDC dc(shape, width(), height());
+        dc.SetROP2(R2_NOTXORPEN);
+        draw(dc);
+    }
+    m_picture.m_feedback.Toggle(std::move(shape));
+    update();
+}
+
+void CPlanRulerView::ClearFeedback()
+{
+    if (m_picture.m_feedback.IsEmpty())
+        return;
+    m_picture.m_feedback.Clear();
+    update();
+}
+
 void CPlanRulerView::Invalidate(BOOL)
 {
     m_picture.InvalidateAll();

@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class CDC;
 class CPlan;
 class CPlanRuler;
@@ -27,6 +29,11 @@ public:
     void InvalidateRect(const CRect* pRect, BOOL bErase = TRUE);
     void Invalidate(BOOL bErase = TRUE);
     const CKeptPicture& GetPicture() const { return m_picture; }
+    // Feedback drawn through a recording context in client pixels with R2_NOTXORPEN, toggled
+    // in the window's list.
+    void ToggleFeedback(const std::function<void(CDC& dc)>& draw);
+    void ClearFeedback();
+    size_t GetFeedbackCount() const { return m_picture.m_feedback.GetCount(); }
     // Draws the stale part of the picture now (for drawing and tests without a paint event).
     void RenderPicture();
 

@@ -19,6 +19,45 @@ CPlanView::CPlanView()
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+CPlanView::~CPlanView()
+{
+    // A pane deleted with its row cancels what its input was doing; when the whole plan goes,
+    // its objects and the frame are already going and nothing is shown any more.
+    if (m_pPlan != nullptr && !m_pPlan->IsDestroying())
+        CancelInput();
+    StopInputFilter();
+    if (m_pPlan != nullptr && m_bInitialized)
+        m_pPlan->UnregisterPane(this);
+}
+
+void CPlanView::ToggleFeedback(const std::function<void(CDC& dc)>& draw)
+{
+    CFeedbackShape shape;
+    {
+        CDC dc(shape, width(), height());
+        dc.SetViewportOrg(-m_ptPicture.x, -m_ptPicture.y);
+        dc.SetROP2(R2_NOTXORPEN);
+        draw(dc);
+    }
+    m_picture.m_feedback.Toggle(std::move(shape));
+    update();
+}
+
+void CPlanView::ClearFeedback()
+{
+    if (m_picture.m_feedback.IsEmpty())
+        return;
+    m_picture.m_feedback.Clear();
+    update();
+}
+
+void CPlanView::FollowHorizontalScroll()
+{
+    FollowScrollBars();
+    repaint();
 }
 
 BOOL CPlanView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -35,37 +74,80 @@ void CPlanView::OnInitialUpdate()
     if (m_pPlan == nullptr)
         return;
     m_bInitialized = TRUE;
-    // One row: the top pane. The elevation row registers itself when it comes.
-    m_nPane = kTopPane;
-    m_pPlan->RegisterTopPane(this);
-    {
+    CPlan* plan = m_pPlan;
+    CPlanGeometry& g = plan->m_geometry;
+    const bool twoRows = plan->GetRowCount() == 2;
+    if (twoRows && plan->GetPane(1) == this) {
+        // The elevation pane.
+        if (plan->GetElevationPane() == nullptr) {
+            m_nPane = kElevationPane;
+            plan->RegisterElevationPane(this);
+            g.SetPaneSize(kElevationPane, width(), height());
+            if (plan->m_bLayoutChange) {
+                // Split from a plan that already shows a scene: the zoom stays, the height range
+                // of the scene is centred.
+                const CBox3& scene = plan->m_sceneExtents;
+                const double m = (scene.minY + scene.maxY) / 2;
+                const double h = PixelsToLength(height() / 2);
+                g.m_visible.maxY = m + h;
+                g.m_visible.minY = m - h;
+            } else {
+                g.m_dZoom = kDefaultZoom;
+                UpdateScrollSizes();
+                g.m_defaultBox = CBox3{-3, 3, 3, 3, -3, -3};
+            }
+        }
+        g.m_extent = plan->GetExtentBox();
+        plan->UpdateScrollBars();
+    } else {
+        m_nPane = kTopPane;
+        plan->RegisterTopPane(this);
         CWaitCursor wait;
-        CKvaDoc* doc = m_pPlan->m_pDoc;
-        m_pPlan->DetachToolsAndRebuild(doc != nullptr ? doc->GetWorkingRoot() : nullptr, FALSE);
-        if (m_pPlan->m_pRuler != nullptr)
-            m_pPlan->m_pRuler->update();
-        m_pPlan->m_geometry.m_dZoom = kDefaultZoom;
-        UpdateScrollSizes();
-        m_pPlan->m_geometry.m_defaultBox = CBox3{-3, 3, 3, 3, -3, -3};
-        m_pPlan->CreateGuidesFromSettings();
+        CKvaDoc* doc = plan->m_pDoc;
+        plan->DetachToolsAndRebuild(doc != nullptr ? doc->GetWorkingRoot() : nullptr, FALSE);
+        if (plan->m_pRuler != nullptr)
+            plan->m_pRuler->update();
+        if (!twoRows || !plan->m_bLayoutChange) {
+            g.m_dZoom = kDefaultZoom;
+            UpdateScrollSizes();
+            g.m_defaultBox = CBox3{-3, 3, 3, 3, -3, -3};
+        }
+        if (!twoRows)
+            plan->CreateGuidesFromSettings();
     }
-    m_pPlan->InvalidatePlan();
+    plan->InvalidatePlan();
 }
 
 void CPlanView::UpdateScrollSizes()
 {
-    CPlanGeometry& g = m_pPlan->m_geometry;
+    CPlan* plan = m_pPlan;
+    CPlanGeometry& g = plan->m_geometry;
     g.SetPaneSize(m_nPane, width(), height());
     if (m_nPane == kTopPane) {
-        CBox3& scene = m_pPlan->m_sceneExtents;
-        const BOOL contributed = m_pPlan->m_root.GetExtents(m_pPlan, scene, kAllButCameras, TRUE);
+        // A new first view: an elevation pane is made again from the new scene.
+        if (m_bInitialized && isVisible() && plan->GetElevationPane() != nullptr) {
+            const BOOL split = plan->m_bSplit;
+            plan->DeleteRow(1);
+            if (split)
+                plan->ShowElevationPane();
+        }
+        CBox3& scene = plan->m_sceneExtents;
+        const BOOL contributed = plan->m_root.GetExtents(plan, scene, kAllButCameras, TRUE);
         if (contributed && IsPositiveBox(scene))
-            m_pPlan->OnFitScene();
+            plan->OnFitScene();
         else
             g.CentreTopPaneOnOrigin();
+    } else {
+        CBox3& scene = plan->m_sceneExtents;
+        plan->m_root.GetExtents(plan, scene, kAllButCameras, TRUE);
+        const double m = (scene.minY + scene.maxY) / 2;
+        const double c = PixelsToLength(height() / 2);
+        g.m_visible.maxY = m + c;
+        g.m_visible.minY = m - c;
+        plan->SnapBoxToPixels(g.m_visible);
     }
-    g.m_extent = m_pPlan->GetExtentBox();
-    m_pPlan->UpdateScrollBars();
+    g.m_extent = plan->GetExtentBox();
+    plan->UpdateScrollBars();
 }
 
 void CPlanView::OnUpdate(CView* pSender, LPARAM lHint, void* pHint)

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "plan/PlanGeometry.h"
+#include "plan/PlanObj.h"
 #include "platform/HandlerSlot.h"
 #include "platform/KeptPicture.h"
 #include "platform/View.h"
 
+#include <functional>
+
 class CDC;
 class CPlan;
+class CPaneInputFilter;
+
+// The read-outs of the pane: a value with two decimals, its hundredths rounded half up with the
+// carry into the whole part; "-" only for a negative value whose whole part is 0.
+QString FormatPlanValue(double value, bool bSigned);
+// "x x z" of a position, "w x h" of a size.
+QString FormatPlanPair(double a, double b, bool bSigned);
 
 // A plan pane: the top pane shows the plan from above (x across, z down), the elevation pane
 // from the side (x across, height up). The pane is a plain window; its plan owns the scroll
@@ -15,6 +25,10 @@ class CPlan;
 class CPlanView : public CView, public CHandlerSlot {
 public:
     CPlanView();
+    ~CPlanView() override;
+
+    // What the pane's input is doing.
+    enum class InputState { Idle, ObjectDrag, EmptyPress, KeyStep };
 
     // The plan that owns the pane; given at creation.
     void SetPlan(CPlan* pPlan) { m_pPlan = pPlan; }
@@ -68,6 +82,59 @@ public:
     POINT GetScrollPosition() const;
     // The scroll position the kept picture is drawn at: the bars' until the user moves one.
     POINT GetPictureScroll() const { return m_ptPicture; }
+    // The shared horizontal bar moved by the other pane: the picture follows it, repainted now.
+    void FollowHorizontalScroll();
+
+    // ---- mouse input ----
+    void OnLButtonDown(UINT nKeyFlags, POINT point);
+    void OnLButtonUp(UINT nKeyFlags, POINT point);
+    void OnMouseMove(UINT nKeyFlags, POINT point);
+    void OnLButtonDblClk(UINT nKeyFlags, POINT point);
+    void OnRButtonDown(UINT nKeyFlags, POINT point);
+    // (−1, −1) for the menu key.
+    void OnContextMenu(POINT ptScreen);
+    // The cursor for the hovered part or the mode.
+    BOOL OnSetCursor();
+    void OnCancelMode();
+    LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+    void ShowSizeFeedback(UINT nKeyFlags, POINT point);
+    void PanStep(UINT nKeyFlags, POINT point);
+    // ---- keyboard input; key is a virtual-key code ----
+    void OnKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags);
+    void OnKeyUp(UINT nKey, UINT nRepCnt, UINT nFlags);
+    // ---- tracking on release ----
+    // Normalises the rectangle and adds one pixel right and bottom, in place, then draws it with
+    // R2_NOTXORPEN, the black pen and no brush.
+    void DrawTrackRect(CDC* pDC, CRect* pRect);
+    void TrackSelectRect(UINT nKeyFlags, POINT point);
+    void TrackNewShape(UINT nKeyFlags, POINT point);
+    void TrackPolygonClick(UINT nKeyFlags, POINT point);
+    void TrackZoom(UINT nKeyFlags, POINT point);
+    void TrackMovePlan(UINT nKeyFlags, POINT point);
+
+    // The object drag and the key step, driven by the input filter while they run.
+    void DragMouseStep(POINT point);
+    void EndObjectDrag();
+    void CancelObjectDrag();
+    void KeyStep(UINT nKey, bool bRepeat);
+    void EndKeyStep();
+    void CancelKeyStep();
+    // Cancel mode: whatever press, drag or step runs is cancelled.
+    void CancelInput();
+
+    InputState GetInputState() const { return m_nState; }
+    BOOL HasCapture() const { return m_bCapture; }
+    void ReleaseCapture() { m_bCapture = FALSE; }
+    // The cursor the pane shows now.
+    QCursor GetPaneCursor() const { return cursor(); }
+    UINT GetCursorId() const { return m_nCursorId; }
+
+    // ---- the feedback list ----
+    // Draws through a recording context prepared for the picture's scroll position and the
+    // mode R2_NOTXORPEN; the shape is toggled in the list and the window updated.
+    void ToggleFeedback(const std::function<void(CDC& dc)>& draw);
+    void ClearFeedback();
+    size_t GetFeedbackCount() const { return m_picture.m_feedback.GetCount(); }
 
     // ---- the kept picture ----
     void InvalidateRect(const CRect* pRect, BOOL bErase = TRUE);
@@ -77,14 +144,50 @@ public:
 
     CPlan* m_pPlan = nullptr;
     int m_nPane = kTopPane;
+    POINT m_ptLast{0, 0};
+    POINT m_ptAnchor{0, 0};
+    POINT m_ptTrack{0, 0};
+    POINT m_ptPan{0, 0};
     BOOL m_bInitialized = FALSE;
+    CWatchedPlanObjPtr m_pHoverObj;
+    UINT m_nHoverCursor = 0;
+    int m_nHoverPart = 0;
+    QString m_szTip;
+    BOOL m_bHoverChanged = FALSE;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
+    friend class CPaneInputFilter;
+    // The status texts from the object: position and size, each when it has one.
+    void FillTextsFrom(CPlanObj* pObject);
+    // Shows a cursor resource (0: the standard arrow).
+    void ShowCursor(UINT nID);
+    // The input filter runs while the pane is not idle.
+    void StartInputFilter();
+    void StopInputFilter();
+    void EraseBand();
+
+    InputState m_nState = InputState::Idle;
+    BOOL m_bCapture = FALSE;
+    bool m_bBandShown = false;
+    UINT m_nCursorId = 0;
+    CWatchedPlanObjPtr m_pDragObj;
+    CPaneInputFilter* m_pFilter = nullptr;
+
     // Moves the picture to the bars' positions.
     void FollowScrollBars();
 

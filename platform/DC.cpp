@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 CDC::CDC(QImage& image, BOOL bPrinting) : m_image(image), m_bPrinting(bPrinting)
@@ -14,7 +15,83 @@ CDC::CDC(QImage& image, BOOL bPrinting) : m_image(image), m_bPrinting(bPrinting)
     m_clip = m_rcPaint;
 }
 
+namespace {
+
+QImage& RecordingImage()
+{
+    static QImage image;
+    return image;
+}
+
+} // namespace
+
+CDC::CDC(CFeedbackShape& recording, int cx, int cy) : m_image(RecordingImage()), m_pRecording(&recording)
+{
+    m_rcPaint = CRect(0, 0, std::max(cx, 0), std::max(cy, 0));
+    m_clip = m_rcPaint;
+}
+
 CDC::~CDC() = default;
+
+void CDC::Record(CFeedbackPrimitive::Kind kind, int64_t x0, int64_t y0, int64_t x1, int64_t y1, DWORD dwRop,
+                 QImage image)
+{
+    CFeedbackPrimitive p;
+    p.kind = kind;
+    p.nRop2 = m_nRop2;
+    p.bPen = m_bPen;
+    p.nPen = m_nPen;
+    p.nPenWidth = m_nPenWidth;
+    p.bBrush = m_bBrush;
+    p.nBrush = m_nBrush;
+    p.x0 = x0;
+    p.y0 = y0;
+    p.x1 = x1;
+    p.y1 = y1;
+    p.dwRop = dwRop;
+    p.image = std::move(image);
+    m_pRecording->push_back(std::move(p));
+}
+
+void ReplayFeedbackShape(CDC& dc, const CFeedbackShape& shape)
+{
+    const int rop = dc.GetROP2();
+    const auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    for (const CFeedbackPrimitive& p : shape) {
+        dc.SetROP2(p.nRop2);
+        if (p.bPen)
+            dc.SelectPen(RgbToColorRef(p.nPen), p.nPenWidth);
+        else
+            dc.SelectNullPen();
+        if (p.bBrush)
+            dc.SelectBrush(RgbToColorRef(p.nBrush));
+        else
+            dc.SelectNullBrush();
+        const int x0 = clampInt(p.x0), y0 = clampInt(p.y0), x1 = clampInt(p.x1), y1 = clampInt(p.y1);
+        switch (p.kind) {
+        case CFeedbackPrimitive::Kind::Pixel:
+            dc.SetPixel(x0, y0, p.dwRop);
+            break;
+        case CFeedbackPrimitive::Kind::Line:
+            dc.MoveTo(x0, y0);
+            dc.LineTo(x1, y1);
+            break;
+        case CFeedbackPrimitive::Kind::Rectangle:
+            dc.Rectangle(x0, y0, x1, y1);
+            break;
+        case CFeedbackPrimitive::Kind::Ellipse:
+            dc.Ellipse(x0, y0, x1, y1);
+            break;
+        case CFeedbackPrimitive::Kind::FillRect:
+            dc.FillSolidRect(CRect(x0, y0, x1, y1), p.dwRop);
+            break;
+        case CFeedbackPrimitive::Kind::Blit:
+            dc.BitBlt(x0, y0, p.image.width(), p.image.height(), p.image, 0, 0, p.dwRop);
+            break;
+        }
+    }
+    dc.SetROP2(rop);
+}
 
 POINT CDC::SetViewportOrg(int x, int y)
 {
@@ -27,7 +104,7 @@ POINT CDC::SetViewportOrg(int x, int y)
 
 void CDC::SelectClipRect(const CRect& deviceRect)
 {
-    const CRect image(0, 0, m_image.width(), m_image.height());
+    const CRect image = m_pRecording != nullptr ? m_rcPaint : CRect(0, 0, m_image.width(), m_image.height());
     m_clip.IntersectRect(deviceRect, image);
     if (m_pPainter)
         ApplyToPainter();
@@ -107,6 +184,10 @@ BOOL CDC::LineTo(int x, int y)
     m_pos = {x, y};
     if (!m_bPen)
         return TRUE;
+    if (m_pRecording != nullptr) {
+        Record(CFeedbackPrimitive::Kind::Line, x0, y0, x1, y1);
+        return TRUE;
+    }
     // A line that lies wholly on one side of the clip draws nothing and need not be walked.
     const int64_t reach = m_nPenWidth / 2;
     if ((x0 < m_clip.left - reach && x1 < m_clip.left - reach) || (x0 >= m_clip.right + reach && x1 >= m_clip.right + reach)
@@ -220,6 +301,14 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, 
     clipped.IntersectRect(clipped, CRect(-ox, -oy, src.width() - ox, src.height() - oy));
     if (clipped.IsRectEmpty())
         return TRUE;
+    if (m_pRecording != nullptr) {
+        // The copied part of the source, placed at its clipped device rectangle.
+        QImage part = src.copy(clipped.left + ox, clipped.top + oy, clipped.Width(), clipped.Height())
+                          .convertToFormat(QImage::Format_RGB32);
+        Record(CFeedbackPrimitive::Kind::Blit, clipped.left, clipped.top, clipped.right, clipped.bottom, dwRop,
+               std::move(part));
+        return TRUE;
+    }
     const QImage source = src.format() == QImage::Format_RGB32 ? src : src.convertToFormat(QImage::Format_RGB32);
     for (int dy = clipped.top; dy < clipped.bottom; ++dy) {
         auto* line = reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(dy) * m_nStride);
@@ -249,6 +338,10 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     r.OffsetRect(m_org.x, m_org.y);
     if (r.IsRectEmpty())
         return TRUE;
+    if (m_pRecording != nullptr) {
+        Record(CFeedbackPrimitive::Kind::Rectangle, r.left, r.top, r.right, r.bottom);
+        return TRUE;
+    }
     if (!m_bPen) {
         if (m_bBrush)
             for (int y = r.top; y < r.bottom - 1; ++y)
@@ -276,6 +369,12 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
     r.NormalizeRect();
     if (r.IsRectEmpty())
         return TRUE;
+    if (m_pRecording != nullptr) {
+        Record(CFeedbackPrimitive::Kind::Ellipse, static_cast<int64_t>(r.left) + m_org.x,
+               static_cast<int64_t>(r.top) + m_org.y, static_cast<int64_t>(r.right) + m_org.x,
+               static_cast<int64_t>(r.bottom) + m_org.y);
+        return TRUE;
+    }
     // A stroked QRect covers its size plus the pen: one less on each axis leaves out the right
     // and bottom edges.
     Painter().drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
@@ -290,6 +389,10 @@ void CDC::FillSolidRect(const CRect& rect, COLORREF colour)
     CRect clipped;
     if (!clipped.IntersectRect(r, m_clip))
         return;
+    if (m_pRecording != nullptr) {
+        Record(CFeedbackPrimitive::Kind::FillRect, clipped.left, clipped.top, clipped.right, clipped.bottom, colour);
+        return;
+    }
     const uint32_t rgb = ColorRefToRgb(colour);
     for (int y = clipped.top; y < clipped.bottom; ++y) {
         auto* line = reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(y) * m_nStride);

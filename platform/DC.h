@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class CDC;
 class QPainter;
 
 // Mix modes of the pen and brush (SetROP2).
@@ -31,6 +33,36 @@ constexpr COLORREF RgbToColorRef(uint32_t rgb)
     return RGB(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
 }
 
+// One primitive drawn through a recording context, in device (client) pixels, with the mode,
+// pen and brush it was drawn with. Blits keep the part of the source they copied.
+struct CFeedbackPrimitive {
+    enum class Kind : uint8_t { Pixel, Line, Rectangle, Ellipse, FillRect, Blit };
+    Kind kind = Kind::Line;
+    int nRop2 = R2_COPYPEN;
+    bool bPen = true;
+    uint32_t nPen = 0;
+    int nPenWidth = 1;
+    bool bBrush = true;
+    uint32_t nBrush = 0;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    DWORD dwRop = 0;
+    QImage image;
+
+    bool operator==(const CFeedbackPrimitive& o) const
+    {
+        return kind == o.kind && nRop2 == o.nRop2 && bPen == o.bPen && nPen == o.nPen && nPenWidth == o.nPenWidth
+               && bBrush == o.bBrush && nBrush == o.nBrush && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1
+               && dwRop == o.dwRop && image == o.image;
+    }
+};
+
+// Everything one piece of feedback drew: the primitives in their order.
+using CFeedbackShape = std::vector<CFeedbackPrimitive>;
+
+// Draws a recorded shape on a context whose origin maps client pixels to its device pixels;
+// the context's mode, pen and brush are restored afterwards.
+void ReplayFeedbackShape(CDC& dc, const CFeedbackShape& shape);
+
 // A device context on an RGB32 image, with the drawing rules that pixel positions in the
 // drawing code are computed for:
 // - no antialiasing; pens are one pixel wide whatever the scale;
@@ -46,7 +78,11 @@ constexpr COLORREF RgbToColorRef(uint32_t rgb)
 class CDC {
 public:
     explicit CDC(QImage& image, BOOL bPrinting = FALSE);
+    // A recording context for a window of cx × cy client pixels: nothing is drawn, every
+    // primitive is appended to the shape instead, in device pixels, with the same clip rules.
+    CDC(CFeedbackShape& recording, int cx, int cy);
     ~CDC();
+    BOOL IsRecording() const { return m_pRecording != nullptr; }
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
@@ -141,6 +177,10 @@ private:
     bool m_bBrush = true;
     uint32_t m_nBrush = 0xFFFFFFFFu;
     std::unique_ptr<QPainter> m_pPainter;
+    CFeedbackShape* m_pRecording = nullptr;
+    // Appends a primitive with the present mode, pen and brush.
+    void Record(CFeedbackPrimitive::Kind kind, int64_t x0, int64_t y0, int64_t x1, int64_t y1, DWORD dwRop = 0,
+                QImage image = QImage());
 };
 
 inline COLORREF CDC::SetPixel(int x, int y, COLORREF colour)
@@ -150,6 +190,10 @@ inline COLORREF CDC::SetPixel(int x, int y, COLORREF colour)
     const int64_t dy = static_cast<int64_t>(y) + m_org.y;
     if (!InClip(dx, dy))
         return CLR_INVALID;
+    if (m_pRecording != nullptr) {
+        Record(CFeedbackPrimitive::Kind::Pixel, dx, dy, 0, 0, colour);
+        return colour & 0x00FFFFFFu;
+    }
     reinterpret_cast<uint32_t*>(m_bits + static_cast<ptrdiff_t>(dy) * m_nStride)[dx] = ColorRefToRgb(colour);
     return colour & 0x00FFFFFFu;
 }

@@ -50,17 +50,24 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, void* pHint)
     // invalidate the walk; a view removed meanwhile is skipped.
     const std::vector<CView*> views = m_views;
     for (CView* pView : views) {
-        if (pView == pSender || pView->m_pDocument != this)
+        if (pView == pSender || !HasView(pView))
             continue;
         pView->OnUpdate(pSender, lHint, pHint);
     }
 }
 
+bool CDocument::HasView(const CView* pView) const
+{
+    return std::find(m_views.begin(), m_views.end(), pView) != m_views.end();
+}
+
 void CDocument::SendInitialUpdate()
 {
+    // A view may delete another (a plan pane deletes the row below it): only views still
+    // listed are called.
     const std::vector<CView*> views = m_views;
     for (CView* pView : views)
-        if (pView->m_pDocument == this)
+        if (HasView(pView))
             pView->OnInitialUpdate();
 }
 

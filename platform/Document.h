@@ -39,6 +39,8 @@ public:
     void AddView(CView* pView);
     void RemoveView(CView* pView);
     const std::vector<CView*>& GetViews() const { return m_views; }
+    // Whether the view is still one of the document's views.
+    bool HasView(const CView* pView) const;
 
     // Every view except pSender gets OnUpdate(pSender, lHint, pHint), in the order the views
     // were added. The record is passed as it is: an address, a small number or null.

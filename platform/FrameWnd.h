@@ -66,6 +66,13 @@ public:
     CControlBar* GetControlBar(UINT nID) const;
     // Shows or hides the bar at once; bDelay only postpones the layout to the next idle update.
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    // Shows or hides a bar for a window of the frame; bActivate also moves the focus into or
+    // out of it. The frame of the program keeps its view masks here.
+    virtual void ShowBar(CControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate)
+    {
+        (void)bActivate;
+        ShowControlBar(pBar, bShow, bDelay);
+    }
     // The sides bars may dock at.
     void EnableDocking(DWORD dwDockStyle);
     DWORD GetDockingSides() const { return m_dwDockSides; }

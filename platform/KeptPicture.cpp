@@ -11,8 +11,21 @@
 int CFeedbackList::Add(Shape shape)
 {
     const int key = m_nNextKey++;
-    m_shapes.push_back({key, std::move(shape)});
+    m_shapes.push_back({key, std::move(shape), {}});
     return key;
+}
+
+void CFeedbackList::Toggle(CFeedbackShape shape)
+{
+    if (shape.empty())
+        return;
+    const auto same = std::find_if(m_shapes.begin(), m_shapes.end(),
+                                   [&shape](const Entry& e) { return !e.shape && e.recorded == shape; });
+    if (same != m_shapes.end()) {
+        m_shapes.erase(same);
+        return;
+    }
+    m_shapes.push_back({m_nNextKey++, Shape(), std::move(shape)});
 }
 
 void CFeedbackList::Remove(int nKey)
@@ -23,8 +36,14 @@ void CFeedbackList::Remove(int nKey)
 void CFeedbackList::Draw(CDC& dc) const
 {
     const int previous = dc.SetROP2(R2_NOTXORPEN);
-    for (const Entry& e : m_shapes)
-        e.shape(dc);
+    for (const Entry& e : m_shapes) {
+        if (e.shape) {
+            dc.SetROP2(R2_NOTXORPEN);
+            e.shape(dc);
+        } else {
+            ReplayFeedbackShape(dc, e.recorded);
+        }
+    }
     dc.SetROP2(previous);
 }
 

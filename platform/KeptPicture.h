@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DC.h"
 #include "platform/WinTypes.h"
 
 #include <QtGui/QImage>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-class CDC;
 class QPainter;
 
 // Shapes drawn with R2_NOTXORPEN over a finished picture while something is dragged: each
@@ -21,15 +21,21 @@ public:
     // Returns the shape's key for Remove.
     int Add(Shape shape);
     void Remove(int nKey);
+    // A recorded shape: one equal to a listed recorded shape removes that one (drawing twice
+    // erases), any other is appended. An empty shape changes nothing.
+    void Toggle(CFeedbackShape shape);
     void Clear() { m_shapes.clear(); }
     bool IsEmpty() const { return m_shapes.empty(); }
-    // Draws every shape, in the order added, with the context's mode set to R2_NOTXORPEN.
+    size_t GetCount() const { return m_shapes.size(); }
+    // Draws every shape, in the order added: a drawing function with the context's mode set to
+    // R2_NOTXORPEN, a recorded shape with the modes it was recorded with.
     void Draw(CDC& dc) const;
 
 private:
     struct Entry {
         int nKey;
         Shape shape;
+        CFeedbackShape recorded;
     };
     std::vector<Entry> m_shapes;
     int m_nNextKey = 1;

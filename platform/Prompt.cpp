@@ -1,6 +1,7 @@
 #include "platform/Prompt.h"
 
 #include "platform/CmdUI.h"
+#include "platform/MenuResource.h"
 #include "platform/StringTable.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -13,6 +14,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -223,6 +225,23 @@ UINT TrackPopupMenu(QMenu* pMenu, const QPoint& ptScreen, CCmdTarget* pTarget)
     return nCommand;
 }
 
+UINT TrackPopupMenu(UINT nIDResource, const QPoint& ptScreen, UINT nDefaultID, CCmdTarget* pTarget)
+{
+    const std::unique_ptr<QMenu> bar = LoadMenu(nIDResource);
+    if (bar == nullptr || bar->actions().isEmpty())
+        return 0;
+    QMenu* popup = bar->actions().first()->menu();
+    if (popup == nullptr)
+        return 0;
+    popup->setLayoutDirection(Qt::LeftToRight);
+    if (nDefaultID != 0)
+        for (QAction* action : popup->actions())
+            if (action->menu() == nullptr && !action->isSeparator() && GetCommandId(action) == nDefaultID) {
+                popup->setDefaultAction(action);
+                break;
+            }
+    return TrackPopupMenu(popup, ptScreen, pTarget);
+}
 
 int GetEscapeAnswer(UINT nType)
 {

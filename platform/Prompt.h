@@ -88,6 +88,10 @@ int GetEscapeAnswer(UINT nType);
 // Tracks the menu at the screen point: its items are updated through pTarget's routing first,
 // and the chosen item's command then runs there. Returns the command, 0 when none was chosen.
 UINT TrackPopupMenu(QMenu* pMenu, const QPoint& ptScreen, CCmdTarget* pTarget);
+// The same for the first popup of menu resource nIDResource, shown left-aligned at the screen
+// point with the item of command nDefaultID (0: none) as its bold default item. 0 when the
+// resource does not exist or nothing was chosen.
+UINT TrackPopupMenu(UINT nIDResource, const QPoint& ptScreen, UINT nDefaultID, CCmdTarget* pTarget);
 
 // A beep (MB_OK for the simple one); tests put a recorder in its place. Returns the recorder
 // installed before (null: the desktop's beep).

@@ -84,6 +84,16 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_TXM_DRAG_FIRST + 7, ":/res/images/txm_cursor195.xpm", 16, 16},
         {IDC_TXM_DRAG_FIRST + 8, ":/res/images/txm_cursor196.xpm", 16, 16},
         {IDC_TXM_DRAG_PIN, ":/res/images/txm_cursor197.xpm", 16, 16},
+        // The plan's cursors: the arrow with a small picture, the hot spot at the arrow's tip.
+        {IDC_PLAN_MOVE_PLAN, ":/res/images/plan_cursor155.xpm", 0, 0},
+        {IDC_PLAN_ZOOM, ":/res/images/plan_cursor156.xpm", 0, 0},
+        {IDC_PLAN_BUILD, ":/res/images/plan_cursor157.xpm", 0, 0},
+        {IDC_PLAN_BUILD_RECORDING, ":/res/images/plan_cursor158.xpm", 0, 0},
+        {IDC_PLAN_POLYGON, ":/res/images/plan_cursor173.xpm", 0, 0},
+        {IDC_PLAN_MOVE_OBJECT, ":/res/images/plan_cursor200.xpm", 0, 0},
+        {IDC_PLAN_ZOOM_IN, ":/res/images/plan_cursor242.xpm", 0, 0},
+        {IDC_PLAN_ZOOM_OUT, ":/res/images/plan_cursor243.xpm", 0, 0},
+        {IDC_PLAN_SPLINE, ":/res/images/plan_cursor314.xpm", 0, 0},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {

@@ -60,6 +60,8 @@
 #define IDR_MENU_GALLERY 152
 #define IDR_BAR_CONTEXT_MENU 153
 #define IDR_MENU_PLAN 230
+// The plan's context menu.
+#define IDR_MENU_PLAN_CONTEXT 110
 #define IDR_MENU_TEXTURE_MAPPER 231
 #define IDR_MENU_PAINTER 232
 #define IDR_MENU_OBJECT_EDIT 302
@@ -87,6 +89,16 @@
 #define IDB_PLAN_WHEEL 159
 #define IDI_TIP 130
 // Cursors of a drag between windows: accepted as a move, accepted as a copy, refused.
+// The plan's cursors.
+#define IDC_PLAN_MOVE_PLAN 155
+#define IDC_PLAN_ZOOM 156
+#define IDC_PLAN_BUILD 157
+#define IDC_PLAN_BUILD_RECORDING 158
+#define IDC_PLAN_POLYGON 173
+#define IDC_PLAN_MOVE_OBJECT 200
+#define IDC_PLAN_ZOOM_IN 242
+#define IDC_PLAN_ZOOM_OUT 243
+#define IDC_PLAN_SPLINE 314
 #define IDC_DRAG_MOVE 198
 #define IDC_DRAG_COPY 199
 #define IDC_NODROP 106
@@ -289,11 +301,27 @@
 
 // Routed command ranges (inclusive), each with its owner.
 #define ID_PLAN_FIRST 40000
+#define ID_PLAN_OBJECT_MODE 40000
+#define ID_PLAN_BUILD_MODE 40001
+#define ID_PLAN_ZOOM_MODE 40002
+#define ID_PLAN_MOVE_PLAN_MODE 40003
+#define ID_PLAN_POLYGON_MODE 40004
 #define ID_PLAN_ZOOM_IN 40005
 #define ID_PLAN_ZOOM_OUT 40006
 #define ID_PLAN_FIT_OBJECT 40007
 #define ID_PLAN_FIT_SCENE 40008
+#define ID_PLAN_SPLINE_MODE 40009
+#define ID_PLAN_GUIDES 40010
+#define ID_PLAN_ADD_SHAPE 40015
+#define ID_PLAN_PROPERTIES 40026
 #define ID_PLAN_GRID 40027
+#define ID_PLAN_NEW_CAMERA 40029
+#define ID_PLAN_NEW_SHAPE 40030
+#define ID_PLAN_SET_CAMERA_HERE 40031
+#define ID_PLAN_PASTE 40035
+// Object context commands, forwarded to the plan object under the last context menu.
+#define ID_PLAN_OBJECT_FIRST 40036
+#define ID_PLAN_OBJECT_LAST 40061
 #define ID_PLAN_LAST 40127
 #define ID_WORLD_FIRST 40128
 #define ID_CAMERA_ALIGN_HORIZONTAL 40129
@@ -345,6 +373,7 @@
 #define IDS_LOADING_SCENE 145
 #define IDS_PLAN_SCENE 177
 #define IDS_SCENE_TOO_LARGE 222
+#define IDS_PLAN_CTRL_HINT 144
 #define IDS_SAVING_SCENE 146
 #define IDS_POSTING_SCENE 147
 #define IDS_SAVING_OBJECT 148

@@ -229,4 +229,57 @@ TEST(KeptPictureTest, FeedbackIsXoredOverThePictureShownNotKept)
     EXPECT_TRUE(picture.m_feedback.IsEmpty());
 }
 
+TEST(RecordingDCTest, ARecordedShapeReplaysAsTheDirectDrawingAndTwiceErases)
+{
+    // Lines, a rectangle, a pixel, a fill and an inverting blit, with an origin and a clip.
+    const auto draw = [](CDC& dc) {
+        dc.SetViewportOrg(-3, -2);
+        dc.SetROP2(R2_NOTXORPEN);
+        dc.SelectPen(RGB(0, 0, 0));
+        dc.SelectNullBrush();
+        dc.MoveTo(4, 4);
+        dc.LineTo(30, 20);
+        dc.Rectangle(5, 6, 25, 18);
+        dc.SetPixel(10, 10, RGB(255, 0, 0));
+        QImage mask(4, 4, QImage::Format_RGB32);
+        mask.fill(0xFFFFFFFFu);
+        dc.BitBlt(12, 12, 4, 4, mask, 0, 0, SRCINVERT);
+    };
+    QImage base(32, 24, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 3));
+    QImage direct = base;
+    {
+        CDC dc(direct);
+        draw(dc);
+    }
+    CFeedbackShape shape;
+    {
+        CDC recording(shape, base.width(), base.height());
+        EXPECT_TRUE(recording.IsRecording());
+        draw(recording);
+    }
+    ASSERT_EQ(shape.size(), 4u);
+    QImage replayed = base;
+    {
+        CDC dc(replayed);
+        ReplayFeedbackShape(dc, shape);
+    }
+    EXPECT_EQ(replayed, direct);
+
+    // In a feedback list the same shape again removes it; another is appended.
+    CFeedbackList list;
+    list.Toggle(shape);
+    EXPECT_EQ(list.GetCount(), 1u);
+    CFeedbackShape other = shape;
+    other.front().x1 += 1;
+    list.Toggle(other);
+    EXPECT_EQ(list.GetCount(), 2u);
+    list.Toggle(shape);
+    EXPECT_EQ(list.GetCount(), 1u);
+    list.Toggle(CFeedbackShape());
+    EXPECT_EQ(list.GetCount(), 1u);
+}
+
 } // namespace
