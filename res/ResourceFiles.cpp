@@ -23,6 +23,8 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/gallery_busy_animation.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
+    case IDB_SCENE_TREE:
+        return ":/res/images/scene_tree.xpm";
     case IDR_MAINFRAME:
         return ":/res/images/app_icon.png";
     case IDI_TIP:
