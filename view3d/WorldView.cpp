@@ -94,6 +94,7 @@ BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
     ON_CONTROL(TSN_DBLCLK, IDC_CAMERA_TABS, OnCameraRename)
     ON_COMMAND(ID_CAMERA_ALIGN_HORIZONTAL, OnCameraAlignHorizontal)
     ON_COMMAND(ID_CAMERA_ALIGN_VERTICAL, OnCameraAlignVertical)
+    ON_COMMAND(ID_WORLD_FULL_SCREEN, OnFullScreen)
 END_COMMAND_TABLE()
 
 CWorldView::CWorldView() : m_hWakeEvent(CEvent::ResetMode::kAuto, false), m_hCursorArrow(Qt::ArrowCursor)
