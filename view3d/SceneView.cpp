@@ -11,6 +11,7 @@
 #include "platform/base/NumberText.h"
 #include "res/resource.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
@@ -78,6 +79,9 @@ CSceneView::CSceneView()
     m_pTree = new CSceneTreeCtrl(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The bar decides the view's size: the tree asks for none of its own.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_pTree->setMinimumSize(1, 1);
     layout->addWidget(m_pTree);
     setFocusProxy(m_pTree);
     QObject::connect(m_pTree, &QTreeWidget::itemSelectionChanged, m_pTree, [this] { OnSelChanged(); });
@@ -467,6 +471,8 @@ void CSceneView::SelectCurrentNode()
         selected = selected->parent();
     if (selected == item)
         return;
+    // A selection the document makes is not the user's: the tree takes it without answering.
+    const QScopedValueRollback<BOOL> selecting(m_bRebuilding, TRUE);
     if (item == nullptr) {
         m_pTree->clearSelection();
         return;

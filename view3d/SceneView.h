@@ -104,6 +104,9 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // Whether the view received its initial update.
     BOOL HasInitialUpdate() const { return m_bInitialUpdate; }
+    // The bar and the layouts size the view; the tree inside asks for no size of its own.
+    QSize sizeHint() const override { return {}; }
+    QSize minimumSizeHint() const override { return {}; }
 
     // ---- The items --------------------------------------------------------------------------
     void RebuildTree();
