@@ -37,6 +37,18 @@ void CPinAction::Exchange(bool)
     m_pinned = old;
 }
 
+void CCameraFrameAction::Exchange(bool)
+{
+    const CFrame old = m_pCamera->GetFrame();
+    m_pCamera->SetFrame(m_frame);
+    m_frame = old;
+}
+
+void SetCameraFrame(CCameraNode* pCamera, const CFrame& frame)
+{
+    AddUndoActionOf<CCameraFrameAction>(pCamera->GetLive() != 0, pCamera, frame);
+}
+
 CFacesetFaceAction::~CFacesetFaceAction()
 {
     if (m_state == kOut)

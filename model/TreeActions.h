@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "model/CameraNode.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
@@ -44,6 +45,21 @@ private:
     CPictureNode* m_pPicture;
     int32_t m_order;
 };
+
+// Sets a camera's frame: a camera that changes its owner keeps its world placement through a
+// new local frame, which must come back with the owner on undo.
+class CCameraFrameAction final : public CUndoAction {
+public:
+    CCameraFrameAction(CCameraNode* pCamera, const CFrame& frame) : m_pCamera(pCamera), m_frame(frame) {}
+    void Exchange(bool keep) override;
+
+private:
+    CCameraNode* m_pCamera;
+    CFrame m_frame;
+};
+
+// Gives the camera a new frame, recorded when the camera is live.
+void SetCameraFrame(CCameraNode* pCamera, const CFrame& frame);
 
 class CPinAction final : public CUndoAction {
 public:

@@ -26,6 +26,8 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/gallery_placeholder.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
+    case IDB_SCENE_TREE:
+        return ":/res/images/scene_tree.xpm";
     case IDR_MAINFRAME:
         return ":/res/images/app_icon.png";
     case IDI_TIP:

@@ -203,6 +203,8 @@ public:
     void OnCameraTabSelect();
     void OnCameraRename() {}
 
+    // Command 40132: the Full Screen mode.
+    void OnFullScreen();
     // Commands 40129 and 40130.
     void OnCameraAlignHorizontal();
     void OnCameraAlignVertical();

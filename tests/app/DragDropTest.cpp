@@ -149,6 +149,7 @@ TEST_F(DragDropTest, TargetsAreAskedOnEnteringAndWhileTheCursorRests)
 
     m_log.clear();
     m_pB->m_answers = {DROP_MOVE};
+    fprintf(stderr, "DBG B %dx%d bar %dx%d float %d tree %dx%d float %d\n", m_pB->width(), m_pB->height(), m_pBarTwo->width(), m_pBarTwo->height(), m_pBarTwo->isFloating(), m_pBarOne->width(), m_pBarOne->height(), m_pBarOne->isFloating());
     EXPECT_EQ(drag->Track(InB()), DROP_MOVE);
     EXPECT_EQ(m_log, (std::vector<std::string>{"A cancel", At("B", "query", QPoint(30, 25))}));
     EXPECT_EQ(CursorImage(QApplication::overrideCursor()), ResourceCursorImage(IDC_DRAG_MOVE));
