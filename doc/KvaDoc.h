@@ -199,6 +199,15 @@ public:
     void OnObjectPlaySound();
     void OnObjectDetachSound();
     void OnUpdateObjectSound(CCmdUI* pCmdUI);
+    // The sound and link edits of an object or picture, shared by the Object menu and the scene
+    // tree: each runs its dialog where it has one, records one named undo step when something
+    // changes and announces it (hint 8 or 7).
+    void AttachSoundTo(CPositNode* node);
+    void DetachSoundFrom(CPositNode* node);
+    // Plays the node's sound asynchronously; silent when it cannot be played.
+    static void PlaySoundOf(const CPositNode* node);
+    void LinkUrlTo(CPositNode* node);
+    void RemoveUrlFrom(CPositNode* node);
     // The current node when it is an object other than the edited one, else null.
     CPositNode* GetCurrentObject() const;
     // The group that Paste, New Object and leaving to the scene add into: the node given, or

@@ -312,7 +312,11 @@ void CKvaDoc::OnObjectEdit()
 
 void CKvaDoc::OnObjectLinkUrl()
 {
-    CPositNode* object = GetCurrentObject();
+    LinkUrlTo(GetCurrentObject());
+}
+
+void CKvaDoc::LinkUrlTo(CPositNode* object)
+{
     if (object == nullptr)
         return;
     CLinkShortcutDialog dialog;
@@ -338,7 +342,11 @@ void CKvaDoc::OnObjectLinkUrl()
 
 void CKvaDoc::OnObjectRemoveUrl()
 {
-    CPositNode* object = GetCurrentObject();
+    RemoveUrlFrom(GetCurrentObject());
+}
+
+void CKvaDoc::RemoveUrlFrom(CPositNode* object)
+{
     if (object == nullptr || !object->GetUrl())
         return;
     CUndoManager* log = GetCurrentUndoManager();

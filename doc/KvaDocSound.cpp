@@ -31,7 +31,11 @@ void SetSoundRecorded(CPositNode* object, std::optional<std::string_view> file, 
 
 void CKvaDoc::OnObjectAttachSound()
 {
-    CPositNode* object = GetCurrentObject();
+    AttachSoundTo(GetCurrentObject());
+}
+
+void CKvaDoc::AttachSoundTo(CPositNode* object)
+{
     if (object == nullptr)
         return;
     CSoundDialog dialog(AfxGetMainWnd());
@@ -57,7 +61,11 @@ void CKvaDoc::OnObjectAttachSound()
 
 void CKvaDoc::OnObjectPlaySound()
 {
-    const CPositNode* object = GetCurrentObject();
+    PlaySoundOf(GetCurrentObject());
+}
+
+void CKvaDoc::PlaySoundOf(const CPositNode* object)
+{
     if (object == nullptr || !object->GetSound())
         return;
     PlaySound(QFile::encodeName(QString::fromStdString(*object->GetSound())).constData(),
@@ -66,7 +74,11 @@ void CKvaDoc::OnObjectPlaySound()
 
 void CKvaDoc::OnObjectDetachSound()
 {
-    CPositNode* object = GetCurrentObject();
+    DetachSoundFrom(GetCurrentObject());
+}
+
+void CKvaDoc::DetachSoundFrom(CPositNode* object)
+{
     if (object == nullptr || !object->GetSound())
         return;
     SetSoundRecorded(object, std::nullopt, IDS_UNDO_DETACH_SOUND);

@@ -204,12 +204,6 @@ private:
     // The picture of the selected picture item, null when it is not one.
     CPictureNode* SelectedPicture() const;
     CSceneNode* SelectedObjectOrScene() const;
-    // The dialogs and the sound the commands use: the statistics of a node, the sound chosen
-    // for a picture (FALSE when cancelled; an empty choice detaches), a sound played
-    // asynchronously and silently when it cannot be.
-    void ShowStatistics(CSceneNode* pNode);
-    BOOL ChooseSound(CPictureNode* pPicture, std::optional<QString>& chosen);
-    static void PlayNodeSound(const QString& file);
 
     CSceneTreeCtrl* m_pTree = nullptr;
     BOOL m_bInitialUpdate = FALSE;

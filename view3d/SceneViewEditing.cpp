@@ -3,7 +3,7 @@
 #include "view3d/SceneView.h"
 
 #include "doc/KvaDoc.h"
-#include "doc/LinkShortcutDialog.h"
+#include "doc/StatisticsDialog.h"
 #include "doc/SaveObjectDialog.h"
 #include "model/CameraNode.h"
 #include "model/PositNode.h"
@@ -17,7 +17,6 @@
 #include "platform/Prompt.h"
 #include "platform/WaitCursor.h"
 #include "platform/WinApp.h"
-#include "platform/base/NoCase.h"
 #include "res/resource.h"
 
 #include <QtGui/QKeyEvent>
@@ -32,11 +31,6 @@ namespace {
 
 // The longest name the label edit takes.
 constexpr int kMaxLabelLength = 64;
-
-std::optional<std::string_view> OptionalText(const QByteArray& text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<std::string_view>(std::string_view(text.constData(), text.size()));
-}
 
 // An undo group around a user operation on the current log.
 class CUndoGroupScope {
@@ -458,7 +452,8 @@ void CSceneView::OnInfo()
     CSceneNode* node = SelectedObjectOrScene();
     if (node == nullptr || GetDocument() == nullptr)
         return;
-    ShowStatistics(node);
+    CStatisticsDialog dialog(node, GetDocument(), this);
+    dialog.DoModal();
 }
 
 void CSceneView::OnPaint()
@@ -483,25 +478,8 @@ void CSceneView::OnUpdatePaint(CCmdUI* pCmdUI)
 
 void CSceneView::OnSetUrl()
 {
-    CPictureNode* picture = SelectedPicture();
-    if (picture == nullptr || GetDocument() == nullptr)
-        return;
-    CLinkShortcutDialog dialog(this);
-    dialog.m_strUrl = picture->GetUrl() ? QString::fromStdString(*picture->GetUrl()) : QString();
-    dialog.m_strDescription =
-        picture->GetUrlDescription() ? QString::fromStdString(*picture->GetUrlDescription()) : QString();
-    if (dialog.DoModal() != IDOK)
-        return;
-    const QByteArray url = dialog.m_strUrl.toUtf8();
-    const QByteArray description = dialog.m_strDescription.toUtf8();
-    {
-        CUndoGroupScope group(IDS_UNDO_LINK_URL);
-        if (url.isEmpty())
-            picture->SetUrl(std::nullopt, std::nullopt);
-        else
-            picture->SetUrl(OptionalText(url), OptionalText(description));
-    }
-    GetDocument()->UpdateAllViewsEx(nullptr, kHintLink, picture);
+    if (GetDocument() != nullptr)
+        GetDocument()->LinkUrlTo(SelectedPicture());
 }
 
 void CSceneView::OnUpdateSetUrl(CCmdUI* pCmdUI)
@@ -512,14 +490,8 @@ void CSceneView::OnUpdateSetUrl(CCmdUI* pCmdUI)
 void CSceneView::OnRemoveUrl()
 {
     QTreeWidgetItem* item = SelectedItem();
-    if (!HasLinkImage(GetItemImage(item)) || GetDocument() == nullptr)
-        return;
-    auto* node = static_cast<CPositNode*>(GetItemNode(item));
-    {
-        CUndoGroupScope group(IDS_UNDO_UNLINK_URL);
-        node->SetUrl(std::nullopt, std::nullopt);
-    }
-    GetDocument()->UpdateAllViewsEx(nullptr, kHintLink, node);
+    if (HasLinkImage(GetItemImage(item)) && GetDocument() != nullptr)
+        GetDocument()->RemoveUrlFrom(static_cast<CPositNode*>(GetItemNode(item)));
 }
 
 void CSceneView::OnUpdateRemoveUrl(CCmdUI* pCmdUI)
@@ -529,54 +501,22 @@ void CSceneView::OnUpdateRemoveUrl(CCmdUI* pCmdUI)
 
 void CSceneView::OnAttachSound()
 {
-    CPictureNode* picture = SelectedPicture();
-    if (picture == nullptr || GetDocument() == nullptr)
-        return;
-    std::optional<QString> chosen;
-    if (!ChooseSound(picture, chosen))
-        return;
-    const std::optional<std::string>& old = picture->GetSound();
-    if (!chosen) {
-        if (!old)
-            return;
-        {
-            CUndoGroupScope group(IDS_UNDO_DETACH_SOUND);
-            picture->SetSound(std::nullopt);
-        }
-        GetDocument()->UpdateAllViewsEx(nullptr, kHintSound, picture);
-        return;
-    }
-    const QByteArray file = chosen->toUtf8();
-    if (old && EqualsNoCase(*old, std::string_view(file.constData(), file.size())))
-        return;
-    {
-        CUndoGroupScope group(IDS_UNDO_ATTACH_SOUND);
-        picture->SetSound(std::string_view(file.constData(), file.size()));
-    }
-    GetDocument()->UpdateAllViewsEx(nullptr, kHintSound, picture);
+    if (GetDocument() != nullptr)
+        GetDocument()->AttachSoundTo(SelectedPicture());
 }
 
 void CSceneView::OnPlaySound()
 {
     QTreeWidgetItem* item = SelectedItem();
-    if (!HasSoundImage(GetItemImage(item)))
-        return;
-    const auto* node = static_cast<CPositNode*>(GetItemNode(item));
-    if (node != nullptr && node->GetSound())
-        PlayNodeSound(QString::fromStdString(*node->GetSound()));
+    if (HasSoundImage(GetItemImage(item)))
+        CKvaDoc::PlaySoundOf(static_cast<CPositNode*>(GetItemNode(item)));
 }
 
 void CSceneView::OnDetachSound()
 {
     QTreeWidgetItem* item = SelectedItem();
-    if (!HasSoundImage(GetItemImage(item)) || GetDocument() == nullptr)
-        return;
-    auto* node = static_cast<CPositNode*>(GetItemNode(item));
-    {
-        CUndoGroupScope group(IDS_UNDO_DETACH_SOUND);
-        node->SetSound(std::nullopt);
-    }
-    GetDocument()->UpdateAllViewsEx(nullptr, kHintSound, node);
+    if (HasSoundImage(GetItemImage(item)) && GetDocument() != nullptr)
+        GetDocument()->DetachSoundFrom(static_cast<CPositNode*>(GetItemNode(item)));
 }
 
 void CSceneView::OnUpdateHasSound(CCmdUI* pCmdUI)
