@@ -162,9 +162,8 @@ TEST_F(FullScreenEndToEndTest, AltReturnShowsTheWalkAndEscKeepsTheCamera)
     const CCameraNode* active = m_app->Doc()->GetActiveCamera();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(ComposeFrames(active->GetFrame(), GetParentTransform(active)) == last);
-    // The view renders again.
-    const int delivered = View().GetDeliveryCount();
-    EXPECT_TRUE(WaitFor([&] { return View().GetDeliveryCount() > delivered; }));
+    // The view renders again: the camera it took back is drawn.
+    EXPECT_TRUE(WaitFor([&] { return View().GetDeliveryCount() > deliveredAtEnd; }));
 }
 
 TEST_F(FullScreenEndToEndTest, TheRightButtonALostActivationAndAltEnterEndItAsEsc)

@@ -5,6 +5,7 @@
 // written under the test artifacts folder and checked at each item's icon.
 #include "tests/app/ShellFixture.h"
 
+#include "doc/SoundDialog.h"
 #include "doc/WriteSceneFile.h"
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
@@ -17,6 +18,7 @@
 #include "platform/StringTable.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
+#include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/TestArtifacts.h"
 #include "view3d/SceneView.h"
 
@@ -197,6 +199,7 @@ protected:
     }
 
     CHintCounter m_counter;
+    CScriptedDialogs m_dialogs;
     int m_beeps = 0;
     MessageBeepRecorder m_previousBeep;
 };
@@ -484,6 +487,27 @@ TEST_F(SceneTreeEndToEndTest, CommandsSendTheirHintsAndContextMenusRunThem)
     EXPECT_EQ(Image(QStringLiteral("Poster")), 15);
     EXPECT_EQ(UndoName(), QStringLiteral("Unlink URL"));
 
+    // Info opens the statistics of the selected object.
+    Select(QStringLiteral("Hall"));
+    m_dialogs.Expect(IDD_STATISTICS, IDOK);
+    ASSERT_TRUE(Run(ID_SCENE_TREE_INFO));
+    EXPECT_EQ(m_dialogs.Remaining(), 0u);
+
+    // Attach Sound opens the sound dialog on the picture's file (which is not there); Cancel
+    // changes nothing. Detach Sound takes the sound off in one step, and the image follows.
+    Select(QStringLiteral("Poster"));
+    const int undoCount = GetCurrentUndoManager()->GetUndoCount();
+    m_prompts.ExpectMessageBox(QStringLiteral("The file cannot be opened."), IDOK);
+    m_dialogs.Expect(IDD_SOUND, [](CDialog& dialog) {
+        EXPECT_TRUE(static_cast<CSoundDialog&>(dialog).GetSoundFile().endsWith(QStringLiteral("/bell.wav")));
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(Run(ID_SCENE_TREE_ATTACH_SOUND));
+    EXPECT_EQ(GetCurrentUndoManager()->GetUndoCount(), undoCount);
+    ASSERT_TRUE(Run(ID_SCENE_TREE_DETACH_SOUND));
+    EXPECT_EQ(UndoName(), QStringLiteral("Detach Sound"));
+    EXPECT_EQ(Image(QStringLiteral("Poster")), kTreeImagePicture);
+
     // Edit Object enters object edit mode: the top item is the edited object.
     Select(QStringLiteral("Belfry"));
     ASSERT_TRUE(Run(ID_SCENE_TREE_EDIT_OBJECT));
@@ -556,7 +580,12 @@ TEST_F(SceneTreeEndToEndTest, RebuildKeepsUnchangedItemsAndReplacesChangedOnes)
 
     // A removed object takes its subtree's items with it.
     GetCurrentUndoManager()->BeginGroup(IDS_UNDO_REMOVE_OBJECT);
-    RemoveChild(static_cast<CGroupNode*>(cabinet->GetParent()), cabinet, true);
+    {
+        // As the program removes nodes: under the parent's lock, which the render thread takes.
+        auto* parent = static_cast<CGroupNode*>(cabinet->GetParent());
+        std::lock_guard lock(parent->GetLock());
+        RemoveChild(parent, cabinet, true);
+    }
     GetCurrentUndoManager()->EndGroup();
     Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
     EXPECT_EQ(Item(QStringLiteral("Wardrobe")), nullptr);
