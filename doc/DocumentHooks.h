@@ -10,6 +10,7 @@ class CRootNode;
 // keeps its place here with an empty body until its part of the program is built.
 
 // The MIDI callback of every new or opened scene root: plays the named file (null stops).
+// Built in doc/BackgroundMusic; a test's recorder takes its place.
 void PlayBackgroundMidi(const char* path);
 
 // Writes the user's name and company into a new scene's summary.
@@ -39,3 +40,4 @@ struct CDocumentHookRecorders {
 };
 // Installs recorders and returns the ones installed before.
 CDocumentHookRecorders SetDocumentHookRecorders(CDocumentHookRecorders recorders);
+const CDocumentHookRecorders& GetDocumentHookRecorders();

@@ -184,6 +184,11 @@ public:
     void OnUpdateObjectEdit(CCmdUI* pCmdUI);
     void OnUpdateObjectRemoveUrl(CCmdUI* pCmdUI);
     void OnUpdateUseTexture(CCmdUI* pCmdUI);
+    // File > Attach MIDI and Detach MIDI: the scene's background music.
+    void OnFileAttachMidi();
+    void OnFileDetachMidi();
+    void OnUpdateFileAttachMidi(CCmdUI* pCmdUI);
+    void OnUpdateFileDetachMidi(CCmdUI* pCmdUI);
     // The current node when it is an object other than the edited one, else null.
     CPositNode* GetCurrentObject() const;
     // The group that Paste, New Object and leaving to the scene add into: the node given, or
