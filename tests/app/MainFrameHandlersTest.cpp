@@ -12,6 +12,7 @@
 #include "platform/CmdUI.h"
 #include "platform/Messages.h"
 #include "platform/Sound.h"
+#include "tests/support/SceneBuilders.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/ScriptedPrompts.h"
@@ -305,6 +306,41 @@ TEST_F(MainFrameHandlersTest, MusicThatCannotPlayIsSilentAndPlayingOffPlaysNothi
     PlayBackgroundMidi("");
     EXPECT_EQ(g_nBackgroundMidiDevice, 0u);
     EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+}
+
+TEST_F(MainFrameHandlersTest, TheMusicCommandsWaitOutsideObjectEditMode)
+{
+    CTestMainFrame& frame = Frame();
+    const std::unique_ptr<CPositNode> object = MakeNamedPosit("Lamp");
+    m_doc->SetEditedObject(object.get());
+    for (UINT id : {ID_FILE_ATTACH_MIDI, ID_FILE_DETACH_MIDI}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(&frame, FALSE);
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+    }
+    // The command does not run there: no file dialog opens.
+    EXPECT_FALSE(Run(ID_FILE_ATTACH_MIDI));
+    m_doc->SetEditedObject(nullptr);
+    CCmdUI ui;
+    ui.m_nID = ID_FILE_ATTACH_MIDI;
+    ui.DoUpdate(&frame, FALSE);
+    EXPECT_TRUE(ui.m_bEnabled);
+}
+
+TEST_F(MainFrameHandlersTest, AColourChangeRecoloursTheStripsAndADisplayChangeRefreshesTheGalleries)
+{
+    CTestMainFrame& frame = Frame();
+    const QColor changed(40, 90, 160);
+    QPalette palette = frame.palette();
+    palette.setColor(QPalette::Button, changed);
+    frame.setPalette(palette);
+    EXPECT_EQ(frame.GetLoadingStrip().pixelColor(0, 0), changed);
+    EXPECT_EQ(frame.GetGalleryBusyStrip().pixelColor(0, 0), changed);
+
+    frame.m_wndTextureBar.m_bPurge = false;
+    frame.OnDisplayChange();
+    EXPECT_TRUE(frame.m_wndTextureBar.m_bPurge);
 }
 
 TEST_F(MainFrameHandlersTest, ClosingTheFrameStopsTheSounds)
