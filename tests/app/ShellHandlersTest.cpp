@@ -43,6 +43,28 @@ TEST_F(ShellTest, ContextHelpAsksForTheHoveredMenuCommandOrTheHelpFinder)
     EXPECT_EQ(Finish(), 0);
 }
 
+TEST_F(ShellTest, AnOpenedSceneWithMusicPlaysItAndANewSceneStopsIt)
+{
+    SoundTesting::SelectBackend(SoundTesting::Backend::Silent);
+    SoundTesting::ClearLog();
+    Put("tune.mid", MakeMidiFile(20));
+    Put("concert.wrl", "#VRML V2.0 utf8\nSound { source AudioClip { url \"tune.mid\" } }\n"
+                       "Transform { children Shape { geometry Box {} } }\n");
+    ASSERT_TRUE(Start({QStringLiteral("-nologo"), QPath("concert.wrl")}));
+    ASSERT_NE(g_nBackgroundMidiDevice, 0u);
+    const std::vector<std::string> log = SoundTesting::Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().rfind("open sequencer ", 0), 0u) << log.front();
+    EXPECT_NE(log.front().find("tune.mid"), std::string::npos) << log.front();
+
+    // File > New replaces the scene; its root goes, and the music with it.
+    m_app->Doc()->SetModifiedFlag(FALSE);
+    ASSERT_TRUE(Run(ID_FILE_NEW));
+    EXPECT_EQ(g_nBackgroundMidiDevice, 0u);
+    EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+    EXPECT_EQ(Finish(), 0);
+}
+
 TEST_F(ShellTest, TheMusicEndsWithTheProgram)
 {
     SoundTesting::SelectBackend(SoundTesting::Backend::Silent);
