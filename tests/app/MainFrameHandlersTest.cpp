@@ -100,12 +100,15 @@ TEST_F(MainFrameHandlersTest, TheBusyPaneAnimatesWhileTexturesLoadAndGoesBlankAf
     EXPECT_EQ(DrawnPixels(busy->grab().toImage()), 0);
 
     TextureLoaderBusy.store(1);
+    IdleUpdate();
+    const QImage loaderOnly = busy->grab().toImage();
     g_nGalleryBusy.store(1);  // the loader's strip wins
     IdleUpdate();
     EXPECT_TRUE(frame.HasTimer(IDT_BUSY_ANIMATION));
     EXPECT_EQ(g_bBusyTimer, 1);
     const QImage first = busy->grab().toImage();
     EXPECT_GT(DrawnPixels(first), 10);
+    EXPECT_EQ(first, loaderOnly);
     const int frames = frame.GetLoadingStrip().width() / 14;
     for (int i = 0; i < frames; ++i)
         frame.OnTimer(IDT_BUSY_ANIMATION);
@@ -306,6 +309,30 @@ TEST_F(MainFrameHandlersTest, MusicThatCannotPlayIsSilentAndPlayingOffPlaysNothi
     PlayBackgroundMidi("");
     EXPECT_EQ(g_nBackgroundMidiDevice, 0u);
     EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+}
+
+TEST_F(MainFrameHandlersTest, WhileTheCustomizeDialogIsOpenActivatingTheFrameBringsItToTheFront)
+{
+    CTestMainFrame& frame = ShownFrame();
+    QWidget dialog(&frame, Qt::Tool);
+    dialog.resize(200, 100);
+    dialog.show();
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    const auto activate = [](QWidget& window) {
+        window.activateWindow();
+        return WaitFor([&] { return QApplication::activeWindow() == &window; }, 3000);
+    };
+    // Without the dialog the frame takes its activation.
+    ASSERT_TRUE(activate(other));
+    ASSERT_TRUE(activate(frame));
+    ASSERT_TRUE(activate(other));
+    g_pCustomizeDialog = &dialog;
+    frame.activateWindow();
+    const bool dialogActive = WaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
+    g_pCustomizeDialog = nullptr;
+    EXPECT_TRUE(dialogActive);
 }
 
 TEST_F(MainFrameHandlersTest, TheMusicCommandsWaitOutsideObjectEditMode)
