@@ -256,7 +256,11 @@ TEST_F(MainFrameHandlersTest, AttachedMusicPlaysAndStartsAgainAtItsEnd)
     EXPECT_EQ(m_doc->GetSceneRoot()->GetMidiFile(), std::optional<std::string>(path.toStdString()));
     EXPECT_TRUE(m_doc->IsModified());
     EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" *"))) << frame.windowTitle().toStdString();
-    EXPECT_EQ(prompts.Received().at(0).defaultExt, QStringLiteral("mid"));
+    const CPromptRequest& dialog = prompts.Received().at(0);
+    EXPECT_EQ(dialog.defaultExt, QStringLiteral("mid"));
+    ASSERT_EQ(dialog.filters.size(), 1);
+    EXPECT_TRUE(dialog.filters[0].startsWith(QStringLiteral("MIDI Files (*.mid)"))) << dialog.filters[0].toStdString();
+    EXPECT_TRUE(dialog.flags & OFN_FILEMUSTEXIST);
 
     // Each successful end starts it again from the beginning.
     ASSERT_TRUE(WaitFor([&] { return CountLog("play ") >= 3; }));
