@@ -1,5 +1,7 @@
 #include "app/KvaApp.h"
 
+#include "platform/Sound.h"
+
 #include "platform/IdleTask.h"
 #include "app/AboutDialog.h"
 #include "doc/KvaDoc.h"
@@ -280,6 +282,8 @@ int CKvaApp::ExitInstance()
         SetCurrentUndoManager(nullptr);
     }
     const int code = CWinApp::ExitInstance();
+    // The main window is gone and the Qt application still exists: no sound outlives this.
+    SoundShutdown();
     return m_bStarted ? code : kStartupFailedExitCode;
 }
 

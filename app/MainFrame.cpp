@@ -66,6 +66,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    UnwireHandlers();
     CKvaDoc::s_proposeSaveFolder = nullptr;
     // The views leave the document before they go; no view stays active.
     SetActiveView(nullptr, FALSE);
@@ -158,6 +159,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     DockControlBar(&m_wndPaintView.m_wndPainterBar, AFX_IDW_DOCKBAR_TOP);
 
     ApplyActiveLayout();
+    WireHandlers();
     return TRUE;
 }
 
@@ -262,13 +264,6 @@ void CMainFrame::SetupStatusBar()
     const QColor buttonFace = palette().color(QPalette::Button);
     m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, buttonFace);
     m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
-}
-
-bool CMainFrame::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowDeactivate)
-        CloseSplashUnlessActive(QApplication::activeWindow());
-    return CFrameWnd::event(event);
 }
 
 void CMainFrame::RefreshGalleryPreviews()

@@ -20,6 +20,9 @@
 
 class CCmdUI;
 class CDockBarEx;
+class CTextureLoader;
+class CTextureMonitor;
+class QPainter;
 class CKvaDoc;
 class CLayoutList;
 
@@ -118,6 +121,24 @@ public:
     // The document the frame routes to and names in its title: the plan's.
     CDocument* GetDocument() const { return m_wndPlan.GetDocument(); }
 
+    // The frame's own handlers of window events (MainFrameHandlers.cpp).
+    // Paints the owner-drawn status panes: the icon panes and the busy animation.
+    void OnDrawItem(UINT nID, QPainter& painter, const QRect& rect, const QString& text);
+    // The bar menu at a right click on a control bar's window (global point).
+    void OnContextMenu(QWidget* pWnd, const QPoint& point);
+    // nState: WA_INACTIVE or WA_ACTIVE; pWndOther: the window active after the change.
+    void OnActivate(UINT nState, QWidget* pWndOther);
+    void OnTimer(UINT nIDEvent) override;
+    void OnDisplayChange();
+    void OnSysColorChange();
+    BOOL OnCommandHelp(UINT nHelpId);
+    LRESULT OnMciNotify(WPARAM flags, LPARAM device);
+    void OnTextureMonitor();
+    // The command of the menu item the pointer is over in an open menu of the frame, 0 when none.
+    UINT GetTrackedMenuCommand() const { return m_nTrackedCommand; }
+    // The bar menu replaces Qt's own.
+    QMenu* createPopupMenu() override { return nullptr; }
+
     const QImage& GetPaneIcons() const { return m_bmpPaneIcons; }
     const QImage& GetLoadingStrip() const { return m_bmpLoading; }
     const QImage& GetGalleryBusyStrip() const { return m_bmpGalleryBusy; }
@@ -145,10 +166,13 @@ protected:
     // the layout manager's store of the active layout and the sound service's stop.
     virtual BOOL PainterSaveModified();
     virtual void StoreActiveLayout();
-    virtual void StopSounds() {}
+    virtual void StopSounds();
 
     // Pane 59142: the active layout's name, disabled when there is none.
     void OnUpdateLayoutPane(CCmdUI* pCmdUI);
+    // Panes 59143-59145 when the main view leaves them, and the busy pane.
+    void OnUpdateCoordPane(CCmdUI* pCmdUI);
+    void OnUpdateBusyPane(CCmdUI* pCmdUI);
 
     void OnViewCommand(UINT nID);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
@@ -158,10 +182,15 @@ protected:
     void OnUpdateFileChoose(CCmdUI* pCmdUI);
     void OnUpdateFaceDefault(CCmdUI* pCmdUI);
 
-    // Deactivation by a window other than the splash closes the splash.
+    // Activation, palette, screen and notification messages reach their handlers.
     bool event(QEvent* event) override;
 
 private:
+    // Wires the handlers of the window events (screens, menus, the loader's pass end, the bars'
+    // context menus) once the client is created; UnwireHandlers undoes what must not outlive
+    // the frame.
+    void WireHandlers();
+    void UnwireHandlers();
     CViewBar* ViewBarAt(int nIndex);
     // The document part of the title.
     QString DocumentTitlePart(CKvaDoc* pDoc) const;
@@ -177,4 +206,18 @@ private:
     // The site each bar was docked in when it last floated.
     std::map<UINT, UINT> m_floatedFrom;
     int m_nApplyingLayout = 0;
+    UINT m_nTrackedCommand = 0;
+    QObject* m_pBarMenuFilter = nullptr;
+    CTextureLoader* m_pWiredLoader = nullptr;
+    bool m_bHandlersWired = false;
 };
+
+// 1 while the busy animation's timer runs.
+extern int g_bBusyTimer;
+// The Customize Toolbars dialog while it is open, else null.
+extern QWidget* g_pCustomizeDialog;
+// Whether a texture monitor window exists.
+extern bool g_bTextureMonitorOpen;
+// The window's active state for OnActivate.
+inline constexpr UINT WA_INACTIVE = 0;
+inline constexpr UINT WA_ACTIVE = 1;

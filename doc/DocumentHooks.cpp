@@ -23,9 +23,8 @@ CDocumentHookRecorders SetDocumentHookRecorders(CDocumentHookRecorders recorders
     return recorders;
 }
 
-void PlayBackgroundMidi(const char* path)
+const CDocumentHookRecorders& GetDocumentHookRecorders()
 {
-    if (Recorders().playBackgroundMidi)
-        Recorders().playBackgroundMidi(path);
+    return Recorders();
 }
 

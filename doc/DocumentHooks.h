@@ -11,6 +11,7 @@ class CRootNode;
 // yet keeps an empty body here.
 
 // The MIDI callback of every new or opened scene root: plays the named file (null stops).
+// Built in doc/BackgroundMusic; a test's recorder takes its place.
 void PlayBackgroundMidi(const char* path);
 
 // Writes the user's name and company into a new scene's summary.

@@ -208,6 +208,11 @@ public:
     static void PlaySoundOf(const CPositNode* node);
     void LinkUrlTo(CPositNode* node);
     void RemoveUrlFrom(CPositNode* node);
+    // File > Attach MIDI and Detach MIDI: the scene's background music.
+    void OnFileAttachMidi();
+    void OnFileDetachMidi();
+    void OnUpdateFileAttachMidi(CCmdUI* pCmdUI);
+    void OnUpdateFileDetachMidi(CCmdUI* pCmdUI);
     // The current node when it is an object other than the edited one, else null.
     CPositNode* GetCurrentObject() const;
     // The group that Paste, New Object and leaving to the scene add into: the node given, or

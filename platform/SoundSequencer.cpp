@@ -6,8 +6,11 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -53,6 +56,9 @@ public:
             return false;
         fluid_settings_setint(m_settings, "synth.reverb.active", 0);
         fluid_settings_setint(m_settings, "synth.chorus.active", 0);
+        // Each player runs on a timer thread of its own, which deleting the player joins, so
+        // that a player never goes while the audio thread still runs its callback.
+        fluid_settings_setstr(m_settings, "player.timing-source", "system");
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth || !LoadSoundFont(choice)) {
             Shutdown();
@@ -160,6 +166,8 @@ public:
     {
         if (!m_player)
             return m_pos;
+        if (m_seeking.load() && !FinishSeek())
+            return m_from;
         const int tick = fluid_player_get_current_tick(m_player);
         const auto at = static_cast<DWORD>(m_info.TickToMs(static_cast<uint64_t>(std::max(tick, 0))));
         return std::clamp(at, m_from, m_to);
@@ -180,14 +188,23 @@ public:
         if (!m_player)
             return MCIERR_HARDWARE;
         fluid_player_set_loop(m_player, 1);
+        fluid_player_set_playback_callback(m_player, &CFluidSequencer::HandleEvent, this);
+        m_seekTick = static_cast<int>(std::min<uint64_t>(m_info.MsToTick(from), INT32_MAX));
+        m_seekAccepted = from == 0;
+        m_seeking.store(from > 0);
         if (fluid_player_add_mem(m_player, m_bytes.data(), m_bytes.size()) != FLUID_OK ||
             fluid_player_play(m_player) != FLUID_OK) {
             delete_fluid_player(m_player);
             m_player = nullptr;
             return MCIERR_HARDWARE;
         }
-        if (from > 0)
-            fluid_player_seek(m_player, static_cast<int>(std::min<uint64_t>(m_info.MsToTick(from), INT32_MAX)));
+        // The player takes a seek only once it has read the file, which its timer does at once;
+        // until the seek is done the notes before it are not sounded.
+        if (from > 0) {
+            for (int i = 0; i < 200 && fluid_player_get_total_ticks(m_player) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            FinishSeek();
+        }
         return 0;
     }
 
@@ -205,6 +222,7 @@ public:
         m_pos = Position();
         delete_fluid_player(m_player);
         m_player = nullptr;
+        m_seeking.store(false);
         fluid_synth_all_notes_off(Host().Synth(), -1);
     }
 
@@ -212,6 +230,9 @@ public:
 
     bool PollEnded() override
     {
+        if (m_player && fluid_player_get_status(m_player) != FLUID_PLAYER_DONE && m_seeking.load() &&
+            !FinishSeek())
+            return false;
         if (m_ended) {
             m_ended = false;
             return true;
@@ -227,9 +248,32 @@ public:
     }
 
 private:
+    // Runs on the player's timer thread: every event reaches the synthesizer except the notes
+    // that lie before a seek still being made.
+    static int HandleEvent(void* data, fluid_midi_event_t* event)
+    {
+        auto* self = static_cast<CFluidSequencer*>(data);
+        if (self->m_seeking.load() && (fluid_midi_event_get_type(event) & 0xF0) == 0x90)
+            return FLUID_OK;
+        return fluid_synth_handle_midi_event(Host().Synth(), event);
+    }
+
+    // Makes the pending seek once the player takes it; true when it is done.
+    bool FinishSeek()
+    {
+        if (!m_seekAccepted)
+            m_seekAccepted = fluid_player_seek(m_player, m_seekTick) == FLUID_OK;
+        if (m_seekAccepted && fluid_player_get_current_tick(m_player) >= m_seekTick)
+            m_seeking.store(false);
+        return !m_seeking.load();
+    }
+
     std::string m_bytes;
     CMidiInfo m_info;
     fluid_player_t* m_player = nullptr;
+    std::atomic<bool> m_seeking{false};
+    bool m_seekAccepted = true;
+    int m_seekTick = 0;
     DWORD m_from = 0;
     DWORD m_to = 0;
     DWORD m_pos = 0;

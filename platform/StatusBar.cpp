@@ -1,11 +1,42 @@
 #include "platform/StatusBar.h"
 
+#include "platform/CmdUI.h"
+#include "platform/FrameWnd.h"
 #include "platform/HandlerSlot.h"
+#include "platform/Messages.h"
+#include "platform/WinApp.h"
 #include "platform/StringTable.h"
 #include "platform/WndId.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+
+namespace {
+
+// A pane: a label that, while its pane is owner-drawn, lets the bar's handler paint it.
+class CStatusPane : public QLabel {
+public:
+    CStatusPane(CStatusBar* bar, int index) : QLabel(bar), m_pBar(bar), m_nIndex(index) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!(m_pBar->GetPaneStyle(m_nIndex) & SBPS_OWNERDRAW)) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        m_pBar->DrawOwnerPane(m_nIndex, painter);
+    }
+
+private:
+    CStatusBar* m_pBar;
+    int m_nIndex;
+};
+
+} // namespace
 
 CStatusBar::CStatusBar()
 {
@@ -30,7 +61,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     for (int i = 0; i < nIDCount; ++i) {
         Pane pane;
         pane.nID = lpIDArray[i];
-        pane.pLabel = new QLabel(this);
+        pane.pLabel = new CStatusPane(this, i);
         pane.pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         SetDlgCtrlID(pane.pLabel, pane.nID);
         if (pane.nID == 0) {
@@ -91,4 +122,35 @@ int CStatusBar::MeasurePaneText(const QString& text) const
 {
     // horizontalAdvance counts trailing blanks, which belong to the pane texts.
     return QFontMetrics(font()).horizontalAdvance(text);
+}
+
+void CStatusBar::DrawOwnerPane(int nIndex, QPainter& painter)
+{
+    QLabel* label = GetPane(nIndex);
+    if (label == nullptr || !m_drawItem)
+        return;
+    painter.save();
+    painter.setClipRect(label->contentsRect());
+    m_drawItem(GetItemID(nIndex), painter, label->contentsRect(), label->text());
+    painter.restore();
+}
+
+bool CStatusBar::event(QEvent* event)
+{
+    if (static_cast<UINT>(event->type()) == GetIdleUpdateMessage() &&
+        static_cast<CMessageEvent*>(event)->m_bPosted) {
+        CFrameWnd* frame = GetDockingFrame();
+        if (frame == nullptr)
+            frame = dynamic_cast<CFrameWnd*>(window());
+        if (frame != nullptr) {
+            for (int i = 0; i < GetCount(); ++i) {
+                if (GetItemID(i) == 0)
+                    continue;
+                CCmdUI ui = CCmdUI::ForStatusPane(GetPane(i), GetItemID(i));
+                ui.DoUpdate(frame, TRUE);
+            }
+        }
+        return true;
+    }
+    return QStatusBar::event(event);
 }

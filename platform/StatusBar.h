@@ -4,9 +4,11 @@
 
 #include <QtWidgets/QStatusBar>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
+class QPainter;
 
 // Pane styles.
 inline constexpr UINT SBPS_NORMAL = 0x0000;
@@ -39,6 +41,18 @@ public:
     // The width a pane's text needs with the bar's font.
     int MeasurePaneText(const QString& text) const;
 
+    // Paints the panes with SBPS_OWNERDRAW inside their sunken frame: (pane id, painter, the
+    // rectangle inside the frame, the pane's text).
+    using DrawItemHandler = std::function<void(UINT nID, QPainter& painter, const QRect& rect, const QString& text)>;
+    void SetDrawItemHandler(DrawItemHandler handler) { m_drawItem = std::move(handler); }
+    // Paints an owner-drawn pane through the handler (the panes' paint events come here).
+    void DrawOwnerPane(int nIndex, QPainter& painter);
+
+protected:
+    // A posted idle update (from a worker's end of work) updates the panes through the frame's
+    // routing at once.
+    bool event(QEvent* event) override;
+
 private:
     struct Pane {
         UINT nID = 0;
@@ -46,4 +60,5 @@ private:
         QLabel* pLabel = nullptr;
     };
     std::vector<Pane> m_panes;
+    DrawItemHandler m_drawItem;
 };

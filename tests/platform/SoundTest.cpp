@@ -334,3 +334,31 @@ TEST_F(SoundTest, FluidSynthRendersTheMusicAndItsEndComes)
     }
     EXPECT_GT(peak, 500);
 }
+
+TEST_F(SoundTest, FluidSynthStopsAndRestartsInTheMiddle)
+{
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    SoundTesting::SelectBackend(SoundTesting::Backend::MidiToFile, m_folder.Path("out.raw"));
+    m_folder.Put("long.mid", MakeMidiFile(40));  // 20 s
+    const MCIDEVICEID id = Open("sequencer", m_folder.Path("long.mid"));
+    ASSERT_NE(id, 0u);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(PlayNotify(id), 0u);
+        ASSERT_TRUE(WaitFor([&] { return Status(id, MCI_STATUS_POSITION) >= 100u * (round + 1); }));
+        ASSERT_EQ(mciSendCommand(id, MCI_STOP, MCI_WAIT), 0u);
+    }
+    const DWORD stopped = Status(id, MCI_STATUS_POSITION);
+    EXPECT_GE(stopped, 300u);
+    EXPECT_LT(stopped, 20000u);
+    MCI_SEEK_PARMS seek;
+    seek.dwTo = 10000;
+    ASSERT_EQ(mciSendCommand(id, MCI_SEEK, MCI_TO | MCI_WAIT, &seek), 0u);
+    ASSERT_EQ(PlayNotify(id), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Status(id, MCI_STATUS_POSITION) > 10000u; }));
+    EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, MCI_WAIT), 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_window.m_received.size() == 4; }));
+    for (const auto& [flags, device] : m_window.m_received)
+        EXPECT_EQ(flags, MCI_NOTIFY_ABORTED);
+}
