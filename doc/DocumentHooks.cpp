@@ -23,8 +23,3 @@ CDocumentHookRecorders SetDocumentHookRecorders(CDocumentHookRecorders recorders
     return recorders;
 }
 
-const CDocumentHookRecorders& GetDocumentHookRecorders()
-{
-    return Recorders();
-}
-
