@@ -11,6 +11,13 @@ QImage LoadBitmapResource(UINT nID)
     return name != nullptr ? QImage(QString::fromLatin1(name)) : QImage();
 }
 
+QImage LoadBitmapResource(const QString& name)
+{
+    InitResourceData();
+    const QString path = FindNamedBitmapResource(name);
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
 QCursor LoadCursorResource(UINT nID, Qt::CursorShape fallback)
 {
     InitResourceData();

@@ -1,7 +1,11 @@
 #include "platform/SysColor.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QPalette>
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -18,6 +22,13 @@ constexpr SysColorRole kSysColorRoles[] = {
     {COLOR_WINDOW, QPalette::Base},
     {COLOR_WINDOWTEXT, QPalette::WindowText},
     {COLOR_WINDOWFRAME, QPalette::Shadow},
+};
+
+constexpr SysColorMapEntry kButtonColorMap[] = {
+    {RGB(0, 0, 0), COLOR_BTNTEXT},
+    {RGB(128, 128, 128), COLOR_BTNSHADOW},
+    {RGB(192, 192, 192), COLOR_BTNFACE},
+    {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT},
 };
 
 } // namespace
@@ -45,4 +56,41 @@ COLORREF ColorRefFromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return RGB(rgb.red(), rgb.green(), rgb.blue());
+}
+
+void MapSysColors(QImage& image)
+{
+    MapSysColors(image, kButtonColorMap, static_cast<int>(std::size(kButtonColorMap)));
+}
+
+void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+
+    // The colours are read once, so that a picture is mapped with one palette throughout.
+    struct Mapping {
+        QRgb from;
+        QRgb to;
+    };
+    std::vector<Mapping> mappings;
+    for (int i = 0; i < nMapSize; ++i) {
+        const COLORREF from = pMap[i].from;
+        mappings.push_back({qRgb(GetRValue(from), GetGValue(from), GetBValue(from)),
+                            GetSysQColor(pMap[i].nSysColor).rgb() & RGB_MASK});
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = line[x] & RGB_MASK;
+            for (const Mapping& mapping : mappings) {
+                if ((mapping.from & RGB_MASK) == rgb) {
+                    line[x] = (line[x] & ~RGB_MASK) | mapping.to;
+                    break;
+                }
+            }
+        }
+    }
 }

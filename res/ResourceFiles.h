@@ -2,6 +2,8 @@
 
 // Names of the data files compiled into the program's Qt resources.
 
+#include <QtCore/QString>
+
 // The string table (see strings.txt for its form).
 inline constexpr const char* kStringTableResource = ":/res/strings.txt";
 
@@ -11,6 +13,10 @@ inline constexpr const char* kAcceleratorResource = ":/res/accelerators.txt";
 
 // The bitmap of an image resource id, null for an id without a picture.
 const char* FindBitmapResource(unsigned nID);
+
+// The file of a bitmap resource named by text (":/res/bitmaps/<name>.png" or ".xpm"); empty for
+// a name without a picture. Names are letters, digits and underscores; any other name has none.
+QString FindNamedBitmapResource(const QString& name);
 
 // The picture of a cursor id and its hot spot, null for an id without a picture.
 const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY);
