@@ -34,8 +34,6 @@ struct CViewTableEntry {
     UINT nMenuID = 0;
 };
 
-// The toolbar image resources of the customisable toolbars, 0-terminated.
-extern const UINT* g_ToolBarResourceIds;
 
 // The program's one top-level window: the three main views shown one at a time, the eight view
 // bars, the painter's bars, the height ruler, the texture mapper panel and the status bar, the
@@ -65,7 +63,7 @@ public:
     CDockBarEx* GetDockBarEx(UINT nID) const;
     // Follows the bar's docking and floating into the sites' lists.
     void WatchBar(CControlBar* pBar);
-    // Moves the bar to the end of the frame's bar list.
+    // Moves the bar to its place in the frame's bar list (FindToolBarInsertIndex).
     void InsertControlBar(CControlBar* pBar);
     // While a layout is detached or applied the sites' lists are not followed.
     class CApplyingLayout {

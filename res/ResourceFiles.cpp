@@ -31,8 +31,16 @@ const char* FindBitmapResource(unsigned nID)
     case IDB_SPLASH:
         return ":/res/images/splash.png";
     default:
-        return nullptr;
+        break;
     }
+    static constexpr const char* kToolBarBitmaps[] = {
+        ":/res/images/toolbars/10000.png", ":/res/images/toolbars/10001.png", ":/res/images/toolbars/10002.png",
+        ":/res/images/toolbars/10003.png", ":/res/images/toolbars/10004.png", ":/res/images/toolbars/10005.png",
+        ":/res/images/toolbars/10006.png",
+    };
+    if (nID >= IDB_TOOLBAR_IMAGES_FIRST && nID <= IDB_TOOLBAR_IMAGES_LAST)
+        return kToolBarBitmaps[nID - IDB_TOOLBAR_IMAGES_FIRST];
+    return nullptr;
 }
 
 QString FindNamedBitmapResource(const QString& name)

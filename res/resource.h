@@ -91,6 +91,15 @@
 #define IDC_NODROP 106
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
+// The undo and redo buttons' drop-down: its template, its status text and list, its timers
+// (up and down at the list's edges, scroll up and down).
+#define IDD_UNDO_DROPDOWN 144
+#define IDC_UNDO_STATUS 145
+#define IDC_UNDO_LIST 146
+#define IDT_UNDO_EDGE_UP 1411
+#define IDT_UNDO_EDGE_DOWN 1412
+#define IDT_UNDO_SCROLL_UP 1413
+#define IDT_UNDO_SCROLL_DOWN 1414
 
 // Status bar panes, in their order after the message pane: position, size, angle, busy, layout.
 #define ID_INDICATOR_LAYOUT 59142
