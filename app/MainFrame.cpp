@@ -41,12 +41,12 @@ const DWORD kViewBarSides[] = {
 constexpr int kTitleDocumentLimit = 97;
 constexpr int kTitleObjectLimit = 123;
 
-// The bitmap with magenta (255, 0, 255) turned into the current button colour.
-QImage LoadMappedBitmap(UINT nID)
+// The bitmap with magenta (255, 0, 255) turned into the button colour of the palette.
+QImage LoadMappedBitmap(UINT nID, const QPalette& palette)
 {
     static constexpr SysColorMapEntry kMagentaToFace[] = {{RGB(255, 0, 255), COLOR_BTNFACE}};
     QImage image = LoadBitmapResource(nID).convertToFormat(QImage::Format_RGB32);
-    MapSysColors(image, kMagentaToFace, 1);
+    MapSysColors(image, kMagentaToFace, 1, palette);
     return image;
 }
 
@@ -261,8 +261,8 @@ void CMainFrame::SetupStatusBar()
     }
     if (m_bmpPaneIcons.isNull())
         m_bmpPaneIcons = LoadBitmapResource(IDB_PANE_ICONS);
-    m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION);
-    m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION);
+    m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, palette());
+    m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, palette());
 }
 
 bool CMainFrame::event(QEvent* event)

@@ -170,9 +170,14 @@ TEST_F(ToolBarEndToEndTest, TheUndoListUndoesTheSelectedStepsAtOnceAndTheToolBar
     QApplication::processEvents();
     EXPECT_EQ(GetCurrentUndoManager()->GetRedoCount(), 4);
 
+    // One step redone with the Redo button's main part, so that Undo shows its normal bitmap.
+    QTest::mouseClick(redo, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    ASSERT_TRUE(WaitFor([&] { return GetCurrentUndoManager()->GetUndoCount() == 1; }));
+
     // The picture: the New button's corner is the button face, and the Undo button's normal
     // bitmap shows its face at the same computed place.
     Idle();
+    ASSERT_TRUE(undo->isEnabled());
     CCustomToolBar* standard = Bar(kStandardBar);
     QToolBar* inner = standard->GetToolBarCtrl();
     QWidget* newButton = inner->widgetForAction(standard->GetButtonAction(IndexOf(standard, ID_FILE_NEW)));
