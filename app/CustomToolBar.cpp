@@ -360,17 +360,22 @@ int CCustomToolBar::RemoveButton(int nIndex)
         // The toolbar leaves every view and the frame at once, and its window goes from the
         // event loop: this may run inside the toolbar's own mouse handling.
         SetViewMasks(FALSE, TRUE);
-        if (auto* frame = dynamic_cast<CMainFrame*>(GetDockingFrame())) {
-            for (UINT site : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM})
-                if (CDockBarEx* dockBar = frame->GetDockBarEx(site))
-                    dockBar->RemovePlaceholder(GetBarID());
-            frame->RemoveControlBar(this);
-            frame->DelayRecalcLayout();
-        }
-        hide();
-        deleteLater();
+        RemoveCustomToolBar(this);
     }
     return removed;
+}
+
+void RemoveCustomToolBar(CCustomToolBar* pBar)
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(pBar->GetDockingFrame())) {
+        for (UINT site : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM})
+            if (CDockBarEx* dockBar = frame->GetDockBarEx(site))
+                dockBar->RemovePlaceholder(pBar->GetBarID());
+        frame->RemoveControlBar(pBar);
+        frame->DelayRecalcLayout();
+    }
+    pBar->hide();
+    pBar->deleteLater();
 }
 
 void CCustomToolBar::SetViewMasks(BOOL bShow, BOOL bAllViews)

@@ -106,6 +106,10 @@ private:
 CCustomToolBar* CreateCustomToolBar(CFrameWnd* pFrame, UINT nID, BOOL bLocked, const std::vector<UINT>& buttons,
                                     const QString& name);
 
+// Takes the toolbar out of its frame (the bar list and the dock sites' placeholders) and hides
+// it; the object is deleted from the event loop, so that this may run inside its own handling.
+void RemoveCustomToolBar(CCustomToolBar* pBar);
+
 // The desktop's colours changed: every custom toolbar of the frame takes its images again in the
 // new colours (the records loaded around it).
 void RebuildCustomToolBarStrips(CFrameWnd* pFrame);

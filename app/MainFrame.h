@@ -147,6 +147,10 @@ protected:
 
     // Pane 59142: the active layout's name, disabled when there is none.
     void OnUpdateLayoutPane(CCmdUI* pCmdUI);
+    // View > Toolbars...: the Toolbars dialog on the current view's masks; enabled while the
+    // Customize Toolbars dialog is not open.
+    void OnViewToolbars();
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
 
     void OnViewCommand(UINT nID);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);

@@ -101,6 +101,25 @@
 #define IDT_UNDO_SCROLL_UP 1413
 #define IDT_UNDO_SCROLL_DOWN 1414
 
+// ---- Toolbars dialogs ---------------------------------------------------------------------
+#define IDD_TOOLBARS 131
+#define IDD_NEW_TOOLBAR 132
+#define IDC_TOOLBAR_LIST 1006
+#define IDC_TOOLBAR_NAME 1007
+#define IDC_TOOLBAR_NEW 1008
+#define IDC_TOOLBAR_CUSTOMIZE 1009
+#define IDC_TOOLBAR_RESET 1010
+#define IDC_TOOLBAR_ENABLE 1011
+#define IDC_TOOLBAR_RESET_TEXT 1012
+#define IDC_TOOLBAR_REMOVE_TEXT 1013
+#define IDC_TOOLBAR_ENABLE_TEXT 1014
+#define IDC_TOOLBAR_DISABLE_TEXT 1015
+// The New Toolbar dialog's name field and its "Available in global scope" box.
+#define IDC_NEW_TOOLBAR_NAME 1011
+#define IDC_NEW_TOOLBAR_GLOBAL 1114
+#define IDS_TOO_MANY_TOOLBARS 210
+#define IDS_TOOLBAR_EXISTS 218
+
 // Status bar panes, in their order after the message pane: position, size, angle, busy, layout.
 #define ID_INDICATOR_LAYOUT 59142
 #define ID_INDICATOR_ANGLE 59143
