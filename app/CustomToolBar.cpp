@@ -3,6 +3,7 @@
 #include "app/DockBarEx.h"
 #include "app/MainFrame.h"
 #include "app/ToolBarImages.h"
+#include "app/ToolbarDrag.h"
 #include "platform/CmdUI.h"
 #include "platform/FrameWnd.h"
 #include "platform/StringTable.h"
@@ -10,7 +11,9 @@
 #include "platform/WndId.h"
 #include "res/resource.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtWidgets/QToolBar>
@@ -58,6 +61,133 @@ private:
 CCustomToolBar::CCustomToolBar(BOOL bLocked) : m_bLocked(bLocked)
 {
     connect(GetToolBarCtrl(), &QToolBar::orientationChanged, this, [this] { ApplyOrientation(); });
+    WatchForAltPress(GetToolBarCtrl());
+}
+
+void CCustomToolBar::WatchForAltPress(QWidget* pWidget)
+{
+    pWidget->installEventFilter(this);
+    for (QWidget* child : pWidget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool CCustomToolBar::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(pEvent)->child()))
+            WatchForAltPress(child);
+        return false;
+    }
+    if (pEvent->type() != QEvent::MouseButtonPress || g_pCustomizeDialog != nullptr)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(pEvent);
+    auto* widget = qobject_cast<QWidget*>(pWatched);
+    if (mouse->button() != Qt::LeftButton || (mouse->modifiers() & Qt::AltModifier) == 0 || widget == nullptr)
+        return false;
+    const int index = HitTestItem(widget, mouse->position().toPoint());
+    if (index >= 0 && GetItemID(index) != 0) {
+        const QPoint global = mouse->globalPosition().toPoint();
+        DragToolBarButton(global.x(), global.y(), this, index);
+    }
+    // The press is the drag's, whether or not a button was under it.
+    return true;
+}
+
+QRect CCustomToolBar::GetItemRect(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetButtonCount())
+        return QRect();
+    const Button& button = m_buttons[nIndex];
+    QToolBar* bar = GetToolBarCtrl();
+    if (button.pControlAction != nullptr && button.pControlAction->isVisible())
+        return bar->actionGeometry(button.pControlAction);
+    return bar->actionGeometry(button.pAction);
+}
+
+QRect CCustomToolBar::GetItemScreenRect(int nIndex) const
+{
+    const QRect rect = GetItemRect(nIndex);
+    return QRect(GetToolBarCtrl()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int CCustomToolBar::HitTestItem(const QWidget* pWidget, const QPoint& point) const
+{
+    QToolBar* bar = GetToolBarCtrl();
+    if (pWidget != bar && !IsDescendantOrSelf(bar, pWidget))
+        return -1;
+    // Inside an embedded control: its item.
+    for (int i = 0; i < GetButtonCount(); ++i)
+        if (m_buttons[i].pControl != nullptr && IsDescendantOrSelf(m_buttons[i].pControl, pWidget))
+            return i;
+    const QPoint inBar = pWidget->mapTo(bar, point);
+    for (int i = 0; i < GetButtonCount(); ++i)
+        if (GetItemRect(i).contains(inBar))
+            return i;
+    return -1;
+}
+
+int CCustomToolBar::DropButton(CCustomToolBar* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy)
+{
+    const QPoint c((rect.left() + rect.right() + 1) / 2, (rect.top() + rect.bottom() + 1) / 2);
+    int n = GetButtonCount();
+    int index = n;
+    for (int i = 0; i < n; ++i) {
+        const QRect b = GetItemRect(i);
+        const int right = b.left() + b.width();
+        const int bottom = b.top() + b.height();
+        const int rectBottom = rect.top() + rect.height();
+        if (rectBottom < b.top()) {
+            index = i;
+            break;
+        }
+        if (c.y() >= bottom)
+            continue;
+        if (b.top() > c.y()) {
+            index = i - 1;
+            break;
+        }
+        if (right > c.x()) {
+            // A plain separator under the drop is replaced (never the toolbar's only button).
+            if (GetItemID(i) == 0 && !IsRowEnd(i) && n > 1) {
+                RemoveButton(i);
+                --n;
+                if (pSource == this && nSourceIndex > i)
+                    --nSourceIndex;
+                index = i;
+            } else {
+                index = rect.left() > b.left() ? i + 1 : i;
+            }
+            break;
+        }
+        if (rect.left() > b.left() || GetItemID(i) == 0)
+            continue;
+        index = i;
+        break;
+    }
+    index = std::clamp(index, 0, n);
+
+    if (pSource == this && !bCopy && (index == nSourceIndex || index == nSourceIndex + 1)) {
+        if (index == nSourceIndex + 1 && nSourceIndex > 0 && GetItemID(nSourceIndex - 1) != 0) {
+            InsertButton(nSourceIndex, 0, nullptr, 0);
+            ++nSourceIndex;
+        }
+        return nSourceIndex;
+    }
+
+    const UINT command = pSource->GetItemID(nSourceIndex);
+    const int image = pSource->GetImageIndex(nSourceIndex);
+    // The source's image is copied before anything moves.
+    const QImage source = pSource->GetImageWell();
+    if (!InsertButton(index, command, &source, image))
+        return nSourceIndex;
+    if (!bCopy) {
+        if (pSource == this && nSourceIndex >= index)
+            ++nSourceIndex;
+        const int removed = pSource->RemoveButton(nSourceIndex);
+        if (pSource == this && nSourceIndex <= index)
+            index -= removed;
+    }
+    return index;
 }
 
 CCustomToolBar::~CCustomToolBar() = default;

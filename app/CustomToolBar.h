@@ -52,6 +52,18 @@ public:
     // unlocked toolbar left empty leaves every view's masks and is deleted from the event loop.
     int RemoveButton(int nIndex);
 
+    // Puts a button dragged from pSource (button nSourceIndex) at the place of the rectangle,
+    // given in the coordinates of the inner toolbar; copies it or, with bCopy clear, moves it.
+    // A drop onto a plain separator replaces it; within one toolbar a drop at the button's own
+    // place changes nothing, and half a button to its right opens a group. Answers the button's
+    // index in this toolbar.
+    int DropButton(CCustomToolBar* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy);
+    // An item's rectangle in the inner toolbar (the control's while it shows), and on the screen.
+    QRect GetItemRect(int nIndex) const;
+    QRect GetItemScreenRect(int nIndex) const;
+    // The item under a point of the inner toolbar or inside one of its controls; -1 for none.
+    int HitTestItem(const QWidget* pWidget, const QPoint& point) const;
+
     // Sets or clears the toolbar's bit in the allowed and visible bar masks of the current view,
     // or of every view.
     void SetViewMasks(BOOL bShow, BOOL bAllViews);
@@ -76,7 +88,14 @@ public:
 
     BOOL m_bLocked;
 
+protected:
+    // A left press with Alt held on a button (or inside a control) starts its drag, outside
+    // customising.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
 private:
+    void WatchForAltPress(QWidget* pWidget);
+
     struct Button {
         UINT nID = 0;
         QAction* pAction = nullptr;           // the button, or the separator
