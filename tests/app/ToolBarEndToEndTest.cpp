@@ -20,6 +20,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidgetAction>
 
@@ -113,6 +114,12 @@ TEST_F(ToolBarEndToEndTest, ButtonsShowTheirPicturesAndTheirCommandStates)
     EXPECT_TRUE(newScene->isEnabled());
     EXPECT_EQ(newScene->toolTip(), LoadToolTip(ID_FILE_NEW));
     EXPECT_EQ(newScene->statusTip(), LoadStatusPrompt(ID_FILE_NEW));
+    // Hovering the button shows its description in the status line.
+    QWidget* newButton = standard->GetToolBarCtrl()->widgetForAction(newScene);
+    ASSERT_NE(newButton, nullptr);
+    QTest::mouseMove(newButton, newButton->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().statusBar()->currentMessage(), LoadStatusPrompt(ID_FILE_NEW));
     MakeEdits(1, kEditName);
     ASSERT_EQ(GetCurrentUndoManager()->GetUndoCount(), 1);
     m_prompts.ExpectMessageBox(QStringLiteral("Save changes to Untitled?"), IDNO);
