@@ -19,13 +19,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidgetAction>
 
-CCustomizeDialog* g_pCustomizeDialog = nullptr;
-
-void SubclassForCustomize(QWidget* /*pControl*/)
-{
-    // The Customize dialog's button drags reach controls through the toolbar's own handling;
-    // a control needs nothing of its own until then.
-}
+CCustomizeToolbarsDialog* g_pCustomizeDialog = nullptr;
 
 namespace {
 
@@ -126,7 +120,18 @@ int CCustomToolBar::HitTestItem(const QWidget* pWidget, const QPoint& point) con
     return -1;
 }
 
-int CCustomToolBar::DropButton(CCustomToolBar* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy)
+QImage CCustomToolBar::GetItemImage(int nIndex) const
+{
+    const int slot = GetImageIndex(nIndex);
+    if (slot < 0) {
+        QImage white(ImageSize(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        return white;
+    }
+    return WellImage(slot);
+}
+
+int CCustomToolBar::DropButton(IToolBarButtonSource* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy)
 {
     const QPoint c((rect.left() + rect.right() + 1) / 2, (rect.top() + rect.bottom() + 1) / 2);
     int n = GetButtonCount();
@@ -166,7 +171,8 @@ int CCustomToolBar::DropButton(CCustomToolBar* pSource, int nSourceIndex, const 
     }
     index = std::clamp(index, 0, n);
 
-    if (pSource == this && !bCopy && (index == nSourceIndex || index == nSourceIndex + 1)) {
+    if (pSource == static_cast<IToolBarButtonSource*>(this) && !bCopy
+        && (index == nSourceIndex || index == nSourceIndex + 1)) {
         if (index == nSourceIndex + 1 && nSourceIndex > 0 && GetItemID(nSourceIndex - 1) != 0) {
             InsertButton(nSourceIndex, 0, nullptr, 0);
             ++nSourceIndex;
@@ -175,10 +181,9 @@ int CCustomToolBar::DropButton(CCustomToolBar* pSource, int nSourceIndex, const 
     }
 
     const UINT command = pSource->GetItemID(nSourceIndex);
-    const int image = pSource->GetImageIndex(nSourceIndex);
     // The source's image is copied before anything moves.
-    const QImage source = pSource->GetImageWell();
-    if (!InsertButton(index, command, &source, image))
+    const QImage source = pSource->GetItemImage(nSourceIndex);
+    if (!InsertButton(index, command, &source, 0))
         return nSourceIndex;
     if (!bCopy) {
         if (pSource == this && nSourceIndex >= index)

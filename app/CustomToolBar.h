@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ToolbarDrag.h"
 #include "platform/ControlBar.h"
 
 #include <QtCore/QString>
@@ -8,14 +9,14 @@
 #include <vector>
 
 class CControlBar;
-class CCustomizeDialog;
+class CCustomizeToolbarsDialog;
 class CFrameWnd;
 class QAction;
 class QWidgetAction;
 
 // The Customize Toolbars dialog while it is open (null otherwise): toolbars then show every
 // button enabled and run no command updates, and new embedded controls are handed to it.
-extern CCustomizeDialog* g_pCustomizeDialog;
+extern CCustomizeToolbarsDialog* g_pCustomizeDialog;
 // Prepares an embedded control for customising (button drags inside the dialog's session).
 void SubclassForCustomize(QWidget* pControl);
 
@@ -27,7 +28,7 @@ inline constexpr int kMaxToolBarButtons = 255;
 // the non-zero ones shows image k of the image well, one strip of images taken from the
 // toolbar image records; a command with a registered embedded control shows that control when
 // the toolbar lies horizontally and an ordinary button with its image when upright.
-class CCustomToolBar : public CToolBar {
+class CCustomToolBar : public CToolBar, public IToolBarButtonSource {
 public:
     explicit CCustomToolBar(BOOL bLocked = FALSE);
     ~CCustomToolBar() override;
@@ -50,17 +51,20 @@ public:
     // Removes the button and, where it was alone between separators (or the toolbar's ends), one
     // of those separators; answers how many buttons went (1 or 2, 0 for a bad index). An
     // unlocked toolbar left empty leaves every view's masks and is deleted from the event loop.
-    int RemoveButton(int nIndex);
+    int RemoveButton(int nIndex) override;
 
     // Puts a button dragged from pSource (button nSourceIndex) at the place of the rectangle,
     // given in the coordinates of the inner toolbar; copies it or, with bCopy clear, moves it.
     // A drop onto a plain separator replaces it; within one toolbar a drop at the button's own
     // place changes nothing, and half a button to its right opens a group. Answers the button's
     // index in this toolbar.
-    int DropButton(CCustomToolBar* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy);
+    int DropButton(IToolBarButtonSource* pSource, int nSourceIndex, const QRect& rect, BOOL bCopy);
     // An item's rectangle in the inner toolbar (the control's while it shows), and on the screen.
     QRect GetItemRect(int nIndex) const;
-    QRect GetItemScreenRect(int nIndex) const;
+    QRect GetItemScreenRect(int nIndex) const override;
+    QWidget* GetDragWindow() override { return GetToolBarCtrl(); }
+    QImage GetItemImage(int nIndex) const override;
+    bool AlwaysCopies() const override { return false; }
     // The item under a point of the inner toolbar or inside one of its controls; -1 for none.
     int HitTestItem(const QWidget* pWidget, const QPoint& point) const;
 
@@ -69,7 +73,7 @@ public:
     void SetViewMasks(BOOL bShow, BOOL bAllViews);
 
     int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
-    UINT GetItemID(int nIndex) const;
+    UINT GetItemID(int nIndex) const override;
     // The image slot of a button, -1 for a separator.
     int GetImageIndex(int nIndex) const;
     // Whether the item ends a row: every item of an upright toolbar, none of a horizontal one.

@@ -150,6 +150,8 @@ protected:
     // View > Toolbars...: the Toolbars dialog on the current view's masks; enabled while the
     // Customize Toolbars dialog is not open.
     void OnViewToolbars();
+    // Tools > Customize...: opens the Customize Toolbars dialog.
+    void OnToolsCustomize();
     void OnUpdateCustomize(CCmdUI* pCmdUI);
 
     void OnViewCommand(UINT nID);

@@ -1,5 +1,6 @@
 // The frame's toolbar commands.
 #include "app/CustomToolBar.h"
+#include "app/CustomizeToolbarsDialog.h"
 #include "app/MainFrame.h"
 #include "app/ToolbarsDialog.h"
 #include "platform/CmdUI.h"
@@ -10,6 +11,14 @@ void CMainFrame::OnViewToolbars()
         return;
     CToolbarsDialog dialog(this, &m_viewTable[m_nCurrentView], this);
     dialog.DoModal();
+}
+
+void CMainFrame::OnToolsCustomize()
+{
+    if (g_pCustomizeDialog != nullptr)
+        return;
+    auto* dialog = new CCustomizeToolbarsDialog;
+    dialog->CreateModeless();
 }
 
 void CMainFrame::OnUpdateCustomize(CCmdUI* pCmdUI)

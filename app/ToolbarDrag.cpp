@@ -1,8 +1,10 @@
 #include "app/ToolbarDrag.h"
 
 #include "app/CustomToolBar.h"
+#include "app/CustomizeToolbarsDialog.h"
 #include "app/MainFrame.h"
 #include "platform/ResourceImage.h"
+#include "platform/WinApp.h"
 #include "res/resource.h"
 
 #include <QtCore/QEventLoop>
@@ -11,6 +13,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QToolBar>
 
 namespace {
@@ -54,23 +57,23 @@ protected:
 // What the loop watches for: every input event of the application while it runs.
 class CDragLoop : public QObject {
 public:
-    CDragLoop(CCustomToolBar* pSource, int nIndex, const QPoint& start)
-        : m_pSource(pSource), m_nIndex(nIndex), m_start(start)
+    CDragLoop(IToolBarButtonSource* pSource, int nIndex, const QPoint& start)
+        : m_pSource(pSource), m_pWindow(pSource->GetDragWindow()), m_nIndex(nIndex), m_start(start)
     {
     }
 
     bool Run()
     {
-        QWidget* grabber = m_pSource->GetToolBarCtrl();
+        QWidget* grabber = m_pWindow;
         UpdateCopy(QGuiApplication::queryKeyboardModifiers());
         qApp->installEventFilter(this);
         grabber->grabMouse();
         grabber->grabKeyboard();
         m_loop.exec();
         qApp->removeEventFilter(this);
-        if (QWidget* stillThere = m_pSource != nullptr ? m_pSource->GetToolBarCtrl() : nullptr) {
-            stillThere->releaseKeyboard();
-            stillThere->releaseMouse();
+        if (m_pWindow != nullptr) {
+            m_pWindow->releaseKeyboard();
+            m_pWindow->releaseMouse();
         }
         if (m_bCursorSet)
             QApplication::restoreOverrideCursor();
@@ -132,7 +135,7 @@ protected:
 private:
     void UpdateCopy(Qt::KeyboardModifiers modifiers)
     {
-        const bool copy = (modifiers & Qt::ControlModifier) != 0;
+        const bool copy = m_pSource->AlwaysCopies() || (modifiers & Qt::ControlModifier) != 0;
         if (copy == m_bCopy && m_bCursorSet)
             return;
         m_bCopy = copy;
@@ -149,7 +152,7 @@ private:
         if (m_rect.isEmpty()) {
             if (std::abs(point.x() - m_start.x()) <= kDragThreshold && std::abs(point.y() - m_start.y()) <= kDragThreshold)
                 return;
-            if (m_pSource == nullptr)
+            if (m_pWindow == nullptr)
                 return;
             m_rect = m_pSource->GetItemScreenRect(m_nIndex);
         } else if (point == m_start) {
@@ -167,7 +170,8 @@ private:
         m_loop.quit();
     }
 
-    QPointer<CCustomToolBar> m_pSource;
+    IToolBarButtonSource* m_pSource;
+    QPointer<QWidget> m_pWindow;
     int m_nIndex;
     QPoint m_start;
     QRect m_rect;
@@ -252,34 +256,61 @@ CCustomToolBar* CreateFloatingToolBar(CMainFrame* pFrame, const QRect& rect)
         return nullptr;
     pFrame->WatchBar(bar);
     bar->SetViewMasks(TRUE, FALSE);
+    if (g_pCustomizeDialog != nullptr)
+        SubclassForCustomize(bar->GetToolBarCtrl());
     pFrame->FloatControlBar(bar, rect.topLeft(), CBRS_ALIGN_TOP | CBRS_SIZE_DYNAMIC);
-    // The toolbar's inside lands on the rectangle.
+    // The toolbar's inside lands on the rectangle: its offset once the floating title is laid out.
+    if (QLayout* layout = bar->layout())
+        layout->activate();
     const QPoint inside = bar->GetToolBarCtrl()->mapTo(bar, QPoint(0, 0));
     bar->move(rect.topLeft() - inside);
     bar->show();
     return bar;
 }
 
-BOOL DragToolBarButton(int x, int y, CCustomToolBar* pSource, int nIndex)
+BOOL DragToolBarButton(int x, int y, IToolBarButtonSource* pSource, int nIndex)
 {
-    if (pSource == nullptr || nIndex < 0 || nIndex >= pSource->GetButtonCount())
+    if (pSource == nullptr || pSource->GetDragWindow() == nullptr || pSource->GetItemScreenRect(nIndex).isNull())
         return FALSE;
-    QPointer<CCustomToolBar> source = pSource;
+    QPointer<QWidget> source = pSource->GetDragWindow();
     CDragLoop loop(pSource, nIndex, QPoint(x, y));
     if (!loop.Run() || source == nullptr)
         return FALSE;
     const QRect rect = loop.GetRect();
     const bool copy = loop.IsCopy();
-    auto* frame = dynamic_cast<CMainFrame*>(pSource->GetDockingFrame());
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CCustomToolBar* target = FindDropTarget(frame, rect);
-    if (target == nullptr && copy && frame != nullptr)
+    // Onto the Customize dialog when it lies over the best toolbar, or there is none.
+    QWidget* dialog = GetCustomizeDropWindow();
+    const bool ontoDialog = dialog != nullptr && QRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size()).intersects(rect)
+                            && (target == nullptr || QApplication::topLevelAt(rect.center()) == dialog);
+    CCustomizeToolbarsDialog* customizing = g_pCustomizeDialog;
+    if (customizing != nullptr)
+        customizing->SelectButton(nullptr, -1);
+    if (ontoDialog)
+        target = nullptr;
+    bool floated = false;
+    if (!ontoDialog && target == nullptr && copy && frame != nullptr) {
         target = CreateFloatingToolBar(frame, rect);
+        floated = target != nullptr;
+    }
     if (target != nullptr) {
         QToolBar* inner = target->GetToolBarCtrl();
         const QRect local(inner->mapFromGlobal(rect.topLeft()), rect.size());
-        target->DropButton(pSource, nIndex, local, copy ? TRUE : FALSE);
+        const int index = target->DropButton(pSource, nIndex, local, copy ? TRUE : FALSE);
+        if (floated) {
+            // The new toolbar's first button sits where the frame was dropped.
+            if (QLayout* layout = target->GetToolBarCtrl()->layout())
+                layout->activate();
+            target->move(target->pos() + rect.topLeft() - target->GetItemScreenRect(index).topLeft());
+        }
+        if (g_pCustomizeDialog != nullptr)
+            g_pCustomizeDialog->SelectButton(target, index);
     } else if (!copy) {
         pSource->RemoveButton(nIndex);
+    } else if (g_pCustomizeDialog != nullptr && source != nullptr) {
+        // A copy that went nowhere: the source button stays selected.
+        g_pCustomizeDialog->SelectButton(pSource, nIndex);
     }
     return TRUE;
 }

@@ -4,10 +4,33 @@
 
 #include <QtCore/QRect>
 
+#include <QtGui/QImage>
+
 class CCustomToolBar;
 class CFrameWnd;
 class CMainFrame;
 class QPainter;
+
+class QWidget;
+
+// A window whose buttons can be dragged: a custom toolbar or the Customize dialog's button bar.
+class IToolBarButtonSource {
+public:
+    virtual ~IToolBarButtonSource() = default;
+    // The window that holds the mouse during the drag.
+    virtual QWidget* GetDragWindow() = 0;
+    virtual QRect GetItemScreenRect(int nIndex) const = 0;
+    virtual UINT GetItemID(int nIndex) const = 0;
+    // The picture of the button, g_sizeToolBarImage large.
+    virtual QImage GetItemImage(int nIndex) const = 0;
+    // A source whose buttons are always copied (the button bar).
+    virtual bool AlwaysCopies() const = 0;
+    virtual int RemoveButton(int nIndex) = 0;
+};
+
+// The Customize dialog while it is a drop target: a move onto it removes the button, a copy does
+// nothing.
+QWidget* GetCustomizeDropWindow();
 
 // Drags button nIndex of the toolbar from the screen point (x, y): a loop of its own that
 // follows the mouse with a frame of the button's size until the left button is released (a
@@ -15,7 +38,7 @@ class QPainter;
 // drop onto a toolbar puts the button there; outside every toolbar a move removes it and a
 // copy goes into a new floating toolbar. FALSE when cancelled or released before the mouse
 // moved more than 2 pixels.
-BOOL DragToolBarButton(int x, int y, CCustomToolBar* pSource, int nIndex);
+BOOL DragToolBarButton(int x, int y, IToolBarButtonSource* pSource, int nIndex);
 
 // The visible custom toolbar of the frame that the screen rectangle meets most: within one
 // window the larger (or equal, so the later) overlap wins; across windows the one whose window

@@ -146,9 +146,7 @@ CToolbarsDialog::CToolbarsDialog(CMainFrame* pFrame, CViewTableEntry* pViewMasks
     auto* buttons = new QVBoxLayout;
     AddButton(this, buttons, QStringLiteral("Close"), IDCANCEL);
     AddButton(this, buttons, QStringLiteral("&New..."), IDC_TOOLBAR_NEW);
-    QPushButton* customize = AddButton(this, buttons, QStringLiteral("&Customize..."), IDC_TOOLBAR_CUSTOMIZE);
-    // The Customize Toolbars dialog is not part of the program yet.
-    customize->setEnabled(false);
+    AddButton(this, buttons, QStringLiteral("&Customize..."), IDC_TOOLBAR_CUSTOMIZE);
     m_pEnable = AddButton(this, buttons, QStringLiteral("Enable"), IDC_TOOLBAR_ENABLE);
     m_pReset = AddButton(this, buttons, QStringLiteral("Reset"), IDC_TOOLBAR_RESET);
     // There is no help content yet.

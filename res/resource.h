@@ -102,6 +102,10 @@
 #define IDT_UNDO_SCROLL_DOWN 1414
 
 // ---- Toolbars dialogs ---------------------------------------------------------------------
+#define IDD_CUSTOMIZE_TOOLBARS 130
+#define IDC_CUSTOMIZE_CATEGORIES 1000
+#define IDC_CUSTOMIZE_DESCRIPTION 1002
+#define IDC_CUSTOMIZE_BUTTONS 1004
 #define IDD_TOOLBARS 131
 #define IDD_NEW_TOOLBAR 132
 #define IDC_TOOLBAR_LIST 1006

@@ -99,22 +99,20 @@ TEST_F(ToolBarImagesTest, ACommandInTwoRecordsTakesTheFirstsImageAndAMissingReco
 
 TEST_F(ToolBarImagesTest, SizesStayAsFirstSetAndAZeroSizeGivesAnEmptyRecord)
 {
+    // The program's resources set the sizes first (the sizes are the process's from then on).
+    LoadToolBarImages();
+    FreeToolBarImages();
+    ASSERT_EQ(g_sizeToolBarImage, QSize(16, 15));
     std::vector<ToolBarResource> resources = {{601, 0, 15, {1}, QImage()}, {602, 20, 20, {2}, QImage()}};
     SetToolBarResourcesForTest(&resources);
     const UINT ids[] = {601, 602, 0};
     g_ToolBarResourceIds = ids;
-    const QSize before = g_sizeToolBarImage;
     LoadToolBarImages();
     EXPECT_TRUE((*g_ToolBarImages)[0].m_arrCommands.empty());
-    if (!before.isEmpty())
-        EXPECT_EQ(g_sizeToolBarImage, before);
-    FreeToolBarImages();
-    const QSize first = g_sizeToolBarImage;
-    g_ToolBarResourceIds = kToolBarResourceIds;
-    SetToolBarResourcesForTest(nullptr);
-    LoadToolBarImages();
-    EXPECT_EQ(g_sizeToolBarImage, first);
-    EXPECT_EQ(g_sizeToolBarButton, first + QSize(7, 7));
+    EXPECT_TRUE((*g_ToolBarImages)[0].m_bitmap.isNull());
+    EXPECT_EQ((*g_ToolBarImages)[1].m_arrCommands, (std::vector<UINT>{2}));
+    EXPECT_EQ(g_sizeToolBarImage, QSize(16, 15));
+    EXPECT_EQ(g_sizeToolBarButton, QSize(23, 22));
 }
 
 TEST_F(ToolBarImagesTest, LoadingIsCountedAndAPaletteChangeRebuildsInPlace)
