@@ -94,10 +94,15 @@ protected:
         QCoreApplication::postEvent(grabber, new QMouseEvent(QEvent::MouseButtonRelease, grabber->mapFromGlobal(QPointF(last)),
                                                              QPointF(last), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     }
-    // Presses at a screen point of the widget, with the drag's events queued before.
+    // Presses at a screen point of the widget, with the drag's events queued before. The drag
+    // took the queued release; the window system hears of it too, so that no button stays down
+    // for the tests that follow.
     static void PressAt(QWidget* widget, const QPoint& global)
     {
+        QPointer<QWidget> pressed = widget;
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(global));
+        if (pressed != nullptr)
+            QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, pressed->mapFromGlobal(global));
     }
 };
 

@@ -213,6 +213,8 @@ TEST_F(ToolbarDragTest, AnAltPressOnAButtonStartsTheDrag)
     QueueDrag(standard, {start});
     QTest::mousePress(button, Qt::LeftButton, Qt::AltModifier, button->rect().center());
     QApplication::processEvents();
+    // The drag took the queued release; the window system hears of it too.
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::AltModifier, button->rect().center());
     EXPECT_EQ(standard->GetItemID(0), ID_FILE_NEW);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
