@@ -77,10 +77,6 @@ def arrow(c, right, colour):
         for dy in (0, 1):
             xx = 14 - x if right else x
             c.put(xx, y + dy, colour)
-    for i in range(4):
-        for j in range(-i, i + 1):
-            xx = 3 + j if not right else 11 - j
-            c.put(xx, 10 + i - 3 + 3, colour) if False else None
     head = [(1, 9), (2, 9), (3, 9), (4, 9), (5, 9), (2, 10), (3, 10), (4, 10), (3, 11)]
     for (x, y) in head:
         c.put(14 - x if right else x, y + 1, colour)
