@@ -16,7 +16,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QToolBar>
 
@@ -273,6 +275,47 @@ TEST_F(CustomizeToolbarsDialogTest, SwitchingCategoryClearsABarSelectionButNotAT
     const int help = IndexOf(standard, standard->GetButtonCount(), ID_CONTEXT_HELP);
     ASSERT_GE(help, 0);
     EXPECT_TRUE(standard->GetButtonAction(help)->isEnabled());
+}
+
+TEST_F(CustomizeToolbarsDialogTest, AModalWindowKeepsItsInputAndDropsOntoTheDialogRemoveOrDoNothing)
+{
+    CCustomizeToolbarsDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+
+    // A modal window opened while customising gets its keys.
+    QDialog modal(&Frame());
+    modal.setModal(true);
+    auto* edit = new QLineEdit(&modal);
+    modal.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    QTest::keyClicks(edit, QStringLiteral("ok"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ok"));
+    modal.hide();
+    QApplication::processEvents();
+
+    // A toolbar button moved onto the dialog goes; a bar button copied onto it changes nothing.
+    dialog->move(300, 300);
+    dialog->raise();
+    QApplication::processEvents();
+    const QPoint onDialog = dialog->mapToGlobal(QPoint(dialog->width() / 2, dialog->height() - 20));
+    CCustomToolBar* standard = Bar(kStandardBar);
+    const int count = standard->GetButtonCount();
+    QWidget* inner = standard->GetToolBarCtrl();
+    const QPoint first = standard->GetItemScreenRect(0).center();
+    QueueDrag(inner, {first + QPoint(0, 10), onDialog});
+    PressAt(inner->childAt(inner->mapFromGlobal(first)), first);
+    EXPECT_EQ(standard->GetButtonCount(), count - 1);
+    EXPECT_EQ(dialog->GetSelBar(), nullptr);
+
+    CCustomizeButtonBar* buttons = dialog->GetButtonBar();
+    const QPoint start = buttons->GetItemScreenRect(0).center();
+    QueueDrag(buttons, {start + QPoint(5, 5), onDialog});
+    PressAt(buttons, start);
+    EXPECT_EQ(standard->GetButtonCount(), count - 1);
+    for (CControlBar* bar : Frame().GetControlBars())
+        EXPECT_NE(bar->GetWindowText(), QStringLiteral("Toolbar1"));
+    EXPECT_EQ(dialog->GetSelBar(), buttons);
 }
 
 } // namespace
