@@ -1,6 +1,9 @@
 #include "app/MainFrame.h"
 
+#include "app/CustomToolBar.h"
 #include "app/DockBarEx.h"
+#include "app/ToolBarImages.h"
+#include "app/UndoButton.h"
 #include "platform/CmdUI.h"
 #include "app/KvaApp.h"
 #include "app/LayoutList.h"
@@ -11,6 +14,7 @@
 #include "plan/PlanRuler.h"
 #include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
+#include "platform/SysColor.h"
 #include "platform/WndId.h"
 #include "res/FrameConstants.h"
 #include "res/ResourceFiles.h"
@@ -37,18 +41,12 @@ const DWORD kViewBarSides[] = {
 constexpr int kTitleDocumentLimit = 97;
 constexpr int kTitleObjectLimit = 123;
 
-// The bitmap with magenta (255, 0, 255) turned into the given colour.
-QImage LoadMappedBitmap(UINT nID, const QColor& replacement)
+// The bitmap with magenta (255, 0, 255) turned into the button colour of the palette.
+QImage LoadMappedBitmap(UINT nID, const QPalette& palette)
 {
+    static constexpr SysColorMapEntry kMagentaToFace[] = {{RGB(255, 0, 255), COLOR_BTNFACE}};
     QImage image = LoadBitmapResource(nID).convertToFormat(QImage::Format_RGB32);
-    const QRgb magenta = qRgb(255, 0, 255);
-    const QRgb colour = replacement.rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (magenta & 0xFFFFFF))
-                line[x] = colour;
-    }
+    MapSysColors(image, kMagentaToFace, 1, palette);
     return image;
 }
 
@@ -117,6 +115,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
 
     // The toolbar images of the customisable toolbars.
     g_ToolBarResourceIds = kToolBarResourceIds;
+    // Undo and Redo show as undo buttons with their lists (registered once per process).
+    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_REDO})
+        if (FindToolBarControl(id) == nullptr)
+            RegisterToolBarControl(&CUndoButton::CreateForToolBar, id);
 
     // The paint bar.
     if (!m_wndPaintBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_FIXED,
@@ -228,7 +230,7 @@ void CMainFrame::WatchBar(CControlBar* pBar)
 void CMainFrame::InsertControlBar(CControlBar* pBar)
 {
     RemoveControlBar(pBar);
-    AddControlBar(pBar);
+    InsertControlBarAt(pBar, FindToolBarInsertIndex(GetControlBars(), pBar));
 }
 
 CLayoutList* CMainFrame::GetLayoutList() const
@@ -261,9 +263,8 @@ void CMainFrame::SetupStatusBar()
     }
     if (m_bmpPaneIcons.isNull())
         m_bmpPaneIcons = LoadBitmapResource(IDB_PANE_ICONS);
-    const QColor buttonFace = palette().color(QPalette::Button);
-    m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, buttonFace);
-    m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, buttonFace);
+    m_bmpLoading = LoadMappedBitmap(IDB_LOADING_ANIMATION, palette());
+    m_bmpGalleryBusy = LoadMappedBitmap(IDB_GALLERY_BUSY_ANIMATION, palette());
 }
 
 void CMainFrame::RefreshGalleryPreviews()

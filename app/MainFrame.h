@@ -37,8 +37,6 @@ struct CViewTableEntry {
     UINT nMenuID = 0;
 };
 
-// The toolbar image resources of the customisable toolbars, 0-terminated.
-extern const UINT* g_ToolBarResourceIds;
 
 // The program's one top-level window: the three main views shown one at a time, the eight view
 // bars, the painter's bars, the height ruler, the texture mapper panel and the status bar, the
@@ -68,7 +66,7 @@ public:
     CDockBarEx* GetDockBarEx(UINT nID) const;
     // Follows the bar's docking and floating into the sites' lists.
     void WatchBar(CControlBar* pBar);
-    // Moves the bar to the end of the frame's bar list.
+    // Moves the bar to its place in the frame's bar list (FindToolBarInsertIndex).
     void InsertControlBar(CControlBar* pBar);
     // While a layout is detached or applied the sites' lists are not followed.
     class CApplyingLayout {
@@ -173,6 +171,12 @@ protected:
     // Panes 59143-59145 when the main view leaves them, and the busy pane.
     void OnUpdateCoordPane(CCmdUI* pCmdUI);
     void OnUpdateBusyPane(CCmdUI* pCmdUI);
+    // View > Toolbars...: the Toolbars dialog on the current view's masks; enabled while the
+    // Customize Toolbars dialog is not open.
+    void OnViewToolbars();
+    // Tools > Customize...: opens the Customize Toolbars dialog.
+    void OnToolsCustomize();
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
 
     void OnViewCommand(UINT nID);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
@@ -214,8 +218,6 @@ private:
 
 // 1 while the busy animation's timer runs.
 extern int g_bBusyTimer;
-// The Customize Toolbars dialog while it is open, else null.
-extern QWidget* g_pCustomizeDialog;
 // Whether a texture monitor window exists.
 extern bool g_bTextureMonitorOpen;
 // The window's active state for OnActivate.

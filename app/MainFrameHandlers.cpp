@@ -3,6 +3,9 @@
 // help, the background music's notifications, the sounds' stop and the texture monitor.
 #include "app/MainFrame.h"
 
+#include "app/CustomToolBar.h"
+#include "app/CustomizeToolbarsDialog.h"
+
 #include "app/KvaApp.h"
 #include "app/SplashWnd.h"
 #include "app/TextureMonitor.h"
@@ -31,7 +34,6 @@
 
 int g_bBusyTimer = 0;
 // Set by the Customize Toolbars dialog while it is open.
-QWidget* g_pCustomizeDialog = nullptr;
 
 namespace {
 
@@ -290,8 +292,7 @@ void CMainFrame::OnSysColorChange()
 {
     SetupStatusBar();
     m_wndStatusBar.update();
-    // The customisable toolbars' images are rebuilt here once they come from the system
-    // colours too.
+    RebuildCustomToolBarStrips(this);
 }
 
 BOOL CMainFrame::OnCommandHelp(UINT nHelpId)

@@ -250,6 +250,11 @@ void CToolBar::OnPlaceChanged()
         m_nMRUWidth = width();
 }
 
+void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler)
+{
+    UpdateControlActions(m_pToolBar->actions(), pTarget, bDisableIfNoHandler);
+}
+
 void CToolBar::SetButtons(const UINT* pIDs, int nCount)
 {
     m_pToolBar->clear();

@@ -142,6 +142,9 @@ public:
     // Adds one button per id (0 for a separator); each button's status tip and tooltip are the
     // two halves of its id's string.
     void SetButtons(const UINT* pIDs, int nCount);
+    // The idle update of the buttons' command states (disabling those nothing handles when
+    // bDisableIfNoHandler is set).
+    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler);
 
 protected:
     // Floating, the bar's width is its remembered floating width.

@@ -53,8 +53,30 @@ int CDialog::DoModal()
     return m_bEnded ? m_nModalResult : IDCANCEL;
 }
 
+BOOL CDialog::CreateModeless()
+{
+    m_bModeless = true;
+    m_bEnded = false;
+    setModal(false);
+    OnInitDialog();
+    if (m_bEnded)
+        return FALSE;
+    show();
+    return TRUE;
+}
+
 void CDialog::EndDialog(int nResult)
 {
+    if (m_bModeless) {
+        if (m_bEnded)
+            return;
+        m_bEnded = true;
+        m_nModalResult = nResult;
+        hide();
+        OnDestroyModeless();
+        deleteLater();
+        return;
+    }
     m_bEnded = true;
     m_nModalResult = nResult;
     if (isVisible())

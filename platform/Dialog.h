@@ -36,6 +36,11 @@ public:
     // dialog that OnInitDialog ended already is never shown.
     virtual int DoModal();
     void EndDialog(int nResult);
+    // The modeless form: OnInitDialog, then shown without a loop of its own. Once ended (Close,
+    // Escape, EndDialog) it hides, OnDestroyModeless runs and the object deletes itself from the
+    // event loop. FALSE when OnInitDialog ended it already.
+    BOOL CreateModeless();
+    bool IsModeless() const { return m_bModeless; }
 
     // Runs DoDataExchange in the given direction; FALSE when a check failed (the data is then
     // partly stored, and the dialog stays open).
@@ -58,6 +63,9 @@ public:
     virtual void OnCancel();
 
 protected:
+    // A modeless dialog is going: its last look at its controls.
+    virtual void OnDestroyModeless() {}
+
     // Moves data between the controls and the dialog's variables (see DataExchange.h).
     virtual void DoDataExchange(CDataExchange* pDX);
 
@@ -69,4 +77,5 @@ private:
     UINT m_nIDTemplate;
     int m_nModalResult = -1;
     bool m_bEnded = false;
+    bool m_bModeless = false;
 };

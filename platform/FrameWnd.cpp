@@ -356,6 +356,14 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
         m_pDragGuard->Watch(pBar->GetBarWindow());
 }
 
+void CFrameWnd::InsertControlBarAt(CControlBar* pBar, size_t nIndex)
+{
+    AddControlBar(pBar);
+    const auto at = std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar);
+    m_listControlBars.erase(at);
+    m_listControlBars.insert(m_listControlBars.begin() + std::min(nIndex, m_listControlBars.size()), pBar);
+}
+
 void CFrameWnd::RemoveControlBar(CControlBar* pBar)
 {
     m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), pBar),
@@ -598,7 +606,7 @@ void CFrameWnd::OnIdleUpdateCmdUI()
         RecalcLayout();
     for (CControlBar* bar : m_listControlBars)
         if (auto* toolBar = dynamic_cast<CToolBar*>(bar); toolBar != nullptr && bar->IsVisible())
-            UpdateControlActions(toolBar->GetToolBarCtrl()->actions(), this, TRUE);
+            toolBar->OnUpdateCmdUI(this, TRUE);
     // The status bar's panes other than the message pane: a pane whose update nobody enables
     // shows nothing.
     if (CStatusBar* bar = GetMessageBar()) {

@@ -61,6 +61,8 @@ public:
 
     // Control bars.
     void AddControlBar(CControlBar* pBar);
+    // Enters the bar at that place of the list (at the end past it).
+    void InsertControlBarAt(CControlBar* pBar, size_t nIndex);
     void RemoveControlBar(CControlBar* pBar);
     const std::vector<CControlBar*>& GetControlBars() const { return m_listControlBars; }
     CControlBar* GetControlBar(UINT nID) const;

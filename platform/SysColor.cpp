@@ -35,9 +35,14 @@ constexpr SysColorMapEntry kButtonColorMap[] = {
 
 QColor GetSysQColor(int nIndex)
 {
+    return GetSysQColor(nIndex, QGuiApplication::palette());
+}
+
+QColor GetSysQColor(int nIndex, const QPalette& palette)
+{
     for (const SysColorRole& entry : kSysColorRoles) {
         if (entry.nIndex == nIndex)
-            return QGuiApplication::palette().color(QPalette::Active, entry.role);
+            return palette.color(QPalette::Active, entry.role);
     }
     return QColor(Qt::black);
 }
@@ -65,6 +70,11 @@ void MapSysColors(QImage& image)
 
 void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize)
 {
+    MapSysColors(image, pMap, nMapSize, QGuiApplication::palette());
+}
+
+void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize, const QPalette& palette)
+{
     if (image.isNull())
         return;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
@@ -79,7 +89,7 @@ void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize)
     for (int i = 0; i < nMapSize; ++i) {
         const COLORREF from = pMap[i].from;
         mappings.push_back({qRgb(GetRValue(from), GetGValue(from), GetBValue(from)),
-                            GetSysQColor(pMap[i].nSysColor).rgb() & RGB_MASK});
+                            GetSysQColor(pMap[i].nSysColor, palette).rgb() & RGB_MASK});
     }
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 
 class QImage;
+class QPalette;
 
 // The system colours that the shell's drawing names, taken from the application palette.
 inline constexpr int COLOR_WINDOW = 5;
@@ -18,6 +19,8 @@ inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 // The colour of a system colour index in the application palette's active group; black for
 // an index the table does not hold.
 QColor GetSysQColor(int nIndex);
+// The same as a given palette has it (a window with a palette of its own).
+QColor GetSysQColor(int nIndex, const QPalette& palette);
 COLORREF GetSysColor(int nIndex);
 
 QColor QColorFromColorRef(COLORREF color);
@@ -37,3 +40,5 @@ void MapSysColors(QImage& image);
 
 // The same with a map of one's own in place of the four button colours.
 void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize);
+// The same with the colours of a given palette.
+void MapSysColors(QImage& image, const SysColorMapEntry* pMap, int nMapSize, const QPalette& palette);

@@ -35,8 +35,33 @@ const char* FindBitmapResource(unsigned nID)
     case IDB_SPLASH:
         return ":/res/images/splash.png";
     default:
-        return nullptr;
+        break;
     }
+    static constexpr const char* kToolBarBitmaps[] = {
+        ":/res/images/toolbars/10000.png", ":/res/images/toolbars/10001.png", ":/res/images/toolbars/10002.png",
+        ":/res/images/toolbars/10003.png", ":/res/images/toolbars/10004.png", ":/res/images/toolbars/10005.png",
+        ":/res/images/toolbars/10006.png",
+    };
+    if (nID >= IDB_TOOLBAR_IMAGES_FIRST && nID <= IDB_TOOLBAR_IMAGES_LAST)
+        return kToolBarBitmaps[nID - IDB_TOOLBAR_IMAGES_FIRST];
+    return nullptr;
+}
+
+QString FindNamedBitmapResource(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    for (const QChar c : name) {
+        const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+        if (!plain)
+            return QString();
+    }
+    for (const char* suffix : {".png", ".xpm"}) {
+        const QString path = QStringLiteral(":/res/bitmaps/") + name + QLatin1String(suffix);
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
 }
 
 QString FindNamedBitmapResource(const QString& name)

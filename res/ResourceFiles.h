@@ -26,3 +26,7 @@ void InitResourceData();
 
 // The built-in layouts as a text table (see layouts.txt for its form).
 inline constexpr const char* kLayoutTableResource = ":/res/layouts.txt";
+
+// The toolbar image resources as a text table (see toolbars.txt for its form); the bitmap of
+// a resource id is FindBitmapResource(id).
+inline constexpr const char* kToolBarTableResource = ":/res/toolbars.txt";

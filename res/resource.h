@@ -117,6 +117,38 @@
 #define IDC_WORLD_FILL_NONE 184
 #define IDB_TOOLBAR_IMAGES_FIRST 10000
 #define IDB_TOOLBAR_IMAGES_LAST 10006
+// The undo and redo buttons' drop-down: its template, its status text and list, its timers
+// (up and down at the list's edges, scroll up and down).
+#define IDD_UNDO_DROPDOWN 144
+#define IDC_UNDO_STATUS 145
+#define IDC_UNDO_LIST 146
+#define IDT_UNDO_EDGE_UP 1411
+#define IDT_UNDO_EDGE_DOWN 1412
+#define IDT_UNDO_SCROLL_UP 1413
+#define IDT_UNDO_SCROLL_DOWN 1414
+
+// ---- Toolbars dialogs ---------------------------------------------------------------------
+#define IDD_CUSTOMIZE_TOOLBARS 130
+#define IDC_CUSTOMIZE_CATEGORIES 1000
+#define IDC_CUSTOMIZE_DESCRIPTION 1002
+#define IDC_CUSTOMIZE_BUTTONS 1004
+#define IDD_TOOLBARS 131
+#define IDD_NEW_TOOLBAR 132
+#define IDC_TOOLBAR_LIST 1006
+#define IDC_TOOLBAR_NAME 1007
+#define IDC_TOOLBAR_NEW 1008
+#define IDC_TOOLBAR_CUSTOMIZE 1009
+#define IDC_TOOLBAR_RESET 1010
+#define IDC_TOOLBAR_ENABLE 1011
+#define IDC_TOOLBAR_RESET_TEXT 1012
+#define IDC_TOOLBAR_REMOVE_TEXT 1013
+#define IDC_TOOLBAR_ENABLE_TEXT 1014
+#define IDC_TOOLBAR_DISABLE_TEXT 1015
+// The New Toolbar dialog's name field and its "Available in global scope" box.
+#define IDC_NEW_TOOLBAR_NAME 1011
+#define IDC_NEW_TOOLBAR_GLOBAL 1114
+#define IDS_TOO_MANY_TOOLBARS 210
+#define IDS_TOOLBAR_EXISTS 218
 
 // Status bar panes, in their order after the message pane: position, size, angle, busy, layout.
 #define ID_INDICATOR_LAYOUT 59142

@@ -83,4 +83,16 @@ TEST(MapSysColorsTest, IndexedAndNullPicturesAreSafe)
     EXPECT_EQ(indexed.pixel(1, 1), qRgb(10, 20, 30));
 }
 
+TEST(MapSysColorsTest, AWindowsOwnPaletteGivesItsColours)
+{
+    QPalette own = QApplication::palette();
+    own.setColor(QPalette::Button, QColor(5, 6, 7));
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 255));
+    const SysColorMapEntry map[] = {{RGB(255, 0, 255), COLOR_BTNFACE}};
+    MapSysColors(image, map, 1, own);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(5, 6, 7));
+    EXPECT_EQ(GetSysQColor(COLOR_BTNFACE, own), QColor(5, 6, 7));
+}
+
 } // namespace
