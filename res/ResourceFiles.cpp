@@ -64,23 +64,6 @@ QString FindNamedBitmapResource(const QString& name)
     return QString();
 }
 
-QString FindNamedBitmapResource(const QString& name)
-{
-    if (name.isEmpty())
-        return QString();
-    for (const QChar c : name) {
-        const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
-        if (!plain)
-            return QString();
-    }
-    for (const char* suffix : {".png", ".xpm"}) {
-        const QString path = QStringLiteral(":/res/bitmaps/") + name + QLatin1String(suffix);
-        if (QFile::exists(path))
-            return path;
-    }
-    return QString();
-}
-
 const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
 {
     struct CursorFile {

@@ -2,12 +2,14 @@
 // the time should stay flat from 1 200 to 120 000 names: the grouping is linear, not pairwise),
 // listing a folder for the scan (per entry flat from 1 000 to 10 000 files), and one thumbnail
 // of a starter-sized texture (128 x 128 into 48 x 48) and of a large picture (1024 x 768 into
-// 64 x 64), read and stretched as the worker does. The counters report the time per name or
-// entry.
+// 64 x 64), read and stretched as the worker does. A 64 x 64 thumbnail of a 1024 x 768 JPEG
+// stands beside the image library's read of the same file alone (TxReadImage at 24 bits): the
+// thumbnail should take at most 1.2 x the read. The counters report the time per name or entry.
 //
-// Run: build/bench/bin/picture_gallery_bench (a Release folder, see bench/CMakeLists.txt).
+// Run: build/bench/bin/gallery_worker_bench (a Release folder, see bench/CMakeLists.txt).
 #include "gallery/GalleryBar.h"
 #include "gallery/PictureBar.h"
+#include "libs/pixbank/Pixbank.h"
 #include "model/Dib.h"
 #include "platform/base/ProgramDir.h"
 
@@ -105,8 +107,44 @@ void Thumbnail(benchmark::State& state)
     }
 }
 
+QString JpegOf(int width, int height)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/p%1x%2.jpg").arg(width).arg(height);
+    if (!QFile::exists(path)) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+        image.save(path, "JPG", 90);
+    }
+    return path;
+}
+
+void JpegThumbnail(benchmark::State& state)
+{
+    const QString path = JpegOf(1024, 768);
+    for (auto _ : state) {
+        PictureItemData data;
+        QImage image = ReadStretchedImage(path, QSize(64, 64), true, &data);
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+void JpegReadAlone(benchmark::State& state)
+{
+    const std::string path = JpegOf(1024, 768).toStdString();
+    for (auto _ : state) {
+        TxImage* image = TxReadImage(path, 24);
+        benchmark::DoNotOptimize(image);
+        TxDeleteImage(image);
+    }
+}
+
 } // namespace
 
+BENCHMARK(JpegThumbnail)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JpegReadAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GroupMovies)->Arg(1200)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFolder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Thumbnail)->Args({128, 128, 48})->Args({1024, 768, 64})->Unit(benchmark::kMicrosecond);
