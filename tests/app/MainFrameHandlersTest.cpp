@@ -4,6 +4,8 @@
 
 #include "tests/app/MainFrameFixture.h"
 
+#include "app/CustomToolBar.h"
+#include "app/CustomizeToolbarsDialog.h"
 #include "app/TextureMonitor.h"
 #include "doc/BackgroundMusic.h"
 #include "gallery/GallerySettings.h"
@@ -318,9 +320,6 @@ TEST_F(MainFrameHandlersTest, MusicThatCannotPlayIsSilentAndPlayingOffPlaysNothi
 TEST_F(MainFrameHandlersTest, WhileTheCustomizeDialogIsOpenActivatingTheFrameBringsItToTheFront)
 {
     CTestMainFrame& frame = ShownFrame();
-    QWidget dialog(&frame, Qt::Tool);
-    dialog.resize(200, 100);
-    dialog.show();
     QWidget other;
     other.resize(100, 100);
     other.show();
@@ -332,10 +331,16 @@ TEST_F(MainFrameHandlersTest, WhileTheCustomizeDialogIsOpenActivatingTheFrameBri
     ASSERT_TRUE(activate(other));
     ASSERT_TRUE(activate(frame));
     ASSERT_TRUE(activate(other));
-    g_pCustomizeDialog = &dialog;
+    // While the Customize Toolbars dialog is open, activating the frame raises the dialog.
+    auto dialog = std::make_unique<CCustomizeToolbarsDialog>();
+    ASSERT_EQ(g_pCustomizeDialog, dialog.get());
+    dialog->resize(200, 100);
+    dialog->show();
+    ASSERT_TRUE(activate(other));
     frame.activateWindow();
-    const bool dialogActive = WaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
-    g_pCustomizeDialog = nullptr;
+    const bool dialogActive = WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }, 3000);
+    dialog.reset();
+    EXPECT_EQ(g_pCustomizeDialog, nullptr);
     EXPECT_TRUE(dialogActive);
 }
 
