@@ -201,8 +201,9 @@ TEST_F(MainFrameHandlersTest, ARightClickOnABarOpensTheBarMenu)
     // The view bars first, a separator, the other bars, a separator and the two commands.
     ASSERT_GE(texts.size(), 4);
     EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("Toolbars..."), QStringLiteral("Customize...")}));
-    EXPECT_FALSE(enabled[enabled.size() - 1]);
-    EXPECT_FALSE(enabled[enabled.size() - 2]);
+    // Both open their toolbar dialogs.
+    EXPECT_TRUE(enabled[enabled.size() - 1]);
+    EXPECT_TRUE(enabled[enabled.size() - 2]);
     const int firstSeparator = static_cast<int>(texts.indexOf(QStringLiteral("-")));
     const int secondSeparator = static_cast<int>(texts.lastIndexOf(QStringLiteral("-")));
     ASSERT_GT(firstSeparator, 0);
