@@ -164,6 +164,11 @@ CKvaDoc::~CKvaDoc()
     SetToolShape(nullptr);
 }
 
+QString CKvaDoc::GetGroundFolder()
+{
+    return s_strGroundPath.isEmpty() ? DefaultGroundPath() : s_strGroundPath;
+}
+
 void CKvaDoc::ReadGroundScene()
 {
     if (s_strGround.isEmpty())

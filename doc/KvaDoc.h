@@ -138,6 +138,11 @@ public:
     CCameraNode* GetActiveCamera() const { return m_pActiveCamera.Get(); }
     void SetActiveCamera(CCameraNode* camera) { m_pActiveCamera = camera; }
     CGroupNode* GetGroundScene() const { return m_pGround.get(); }
+    // The ground scene becomes this one (the document owns it; null: none) and the old one is
+    // deleted. The current scene stays as it is; the next new scene starts from the new ground.
+    void SetGroundScene(std::unique_ptr<CGroupNode> ground) { m_pGround = std::move(ground); }
+    // The folder of the ground scenes: "GroundPath", or the program's default when empty.
+    static QString GetGroundFolder();
     BOOL GetCompressFlag() const { return m_bCompress; }
     void SetCompressFlag(BOOL bCompress) { m_bCompress = bCompress; }
     std::time_t GetEditingStartTime() const { return m_startTime; }

@@ -1,4 +1,5 @@
 #include "view3d/WorldView.h"
+#include "doc/OptionsSheetHook.h"
 
 #include "doc/KvaDoc.h"
 #include "doc/UpdateHint.h"
@@ -94,7 +95,13 @@ BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
     ON_CONTROL(TSN_DBLCLK, IDC_CAMERA_TABS, OnCameraRename)
     ON_COMMAND(ID_CAMERA_ALIGN_HORIZONTAL, OnCameraAlignHorizontal)
     ON_COMMAND(ID_CAMERA_ALIGN_VERTICAL, OnCameraAlignVertical)
+    ON_COMMAND(ID_CAMERA_PROPERTIES, OnCameraProperties)
 END_COMMAND_TABLE()
+
+void CWorldView::OnCameraProperties()
+{
+    OpenOptionsPage(kOptionsPageCamera);
+}
 
 CWorldView::CWorldView() : m_hWakeEvent(CEvent::ResetMode::kAuto, false), m_hCursorArrow(Qt::ArrowCursor)
 {

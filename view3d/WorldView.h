@@ -129,6 +129,8 @@ public:
     static void CollectCameras(std::vector<CCameraNode*>& cameras, CSceneNode* node);
     BOOL StoreCamera(BOOL bForce);
     void OnRenderKitChanged();
+    // Camera > Properties: the Options sheet's Camera page.
+    void OnCameraProperties();
     void UpdateRenderMeshes();
     // Filled by the scene synchronisation, selection and picking.
     void SyncAnimatedPictures() {}
