@@ -56,10 +56,13 @@ COLORREF CurrentBackground()
     return CWorldView::s_crBackground;
 }
 
+// The application's undo log: the document knows it also in object edit mode.
 CUndoManager* ApplicationUndoLog()
 {
-    auto* app = dynamic_cast<CKvaApp*>(AfxGetApp());
-    return app != nullptr ? &app->GetUndoLog() : nullptr;
+    if (CMainFrame* frame = GetOptionsFrame())
+        if (auto* doc = dynamic_cast<CKvaDoc*>(frame->GetDocument()))
+            return doc->GetApplicationUndoLog();
+    return GetCurrentUndoManager();
 }
 
 } // namespace
@@ -98,6 +101,20 @@ CGroundPreview::CGroundPreview(QWidget* pParent) : QWidget(pParent), m_pRetry(ne
 }
 
 CGroundPreview::~CGroundPreview() = default;
+
+namespace {
+CGroundPreview::RenderCall& PreviewRenderCall()
+{
+    static CGroundPreview::RenderCall call;
+    return call;
+}
+} // namespace
+
+CGroundPreview::RenderCall CGroundPreview::SetRenderCall(RenderCall call)
+{
+    std::swap(PreviewRenderCall(), call);
+    return call;
+}
 
 void CGroundPreview::SetNotReady()
 {
@@ -155,6 +172,8 @@ bool CGroundPreview::RenderOnce()
         }
     ++m_nRenders;
     QPainter painter(&m_picture);
+    if (const RenderCall& call = PreviewRenderCall())
+        return call(*m_pContext, painter, *scene, camera);
     return m_pContext->RenderScene(&painter, *scene, camera, 0);
 }
 

@@ -24,6 +24,9 @@ class QTimer;
 // made once, at the first rendering, of the control's size. A renderer that answers "not done"
 // is asked again on a 100 ms timer, at most 20 times, with the event loop running in between;
 // then what was drawn is shown. Until then it shows "Working...".
+struct CFrame;
+class QPainter;
+
 class CGroundPreview : public QWidget {
 public:
     static constexpr int kRetryInterval = 100;
@@ -39,6 +42,11 @@ public:
     void Stop();
     // Shows "Working..." until the next rendering is done.
     void SetNotReady();
+
+    // What one rendering calls: by default the context's RenderScene (tests put a renderer
+    // that never finishes here). Answers the previous one.
+    using RenderCall = std::function<bool(CRenderContext&, QPainter&, CGroupNode&, const CFrame&)>;
+    static RenderCall SetRenderCall(RenderCall call);
 
     bool IsReady() const { return m_bReady; }
     const QImage& GetPicture() const { return m_picture; }
@@ -233,6 +241,7 @@ public:
     enum { kGeneral, kSave, kPlan, kCamera, kGalleries, kTextureMapper, kAllPages };
 
     COptionsDialog(UINT nIDCaption, int nPage, QWidget* pParent = nullptr);
+    ~COptionsDialog() override { ReleasePages(); }
 
     CGeneralPage m_generalPage;
     CSavePage m_savePage;

@@ -112,6 +112,9 @@ public:
     // The root the views show: the edited object's parent in object edit mode, else the scene
     // root; either may be null.
     CGroupNode* GetWorkingRoot() const;
+    // The application's undo log (the one "UndoSize" is loaded into), also while object edit
+    // mode has made its own log current.
+    CUndoManager* GetApplicationUndoLog() const;
     CRootNode* GetSceneRoot() const { return m_pRoot; }
     // The object being edited in object edit mode, null outside the mode.
     CPositNode* GetEditedObject() const { return m_pEditedObject; }

@@ -57,6 +57,18 @@ CPropertySheet::CPropertySheet(UINT nIDSheet, const QString& caption, QWidget* p
     QObject::connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nIndex) { OnTabChanged(nIndex); });
 }
 
+CPropertySheet::~CPropertySheet()
+{
+    ReleasePages();
+}
+
+void CPropertySheet::ReleasePages()
+{
+    QObject::disconnect(m_pTabs, &QTabWidget::currentChanged, this, nullptr);
+    m_nShownPage = -1;
+    m_bChangingTab = true;
+}
+
 void CPropertySheet::AddPage(CPropertyPage* pPage)
 {
     m_pages.push_back(pPage);

@@ -59,6 +59,10 @@ private:
 class CPropertySheet : public CDialog {
 public:
     CPropertySheet(UINT nIDSheet, const QString& caption, QWidget* pParent = nullptr);
+    ~CPropertySheet() override;
+    // Stops following the tabs: a sheet whose pages are its members calls it in its destructor,
+    // before they go.
+    void ReleasePages();
 
     void AddPage(CPropertyPage* pPage);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
