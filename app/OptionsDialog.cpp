@@ -386,10 +386,11 @@ BOOL CGeneralPage::OnApply()
     CKvaDoc::s_nRepeatMidi = m_bRepeatMidi ? 1 : 0;
     if ((m_bPlayMidi != 0) != (CKvaDoc::s_nPlayMidi != 0)) {
         CKvaDoc::s_nPlayMidi = m_bPlayMidi ? 1 : 0;
-        // The scene's music, also in object edit mode (the editing root has none of its own).
+        // Off stops the music at once; on starts the scene's music, also in object edit mode
+        // (the editing root the views show then has none of its own).
         if (CRootNode* root = m_pDoc != nullptr ? m_pDoc->GetSceneRoot() : nullptr) {
             const auto& midi = root->GetMidiFile();
-            PlayBackgroundMidi(midi ? midi->c_str() : nullptr);
+            PlayBackgroundMidi(m_bPlayMidi && midi ? midi->c_str() : nullptr);
         }
     }
     return TRUE;

@@ -27,6 +27,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -213,6 +214,35 @@ TEST_F(OptionsDialogTest, ToolsOptionsShowsSixTabsAndOkAtOnceAppliesOnlyGeneral)
     EXPECT_EQ(m_hints.Count(kHintRenderEngine), 0);
 }
 
+TEST_F(OptionsDialogTest, TheRealModalSheetTakesOkAndEscapeFromTheUser)
+{
+    IDialogResponder* previous = SetDialogResponder(nullptr);
+    CUndoManager& log = *GetCurrentUndoManager();
+    struct Step {
+        const char* size;
+        bool bOk;
+        int expected;
+    };
+    for (const Step& step : {Step{"30", true, 30}, Step{"31", false, 30}}) {
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<COptionsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            found = true;
+            EXPECT_EQ(Tabs(*sheet).size(), 6);
+            SetDlgItemText(sheet->m_generalPage, 1062, QString::fromLatin1(step.size));
+            if (step.bOk)
+                ClickDlgButton(*sheet, IDOK);
+            else
+                QTest::keyClick(sheet->GetDlgItem(1062), Qt::Key_Escape);
+        });
+        Run(ID_TOOLS_OPTIONS);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(log.GetLimit(), step.expected) << step.size;
+    }
+    SetDialogResponder(previous);
+}
+
 TEST_F(OptionsDialogTest, GeneralListsTheGroundsShowsThePreviewAndOkMakesItTheGround)
 {
     CGroupNode* oldGround = m_app->Doc()->GetGroundScene();
@@ -336,8 +366,8 @@ TEST_F(OptionsDialogTest, PlayMidiOffAndOnPlaysTheScenesMusic)
     EXPECT_EQ(CKvaDoc::s_nPlayMidi, 1);
     SetDocumentHookRecorders(previous);
     ASSERT_GE(played.size(), 2u);
-    // The root's callback may be told too; what the page asks for is the last two.
-    EXPECT_EQ(played[played.size() - 2], "tune.mid");
+    // Off stops the music, on plays the scene's.
+    EXPECT_EQ(played[played.size() - 2], "(stop)");
     EXPECT_EQ(played.back(), "tune.mid");
 }
 
