@@ -705,7 +705,7 @@ TEST_F(OptionsDialogTest, GalleriesResetGivesTheDefaultsAndReappliesOnlyWhatChan
 
 TEST_F(OptionsDialogTest, TextureMapperPageShowsTheTilingRefusesTooSmallAndOkWritesIt)
 {
-    g_TilingSettings = TilingSettings{};
+    // A first start: the profile holds no tiling, so the texture mapper loaded its defaults.
     auto txm = [this] { AfxDispatchCommand(&m_app->Frame()->m_wndTxmView, ID_TXM_PROPERTIES, CMD_CODE_MENU, 0); };
     WithSheet(txm, [this](COptionsDialog& sheet) {
         EXPECT_EQ(Tabs(sheet), QStringList{"Texture Mapper"});
