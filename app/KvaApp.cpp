@@ -8,6 +8,9 @@
 #include "app/FrameSettings.h"
 #include "app/KvaDocManager.h"
 #include "app/MainFrame.h"
+#include "app/OptionsDialog.h"
+#include "doc/OptionsSheetHook.h"
+#include "gallery/GalleryBar.h"
 #include "app/PostWizard.h"
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
@@ -150,17 +153,23 @@ BEGIN_COMMAND_TABLE(CKvaApp, CWinApp)
     ON_UPDATE_COMMAND_UI_RANGE(ID_LAYOUT_MORE_FIRST, ID_LAYOUT_MORE_LAST, OnUpdateLayoutCommand)
     ON_COMMAND(ID_HELP_TIP_OF_THE_DAY, OnHelpTipOfTheDay)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_TOOLS_OPTIONS, OnToolsOptions)
 END_COMMAND_TABLE()
 
 CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
 {
     // The windows' own settings take their places in the order.
     RegisterFrameSettingsSteps(*this);
+    // The windows' Properties commands open the Options sheet on their own page.
+    OptionsSheetOpener() = [](int nPage) { RunOptionsDialog(nPage); };
+    GalleryServices().editProperties = [](int nKind) { RunOptionsDialog(COptionsDialog::kGalleries, nKind); };
 }
 
 CKvaApp::~CKvaApp()
 {
     delete g_pSplashWnd;
+    OptionsSheetOpener() = nullptr;
+    GalleryServices().editProperties = nullptr;
     SetDocManager(nullptr);
     if (GetCurrentUndoManager() == &m_undoLog)
         SetCurrentUndoManager(nullptr);
@@ -395,6 +404,11 @@ void CKvaApp::OnHelpTipOfTheDay()
 {
     CTipDialog dialog(m_pMainWnd);
     dialog.DoModal();
+}
+
+void CKvaApp::OnToolsOptions()
+{
+    RunOptionsDialog(COptionsDialog::kAllPages);
 }
 
 void CKvaApp::OnAppAbout()

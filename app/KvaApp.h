@@ -145,6 +145,8 @@ protected:
     void OnUpdateLayoutCommand(CCmdUI* pCmdUI);
     void OnHelpTipOfTheDay();
     void OnAppAbout();
+    // Tools > Options: the Options sheet with all its pages.
+    void OnToolsOptions();
 
 private:
     // Runs one half of every step inside the profile lock, between opening and closing the

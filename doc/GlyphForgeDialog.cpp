@@ -775,9 +775,9 @@ void CGlyphForgeDialog::UpdateCategoryEnabling()
 void CGlyphForgeDialog::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Text(pDX, IDC_TEXT_HEIGHT, m_dHeight);
-    DDV_MinMaxDouble(pDX, IDC_TEXT_HEIGHT, m_dHeight, 0.01, 1000.0);
+    DDV_MinMaxDouble(pDX, m_dHeight, 0.01, 1000.0);
     DDX_Text(pDX, IDC_TEXT_DEPTH, m_dDepth);
-    DDV_MinMaxDouble(pDX, IDC_TEXT_DEPTH, m_dDepth, 0.001, 100.0);
+    DDV_MinMaxDouble(pDX, m_dDepth, 0.001, 100.0);
     if (pDX->HasFailed())
         return;
     if (pDX->m_bSaveAndValidate) {

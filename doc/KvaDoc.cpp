@@ -17,6 +17,7 @@
 #include "platform/base/ProgramDir.h"
 #include "res/resource.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QWidget>
@@ -165,6 +166,16 @@ CKvaDoc::~CKvaDoc()
     SetToolShape(nullptr);
 }
 
+CUndoManager* CKvaDoc::GetApplicationUndoLog() const
+{
+    return m_pSavedUndoLog != nullptr ? m_pSavedUndoLog : GetCurrentUndoManager();
+}
+
+QString CKvaDoc::GetGroundFolder()
+{
+    return s_strGroundPath.isEmpty() ? DefaultGroundPath() : s_strGroundPath;
+}
+
 void CKvaDoc::ReadGroundScene()
 {
     if (s_strGround.isEmpty())
@@ -172,7 +183,18 @@ void CKvaDoc::ReadGroundScene()
     QString folder = s_strGroundPath.isEmpty() ? DefaultGroundPath() : s_strGroundPath;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QByteArray path = QFile::encodeName(folder + s_strGround + QStringLiteral(".wgr"));
+    QString fileName = s_strGround + QStringLiteral(".wgr");
+    if (!QFileInfo::exists(folder + fileName)) {
+        // The name is kept without its extension and the folder may spell it in any case
+        // ("Sand.WGR"): the first file whose name matches without regard to case is read.
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        for (const QString& name : names)
+            if (name.compare(fileName, Qt::CaseInsensitive) == 0) {
+                fileName = name;
+                break;
+            }
+    }
+    const QByteArray path = QFile::encodeName(folder + fileName);
     auto ground = std::make_unique<CGroupNode>();
     if (ReadSceneLocked(ground.get(), path.constData(), nullptr) < 0)
         return;

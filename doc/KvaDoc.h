@@ -112,6 +112,9 @@ public:
     // The root the views show: the edited object's parent in object edit mode, else the scene
     // root; either may be null.
     CGroupNode* GetWorkingRoot() const;
+    // The application's undo log (the one "UndoSize" is loaded into), also while object edit
+    // mode has made its own log current.
+    CUndoManager* GetApplicationUndoLog() const;
     CRootNode* GetSceneRoot() const { return m_pRoot; }
     // The object being edited in object edit mode, null outside the mode.
     CPositNode* GetEditedObject() const { return m_pEditedObject; }
@@ -138,6 +141,11 @@ public:
     CCameraNode* GetActiveCamera() const { return m_pActiveCamera.Get(); }
     void SetActiveCamera(CCameraNode* camera) { m_pActiveCamera = camera; }
     CGroupNode* GetGroundScene() const { return m_pGround.get(); }
+    // The ground scene becomes this one (the document owns it; null: none) and the old one is
+    // deleted. The current scene stays as it is; the next new scene starts from the new ground.
+    void SetGroundScene(std::unique_ptr<CGroupNode> ground) { m_pGround = std::move(ground); }
+    // The folder of the ground scenes: "GroundPath", or the program's default when empty.
+    static QString GetGroundFolder();
     BOOL GetCompressFlag() const { return m_bCompress; }
     void SetCompressFlag(BOOL bCompress) { m_bCompress = bCompress; }
     std::time_t GetEditingStartTime() const { return m_startTime; }

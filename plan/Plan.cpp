@@ -1,4 +1,5 @@
 #include "plan/Plan.h"
+#include "doc/OptionsSheetHook.h"
 
 #include "doc/KvaDoc.h"
 #include "model/Bounds.h"
@@ -40,6 +41,11 @@ CSceneNode* HighlightTarget(CSceneNode* node)
 
 } // namespace
 
+void CPlan::OnPlanProperties()
+{
+    OpenOptionsPage(kOptionsPagePlan);
+}
+
 void CPlanWheelTask::Step()
 {
     m_pPlan->WheelStep();
@@ -58,6 +64,7 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_COMMAND(ID_PLAN_GRID, OnGrid)
     ON_UPDATE_COMMAND_UI(ID_PLAN_GRID, OnUpdateGrid)
     ON_COMMAND(ID_PLAN_WHEEL, OnPlanWheel)
+    ON_COMMAND(ID_PLAN_PROPERTIES, OnPlanProperties)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_ANGLE, OnUpdateIndicatorAngle)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, OnUpdateIndicatorPosition)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_SIZE, OnUpdateIndicatorSize)

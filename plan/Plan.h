@@ -184,6 +184,8 @@ public:
     void RedrawNodeObjects();
 
     // ---- commands ----
+    // Plan > Properties: the Options sheet's Plan page.
+    void OnPlanProperties();
     void OnZoomIn();
     void OnZoomOut();
     void OnFitScene();

@@ -12,13 +12,18 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtCore/QSignalBlocker>
+#include <cstdint>
+#include <string>
 #include <QtCore/QVariant>
+#include <QtWidgets/QListWidget>
 #include <QtGui/QTextCursor>
 
 #include <cmath>
 
 void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
 {
+    pDX->m_idLastControl = nIDC;
     auto* pButton = qobject_cast<QAbstractButton*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)));
     if (pButton == nullptr)
         return;
@@ -30,6 +35,7 @@ void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
             value = pButton->isChecked() ? TRUE : FALSE;
         return;
     }
+    const QSignalBlocker blocker(pButton);
     if (pCheck != nullptr && pCheck->isTristate() && value == 2)
         pCheck->setCheckState(Qt::PartiallyChecked);
     else
@@ -45,7 +51,10 @@ void CDataExchange::Fail(int nIDC)
 
 void DDX_Text(CDataExchange* pDX, int nIDC, QString& value)
 {
+    pDX->m_idLastControl = nIDC;
     QWidget* control = pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC));
+    // What the exchange writes is not the user's edit: the change signals stay quiet.
+    const QSignalBlocker blocker(control);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         if (pDX->m_bSaveAndValidate)
             value = edit->text();
@@ -95,37 +104,143 @@ void DDV_MaxChars(CDataExchange* pDX, int nIDC, int nChars)
     }
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+namespace {
+
+// The text of an edit (or of what DDX_Text reads) without surrounding blanks.
+QString ControlText(CDataExchange* pDX, int nIDC)
 {
-    auto* edit = qobject_cast<QLineEdit*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)));
-    if (edit == nullptr)
+    QString text;
+    DDX_Text(pDX, nIDC, text);
+    return text.trimmed();
+}
+
+void FailWithMessage(CDataExchange* pDX, UINT nIDPrompt, const QString& low = {}, const QString& high = {})
+{
+    // One message per exchange: the first failed check ends what the user is told.
+    if (pDX->HasFailed())
         return;
+    if (pDX->m_bQuiet) {
+        pDX->Fail();
+        return;
+    }
+    QString text = LoadString(nIDPrompt);
+    if (!low.isEmpty())
+        text = text.arg(low, high);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    pDX->FailOnLastControl();
+}
+
+bool ParseWholeInt(const QString& text, int& value)
+{
+    const std::string s = text.toStdString();
+    std::string_view digits(s);
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    uint32_t magnitude = 0;
+    if (digits.empty() || ParseUnsigned(digits, magnitude) != digits.size())
+        return false;
+    const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return false;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+QString DoubleText(double value)
+{
+    return QString::fromStdString(FormatG(value, 15));
+}
+
+} // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
     if (!pDX->m_bSaveAndValidate) {
-        edit->setText(QString::fromStdString(FormatG(value, 15)));
+        QString text = QString::number(value);
+        DDX_Text(pDX, nIDC, text);
         return;
     }
     if (pDX->HasFailed())
         return;
-    const QByteArray text = edit->text().trimmed().toUtf8();
-    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
-    double parsed = 0;
-    if (view.empty() || ParseDouble(view, parsed) != view.size() || !std::isfinite(parsed)) {
-        AfxMessageBox(IDS_PARSE_REAL, MB_OK | MB_ICONEXCLAMATION);
-        pDX->Fail(nIDC);
-        return;
-    }
-    value = parsed;
+    if (!ParseWholeInt(ControlText(pDX, nIDC), value))
+        FailWithMessage(pDX, AFX_IDP_PARSE_INT);
 }
 
-void DDV_MinMaxDouble(CDataExchange* pDX, int nIDC, double value, double minVal, double maxVal)
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
 {
-    if (!pDX->m_bSaveAndValidate || pDX->HasFailed())
+    if (!pDX->m_bSaveAndValidate) {
+        QString text = DoubleText(value);
+        DDX_Text(pDX, nIDC, text);
         return;
-    if (value >= minVal && value <= maxVal)
+    }
+    if (pDX->HasFailed())
         return;
-    QString message;
-    AfxFormatString2(message, IDS_PARSE_REAL_RANGE, QString::fromStdString(FormatG(minVal, 15)),
-                     QString::fromStdString(FormatG(maxVal, 15)));
-    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
-    pDX->Fail(nIDC);
+    const std::string text = ControlText(pDX, nIDC).toStdString();
+    double parsed = 0;
+    if (text.empty() || ParseDouble(text, parsed) != text.size() || !std::isfinite(parsed))
+        FailWithMessage(pDX, AFX_IDP_PARSE_REAL);
+    else
+        value = parsed;
+}
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
+{
+    if (pDX->m_bSaveAndValidate && !pDX->HasFailed() && (value < minVal || value > maxVal))
+        FailWithMessage(pDX, AFX_IDP_PARSE_INT_RANGE, QString::number(minVal), QString::number(maxVal));
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal)
+{
+    if (pDX->m_bSaveAndValidate && !pDX->HasFailed() && !(value >= minVal && value <= maxVal))
+        FailWithMessage(pDX, AFX_IDP_PARSE_REAL_RANGE, DoubleText(minVal), DoubleText(maxVal));
+}
+
+void DDX_Radio(CDataExchange* pDX, int nFirstIDC, int nCount, int& value)
+{
+    pDX->m_idLastControl = nFirstIDC;
+    if (pDX->m_bSaveAndValidate)
+        value = -1;
+    for (int i = 0; i < nCount; ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nFirstIDC + i)));
+        if (button == nullptr)
+            continue;
+        if (pDX->m_bSaveAndValidate) {
+            if (button->isChecked())
+                value = i;
+        } else {
+            const QSignalBlocker blocker(button);
+            button->setChecked(i == value);
+        }
+    }
+}
+
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    pDX->m_idLastControl = nIDC;
+    auto* list = qobject_cast<QListWidget*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)));
+    if (list == nullptr)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        index = list->currentRow();
+        return;
+    }
+    const QSignalBlocker blocker(list);
+    list->setCurrentRow(index);
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    pDX->m_idLastControl = nIDC;
+    auto* combo = qobject_cast<QComboBox*>(pDX->m_pDlgWnd->GetDlgItem(static_cast<UINT>(nIDC)));
+    if (combo == nullptr)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        index = combo->currentIndex();
+        return;
+    }
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index);
 }

@@ -52,6 +52,34 @@
 #define AFX_IDS_OPENFILE 61444
 #define AFX_IDS_SAVEFILE 61445
 #define AFX_IDS_ALLFILTER 61446
+// The data exchange's validation messages.
+#define AFX_IDP_PARSE_INT 61447
+#define AFX_IDP_PARSE_REAL 61448
+#define AFX_IDP_PARSE_INT_RANGE 61449
+#define AFX_IDP_PARSE_REAL_RANGE 61450
+
+// ---- Options sheet ------------------------------------------------------------------------
+// The sheet and its page templates.
+#define IDD_OPTIONS_SHEET 61355
+#define IDD_OPTIONS_GENERAL 145
+#define IDD_OPTIONS_SAVE 301
+#define IDD_OPTIONS_PLAN 146
+#define IDD_OPTIONS_CAMERA 147
+#define IDD_OPTIONS_GALLERIES 148
+#define IDD_OPTIONS_TEXTURE_MAPPER 150
+// The web page template's Insert menu and its commands (each one's string is the inserted text).
+#define IDR_MENU_HTML_INSERT 301
+#define ID_HTML_CENTER 59408
+#define ID_HTML_PARAGRAPH 59409
+#define ID_HTML_BOLD 59415
+#define ID_HTML_COLOR 59419
+#define ID_HTML_INSERT_FIRST 59408
+#define ID_HTML_INSERT_LAST 59440
+#define IDS_NO_RENDER_HARDWARE 234
+#define IDS_WORKING 61319
+// The Properties commands of the windows that open their own page.
+#define ID_PLAN_PROPERTIES 40026
+#define ID_CAMERA_PROPERTIES 40137
 
 // ---- Main frame resources ----------------------------------------------------------------
 
@@ -533,8 +561,6 @@
 #define IDS_OBJECT_TOO_LARGE 61367
 #define IDS_MAKER_NOTICE 61368
 // The data exchange's messages for a number field.
-#define IDS_PARSE_REAL 61713
-#define IDS_PARSE_REAL_RANGE 61715
 
 // ---- Layouts -----------------------------------------------------------------------------
 

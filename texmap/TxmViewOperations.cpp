@@ -1,6 +1,7 @@
 // The texture mapper view's pins, drags and transform commands: the view side of the mapping
 // arithmetic in TxmOperations.
 
+#include "doc/OptionsSheetHook.h"
 #include "doc/KvaDoc.h"
 #include "model/FaceActions.h"
 #include "model/FacesetNode.h"
@@ -413,7 +414,7 @@ void CTxmView::OnPanelRow(UINT nID)
 
 void CTxmView::OnProperties()
 {
-    // The Options sheet's Texture Mapper page comes with the Options sheet.
+    OpenOptionsPage(kOptionsPageTextureMapper);
 }
 
 void CTxmView::OnUpdateCommand(CCmdUI* pCmdUI)

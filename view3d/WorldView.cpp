@@ -1,4 +1,5 @@
 #include "view3d/WorldView.h"
+#include "doc/OptionsSheetHook.h"
 
 #include "doc/KvaDoc.h"
 #include "doc/UpdateHint.h"
@@ -98,7 +99,13 @@ BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
     ON_COMMAND(ID_CAMERA_GO_TO_OBJECT, OnCameraGoToObject)
     ON_UPDATE_COMMAND_UI(ID_CAMERA_GO_TO_OBJECT, OnUpdateCameraGoToObject)
     ON_COMMAND(ID_WORLD_FULL_SCREEN, OnFullScreen)
+    ON_COMMAND(ID_CAMERA_PROPERTIES, OnCameraProperties)
 END_COMMAND_TABLE()
+
+void CWorldView::OnCameraProperties()
+{
+    OpenOptionsPage(kOptionsPageCamera);
+}
 
 CWorldView::CWorldView()
     : m_hWakeEvent(CEvent::ResetMode::kAuto, false),

@@ -145,6 +145,8 @@ public:
     static void CollectCameras(std::vector<CCameraNode*>& cameras, CSceneNode* node);
     BOOL StoreCamera(BOOL bForce);
     void OnRenderKitChanged();
+    // Camera > Properties: the Options sheet's Camera page.
+    void OnCameraProperties();
     void UpdateRenderMeshes();
     // Scene synchronisation: hints 5, 9 and 11, the two animation lists and their timer steps.
     void SyncAnimatedPictures();
