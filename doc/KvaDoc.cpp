@@ -149,7 +149,7 @@ CKvaDoc::CKvaDoc()
 {
     m_strDefaultExt = QStringLiteral(".wrl");
     m_bCompress = s_nZipNewScenes;
-    m_pGalleryShape = CShapeDescription::GetCube();
+    SetGalleryShape(CShapeDescription::GetCube());
     m_strFreeCameraName = LoadString(IDS_FREE_CAMERA);
     ReadGroundScene();
 }
@@ -162,6 +162,7 @@ CKvaDoc::~CKvaDoc()
     DeleteSceneRoot();
     m_pClipboard.reset();
     SetToolShape(nullptr);
+    SetGalleryShape(nullptr);
 }
 
 void CKvaDoc::ReadGroundScene()
@@ -505,6 +506,18 @@ void CKvaDoc::SetStatusText(unsigned nID, BOOL bRepaint)
     if (bRepaint)
         if (QWidget* window = AfxGetMainWnd())
             window->repaint();
+}
+
+void CKvaDoc::SetGalleryShape(CShapeDescription* shape)
+{
+    if (shape == m_pGalleryShape)
+        return;
+    if (shape)
+        shape->AddRef();
+    CShapeDescription* previous = m_pGalleryShape;
+    m_pGalleryShape = shape;
+    if (previous)
+        previous->Release();
 }
 
 void CKvaDoc::SetToolShape(CShapeDescription* shape)
