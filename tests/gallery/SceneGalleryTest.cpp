@@ -14,6 +14,7 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "model/ShapeApply.h"
 #include "model/ShapeDescription.h"
 #include "platform/DragImage.h"
 #include "platform/Prompt.h"
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace vireon::test {
 namespace {
@@ -681,6 +683,63 @@ TEST_F(SceneGalleryTest, ObjectDropWritesAnObjectFileThatReadsBack)
     CScenePreview preview(back.release());
     preview.ComputeBounds();
     EXPECT_EQ(preview.FaceCount, 1);
+}
+
+} // namespace
+} // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+// Three workers build thumbnails of the three kinds at once while the window's thread applies
+// a shape and changes the current shape: the race check runs this under ThreadSanitizer.
+TEST_F(SceneGalleryTest, ThreeWorkersRenderWhileTheWindowAppliesAShape)
+{
+    auto root = std::make_unique<CRootNode>();
+    AppendChildUnrecorded(*root, Faces({{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}}));
+    const QString scene = WriteScene(*root, "race.wrl");
+    auto object = PositAt({0, 0, 0});
+    AppendChildUnrecorded(*object, Faces({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}));
+    const QString objectFile = WriteScene(*object, "race.vcd");
+    auto box = BoxShape(3, 2, 1);
+    const fs::path shapeFile = m_files.Folder() / "race.ctd";
+    ASSERT_EQ(box->Write(shapeFile.string(), false), 1);
+    CScenesBar scenes;
+    CShapesBar shapes;
+    CObjectsBar objects;
+    CKvaDoc doc;
+    shapes.m_pDocument = &doc;
+    std::atomic<int> built{0};
+    auto work = [&built](CScenesBar* bar, QString path) {
+        for (int i = 0; i < 6; ++i) {
+            void* data = bar->AllocItemData();
+            BOOL write = TRUE;
+            if (!bar->MakeThumbnail(path, 12, 12, data, QImage(), &write).isNull())
+                ++built;
+            bar->FreeItemData(data);
+        }
+    };
+    std::thread one(work, &scenes, scene);
+    std::thread two(work, &shapes, QString::fromStdString(shapeFile.string()));
+    std::thread three(work, &objects, objectFile);
+    CGalleryItem item;
+    for (int i = 0; i < 6; ++i) {
+        auto group = std::make_unique<CGroupNode>();
+        {
+            std::lock_guard lock(group->GetLock());
+            EXPECT_EQ(box->ApplyToNode(group.get(), {2, 2, 2}, kIdentityFrame, ShapeApplyOptions(), 0), 1);
+        }
+        auto* data = static_cast<ShapeItemData*>(shapes.AllocItemData());
+        item.pData = data;
+        shapes.SetCurrentItem(&item);
+        shapes.FreeItemData(data);
+        item.pData = nullptr;
+    }
+    one.join();
+    two.join();
+    three.join();
+    EXPECT_EQ(built.load(), 18);
+    shapes.SetCurrentItem(nullptr);
 }
 
 } // namespace
