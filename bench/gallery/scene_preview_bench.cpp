@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -101,10 +102,34 @@ void PreviewFrame(benchmark::State& state)
     }
     QImage image(96, 96, QImage::Format_RGB32);
     const bool plain = state.range(1) != 0;
+    // The plain renders go through the same cameras as the frames, taken beforehand, so that
+    // both see the same views of the scene.
+    std::vector<CFrame> cameras;
+    {
+        CScenePreview steps(nullptr);
+        steps.Camera = preview.Camera;
+        steps.Center = preview.Center;
+        steps.Extent = preview.Extent;
+        steps.Height = preview.Height;
+        const bool zoomOut = PreviewMotion().bZoomOut;
+        for (int i = 0; i < 4096; ++i) {
+            StepSceneFrame(steps);
+            cameras.push_back(steps.Camera);
+        }
+        PreviewMotion().bZoomOut = zoomOut;
+    }
+    size_t next = 0;
     for (auto _ : state) {
         QPainter painter(&image);
-        if (!plain)
+        if (plain)
+            preview.Camera = cameras[next];
+        else
             StepSceneFrame(preview);
+        next = (next + 1) % cameras.size();
+        if (next == 0 && !plain) {
+            // Both start the sequence again from the scene's camera.
+            SetupSceneCamera(preview);
+        }
         benchmark::DoNotOptimize(preview.Render(&painter, *preview.Root));
     }
     state.SetLabel(std::string(kScenes[state.range(0)]) + (plain ? " render" : " frame"));

@@ -22,7 +22,10 @@
 #include "platform/WinApp.h"
 #include "platform/base/BinaryIo.h"
 #include "renderhost/RenderKitList.h"
+#include "renderhost/RenderMesh.h"
 #include "res/resource.h"
+#include "tests/support/CountingTextureCache.h"
+#include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/ProgramFolder.h"
 #include "tests/support/gui/ScriptedPrompts.h"
@@ -740,6 +743,76 @@ TEST_F(SceneGalleryTest, ThreeWorkersRenderWhileTheWindowAppliesAShape)
     three.join();
     EXPECT_EQ(built.load(), 18);
     shapes.SetCurrentItem(nullptr);
+}
+
+} // namespace
+} // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+std::atomic<bool> g_bTextureWaiting{true};
+
+// A thumbnail that meets a waiting texture keeps its scene, asks that its preview not be
+// stored, and is offered again, from the same scene, after each arrival, at most 8 times; once
+// every texture is there it renders completely and lets the scene go.
+TEST_F(SceneGalleryTest, AThumbnailMeetingAWaitingTextureKeepsItsSceneAndIsRenderedAgain)
+{
+    CCountingTextureCache cache;
+    CScopedTextureCache installed(&cache);
+    SetDeviceTextureLookup({[](TextureHandle, CRenderKit&) -> CPluginImageSource* { return nullptr; },
+                            [](TextureHandle) { return g_bTextureWaiting.load(); }});
+    const fs::path path = m_files.Folder() / "textured.wrl";
+    {
+        std::ofstream out(path);
+        out << "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"Tiles.bmp\" } }\n"
+               "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+               "coordIndex [ 0 1 2 3 -1 ] } }\n";
+    }
+    const QString file = QString::fromStdString(path.string());
+    CScenesBar bar;
+    auto item = std::make_shared<CGalleryItem>();
+    item->strPath = file;
+    auto* data = static_cast<SceneItemData*>(bar.AllocItemData());
+    item->pData = data;
+    bar.m_items.push_back(item);
+    g_bTextureWaiting = true;
+    BOOL write = TRUE;
+    item->hPreview = bar.MakeThumbnail(file, 8, 8, data, QImage(), &write);
+    EXPECT_FALSE(item->hPreview.isNull());
+    EXPECT_EQ(write, FALSE);
+    ASSERT_NE(data->KeptRoot, nullptr);
+    CSceneNode* kept = data->KeptRoot;
+    // Rendered again from the kept scene: the file is no longer needed.
+    fs::remove(path);
+    int renders = 1;
+    while (true) {
+        EXPECT_EQ(bar.NextItemWithoutThumbnail(), nullptr);  // nothing arrived since
+        bar.OnTextureLoaded(1, 1);
+        if (bar.NextItemWithoutThumbnail() == nullptr)
+            break;
+        write = TRUE;
+        EXPECT_FALSE(bar.MakeThumbnail(file, 8, 8, data, item->hPreview, &write).isNull());
+        EXPECT_EQ(write, FALSE);
+        EXPECT_EQ(data->KeptRoot, kept);
+        ++renders;
+        ASSERT_LE(renders, kMaxKeptRootRenders);
+    }
+    EXPECT_EQ(renders, kMaxKeptRootRenders);
+    // Once the texture is there, a rendering completes and the scene is let go.
+    data->nKeptRenders = 0;
+    bar.OnTextureLoaded(1, 1);
+    ASSERT_EQ(bar.NextItemWithoutThumbnail(), item.get());
+    g_bTextureWaiting = false;
+    write = TRUE;
+    EXPECT_FALSE(bar.MakeThumbnail(file, 8, 8, data, item->hPreview, &write).isNull());
+    EXPECT_EQ(write, TRUE);
+    EXPECT_EQ(data->KeptRoot, nullptr);
+    EXPECT_EQ(bar.NextItemWithoutThumbnail(), nullptr);
+    bar.m_items.clear();
+    bar.FreeItemData(data);
+    SetDeviceTextureLookup({});
+    EXPECT_EQ(cache.GetTotalCount(), 0);
 }
 
 } // namespace

@@ -198,12 +198,11 @@ bool AddBox(CSceneNode* node, const CVector3& min, const CVector3& size, const s
     return box->ApplyToNode(node, size, At(min.x, min.y, min.z), Textured(texture), 0) == 1;
 }
 
-bool CutBox(CSceneNode* node, const CShapeDescription& shape, const CVector3& min, const CVector3& size)
+// Cuts the shape, scaled to size, out of the node's solids at min.
+bool CutShape(CSceneNode* node, CShapeDescription& shape, const CVector3& min, const CVector3& size)
 {
     std::lock_guard lock(node->GetLock());
-    return const_cast<CShapeDescription&>(shape).ApplyToNode(node, size, At(min.x, min.y, min.z),
-                                                             Textured(std::string()), 1)
-        == 1;
+    return shape.ApplyToNode(node, size, At(min.x, min.y, min.z), Textured(std::string()), 1) == 1;
 }
 
 // A camera at eye looking at target, the y axis up.
@@ -296,8 +295,6 @@ bool AddTree(CSceneNode* node, const std::string& bark, const std::string& leave
         && AddBox(node, {0.15, 2.3, 0.15}, {0.7, 0.5, 0.7}, leaves);
 }
 
-using Builder = bool (*)(CSceneNode*, const std::string& prefix);
-
 // A furniture piece as an object (a posit node holding its face sets), with textures named from
 // the folder the file lies in.
 std::unique_ptr<CPositNode> Furniture(const char* name, const CFrame& frame, bool (*build)(CSceneNode*, const std::string&),
@@ -361,7 +358,7 @@ bool WriteRoom(const fs::path& file)
     return WriteNode(*root, file);
 }
 
-bool WriteHouse(const fs::path& file, const CShapeDescription& door)
+bool WriteHouse(const fs::path& file, CShapeDescription& door)
 {
     const std::string up = "../";
     auto root = std::make_unique<CRootNode>();
@@ -374,7 +371,7 @@ bool WriteHouse(const fs::path& file, const CShapeDescription& door)
         ok = ok && AddBox(house.get(), {5, -t, 0}, {4, t, 4}, floor) && AddBox(house.get(), {5, 0, 0}, {4, 2.8, t}, wall)
             && AddBox(house.get(), {5, 0, 4 - t}, {4, 2.8, t}, wall) && AddBox(house.get(), {8.8, 0, t}, {t, 2.8, 4 - 2 * t}, wall);
         // The door through the shared wall.
-        ok = ok && CutBox(house.get(), door, {4.7, 0, 1.6}, {0.4, 2.1, 0.9});
+        ok = ok && CutShape(house.get(), door, {4.7, 0, 1.6}, {0.4, 2.1, 0.9});
     }
     if (!ok)
         return false;
