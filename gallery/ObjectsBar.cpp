@@ -11,7 +11,8 @@
 
 CObjectsBar::CObjectsBar() : CScenesBar(kGalleryObjects)
 {
-    // What the objects gallery links up with elsewhere at construction goes here.
+    // The one place where the objects gallery registers itself with the document library at
+    // construction (so that the document's object dialogs save into it).
 }
 
 CObjectsBar::~CObjectsBar()

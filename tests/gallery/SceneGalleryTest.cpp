@@ -817,3 +817,62 @@ TEST_F(SceneGalleryTest, AThumbnailMeetingAWaitingTextureKeepsItsSceneAndIsRende
 
 } // namespace
 } // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+// A two-state preview file with the scene record or the shape record reads back through the
+// bars' own record readers; a file whose description is cut short is refused as a whole.
+// With VIREON_WRITE_PREVIEW_SEEDS set to the gallery_preview seed folder, the two files are
+// also written there as fuzz seeds.
+TEST_F(SceneGalleryTest, PreviewFilesCarryTheSceneAndShapeRecords)
+{
+    CScenesBar scenes;
+    CShapesBar shapes;
+    QImage preview(16, 24, QImage::Format_RGB32);
+    preview.fill(Qt::darkCyan);
+    const CPreviewFormat sceneFormat{kGalleryScenes, QSize(16, 12), true, QColor(255, 255, 255), QColor(0, 0, 128)};
+    const CPreviewFormat shapeFormat{kGalleryShapes, QSize(16, 12), true, QColor(255, 255, 255), QColor(0, 0, 128)};
+    SceneItemData scene;
+    scene.FileSize = 1536;
+    scene.FaceCount = 12;
+    ShapeItemData shape;
+    auto box = BoxShape(2, 1, 3);
+    shape.pShape->Release();
+    shape.pShape = box.release();
+    shape.FileSize = 600;
+    const PreviewItemWriter sceneWriter = [&](CBinaryWriter& out) { scenes.SerializeItemData(&scene, nullptr, &out); };
+    const PreviewItemWriter shapeWriter = [&](CBinaryWriter& out) { shapes.SerializeItemData(&shape, nullptr, &out); };
+    const auto sceneFile = EncodePreviewFile(sceneFormat, preview, &sceneWriter);
+    const auto shapeFile = EncodePreviewFile(shapeFormat, preview, &shapeWriter);
+    ASSERT_TRUE(sceneFile && shapeFile);
+
+    SceneItemData sceneBack;
+    const PreviewItemReader sceneReader = [&](CBinaryReader& in) { scenes.SerializeItemData(&sceneBack, &in, nullptr); };
+    EXPECT_FALSE(DecodePreviewFile(sceneFormat, *sceneFile, &sceneReader).isNull());
+    EXPECT_EQ(sceneBack.FileSize, 1536);
+    EXPECT_EQ(sceneBack.FaceCount, 12);
+    EXPECT_EQ(scenes.GetItemInfo(&sceneBack), QStringLiteral("Size 1.5K, 12 faces, no subobjects"));
+
+    ShapeItemData shapeBack;
+    const PreviewItemReader shapeReader = [&](CBinaryReader& in) { shapes.SerializeItemData(&shapeBack, &in, nullptr); };
+    EXPECT_FALSE(DecodePreviewFile(shapeFormat, *shapeFile, &shapeReader).isNull());
+    EXPECT_EQ(shapeBack.FileSize, 600);
+    EXPECT_EQ(shapeBack.pShape->m_name, "Block");
+    EXPECT_EQ(shapeBack.pShape->GetPartCount(), 1);
+    // The description cut short: the file is refused.
+    std::vector<uint8_t> cut(shapeFile->begin(), shapeFile->end() - 5);
+    ShapeItemData damaged;
+    const PreviewItemReader damagedReader = [&](CBinaryReader& in) { shapes.SerializeItemData(&damaged, &in, nullptr); };
+    EXPECT_TRUE(DecodePreviewFile(shapeFormat, cut, &damagedReader).isNull());
+
+    if (const char* folder = std::getenv("VIREON_WRITE_PREVIEW_SEEDS")) {
+        for (const auto& [name, bytes] : {std::pair{"scene_record.gpi", &*sceneFile}, {"shape_record.gpi", &*shapeFile}}) {
+            std::ofstream out(fs::path(folder) / name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        }
+    }
+}
+
+} // namespace
+} // namespace vireon::test
