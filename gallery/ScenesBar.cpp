@@ -4,6 +4,7 @@
 #include "doc/ReadSceneLocked.h"
 #include "doc/SceneIoLock.h"
 #include "gallery/GalleryBox.h"
+#include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/ShapeDescription.h"
 #include "model/TextureCache.h"
@@ -50,6 +51,21 @@ bool HasExtension(const QString& fileName, std::initializer_list<const char*> ac
     for (const char* one : accepted)
         if (ext.compare(QLatin1String(one), Qt::CaseInsensitive) == 0)
             return true;
+    return false;
+}
+
+bool HasTexturedFace(const CSceneNode& node)
+{
+    if (node.GetType() == kNodePicture)
+        return true;
+    if (node.GetType() == kNodeFaceset)
+        for (const CFace* face : static_cast<const CFacesetNode&>(node).GetFaces())
+            if (face->m_appearance.GetTexture() != nullptr)
+                return true;
+    if (node.IsGroup())
+        for (const CSceneNode* child : static_cast<const CGroupNode&>(node).GetChildren())
+            if (HasTexturedFace(*child))
+                return true;
     return false;
 }
 
@@ -197,6 +213,11 @@ QImage CScenesBar::MakeThumbnail(const QString& path, int nWidth, int nHeight, v
         complete = preview.Render(&painter, *root) && complete;
     }
     painter.end();
+    // A texture that arrived while the scene was drawn may have been drawn still missing and
+    // reported as there (the renderer asks after drawing): such a rendering counts as one that
+    // met a waiting texture.
+    if (complete && m_nTextureArrivals != stamp && HasTexturedFace(*root))
+        complete = false;
     if (complete) {
         data->nKeptRenders = 0;
     } else {
