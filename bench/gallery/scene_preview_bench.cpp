@@ -162,7 +162,8 @@ void FirstScreenful(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Thumbnail)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PreviewFrame)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+// Both variants go once through the same 4096 cameras, so that they see the same views.
+BENCHMARK(PreviewFrame)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstScreenful)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
