@@ -2,6 +2,7 @@
 
 #include "app/SceneTreeBar.h"
 #include "gallery/PictureBar.h"
+#include "gallery/ScenesBar.h"
 #include "painter/ColorBar.h"
 #include "painter/PaintBar.h"
 #include "painter/PaintView.h"

@@ -151,7 +151,7 @@ CKvaDoc::CKvaDoc()
 {
     m_strDefaultExt = QStringLiteral(".wrl");
     m_bCompress = s_nZipNewScenes;
-    m_pGalleryShape = CShapeDescription::GetCube();
+    SetGalleryShape(CShapeDescription::GetCube());
     m_strFreeCameraName = LoadString(IDS_FREE_CAMERA);
     ReadGroundScene();
 }
@@ -164,6 +164,7 @@ CKvaDoc::~CKvaDoc()
     DeleteSceneRoot();
     m_pClipboard.reset();
     SetToolShape(nullptr);
+    SetGalleryShape(nullptr);
 }
 
 CUndoManager* CKvaDoc::GetApplicationUndoLog() const
@@ -528,6 +529,18 @@ void CKvaDoc::SetStatusText(unsigned nID, BOOL bRepaint)
     if (bRepaint)
         if (QWidget* window = AfxGetMainWnd())
             window->repaint();
+}
+
+void CKvaDoc::SetGalleryShape(CShapeDescription* shape)
+{
+    if (shape == m_pGalleryShape)
+        return;
+    if (shape)
+        shape->AddRef();
+    CShapeDescription* previous = m_pGalleryShape;
+    m_pGalleryShape = shape;
+    if (previous)
+        previous->Release();
 }
 
 void CKvaDoc::SetToolShape(CShapeDescription* shape)

@@ -155,7 +155,9 @@ public:
     CSceneNode* GetClipboardObject() const { return m_pClipboard.get(); }
     void SetClipboardObject(std::unique_ptr<CSceneNode> object) { m_pClipboard = std::move(object); }
     CShapeDescription* GetGalleryShape() const { return m_pGalleryShape; }
-    void SetGalleryShape(CShapeDescription* shape) { m_pGalleryShape = shape; }
+    // Takes one reference of shape and releases the one held before (the Cube is never freed):
+    // a gallery worker may release its item's reference at any time.
+    void SetGalleryShape(CShapeDescription* shape);
     CShapeDescription* GetToolShape() const { return m_pToolShape; }
     // Takes one reference of shape and releases the one held before.
     void SetToolShape(CShapeDescription* shape);
@@ -264,7 +266,7 @@ protected:
     uint32_t m_nSavedUndoMarker = 0;
     BOOL m_bChangedOutside = FALSE;
     // Galleries and the plan's shape tool.
-    CShapeDescription* m_pGalleryShape = nullptr;  // not counted
+    CShapeDescription* m_pGalleryShape = nullptr;  // one counted reference
     CShapeDescription* m_pToolShape = nullptr;     // one counted reference
     QString m_strTexturePath;
     CFrame m_toolPlacement = kIdentityFrame;

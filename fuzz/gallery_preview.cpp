@@ -1,8 +1,11 @@
 // Arbitrary bytes as a gallery preview file: the reader is run for a one-state and a two-state
-// gallery of 16 × 12 previews, with a kind's 12-byte item record. It must refuse what it cannot
-// read, allocate only what the file's checked size allows, and leak nothing.
+// gallery of 16 × 12 previews, with a kind's 12-byte item record, the 3D galleries' 20-byte
+// scene record, and the shapes' record followed by the stored description. It must refuse what
+// it cannot read, allocate only what the file's checked size allows, and leak nothing.
 
 #include "gallery/GalleryPreviewFile.h"
+#include "gallery/ScenePreview.h"
+#include "model/ShapeDescription.h"
 #include "platform/base/BinaryIo.h"
 
 #include <cstddef>
@@ -17,10 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < 3; ++i)
             in.ReadU32();
     };
+    const PreviewItemReader sceneRecord = [](CBinaryReader& in) {
+        SceneItemData item;
+        ReadSceneItemRecord(item, in);
+    };
+    const PreviewItemReader shapeRecord = [](CBinaryReader& in) {
+        ShapeItemData item;
+        ReadSceneItemRecord(item, in);
+        item.pShape->Serialize(in);
+    };
     for (bool twoState : {false, true}) {
-        for (int kind : {0, 2}) {
+        for (const auto& [kind, reader] : {std::pair{0, &record}, {2, &record}, {0, &sceneRecord}, {4, &shapeRecord}}) {
             const CPreviewFormat format{kind, QSize(16, 12), twoState, QColor(255, 255, 255), QColor(0, 0, 128)};
-            const QImage image = DecodePreviewFile(format, bytes, &record);
+            const QImage image = DecodePreviewFile(format, bytes, reader);
             if (image.isNull())
                 continue;
             // What was read fits the gallery's preview.

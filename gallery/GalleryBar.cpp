@@ -1032,13 +1032,18 @@ BOOL CGalleryBar::IsItemListed(const QString& path) const
     return candidate != nullptr && !rest.contains(QLatin1Char('/')) && candidate->FindStringExact(rest) >= 0;
 }
 
+BOOL CGalleryBar::IsValidItemName(const QString& name)
+{
+    static const QString kBad = QStringLiteral("\\/:?*<>|.,\"");
+    return !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) { return kBad.contains(c); })
+        ? TRUE
+        : FALSE;
+}
+
 int CGalleryBar::MakeItemPath(QString& path, const QString& name, const QString& extension, const QString& category,
                               UINT nPromptId)
 {
-    static const QString kBad = QStringLiteral("\\/:?*<>|.,\"");
-    auto bad = [](const QString& text) {
-        return text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return kBad.contains(c); });
-    };
+    auto bad = [](const QString& text) { return !IsValidItemName(text); };
     if (bad(name))
         return -1;
     QString result = m_strMainFolder;
@@ -1167,24 +1172,4 @@ int CGalleryBar::QueryDrop(int, int, CDragImage* pDrag)
 
 void CGalleryBar::DoDrop(int, int, CDragImage*)
 {
-}
-
-// ---- The kinds ------------------------------------------------------------------------------
-
-CScenesBar::CScenesBar(int nKind) : CGalleryBar(nKind)
-{
-    m_nHelpId = ID_HELP_SCENES_GALLERY;
-    m_bTwoState = TRUE;
-    m_nFramePeriod = 35;
-}
-
-CShapesBar::CShapesBar() : CScenesBar(kGalleryShapes)
-{
-    m_nHelpId = ID_HELP_SHAPES_GALLERY;
-}
-
-CObjectsBar::CObjectsBar() : CScenesBar(kGalleryObjects)
-{
-    m_nHelpId = ID_HELP_OBJECTS_GALLERY;
-    RegisterObjectGalleryLink();
 }

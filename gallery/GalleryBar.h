@@ -124,6 +124,8 @@ public:
     // Whether the file is an entry of its category's list; the path of a new item (0, or -1 bad
     // name, -2 bad category, -3 the user declined to overwrite).
     BOOL IsItemListed(const QString& path) const;
+    // A new item's name: not empty and without \ / : ? * < > | . , or ".
+    static BOOL IsValidItemName(const QString& name);
     int MakeItemPath(QString& path, const QString& name, const QString& extension, const QString& category,
                      UINT nPromptId);
 
@@ -179,7 +181,7 @@ public:
     // The tool tip of an entry of the shown list; null when the hit is no entry of it.
     QString ToolTipText(int nHit);
     // The mouse is over the entry (or has left, -1): the message line and the animation wish.
-    BOOL SetStatusText(int nHit);
+    virtual BOOL SetStatusText(int nHit);
     // The 200 ms check: gives the message line back when the mouse left the list unseen, and
     // has the frame update its busy pane while the worker builds previews.
     void CheckStatus();
@@ -316,9 +318,11 @@ protected:
     // The lists: each tab's in category mode, else the single one.
     std::vector<CGalleryBox*> Lists() const;
 
+    // The palette changed: two-state previews are built again.
+    virtual void OnPaletteChange();
+
 private:
     friend class CGalleryContents;
-    void OnPaletteChange();
     // Hands the texture loader this gallery's folders (textures, pictures and movies only).
     void SetTextureSearchFolders(bool bExists) const;
     std::list<std::shared_ptr<CGalleryItem>>::iterator FindItem(const CGalleryItem* pItem);
@@ -329,19 +333,4 @@ private:
     int m_nKind;
     QWidget* m_pContents = nullptr;
     BOOL m_bTabs = FALSE;
-};
-
-class CScenesBar : public CGalleryBar {
-public:
-    explicit CScenesBar(int nKind = kGalleryScenes);
-};
-
-class CShapesBar : public CScenesBar {
-public:
-    CShapesBar();
-};
-
-class CObjectsBar : public CScenesBar {
-public:
-    CObjectsBar();
 };

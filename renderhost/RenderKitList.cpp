@@ -74,7 +74,7 @@ void CRenderKitList::ReleaseAll()
     for (CRenderKit* kit : m_kits)
         kit->Unlist();
     if (m_pCurrentKit != nullptr) {
-        m_pCurrentKit->Release();
+        m_pCurrentKit.load()->Release();
         m_pCurrentKit = nullptr;
     }
     m_pRecommendedKit = nullptr;
@@ -155,7 +155,7 @@ bool CRenderKitList::SelectRenderKit(CRenderKit* kit)
         return false;
     }
     if (m_pCurrentKit != nullptr)
-        m_pCurrentKit->Release();
+        m_pCurrentKit.load()->Release();
     m_pCurrentKit = kit;
     BuildPalette(*kit);
     return true;
@@ -208,7 +208,7 @@ void CRenderKitList::ProbeDisplay()
     const int depth = m_displayDepthProbe ? m_displayDepthProbe() : 0;
     const int mmx = m_mmxProbe && m_mmxProbe() ? 1 : 0;
     if (depth == m_nDisplayDepth && mmx == m_nMmxPresent) {
-        m_pRecommendedKit = m_pCurrentKit;
+        m_pRecommendedKit = m_pCurrentKit.load();
         return;
     }
     m_nDisplayDepth = depth;
@@ -225,7 +225,7 @@ void CRenderKitList::ProbeDisplay()
             best = kit;
         }
     }
-    m_pRecommendedKit = best != nullptr ? best : m_pCurrentKit;
+    m_pRecommendedKit = best != nullptr ? best : m_pCurrentKit.load();
 }
 
 bool CRenderKitList::LoadRenderSettings(CProfile& profile)
@@ -270,7 +270,7 @@ void CRenderKitList::SaveRenderSettings(CProfile& profile) const
 {
     char name[128] = "";
     if (m_pCurrentKit != nullptr)
-        m_pCurrentKit->GetInfo(1, name, 127);
+        m_pCurrentKit.load()->GetInfo(1, name, 127);
     profile.WriteProfileString(kSection, kRenderEngineKey, name);
     profile.WriteProfileInt(kSection, kScreenModeKey, m_nDisplayDepth);
     profile.WriteProfileInt(kSection, kMmxPresentKey, m_nMmxPresent);

@@ -6,6 +6,7 @@
 #include "renderhost/RenderKit.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,7 +60,8 @@ public:
     CRenderKit* GetKit(int index) const;
     // Position of the kit in scan order, or -1.
     int FindKit(const CRenderKit* kit) const;
-    CRenderKit* GetCurrentKit() const { return m_pCurrentKit; }
+    // Safe from any thread (gallery workers read it): kits live for the whole run.
+    CRenderKit* GetCurrentKit() const { return m_pCurrentKit.load(); }
     CRenderKit* GetRecommendedKit() const { return m_pRecommendedKit; }
     void SetRecommendedKit(CRenderKit* kit) { m_pRecommendedKit = kit; }
     const CRenderKitPalette& GetPalette() const { return m_palette; }
@@ -80,7 +82,7 @@ private:
     void BuildPalette(const CRenderKit& kit);
 
     std::vector<CRenderKit*> m_kits;
-    CRenderKit* m_pCurrentKit = nullptr;
+    std::atomic<CRenderKit*> m_pCurrentKit{nullptr};
     CRenderKit* m_pRecommendedKit = nullptr;
     CRenderKitPalette m_palette;
     std::shared_ptr<const CPaletteTable> m_published;

@@ -398,11 +398,14 @@ void CRenderMesh::SetFaceTexture(int face, TextureHandle texture)
     CPluginMaterial* material = FaceMaterial(face);
     if (material == nullptr)
         return;
+    // The render lock is held from the lookup until the material holds the image source: the
+    // loader drops a device texture (one whose file another entry already shows) only under
+    // this lock, so the source cannot go between the two.
+    std::lock_guard lock(m_kit.GetRenderLock());
     CPluginImageSource* source = nullptr;
     const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
     if (texture != nullptr && lookup.imageSource != nullptr)
         source = lookup.imageSource(texture, m_kit);
-    std::lock_guard lock(m_kit.GetRenderLock());
     material->SetTexture(source);
 }
 
@@ -444,6 +447,8 @@ CRenderFrames::CRenderFrames(CRenderKit& kit, const CPictureNode& picture) : m_k
         TextureHandle handle = picture.GetFrameHandles()[size_t(i)];
         if (handle == nullptr || lookup.imageSource == nullptr)
             continue;
+        // Held until the material holds the image source (see CRenderMesh::SetFaceTexture).
+        std::lock_guard frameLock(kit.GetRenderLock());
         CPluginImageSource* source = lookup.imageSource(handle, kit);
         if (source == nullptr)
             continue;

@@ -20,4 +20,4 @@ QT_QPA_PLATFORM=offscreen "$build/bin/worldview_tests" --gtest_filter='WorldView
 # The gallery workers: scans, watches, preview builds and the animation against the window's
 # drawing, settings changes and stops (the end-to-end test drives them on the starter content).
 QT_QPA_PLATFORM=offscreen "$build/bin/gallery_tests" \
-  --gtest_filter='PictureGallery*:GalleryWorker*:GalleryCommands*:StarterGalleryEndToEnd*' --gtest_repeat="${GALLERY_REPEAT:-3}"
+  --gtest_filter='PictureGallery*:GalleryWorker*:GalleryCommands*:StarterGalleryEndToEnd*:SceneGallery*' --gtest_repeat="${GALLERY_REPEAT:-3}"

@@ -1,6 +1,7 @@
 #include "tests/app/ShellFixture.h"
 
 #include "doc/WriteSceneFile.h"
+#include "libs/sceneio/SceneIo.h"
 #include "gallery/GallerySettings.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
@@ -144,6 +145,10 @@ void ShellTest::SetUp()
 void ShellTest::TearDown()
 {
     m_app.reset();
+    // A test that ends without ExitInstance leaves its texture cache, which goes with the test,
+    // installed as the scene library's: later tests of the same process read with the process
+    // cache again.
+    SIOSetPixbank(nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetTickCountForTesting(std::nullopt);
 }

@@ -3,6 +3,7 @@
 // their size, so each one tiles without a seam.
 
 #include "tools/datagen/DataGen.h"
+#include "tools/datagen/DataGen3D.h"
 
 #include "model/Dib.h"
 
@@ -381,6 +382,8 @@ std::vector<std::string> StarterContentFiles()
         std::snprintf(name, sizeof name, "Movies/Flame%02d.bmp", i);
         files.emplace_back(name);
     }
+    for (std::string& file : StarterContent3DFiles())
+        files.push_back(std::move(file));
     return files;
 }
 
@@ -401,5 +404,6 @@ bool WriteStarterContent(const std::string& folder)
         std::snprintf(name, sizeof name, "Movies/Flame%02d.bmp", i);
         ok = Write24(base / name, 64, 64, [i](int x, int y) { return Flame(x, y, i - 1); }) && ok;
     }
+    ok = WriteStarterContent3D(folder) && ok;
     return ok;
 }
