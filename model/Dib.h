@@ -8,16 +8,6 @@
 #include <string>
 #include <vector>
 
-// A rectangle in top-down pixel coordinates; right and bottom are exclusive.
-struct CDibRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
 // The program's in-memory picture: an info block (the 40-byte header and room for 256 colours)
 // and the pixel bits, rows bottom-up and padded to 4 bytes. Each part keeps its address until an
 // operation replaces it, so the two pointers can be handed on as an in-memory image. Memory
