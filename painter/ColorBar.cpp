@@ -96,7 +96,13 @@ CColorBar::CColorBar() : m_pGrid(new CGrid(this))
     });
 }
 
-CColorBar::~CColorBar() = default;
+CColorBar::~CColorBar()
+{
+    // The grid goes first: while the bar is taken apart it must not call back into it.
+    EndDrag();
+    delete m_pGrid;
+    m_pGrid = nullptr;
+}
 
 QWidget* CColorBar::GetGridWindow() const
 {

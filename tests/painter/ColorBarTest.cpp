@@ -4,6 +4,7 @@
 #include "tests/painter/PainterFixture.h"
 
 #include "platform/WinApp.h"
+#include "tests/support/gui/RecordingHandler.h"
 #include "tests/support/gui/PrivateProfile.h"
 
 namespace vireon::test {
@@ -71,6 +72,27 @@ TEST_F(ColorBarTest, ClickMakesACellActiveAndDoubleClickEditsOnlyThatCell)
     GridMouse(QEvent::MouseButtonPress, Slot(2));
     GridMouse(QEvent::MouseButtonRelease, Slot(2));
     EXPECT_EQ(CColorBar::s_crActive, RGB(128, 128, 0));
+}
+
+TEST_F(ColorBarTest, SettingTheActiveColourTellsThePainterAndAdjustColorUsesTheDialog)
+{
+    CRoutingLog log;
+    CRecordingHandler painter("painter", log, {ID_PAINT_COLOR_CHANGED});
+    View().InstallHandler(&painter);
+    m_colorBar->SetActiveColor(RGB(10, 20, 30), 3);
+    EXPECT_TRUE(log.Asked(ID_PAINT_COLOR_CHANGED).empty());  // a palette cell: no notification
+    EXPECT_EQ(CColorBar::s_palette[2], RGB(10, 20, 30));
+    m_colorBar->SetActiveColor(RGB(10, 20, 30), 0);
+    EXPECT_EQ(log.Answered(ID_PAINT_COLOR_CHANGED), std::vector<std::string>{"painter"});
+    View().InstallHandler(nullptr);
+
+    // Adjust Color opens the dialog fully, at the drawing colour, and sets the active colour.
+    m_prompts.ExpectColorDialog(RGB(200, 100, 50));
+    ASSERT_TRUE(Run(ID_PAINT_ADJUST_COLOR));
+    ASSERT_EQ(m_prompts.Received().size(), 1u);
+    EXPECT_EQ(m_prompts.Received()[0].crColor, RGB(10, 20, 30));
+    EXPECT_EQ(m_prompts.Received()[0].flags & CC_FULLOPEN, CC_FULLOPEN);
+    EXPECT_EQ(CColorBar::s_crActive, RGB(200, 100, 50));
 }
 
 TEST_F(ColorBarTest, ADragCarriesTheActiveColourAndItsOwnBarAcceptsItAsAMove)

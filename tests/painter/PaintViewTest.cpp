@@ -8,7 +8,9 @@
 #include "platform/StringTable.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QScrollBar>
 
@@ -358,6 +360,24 @@ TEST_F(PaintViewTest, StatusPanesShowThePointAndTheSize)
     CCmdUI outside = CCmdUI::ForStatusPane(&positionPane, ID_INDICATOR_POSITION);
     outside.DoUpdate(&View(), FALSE);
     EXPECT_FALSE(outside.m_bEnabled);
+}
+
+TEST_F(PaintViewTest, ContextMenuOffersTheImageCommandsAndRunsTheChoice)
+{
+    m_prompts.ExpectPopupMenu(ID_PAINT_NEW_TEXTURE, [](const CPromptRequest& request) {
+        ASSERT_NE(request.pMenu, nullptr);
+        const QList<QAction*> items = request.pMenu->actions();
+        ASSERT_GE(items.size(), 4);
+        EXPECT_EQ(items[0]->text(), QStringLiteral("&New"));
+        EXPECT_EQ(items[1]->text(), QStringLiteral("&Save"));
+        EXPECT_FALSE(items[1]->isEnabled());  // nothing painted yet
+        EXPECT_EQ(items[2]->text(), QStringLiteral("Save &As..."));
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+    QApplication::sendEvent(&View(), &event);
+    ASSERT_EQ(m_prompts.Received().size(), 1u);
+    EXPECT_EQ(m_prompts.Received()[0].ptScreen, View().mapToGlobal(QPoint(2, 2)));
+    EXPECT_EQ(View().GetImageName(), QStringLiteral("Texture2"));
 }
 
 TEST_F(PaintViewTest, UndoListNamesTheEntriesNewestFirst)
