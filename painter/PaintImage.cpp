@@ -73,6 +73,7 @@ BOOL CPaintView::LoadImageFile(const QString& path, int nKind, const QString* pN
 
 BOOL CPaintView::SaveModified()
 {
+    EndMouseWork();
     if (IsModified()) {
         QString question;
         AfxFormatString2(question, IDS_PAINT_SAVE_CHANGES,

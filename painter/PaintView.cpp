@@ -493,13 +493,17 @@ bool CPaintView::event(QEvent* event)
 {
     // Losing the mouse ends a stroke (what was painted stays and is recorded) and cancels a
     // shape or a frame drag.
-    if (event->type() == QEvent::UngrabMouse) {
-        if (m_bStroke)
-            EndStroke();
-        else if (m_nShapeTool != 0 || m_bFrameTracking)
-            CancelTracking();
-    }
+    if (event->type() == QEvent::UngrabMouse)
+        EndMouseWork();
     return CScrollView::event(event);
+}
+
+void CPaintView::EndMouseWork()
+{
+    if (m_bStroke)
+        EndStroke();
+    else if (m_nShapeTool != 0 || m_bFrameTracking)
+        CancelTracking();
 }
 
 void CPaintView::leaveEvent(QEvent* event)
@@ -510,10 +514,7 @@ void CPaintView::leaveEvent(QEvent* event)
 
 void CPaintView::hideEvent(QHideEvent* event)
 {
-    if (m_bStroke)
-        EndStroke();
-    else if (m_nShapeTool != 0 || m_bFrameTracking)
-        CancelTracking();
+    EndMouseWork();
     m_pPaintTool->Activate(false);
     CScrollView::hideEvent(event);
 }
@@ -748,6 +749,7 @@ void CPaintView::OnAdjustColor()
 
 void CPaintView::OnEditUndoRedo(UINT nID)
 {
+    EndMouseWork();
     CWaitCursor wait;
     ClearSelection();
     const bool undo = nID == ID_EDIT_UNDO;

@@ -152,6 +152,9 @@ private:
     void MoveShape(POINT client);
     void EndShape(BOOL bCommit);
     void CancelTracking();
+    // Ends whatever the mouse is doing (a stroke is kept and recorded, a shape or a frame drag
+    // cancelled), so that a command that changes the image or its history finds none under way.
+    void EndMouseWork();
     void RecordDirty(int nTool);
     void CopyCommittedToWork(const CDibRect& rect);
     void UniteDirty(const CDibRect& rect);

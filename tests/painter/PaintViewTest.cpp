@@ -149,6 +149,30 @@ TEST_F(PaintViewTest, LosingTheViewEndsAStrokeAndKeepsItUndoable)
     EXPECT_TRUE(ImagesAgree());
 }
 
+TEST_F(PaintViewTest, ALostGrabOrAnUndoDuringAStrokeEndsAndRecordsIt)
+{
+    Mouse(QEvent::MouseButtonPress, At(40, 40));
+    Mouse(QEvent::MouseMove, At(50, 40));
+    QEvent ungrab(QEvent::UngrabMouse);
+    QApplication::sendEvent(&View(), &ungrab);
+    EXPECT_FALSE(View().IsStroking());
+    EXPECT_EQ(View().GetUndo().GetUndoCount(), 1);
+    Mouse(QEvent::MouseMove, At(60, 40));  // the button is still down: nothing more is painted
+    Mouse(QEvent::MouseButtonRelease, At(60, 40));
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 55, 40), kWhite565);
+
+    // Undo in the middle of a second stroke keeps that stroke as its own step first.
+    Mouse(QEvent::MouseButtonPress, At(40, 80));
+    Mouse(QEvent::MouseMove, At(50, 80));
+    Run(ID_EDIT_UNDO);
+    EXPECT_FALSE(View().IsStroking());
+    EXPECT_EQ(View().GetUndo().GetUndoCount(), 1);
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 45, 80), kWhite565);
+    EXPECT_NE(PixelAt(View().GetWorkImage(), 45, 40), kWhite565);
+    EXPECT_TRUE(ImagesAgree());
+    Mouse(QEvent::MouseButtonRelease, At(50, 80));
+}
+
 TEST_F(PaintViewTest, RectangleGoesThroughTheFourCornersAndEscapeCancelsAShape)
 {
     ChooseTool(kToolRectangle);
