@@ -16,7 +16,6 @@
 #include "platform/Prompt.h"
 #include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
-#include "platform/SysColor.h"
 #include "platform/WaitCursor.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
@@ -50,11 +49,6 @@ CDibRect UnionRect(const CDibRect& a, const CDibRect& b)
     if (b.IsEmpty())
         return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-QColor ToQColor(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 // The undo name of a recording tool.

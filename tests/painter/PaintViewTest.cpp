@@ -68,6 +68,20 @@ TEST_F(PaintViewTest, StartsWithAWhitePictureNamedPicture1AndNamesNewImagesInTur
     EXPECT_EQ(View().GetImageName(), QStringLiteral("Picture4"));
 }
 
+TEST_F(PaintViewTest, TextureStrokesWrapAroundTheEdgesAndPictureStrokesStopThere)
+{
+    Drag({At(250, 100), At(259, 100)});
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 255, 100), Rgb565FromColor(CColorBar::kDefaultActive));
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 2, 100), kWhite565);
+    m_prompts.ExpectMessageBox(QStringLiteral("Save changes in the picture 'Picture1'?"), IDNO);
+    Run(ID_PAINT_NEW_TEXTURE);
+    Drag({At(250, 100), At(259, 100)});
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 255, 100), Rgb565FromColor(CColorBar::kDefaultActive));
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 2, 100), Rgb565FromColor(CColorBar::kDefaultActive));
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 4, 100), kWhite565);
+    EXPECT_TRUE(ImagesAgree());
+}
+
 TEST_F(PaintViewTest, ClientPointsMapThroughTheMarginZoomAndScroll)
 {
     for (int zoom : {1, 2, 6, 8}) {
