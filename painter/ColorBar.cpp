@@ -33,8 +33,8 @@ const std::array<COLORREF, CColorBar::kPaletteSize> CColorBar::kDefaultPalette =
     RGB(127, 255, 255), RGB(213, 213, 213), RGB(0, 0, 128),     RGB(0, 0, 255),     RGB(127, 127, 255),
     RGB(255, 255, 255), RGB(128, 0, 128),   RGB(255, 0, 255),   RGB(255, 127, 255),
 };
-std::array<COLORREF, CColorBar::kPaletteSize> CColorBar::s_palette = CColorBar::kDefaultPalette;
-COLORREF CColorBar::s_crActive = CColorBar::kDefaultActive;
+std::array<COLORREF, CColorBar::kPaletteSize> g_ColorBarPalette = CColorBar::kDefaultPalette;
+COLORREF g_ActiveColor = CColorBar::kDefaultActive;
 
 // The bar's inside: it paints the grid and takes the mouse for the bar.
 class CColorBar::CGrid : public QWidget {
@@ -178,7 +178,7 @@ void CColorBar::Paint(QPainter& painter)
         const CRect c = GetCellRect(i);
         const QRect box(c.left + 1, c.top + 1, c.Width() - 2, c.Height() - 2);
         sunken(box);
-        painter.fillRect(box.adjusted(1, 1, -1, -1), ToQColor(i == 0 ? s_crActive : s_palette[static_cast<size_t>(i - 1)]));
+        painter.fillRect(box.adjusted(1, 1, -1, -1), ToQColor(i == 0 ? g_ActiveColor : g_ColorBarPalette[static_cast<size_t>(i - 1)]));
     }
 }
 
@@ -193,9 +193,9 @@ void CColorBar::SetActiveColor(COLORREF color, int nIndex)
     if (nIndex < 0 || nIndex > kPaletteSize)
         return;
     if (nIndex == 0)
-        s_crActive = color;
+        g_ActiveColor = color;
     else
-        s_palette[static_cast<size_t>(nIndex - 1)] = color;
+        g_ColorBarPalette[static_cast<size_t>(nIndex - 1)] = color;
     const CRect r = GetCellRect(nIndex);
     m_pGrid->update(QRect(r.left, r.top, r.Width(), r.Height()));
     if (nIndex == 0)
@@ -209,7 +209,7 @@ void CColorBar::OnLButtonDown(const QPoint& point, const QPoint& screen)
     if (hit < 0)
         return;
     if (hit > 0)
-        SetActiveColor(s_palette[static_cast<size_t>(hit - 1)], 0);
+        SetActiveColor(g_ColorBarPalette[static_cast<size_t>(hit - 1)], 0);
     EndDrag();
     m_bDragArmed = true;
     m_ptDragStart = screen;
@@ -222,7 +222,7 @@ void CColorBar::OnLButtonDblClk(const QPoint& point)
     const int hit = HitTest(point);
     if (hit < 0)
         return;
-    CColorDialog dialog(hit == 0 ? s_crActive : s_palette[static_cast<size_t>(hit - 1)], CC_FULLOPEN);
+    CColorDialog dialog(hit == 0 ? g_ActiveColor : g_ColorBarPalette[static_cast<size_t>(hit - 1)], CC_FULLOPEN);
     if (dialog.DoModal() == IDOK)
         SetActiveColor(dialog.GetColor(), hit);
 }
@@ -234,9 +234,9 @@ void CColorBar::OnMouseMove(const QPoint& point, const QPoint& screen)
             if (std::abs(screen.x() - m_ptDragStart.x()) < 4 && std::abs(screen.y() - m_ptDragStart.y()) < 4)
                 return;
             QImage swatch(32, 32, QImage::Format_RGB32);
-            swatch.fill(ToQColor(s_crActive));
+            swatch.fill(ToQColor(g_ActiveColor));
             CDragData data;
-            data.crColor = s_crActive;
+            data.crColor = g_ActiveColor;
             m_pDrag = std::make_unique<CDragImage>(this, kDropColor, QString(), QString(), screen, swatch, data, FALSE);
         }
         m_pDrag->Track(screen);
@@ -273,8 +273,12 @@ void CColorBar::LoadSettings()
         return;
     QByteArray bytes;
     if (app->GetProfileBinary(kSection, "Colors", bytes) && bytes.size() == 4 * kPaletteSize)
-        std::memcpy(s_palette.data(), bytes.constData(), 4 * kPaletteSize);
-    s_crActive = static_cast<COLORREF>(app->GetProfileInt(kSection, "Active Color", static_cast<int>(s_crActive)));
+        std::memcpy(g_ColorBarPalette.data(), bytes.constData(), 4 * kPaletteSize);
+    g_ActiveColor = static_cast<COLORREF>(app->GetProfileInt(kSection, "Active Color", static_cast<int>(g_ActiveColor)));
+    // Only the colour counts of a stored value; the high byte is dropped.
+    for (COLORREF& color : g_ColorBarPalette)
+        color &= 0x00FFFFFFu;
+    g_ActiveColor &= 0x00FFFFFFu;
 }
 
 void CColorBar::SaveSettings()
@@ -283,6 +287,6 @@ void CColorBar::SaveSettings()
     if (app == nullptr)
         return;
     app->WriteProfileBinary(kSection, "Colors",
-                            QByteArray(reinterpret_cast<const char*>(s_palette.data()), 4 * kPaletteSize));
-    app->WriteProfileInt(kSection, "Active Color", static_cast<int>(s_crActive));
+                            QByteArray(reinterpret_cast<const char*>(g_ColorBarPalette.data()), 4 * kPaletteSize));
+    app->WriteProfileInt(kSection, "Active Color", static_cast<int>(g_ActiveColor));
 }

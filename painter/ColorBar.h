@@ -22,9 +22,6 @@ public:
     // The bar's borders: left and right, top and bottom.
     static constexpr int kBorderX = 5, kBorderY = 4;
 
-    // The program-wide values.
-    static std::array<COLORREF, kPaletteSize> s_palette;
-    static COLORREF s_crActive;
     static const std::array<COLORREF, kPaletteSize> kDefaultPalette;
     static constexpr COLORREF kDefaultActive = RGB(0, 0, 255);
 
@@ -36,7 +33,7 @@ public:
     // Index 0 sets the active colour and tells the frame (32877); 1-24 set palette cell
     // index - 1.
     void SetActiveColor(COLORREF color, int nIndex);
-    static COLORREF GetActiveColor() { return s_crActive; }
+    static COLORREF GetActiveColor();
 
     // -1 outside the grid, 0 on the active colour, 1-24 on a palette cell; the point is in the
     // inside window's coordinates.
@@ -82,3 +79,10 @@ private:
     QPoint m_ptDragStart;
     std::unique_ptr<CDragImage> m_pDrag;
 };
+
+// The program-wide palette and active colour: the painter paints with the active colour and the
+// 3D view's face tools apply it. Colours are 0x00BBGGRR.
+extern std::array<COLORREF, CColorBar::kPaletteSize> g_ColorBarPalette;
+extern COLORREF g_ActiveColor;
+
+inline COLORREF CColorBar::GetActiveColor() { return g_ActiveColor; }

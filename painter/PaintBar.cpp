@@ -257,7 +257,12 @@ void CPaintBar::LoadSettings()
         t.s1 = static_cast<int>(v & 0xFF);
         t.s2 = static_cast<int>((v >> 8) & 0xFF);
         t.s3 = static_cast<int>((v >> 16) & 0xFF);
-        t.choice = static_cast<int>(v >> 24);
+        // A choice the tool does not have (a damaged or hand-edited profile) keeps the
+        // built-in one: it would give widths the picker cannot show and mask modes that do
+        // not exist.
+        const int choice = static_cast<int>(v >> 24);
+        if (choice < t.choices)
+            t.choice = choice;
     }
 }
 

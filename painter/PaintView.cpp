@@ -192,7 +192,7 @@ void CPaintView::SetDrawingColor(COLORREF color)
     if (CColorBar* bar = GetColorBar())
         bar->SetActiveColor(color, 0);
     else
-        CColorBar::s_crActive = color & 0x00FFFFFFu;
+        g_ActiveColor = color & 0x00FFFFFFu;
 }
 
 // ---- Coordinates and zoom -----------------------------------------------------------------

@@ -31,15 +31,15 @@ protected:
     {
         ShellTest::SetUp();
         std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
-        CColorBar::s_palette = CColorBar::kDefaultPalette;
-        CColorBar::s_crActive = CColorBar::kDefaultActive;
+        g_ColorBarPalette = CColorBar::kDefaultPalette;
+        g_ActiveColor = CColorBar::kDefaultActive;
     }
     void TearDown() override
     {
         ShellTest::TearDown();
         std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
-        CColorBar::s_palette = CColorBar::kDefaultPalette;
-        CColorBar::s_crActive = CColorBar::kDefaultActive;
+        g_ColorBarPalette = CColorBar::kDefaultPalette;
+        g_ActiveColor = CColorBar::kDefaultActive;
     }
 
     CPaintView& View() { return m_app->Frame()->m_wndPaintView; }
@@ -103,7 +103,7 @@ TEST_F(PainterEndToEndTest, PaintsWithColoursFromTheColourBarAndKeepsItsOwnHisto
 
     // Red from the colour bar, a pen stroke across the top.
     PickCell(2);
-    EXPECT_EQ(CColorBar::s_crActive, RGB(255, 0, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(255, 0, 0));
     Run(ID_PAINT_PEN);
     Stroke({At(20, 20), At(120, 20), At(120, 60)});
     const uint16_t red = Rgb565FromColor(RGB(255, 0, 0));
@@ -112,7 +112,7 @@ TEST_F(PainterEndToEndTest, PaintsWithColoursFromTheColourBarAndKeepsItsOwnHisto
 
     // Green, a wide brush stroke lower down.
     PickCell(10);
-    EXPECT_EQ(CColorBar::s_crActive, RGB(0, 255, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(0, 255, 0));
     Run(ID_PAINT_BRUSH);
     EXPECT_EQ(frame.m_wndPaintBar.GetCurrentTool(), kToolBrush);
     Stroke({At(30, 150), At(200, 150)});
@@ -134,7 +134,7 @@ TEST_F(PainterEndToEndTest, PaintsWithColoursFromTheColourBarAndKeepsItsOwnHisto
     // The colour picker takes the red back from the image.
     Run(ID_PAINT_PICKER);
     Stroke({At(70, 20)});
-    EXPECT_EQ(CColorBar::s_crActive, RGB(248, 0, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(248, 0, 0));
     EXPECT_EQ(frame.m_wndPaintBar.GetCurrentTool(), kToolFill);
 
     // Edit > Undo acts on the painter's history: the fill goes, the rectangle stays.

@@ -56,22 +56,22 @@ TEST_F(ColorBarTest, ClickMakesACellActiveAndDoubleClickEditsOnlyThatCell)
     Grid().resize(CColorBar::SizeForColumns(4));
     GridMouse(QEvent::MouseButtonPress, Slot(4 + 5));
     GridMouse(QEvent::MouseButtonRelease, Slot(4 + 5));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(128, 128, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(128, 128, 0));
     // The double click's dialog starts at the cell's colour; the cell alone changes.
     m_prompts.ExpectColorDialog(RGB(1, 2, 3));
     GridMouse(QEvent::MouseButtonDblClick, Slot(4 + 5));
     ASSERT_EQ(m_prompts.Received().size(), 1u);
     EXPECT_EQ(m_prompts.Received()[0].crColor, RGB(128, 128, 0));
     EXPECT_EQ(m_prompts.Received()[0].flags & CC_FULLOPEN, CC_FULLOPEN);
-    EXPECT_EQ(CColorBar::s_palette[5], RGB(1, 2, 3));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(128, 128, 0));
+    EXPECT_EQ(g_ColorBarPalette[5], RGB(1, 2, 3));
+    EXPECT_EQ(g_ActiveColor, RGB(128, 128, 0));
     // A cancelled dialog changes nothing; a click on the active slot changes no colour.
     m_prompts.ExpectColorDialog(0, true);
     GridMouse(QEvent::MouseButtonDblClick, Slot(1));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(128, 128, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(128, 128, 0));
     GridMouse(QEvent::MouseButtonPress, Slot(2));
     GridMouse(QEvent::MouseButtonRelease, Slot(2));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(128, 128, 0));
+    EXPECT_EQ(g_ActiveColor, RGB(128, 128, 0));
 }
 
 TEST_F(ColorBarTest, SettingTheActiveColourTellsThePainterAndAdjustColorUsesTheDialog)
@@ -81,7 +81,7 @@ TEST_F(ColorBarTest, SettingTheActiveColourTellsThePainterAndAdjustColorUsesTheD
     View().InstallHandler(&painter);
     m_colorBar->SetActiveColor(RGB(10, 20, 30), 3);
     EXPECT_TRUE(log.Asked(ID_PAINT_COLOR_CHANGED).empty());  // a palette cell: no notification
-    EXPECT_EQ(CColorBar::s_palette[2], RGB(10, 20, 30));
+    EXPECT_EQ(g_ColorBarPalette[2], RGB(10, 20, 30));
     m_colorBar->SetActiveColor(RGB(10, 20, 30), 0);
     EXPECT_EQ(log.Answered(ID_PAINT_COLOR_CHANGED), std::vector<std::string>{"painter"});
     View().InstallHandler(nullptr);
@@ -92,7 +92,7 @@ TEST_F(ColorBarTest, SettingTheActiveColourTellsThePainterAndAdjustColorUsesTheD
     ASSERT_EQ(m_prompts.Received().size(), 1u);
     EXPECT_EQ(m_prompts.Received()[0].crColor, RGB(10, 20, 30));
     EXPECT_EQ(m_prompts.Received()[0].flags & CC_FULLOPEN, CC_FULLOPEN);
-    EXPECT_EQ(CColorBar::s_crActive, RGB(200, 100, 50));
+    EXPECT_EQ(g_ActiveColor, RGB(200, 100, 50));
 }
 
 TEST_F(ColorBarTest, ADragCarriesTheActiveColourAndItsOwnBarAcceptsItAsAMove)
@@ -118,19 +118,19 @@ TEST_F(ColorBarTest, ProfileKeepsThePaletteOnlyAtExactlyNinetySixBytes)
     CPrivateProfile profile;
     CWinApp app;
     app.SetRegistryKey(QStringLiteral("Morvane"));
-    CColorBar::s_palette[0] = RGB(9, 8, 7);
-    CColorBar::s_crActive = RGB(1, 1, 1);
+    g_ColorBarPalette[0] = RGB(9, 8, 7);
+    g_ActiveColor = RGB(1, 1, 1);
     CColorBar::SaveSettings();
-    CColorBar::s_palette = CColorBar::kDefaultPalette;
-    CColorBar::s_crActive = 0;
+    g_ColorBarPalette = CColorBar::kDefaultPalette;
+    g_ActiveColor = 0;
     CColorBar::LoadSettings();
-    EXPECT_EQ(CColorBar::s_palette[0], RGB(9, 8, 7));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(1, 1, 1));
+    EXPECT_EQ(g_ColorBarPalette[0], RGB(9, 8, 7));
+    EXPECT_EQ(g_ActiveColor, RGB(1, 1, 1));
     for (int size : {95, 97}) {
         app.WriteProfileBinary("Color Bar", "Colors", QByteArray(size, '\x11'));
-        CColorBar::s_palette = CColorBar::kDefaultPalette;
+        g_ColorBarPalette = CColorBar::kDefaultPalette;
         CColorBar::LoadSettings();
-        EXPECT_EQ(CColorBar::s_palette, CColorBar::kDefaultPalette) << size;
+        EXPECT_EQ(g_ColorBarPalette, CColorBar::kDefaultPalette) << size;
     }
 }
 

@@ -105,5 +105,56 @@ TEST_F(PaintBarTest, ProfileValuesPackTheFourFields)
     EXPECT_EQ(PaintToolTable[kToolFill].s1, 77);  // -1 keeps the record
 }
 
+TEST_F(PaintBarTest, AStoredChoiceTheToolDoesNotHaveKeepsTheBuiltInChoice)
+{
+    CPrivateProfile profile;
+    CWinApp app;
+    app.SetRegistryKey(QStringLiteral("Morvane"));
+    struct Case {
+        int tool;
+        uint32_t choice;
+        int expected;
+    };
+    // The pen has 6 choices, the line 5, the selection 2, fill and picker none.
+    const Case cases[] = {
+        {kToolPen, 200, 0}, {kToolPen, 6, 0},    {kToolPen, 5, 5},      {kToolBrush, 255, 5},
+        {kToolLine, 5, 0},  {kToolLine, 4, 4},   {kToolSelect, 2, 0},   {kToolSelect, 1, 1},
+        {kToolFill, 1, 0},  {kToolPicker, 3, 0}, {kToolZoom, 3, 3},
+    };
+    for (const Case& c : cases) {
+        std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
+        app.WriteProfileInt("Paint Bar", PaintToolTable[c.tool].key, static_cast<int>(9u | 8u << 8 | 7u << 16 | c.choice << 24));
+        CPaintBar::LoadSettings();
+        EXPECT_EQ(PaintToolTable[c.tool].choice, c.expected) << PaintToolTable[c.tool].key << " " << c.choice;
+        // The sliders are taken as stored.
+        EXPECT_EQ(PaintToolTable[c.tool].s1, 9);
+        EXPECT_EQ(PaintToolTable[c.tool].s2, 8);
+        EXPECT_EQ(PaintToolTable[c.tool].s3, 7);
+        app.WriteProfileInt("Paint Bar", PaintToolTable[c.tool].key, -1);
+    }
+}
+
+TEST_F(PaintBarTest, SettingsSurviveARestart)
+{
+    CPrivateProfile profile;
+    {
+        CWinApp app;
+        app.SetRegistryKey(QStringLiteral("Morvane"));
+        PaintToolTable[kToolBrush] = {PaintToolTable[kToolBrush].key, 3, PaintToolTable[kToolBrush].bitmap, 16, 16, 6, 2, 10, 20, 30};
+        PaintToolTable[kToolZoom].choice = 3;
+        CPaintBar::SaveSettings();
+    }
+    std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
+    CWinApp app;
+    app.SetRegistryKey(QStringLiteral("Morvane"));
+    CPaintBar::LoadSettings();
+    EXPECT_EQ(PaintToolTable[kToolBrush].choice, 2);
+    EXPECT_EQ(PaintToolTable[kToolBrush].s1, 10);
+    EXPECT_EQ(PaintToolTable[kToolBrush].s2, 20);
+    EXPECT_EQ(PaintToolTable[kToolBrush].s3, 30);
+    EXPECT_EQ(PaintToolTable[kToolZoom].choice, 3);
+    EXPECT_EQ(PaintToolTable[kToolPen].choice, kDefaultPaintToolTable[kToolPen].choice);
+}
+
 } // namespace
 } // namespace vireon::test

@@ -112,7 +112,7 @@ TEST_F(PaintViewTest, ClientPointsMapThroughTheMarginZoomAndScroll)
 
 TEST_F(PaintViewTest, APenStrokeIsOneUndoGroupAndUndoLeavesTheImageUnmodified)
 {
-    CColorBar::s_crActive = RGB(255, 0, 0);
+    g_ActiveColor = RGB(255, 0, 0);
     Drag({At(10, 10), At(20, 10), At(20, 30)});
     const uint16_t red = Rgb565FromColor(RGB(255, 0, 0));
     EXPECT_EQ(PixelAt(View().GetWorkImage(), 15, 10), red);
@@ -190,7 +190,7 @@ TEST_F(PaintViewTest, ALostGrabOrAnUndoDuringAStrokeEndsAndRecordsIt)
 TEST_F(PaintViewTest, RectangleGoesThroughTheFourCornersAndEscapeCancelsAShape)
 {
     ChooseTool(kToolRectangle);
-    CColorBar::s_crActive = RGB(0, 0, 0);
+    g_ActiveColor = RGB(0, 0, 0);
     Drag({At(10, 10), At(30, 40), At(4, 20)});
     const CDib& dib = View().GetWorkImage();
     for (POINT p : {POINT{4, 10}, POINT{4, 20}, POINT{10, 20}, POINT{10, 10}, POINT{7, 10}, POINT{4, 15}})
@@ -225,7 +225,7 @@ TEST_F(PaintViewTest, RectangleGoesThroughTheFourCornersAndEscapeCancelsAShape)
 TEST_F(PaintViewTest, FillRecordsAGroupAndTheDrawnAreaIsWidenedToFourPixels)
 {
     ChooseTool(kToolFill);
-    CColorBar::s_crActive = RGB(0, 255, 0);
+    g_ActiveColor = RGB(0, 255, 0);
     Mouse(QEvent::MouseButtonPress, At(3, 3));
     Mouse(QEvent::MouseButtonRelease, At(3, 3));
     EXPECT_EQ(Count(Rgb565FromColor(RGB(0, 255, 0))), 256 * 256);
@@ -252,13 +252,13 @@ TEST_F(PaintViewTest, ColourPickerTakesTheColourAndHandsTheBarBack)
     Drag({At(10, 10), At(12, 10)});  // in the start colour, blue
     ChooseTool(kToolBrush);
     ChooseTool(kToolPicker);
-    CColorBar::s_crActive = RGB(1, 2, 3);
+    g_ActiveColor = RGB(1, 2, 3);
     Mouse(QEvent::MouseButtonPress, At(11, 10));
     Mouse(QEvent::MouseButtonRelease, At(11, 10));
-    EXPECT_EQ(CColorBar::s_crActive, RGB(0, 0, 248));
+    EXPECT_EQ(g_ActiveColor, RGB(0, 0, 248));
     EXPECT_EQ(m_paintBar->GetCurrentTool(), kToolBrush);
     // The picked colour paints back the same value.
-    EXPECT_EQ(Rgb565FromColor(CColorBar::s_crActive), Rgb565FromColor(RGB(0, 0, 255)));
+    EXPECT_EQ(Rgb565FromColor(g_ActiveColor), Rgb565FromColor(RGB(0, 0, 255)));
 }
 
 TEST_F(PaintViewTest, MagnifierTogglesBetweenOneAndTheLastZoomAndChoicesZoom)
@@ -344,7 +344,7 @@ class PaintViewFileTest : public PaintViewTest, protected CTempFolder {};
 
 TEST_F(PaintViewFileTest, SaveAsAndYesWriteBitmapsAndADropLoadsAFile)
 {
-    CColorBar::s_crActive = RGB(255, 0, 0);
+    g_ActiveColor = RGB(255, 0, 0);
     Drag({At(0, 0), At(3, 0)});
     const QString copy = QString::fromStdString(Path("copy.bmp").string());
     m_prompts.ExpectFileDialog(PromptKind::FileSave, copy);

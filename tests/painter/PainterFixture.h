@@ -45,8 +45,8 @@ protected:
     void SetUp() override
     {
         std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
-        CColorBar::s_palette = CColorBar::kDefaultPalette;
-        CColorBar::s_crActive = CColorBar::kDefaultActive;
+        g_ColorBarPalette = CColorBar::kDefaultPalette;
+        g_ActiveColor = CColorBar::kDefaultActive;
         m_frame = std::make_unique<CPainterTestFrame>();
         m_paintBar = new CPaintBar;
         m_paintBar->setParent(m_frame.get());
@@ -68,8 +68,8 @@ protected:
     {
         m_frame.reset();
         std::copy(std::begin(kDefaultPaintToolTable), std::end(kDefaultPaintToolTable), std::begin(PaintToolTable));
-        CColorBar::s_palette = CColorBar::kDefaultPalette;
-        CColorBar::s_crActive = CColorBar::kDefaultActive;
+        g_ColorBarPalette = CColorBar::kDefaultPalette;
+        g_ActiveColor = CColorBar::kDefaultActive;
     }
 
     CPaintView& View() { return *m_view; }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -400,6 +402,127 @@ TEST_F(PaintToolTest, SameCallsGiveTheSamePixelsAndFreeStaticDataCanRepeat)
     CPaintTool::FreeStaticData();
     paint(b);
     EXPECT_EQ(a.bits, b.bits);
+}
+
+TEST_F(PaintToolTest, ThinnestPenOnAShallowSlopeSetsOnePixelPerColumn)
+{
+    // From (2, 3) to (17, 8), a slope of 1/3: one pixel in every column, the one whose centre
+    // is nearest the line, the rows rising by at most one between neighbours, both ends set.
+    Surface s(20, 10);
+    Attach(s);
+    tool.MoveTo(4 * 2, 4 * 3, 255);
+    tool.LineTo(4 * 17, 4 * 8, 255);
+    const uint16_t black = Rgb565FromColor(kBlack);
+    EXPECT_EQ(s.At(2, 3), black);
+    EXPECT_EQ(s.At(17, 8), black);
+    int previous = -1;
+    for (int x = 2; x <= 17; ++x) {
+        int rows = 0, row = -1;
+        for (int y = 0; y < 10; ++y)
+            if (s.At(x, y) == black) {
+                ++rows;
+                row = y;
+            }
+        EXPECT_EQ(rows, 1) << "column " << x;
+        EXPECT_EQ(row, 3 + (x - 2 + 1) / 3) << "column " << x;
+        if (previous >= 0) {
+            EXPECT_LE(row - previous, 1);
+        }
+        previous = row;
+    }
+    EXPECT_EQ(s.Count(black), 16);
+}
+
+TEST_F(PaintToolTest, HalfTransparentRectangleBlendsItsCornersOnceAndReportsItsBounds)
+{
+    // The rectangle dragged from (10, 10) to (4, 20): through (4, 10), (4, 20), (10, 20) and
+    // back to (10, 10), from quarter point (40, 40).
+    Surface s(16, 24);
+    Attach(s);
+    tool.SetTransparency(128);
+    tool.MoveTo(40, 40, 255);
+    tool.LineTo(16, 40, 255);
+    tool.LineTo(16, 80, 255);
+    tool.LineTo(40, 80, 255);
+    tool.LineTo(40, 40, 255);
+    const uint16_t side = s.At(7, 10);
+    EXPECT_NE(side, Rgb565FromColor(kWhite));
+    for (auto [x, y] : {std::pair{4, 10}, {4, 20}, {10, 20}, {10, 10}, {4, 15}, {10, 15}, {7, 20}})
+        EXPECT_EQ(s.At(x, y), side) << x << "," << y;
+    EXPECT_EQ(s.Count(side), 2 * 7 + 2 * 9);
+    const CDibRect r = tool.UpdatedRect();
+    EXPECT_EQ(r.left, 4);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.right, 11);
+    EXPECT_EQ(r.bottom, 21);
+    EXPECT_TRUE(recorder.rects.empty());
+}
+
+TEST_F(PaintToolTest, RedrawRectanglesCoverEveryChangedPixelAndStaySmall)
+{
+    struct Case {
+        int style, width, opacity, water;
+        uint32_t mode;
+    } const cases[] = {
+        {0, 10, 255, 0, CPaintTool::kPicture},  {1, 40, 200, 0, CPaintTool::kPicture},
+        {2, 60, 128, 128, CPaintTool::kPicture}, {2, 60, 255, 0, CPaintTool::kTexture},
+        {0, 30, 255, 0, CPaintTool::kTexture},
+    };
+    const std::pair<int, int> path[] = {{30, 30}, {36, 33}, {41, 40}, {20, 58}, {2, 62}, {40, 41}, {63, 10}};
+    for (const Case& c : cases) {
+        Surface s(64, 64);
+        // A patterned background, so that every change shows in the diff.
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                s.At(x, y) = ((x >> 2) ^ (y >> 2)) & 1 ? Rgb565FromColor(0x404040) : Rgb565FromColor(0xC0C0C0);
+        const std::vector<uint16_t> before = s.bits;
+        Attach(s);
+        tool.SetPaintMode(c.mode);
+        tool.SetToolStyle(c.style);
+        tool.SetToolWidth(c.width, 2);
+        tool.SetTransparency(c.opacity);
+        tool.SetWater(c.water);
+        tool.SetColor(kRed);
+        recorder.rects.clear();
+        tool.PaintingLoop(4 * path[0].first, 4 * path[0].second, Whole(s));
+        for (size_t i = 1; i < std::size(path); ++i) {
+            const size_t first = recorder.rects.size();
+            tool.PaintingMove(4 * path[i].first, 4 * path[i].second);
+            // Each rectangle lies within its step's reach: the segment's box grown by the tip.
+            const int reach = tool.GetTipDiameter() / 2 + 2;
+            const auto [ax, ay] = path[i - 1];
+            const auto [bx, by] = path[i];
+            for (size_t k = first; k < recorder.rects.size(); ++k) {
+                const CDibRect& r = recorder.rects[k];
+                EXPECT_LE(r.Width(), std::abs(bx - ax) + 2 * reach);
+                EXPECT_LE(r.Height(), std::abs(by - ay) + 2 * reach);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 64 && r.bottom <= 64);
+            }
+        }
+        tool.PaintingEnd();
+        int changed = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const size_t i = static_cast<size_t>(63 - y) * s.stride + x;
+                if (s.bits[i] == before[i])
+                    continue;
+                ++changed;
+                bool covered = false;
+                for (const CDibRect& r : recorder.rects)
+                    covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                EXPECT_TRUE(covered) << "style " << c.style << " pixel " << x << "," << y;
+            }
+        EXPECT_GT(changed, 0);
+    }
+    // A short stroke never reports the whole surface.
+    Surface big(256, 256);
+    Attach(big);
+    recorder.rects.clear();
+    tool.PaintingLoop(4 * 100, 4 * 100, Whole(big));
+    tool.PaintingMove(4 * 103, 4 * 101);
+    tool.PaintingEnd();
+    for (const CDibRect& r : recorder.rects)
+        EXPECT_LE(r.Width() * r.Height(), 16);
 }
 
 } // namespace
