@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,28 +83,37 @@ Scene& SceneAt(int zoom)
     return *s;
 }
 
+void Report(benchmark::State& state, const Scene& s, double spentNs)
+{
+    state.counters["rects"] = static_cast<double>(s.rects.size());
+    state.counters["client_px"] = s.clientPixels;
+    state.counters["ns_px"] = spentNs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) / s.clientPixels;
+}
+
 void BM_DrawArea(benchmark::State& state)
 {
     Scene& s = SceneAt(static_cast<int>(state.range(0)));
     QImage target(1200, 800, QImage::Format_RGB32);
+    double spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         QPainter painter(&target);
         for (const CDibRect& r : s.rects)
             s.view->DrawArea(painter, r);
         painter.end();
+        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["rects"] = static_cast<double>(s.rects.size());
-    state.counters["client_px"] = s.clientPixels;
-    state.counters["ns_px"] = benchmark::Counter(s.clientPixels * 1e-9,
-                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Report(state, s, spent);
 }
 
 void BM_QtDrawImage(benchmark::State& state)
 {
     Scene& s = SceneAt(static_cast<int>(state.range(0)));
     QImage target(1200, 800, QImage::Format_RGB32);
+    double spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         QPainter painter(&target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         for (const CDibRect& r : s.rects) {
@@ -111,12 +122,10 @@ void BM_QtDrawImage(benchmark::State& state)
                               QRect(r.left, r.top, r.Width(), r.Height()), Qt::AutoColor);
         }
         painter.end();
+        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["rects"] = static_cast<double>(s.rects.size());
-    state.counters["client_px"] = s.clientPixels;
-    state.counters["ns_px"] = benchmark::Counter(s.clientPixels * 1e-9,
-                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Report(state, s, spent);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -68,17 +70,6 @@ CDibRect Union(const CDibRect& a, const CDibRect& b)
     if (b.IsEmpty())
         return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double t = 0;
-    if (len2 > 0)
-        t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
-    const double ex = ax + t * dx - px, ey = ay + t * dy - py;
-    return std::sqrt(ex * ex + ey * ey);
 }
 
 } // namespace
@@ -188,14 +179,14 @@ uint8_t CPaintTool::Coverage(double d) const
     switch (m_nStyle) {
     case 1: {
         const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
-        return static_cast<uint8_t>(std::lround(v * 255));
+        return static_cast<uint8_t>(v * 255 + 0.5);
     }
     case 2: {
         const double t = d / r;
         if (t >= 1)
             return 0;
         const double s = t * t * (3 - 2 * t);
-        return static_cast<uint8_t>(std::lround((1 - s) * 255));
+        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
     }
     default:
         return d <= r + 1e-9 ? 255 : 0;
@@ -310,6 +301,12 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         y1 = std::min(y1, m_clip.bottom - 1);
     }
     nIntensity = std::clamp(nIntensity, 0, 255);
+    // Pixels whose centre lies beyond the reach get no coverage from any tip; the pen's test
+    // d <= r is made on the squared distance.
+    const double reach2 = reach * reach;
+    const double pen2 = (r + 1e-9) * (r + 1e-9);
+    const double sx = b.x - a.x, sy = b.y - a.y;
+    const double len2 = sx * sx + sy * sy;
     CDibRect changed;
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
@@ -333,14 +330,32 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
             x0 = std::max(x0, m_clip.left);
             x1 = std::min(x1, m_clip.right - 1);
         }
-        for (int x = x0; x <= x1; ++x) {
-            const double d = DistanceToSegment(x + 0.5, cy, a.x, a.y, b.x, b.y);
-            int coverage = Coverage(d);
+        if (x0 > x1)
+            continue;
+        const int py = texture ? Wrap(y, m_nHeight) : y;
+        const uint8_t* coverageRow = &m_coverage[static_cast<size_t>(py) * m_nWidth];
+        int px = texture ? Wrap(x0, m_nWidth) : x0;
+        for (int x = x0; x <= x1; ++x, px = px + 1 == m_nWidth ? 0 : px + 1) {
+            // A pixel at full coverage can change no more in this stroke.
+            if (coverageRow[px] == 255)
+                continue;
+            const double cx = x + 0.5;
+            double t = 0;
+            if (len2 > 0)
+                t = std::clamp(((cx - a.x) * sx + (cy - a.y) * sy) / len2, 0.0, 1.0);
+            const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 > reach2)
+                continue;
+            int coverage;
+            if (m_nStyle == 0)
+                coverage = d2 <= pen2 ? 255 : 0;
+            else
+                coverage = Coverage(std::sqrt(d2));
             if (nIntensity != 255)
                 coverage = (coverage * nIntensity + 127) / 255;
             if (coverage == 0)
                 continue;
-            const int px = texture ? Wrap(x, m_nWidth) : x, py = texture ? Wrap(y, m_nHeight) : y;
             if (ApplyPixel(px, py, static_cast<uint8_t>(coverage)))
                 changed = Union(changed, {x, y, x + 1, y + 1});
         }
@@ -419,52 +434,137 @@ void CPaintTool::FloodFill(int qx, int qy)
         return;
     }
     const uint32_t* rep = RepresentativeTable();
-    const uint16_t seed = Pixel(sx, sy);
+    const int w = m_nWidth, h = m_nHeight;
+    auto rowOf = [&](int y) { return reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(h - 1 - y) * m_nStride; };
+    const uint16_t seed = rowOf(sy)[sx];
     const uint32_t seedColor = rep[seed];
-    auto matches = [&](uint16_t v) {
-        return m_nTolerance == 0 ? v == seed : MaxChannelDifference(rep[v], seedColor) <= m_nTolerance;
-    };
-    // Every matching pixel is marked when it is pushed, so each is visited once and tested
-    // against its value from before the fill.
-    std::vector<uint8_t> visited(static_cast<size_t>(m_nWidth) * m_nHeight, 0);
-    std::vector<uint32_t> stack;
-    stack.push_back(static_cast<uint32_t>(sy) * m_nWidth + sx);
-    visited[stack.back()] = 1;
-    CDibRect changed;
+    // Which values lie within the tolerance of the seed's, for every 5-6-5 value at once.
+    std::vector<uint8_t> within;
+    if (m_nTolerance > 0) {
+        within.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            within[v] = MaxChannelDifference(rep[v], seedColor) <= m_nTolerance;
+    }
+    const uint8_t* const withinTable = within.empty() ? nullptr : within.data();
+    auto matches = [seed, withinTable](uint16_t v) { return withinTable == nullptr ? v == seed : withinTable[v] != 0; };
+    // The result for a value from before the fill: the colour itself when opaque, else the
+    // blend, remembered for the last few values met.
+    const int opacity = m_nOpacity;
+    const uint16_t opaque = m_color565;
     const uint32_t color = m_color;
-    while (!stack.empty()) {
-        const uint32_t i = stack.back();
-        stack.pop_back();
-        const int x = static_cast<int>(i % m_nWidth), y = static_cast<int>(i / m_nWidth);
-        uint16_t& p = Pixel(x, y);
-        const uint32_t before = rep[p];
-        uint32_t result = 0;
+    uint32_t memoKey[256];
+    uint16_t memoValue[256];
+    std::fill(std::begin(memoKey), std::end(memoKey), 0xFFFFFFFFu);
+    auto blend = [&](uint16_t v) -> uint16_t {
+        const unsigned slot = (v ^ (v >> 8)) & 0xFFu;
+        if (memoKey[slot] == v)
+            return memoValue[slot];
+        const uint32_t before = rep[v];
+        uint32_t mixed = 0;
         for (int c = 0; c < 3; ++c)
-            result |= static_cast<uint32_t>(std::clamp(Mix(Channel(before, c), Channel(color, c), m_nOpacity, 255), 0, 255))
-                      << (8 * c);
-        const uint16_t value = Rgb565FromColor(result);
-        if (value != p) {
-            p = value;
-            changed = Union(changed, {x, y, x + 1, y + 1});
-        }
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-            int ax = nx[k], ay = ny[k];
-            if (texture) {
-                ax = Wrap(ax, m_nWidth);
-                ay = Wrap(ay, m_nHeight);
-            } else if (ax < 0 || ay < 0 || ax >= m_nWidth || ay >= m_nHeight) {
-                continue;
+            mixed |= static_cast<uint32_t>(std::clamp(Mix(Channel(before, c), Channel(color, c), opacity, 255), 0, 255))
+                     << (8 * c);
+        memoKey[slot] = v;
+        memoValue[slot] = Rgb565FromColor(mixed);
+        return memoValue[slot];
+    };
+
+    // A scanline fill: a span is grown left and right from a seed, painted, and each run of
+    // matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
+    // and only unmarked pixels are tested, so every test sees the value from before the fill.
+    // In texture mode a span may run across the right edge into the left: it is handled as its
+    // two parts.
+    std::vector<uint8_t> visited(static_cast<size_t>(w) * h, 0);
+    struct Seed {
+        int x, y;
+    };
+    std::vector<Seed> stack;
+    stack.push_back({sx, sy});
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    while (!stack.empty()) {
+        const Seed at = stack.back();
+        stack.pop_back();
+        uint8_t* const marks = &visited[static_cast<size_t>(at.y) * w];
+        if (marks[at.x])
+            continue;
+        uint16_t* const row = rowOf(at.y);
+        int left = at.x, length = 1;
+        if (texture) {
+            for (int x = left == 0 ? w - 1 : left - 1; length < w && !marks[x] && matches(row[x]);
+                 x = x == 0 ? w - 1 : x - 1) {
+                left = x;
+                ++length;
             }
-            const uint32_t j = static_cast<uint32_t>(ay) * m_nWidth + ax;
-            if (visited[j] || !matches(Pixel(ax, ay)))
+            for (int x = at.x + 1 == w ? 0 : at.x + 1; length < w && !marks[x] && matches(row[x]);
+                 x = x + 1 == w ? 0 : x + 1)
+                ++length;
+        } else {
+            while (left > 0 && !marks[left - 1] && matches(row[left - 1])) {
+                --left;
+                ++length;
+            }
+            while (left + length < w && !marks[left + length] && matches(row[left + length]))
+                ++length;
+        }
+        const int parts[2][2] = {{left, std::min(w, left + length)}, {0, left + length > w ? left + length - w : 0}};
+        bool rowChanged = false;
+        for (const auto& part : parts) {
+            const int x0 = part[0], x1 = part[1];
+            if (x0 >= x1)
                 continue;
-            visited[j] = 1;
-            stack.push_back(j);
+            std::memset(marks + x0, 1, static_cast<size_t>(x1 - x0));
+            int first = -1, last = -1;
+            if (opacity == 255) {
+                for (int x = x0; x < x1; ++x)
+                    if (row[x] != opaque) {
+                        row[x] = opaque;
+                        last = x;
+                        if (first < 0)
+                            first = x;
+                    }
+            } else {
+                for (int x = x0; x < x1; ++x) {
+                    const uint16_t value = blend(row[x]);
+                    if (value != row[x]) {
+                        row[x] = value;
+                        last = x;
+                        if (first < 0)
+                            first = x;
+                    }
+                }
+            }
+            if (first >= 0) {
+                minX = std::min(minX, first);
+                maxX = std::max(maxX, last);
+                rowChanged = true;
+            }
+        }
+        if (rowChanged) {
+            minY = std::min(minY, at.y);
+            maxY = std::max(maxY, at.y);
+        }
+        for (int dy = -1; dy <= 1; dy += 2) {
+            int ny = at.y + dy;
+            if (ny < 0 || ny >= h) {
+                if (!texture)
+                    continue;
+                ny = ny < 0 ? h - 1 : 0;
+            }
+            const uint8_t* const nmarks = &visited[static_cast<size_t>(ny) * w];
+            const uint16_t* const nrow = rowOf(ny);
+            for (const auto& part : parts) {
+                bool run = false;
+                for (int x = part[0]; x < part[1]; ++x) {
+                    const bool open = !nmarks[x] && matches(nrow[x]);
+                    if (open && !run)
+                        stack.push_back({x, ny});
+                    run = open;
+                }
+            }
         }
     }
-    if (!changed.IsEmpty()) {
+    if (maxX >= 0) {
+        const CDibRect changed{minX, minY, maxX + 1, maxY + 1};
         m_rectUpdated = Union(m_rectUpdated, changed);
         if (m_pRedraw != nullptr)
             m_pRedraw(m_pContext, changed);

@@ -118,6 +118,15 @@ inline uint16_t Pack(int r, int g, int b)
 }
 inline int Blend(int a, int c, int alpha) { return a + ((c - a) * alpha + 127) / 255; }
 
+// The figures: the library's and the baseline's time per pixel and their ratio.
+void Report(benchmark::State& state, double spentNs, double n, double baseNs)
+{
+    const double ours = spentNs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) / n;
+    state.counters["ns_px"] = ours;
+    state.counters["base_ns_px"] = baseNs / n;
+    state.counters["ratio"] = ours / (baseNs / n);
+}
+
 // The stroke baseline over the touched pixels: optionally the 3 x 3 mean, then the blend by a
 // per-pixel alpha byte.
 void StrokeBaseline(const Surface& before, Surface& out, const std::vector<uint32_t>& touched,
@@ -127,10 +136,10 @@ void StrokeBaseline(const Surface& before, Surface& out, const std::vector<uint3
     const int w = before.width, h = before.height, stride = before.stride;
     for (size_t k = 0; k < touched.size(); ++k) {
         const uint32_t i = touched[k];
-        const int x = static_cast<int>(i % stride), row = static_cast<int>(i / stride);
         int r, g, b;
         Expand(before.bits[i], r, g, b);
         if (water) {
+            const int x = static_cast<int>(i % stride), row = static_cast<int>(i / stride);
             int sr = 0, sg = 0, sb = 0, n = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -186,12 +195,15 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
             touched.push_back(i);
     const double n = static_cast<double>(touched.size());
 
+    double spent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         surface.bits = background.bits;
         redraws = 0;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         stroke();
+        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(surface.bits.data());
     }
 
@@ -205,8 +217,7 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
     });
     state.counters["N"] = n;
     state.counters["redraws"] = static_cast<double>(redraws);
-    state.counters["ns_px"] = benchmark::Counter(n * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["base_ns_px"] = base / n;
+    Report(state, spent, n, base);
 }
 
 void BM_Pen(benchmark::State& state) { Stroke(state, 0, 255, 0, state.range(0) != 0); }
@@ -292,11 +303,14 @@ void Fill(benchmark::State& state, FillCase kind, int side, int opacity, int tol
     for (size_t i = 0; i < surface.bits.size(); ++i)
         n += surface.bits[i] != background.bits[i];
 
+    double spent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         surface.bits = background.bits;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         tool.FloodFill(4 * sx, 4 * sy);
+        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(surface.bits.data());
     }
 
@@ -307,8 +321,7 @@ void Fill(benchmark::State& state, FillCase kind, int side, int opacity, int tol
         benchmark::DoNotOptimize(out.bits.data());
     });
     state.counters["N"] = n;
-    state.counters["ns_px"] = benchmark::Counter(n * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["base_ns_px"] = base / n;
+    Report(state, spent, n, base);
 }
 
 void BM_FillOpen(benchmark::State& state)
