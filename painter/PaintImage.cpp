@@ -121,6 +121,8 @@ BOOL CPaintView::WriteBitmap(const QString& path) const
 void CPaintView::ResizeImage(int nWidth, int nHeight)
 {
     const int oldWidth = m_dibWork.GetWidth(), oldHeight = m_dibWork.GetHeight();
+    nWidth = std::min(nWidth, kMaxImageSide);
+    nHeight = std::min(nHeight, kMaxImageSide);
     if (nWidth <= 0 || nHeight <= 0 || (nWidth == oldWidth && nHeight == oldHeight))
         return;
     try {

@@ -37,6 +37,8 @@ public:
     static constexpr int kMargin = 6;
     static constexpr int kUndoLimit = 25;
     static constexpr int kNewImageSize = 256;
+    // The largest image side the painter makes, by resizing or otherwise.
+    static constexpr int kMaxImageSide = 4096;
 
     CPaintView();
     ~CPaintView() override;

@@ -235,7 +235,13 @@ bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
         const int v = std::clamp(Mix(base[c], Channel(m_color, c), alpha, 255 * 255), 0, 255);
         result |= static_cast<uint32_t>(v) << (8 * c);
     }
-    Pixel(x, y) = Rgb565FromColor(result);
+    // Only a pixel whose value changes counts as changed: a stroke that changes nothing reports
+    // nothing.
+    uint16_t& pixel = Pixel(x, y);
+    const uint16_t value = Rgb565FromColor(result);
+    if (pixel == value)
+        return false;
+    pixel = value;
     return true;
 }
 

@@ -117,7 +117,8 @@ private:
     // Paints the segment into the stroke; the rectangles it changed go to pReport (callback) or
     // into the updated rectangle.
     void PaintSegment(Point a, Point b, int nIntensity, bool bReport);
-    // Recomputes the pixel at surface index i from its value before the stroke.
+    // Recomputes the pixel from its value before the stroke at a higher coverage; true when its
+    // value changed.
     bool ApplyPixel(int x, int y, uint8_t coverage);
     uint16_t BeforeStroke(int x, int y) const;
     uint16_t& Pixel(int x, int y) const;

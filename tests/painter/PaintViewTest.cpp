@@ -434,5 +434,92 @@ TEST_F(PaintViewTest, UndoListNamesTheEntriesNewestFirst)
     EXPECT_EQ(list.item(1)->text(), QStringLiteral("Paint by Pen"));
 }
 
+TEST_F(PaintViewTest, EachToolRecordsItsNamedGroupOrNone)
+{
+    struct Case {
+        int tool;
+        COLORREF color;
+        uint32_t name;  // 0: nothing recorded
+    } const cases[] = {
+        {kToolPen, RGB(255, 0, 0), IDS_UNDO_PAINT_PEN},
+        {kToolStylus, RGB(255, 0, 0), IDS_UNDO_PAINT_STYLUS},
+        {kToolBrush, RGB(255, 0, 0), IDS_UNDO_PAINT_BRUSH},
+        {kToolFill, RGB(255, 0, 0), IDS_UNDO_FILL_COLOR},
+        {kToolLine, RGB(255, 0, 0), IDS_UNDO_PAINT_LINE},
+        {kToolRectangle, RGB(255, 0, 0), IDS_UNDO_PAINT_RECTANGLE},
+        {kToolPicker, RGB(255, 0, 0), 0},
+        {kToolSelect, RGB(255, 0, 0), 0},
+        {kToolZoom, RGB(255, 0, 0), 0},
+        // Strokes, shapes and fills that change nothing record nothing.
+        {kToolPen, RGB(255, 255, 255), 0},
+        {kToolBrush, RGB(255, 255, 255), 0},
+        {kToolFill, RGB(255, 255, 255), 0},
+        {kToolRectangle, RGB(255, 255, 255), 0},
+    };
+    for (const Case& c : cases) {
+        View().GetUndo().Clear();
+        View().NewBlankImage(kPaintPicture);
+        View().SetZoom(1);
+        ChooseTool(c.tool);
+        g_ActiveColor = c.color;
+        if (c.tool == kToolFill || c.tool == kToolPicker || c.tool == kToolZoom) {
+            Mouse(QEvent::MouseButtonPress, At(40, 40));
+            Mouse(QEvent::MouseButtonRelease, At(40, 40));
+        } else {
+            Drag({At(20, 20), At(60, 30), At(80, 50)});
+        }
+        if (c.name == 0) {
+            EXPECT_EQ(View().GetUndo().GetUndoCount(), 0) << "tool " << c.tool;
+        } else {
+            ASSERT_EQ(View().GetUndo().GetUndoCount(), 1) << "tool " << c.tool;
+            EXPECT_EQ(View().GetUndo().GetUndoNameId(0), c.name) << "tool " << c.tool;
+            EXPECT_TRUE(ImagesAgree());
+        }
+    }
+}
+
+TEST_F(PaintViewTest, ALostGrabCancelsALineAndRestoresTheCommittedPixels)
+{
+    ChooseTool(kToolLine);
+    g_ActiveColor = RGB(0, 0, 0);
+    Mouse(QEvent::MouseButtonPress, At(30, 30));
+    Mouse(QEvent::MouseMove, At(90, 60));
+    ASSERT_TRUE(View().IsTrackingShape());
+    EXPECT_EQ(PixelAt(View().GetWorkImage(), 90, 60), 0);
+    QEvent ungrab(QEvent::UngrabMouse);
+    QApplication::sendEvent(&View(), &ungrab);
+    EXPECT_FALSE(View().IsTrackingShape());
+    EXPECT_EQ(Count(kWhite565), 256 * 256);
+    EXPECT_TRUE(ImagesAgree());
+    Mouse(QEvent::MouseButtonRelease, At(90, 60));
+    EXPECT_EQ(View().GetUndo().GetUndoCount(), 0);
+}
+
+TEST_F(PaintViewTest, FrameDragsKeepOnePixelAndStopAtTheLargestSide)
+{
+    const CRect frame = View().GetFrameRect();
+    const QPoint handle(frame.right + 2, frame.bottom + 2);
+    // Onto the frame's own corner, and past it (inverted): one pixel each way.
+    for (QPoint target : {QPoint(frame.left, frame.top), QPoint(frame.left - 40, frame.top - 30)}) {
+        View().GetUndo().Clear();
+        View().NewBlankImage(kPaintPicture);
+        Drag({handle, target});
+        EXPECT_EQ(View().GetWorkImage().GetWidth(), 1);
+        EXPECT_EQ(View().GetWorkImage().GetHeight(), 1);
+    }
+    // Far to the right: the width stops at the largest side.
+    View().GetUndo().Clear();
+    View().NewBlankImage(kPaintPicture);
+    const CRect start = View().GetFrameRect();
+    Drag({QPoint(start.right + 2, start.bottom + 2), QPoint(start.right + 9000, start.top + 40)});
+    EXPECT_EQ(View().GetWorkImage().GetWidth(), CPaintView::kMaxImageSide);
+    EXPECT_GE(View().GetWorkImage().GetHeight(), 1);
+    EXPECT_LT(View().GetWorkImage().GetHeight(), 256);
+    // ResizeImage holds the same limit.
+    View().ResizeImage(100000, 5);
+    EXPECT_EQ(View().GetWorkImage().GetWidth(), CPaintView::kMaxImageSide);
+    EXPECT_EQ(View().GetWorkImage().GetHeight(), 5);
+}
+
 } // namespace
 } // namespace vireon::test
