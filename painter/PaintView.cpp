@@ -17,6 +17,7 @@
 #include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
+#include "platform/WinApp.h"
 #include "res/ResourceFiles.h"
 #include "res/resource.h"
 
@@ -25,6 +26,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 
@@ -347,9 +349,15 @@ int CPaintView::PaintToolRedrawRect(void* pContext, const CDibRect& rect)
     return 1;
 }
 
-int CPaintView::PaintToolIdle(void*, unsigned, int)
+int CPaintView::PaintToolIdle(void* pContext, unsigned, int)
 {
-    // The status panes follow the mouse by the frame's idle updates between the move events.
+    // Once per stroke move: the frame's idle update runs at once, so that the status panes
+    // follow the mouse while it paints.
+    auto* view = static_cast<CPaintView*>(pContext);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(view->GetCommandFrame())) {
+        QEvent idle(static_cast<QEvent::Type>(GetIdleUpdateMessage()));
+        QApplication::sendEvent(frame, &idle);
+    }
     return 0;
 }
 

@@ -134,5 +134,44 @@ TEST_F(ColorBarTest, ProfileKeepsThePaletteOnlyAtExactlyNinetySixBytes)
     }
 }
 
+TEST_F(ColorBarTest, OneRowOfTwentyEightSlotsAtTheTopOrBottom)
+{
+    m_colorBar->SetColumns(28);
+    Grid().resize(CColorBar::SizeForColumns(28));
+    m_colorBar->SetColumns(28);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(m_colorBar->HitTest(Slot(s)), 0) << s;
+    for (int s = 4; s < 28; ++s)
+        EXPECT_EQ(m_colorBar->HitTest(Slot(s)), s - 3) << s;
+    // Below the one row there is nothing.
+    EXPECT_EQ(m_colorBar->HitTest(Slot(4) + QPoint(0, 16)), -1);
+}
+
+TEST_F(ColorBarTest, StoredColoursLoseTheirHighByteAndTheActiveColourSurvivesARestart)
+{
+    CPrivateProfile profile;
+    {
+        CWinApp app;
+        app.SetRegistryKey(QStringLiteral("Morvane"));
+        QByteArray colours(96, '\x11');
+        colours[3] = '\x7f';  // the high byte of the first colour
+        app.WriteProfileBinary("Color Bar", "Colors", colours);
+        app.WriteProfileInt("Color Bar", "Active Color", static_cast<int>(0xAB123456u));
+        CColorBar::LoadSettings();
+        EXPECT_EQ(g_ColorBarPalette[0], 0x00111111u);
+        EXPECT_EQ(g_ColorBarPalette[23], 0x00111111u);
+        EXPECT_EQ(g_ActiveColor, 0x00123456u);
+        g_ActiveColor = RGB(10, 20, 30);
+        CColorBar::SaveSettings();
+    }
+    g_ActiveColor = CColorBar::kDefaultActive;
+    g_ColorBarPalette = CColorBar::kDefaultPalette;
+    CWinApp app;
+    app.SetRegistryKey(QStringLiteral("Morvane"));
+    CColorBar::LoadSettings();
+    EXPECT_EQ(g_ActiveColor, RGB(10, 20, 30));
+    EXPECT_EQ(g_ColorBarPalette[5], 0x00111111u);
+}
+
 } // namespace
 } // namespace vireon::test

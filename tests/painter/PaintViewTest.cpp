@@ -5,6 +5,7 @@
 #include "tests/painter/PainterFixture.h"
 
 #include "platform/CmdUI.h"
+#include "platform/StatusBar.h"
 #include "platform/StringTable.h"
 #include "tests/support/TempFolder.h"
 
@@ -519,6 +520,24 @@ TEST_F(PaintViewTest, FrameDragsKeepOnePixelAndStopAtTheLargestSide)
     View().ResizeImage(100000, 5);
     EXPECT_EQ(View().GetWorkImage().GetWidth(), CPaintView::kMaxImageSide);
     EXPECT_EQ(View().GetWorkImage().GetHeight(), 5);
+}
+
+TEST_F(PaintViewTest, TheStatusPanesFollowAStrokeAtOnce)
+{
+    auto* status = new CStatusBar;
+    status->setParent(m_frame.get());
+    ASSERT_TRUE(status->Create(m_frame.get(), WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR));
+    const UINT indicators[] = {0, ID_INDICATOR_POSITION, ID_INDICATOR_SIZE};
+    status->SetIndicators(indicators, 3);
+    const int pane = status->CommandToIndex(ID_INDICATOR_POSITION);
+    // Each move of the stroke updates the panes before any idle time comes.
+    Mouse(QEvent::MouseButtonPress, At(10, 10));
+    Mouse(QEvent::MouseMove, At(30, 12));
+    EXPECT_EQ(status->GetPaneText(pane), QStringLiteral("30, 12"));
+    Mouse(QEvent::MouseMove, At(44, 20));
+    EXPECT_EQ(status->GetPaneText(pane), QStringLiteral("44, 20"));
+    EXPECT_EQ(status->GetPaneText(status->CommandToIndex(ID_INDICATOR_SIZE)), QStringLiteral("256 x 256"));
+    Mouse(QEvent::MouseButtonRelease, At(44, 20));
 }
 
 } // namespace
