@@ -15,12 +15,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// This thread's processor time in nanoseconds: on a shared machine it does not count the
+// time other programs take.
+double CpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 int Record(void* pContext, const CDibRect& rect)
 {
@@ -96,12 +105,12 @@ void BM_DrawArea(benchmark::State& state)
     QImage target(1200, 800, QImage::Format_RGB32);
     double spent = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuNs();
         QPainter painter(&target);
         for (const CDibRect& r : s.rects)
             s.view->DrawArea(painter, r);
         painter.end();
-        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        spent += CpuNs() - start;
         benchmark::DoNotOptimize(target.constBits());
     }
     Report(state, s, spent);
@@ -113,7 +122,7 @@ void BM_QtDrawImage(benchmark::State& state)
     QImage target(1200, 800, QImage::Format_RGB32);
     double spent = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuNs();
         QPainter painter(&target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         for (const CDibRect& r : s.rects) {
@@ -122,7 +131,7 @@ void BM_QtDrawImage(benchmark::State& state)
                               QRect(r.left, r.top, r.Width(), r.Height()), Qt::AutoColor);
         }
         painter.end();
-        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        spent += CpuNs() - start;
         benchmark::DoNotOptimize(target.constBits());
     }
     Report(state, s, spent);

@@ -72,6 +72,27 @@ CDibRect Union(const CDibRect& a, const CDibRect& b)
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+// The tip's coverage at distance d from the path, for the style and the tip's radius r (invR
+// is 1 / r; see the class comment).
+inline uint8_t CoverageAt(int style, double r, double invR, double d)
+{
+    switch (style) {
+    case 1: {
+        const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
+        return static_cast<uint8_t>(v * 255 + 0.5);
+    }
+    case 2: {
+        const double t = d * invR;
+        if (t >= 1)
+            return 0;
+        const double s = t * t * (3 - 2 * t);
+        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
+    }
+    default:
+        return d <= r + 1e-9 ? 255 : 0;
+    }
+}
+
 } // namespace
 
 CPaintTool::CPaintTool() = default;
@@ -92,6 +113,7 @@ int CPaintTool::AttachSurface(const BITMAPINFOHEADER* pHeader, uint8_t* pBits)
     m_nWidth = m_nHeight = 0;
     m_coverage.clear();
     m_before.clear();
+    m_mean.clear();
     if (pBits == nullptr || !Valid565(pHeader))
         return 0;
     m_pBits = pBits;
@@ -166,6 +188,11 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
         m_coverage.assign(n, 0);
         m_before.assign(n, 0);
     }
+    // A watery stroke keeps each touched pixel's 3 x 3 mean: it comes from values before the
+    // stroke, so it is the same every time the pixel is recomputed.
+    m_bMeans = m_nWater > 0;
+    if (m_bMeans && m_mean.size() != n)
+        m_mean.assign(n, 0);
     m_clip.left = std::max(clip.left, 0);
     m_clip.top = std::max(clip.top, 0);
     m_clip.right = std::min(clip.right, m_nWidth);
@@ -173,24 +200,29 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
     m_bStroke = true;
 }
 
-uint8_t CPaintTool::Coverage(double d) const
+uint32_t CPaintTool::Mean3x3(int x, int y) const
 {
-    const double r = GetTipDiameter() / 2.0;
-    switch (m_nStyle) {
-    case 1: {
-        const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
-        return static_cast<uint8_t>(v * 255 + 0.5);
-    }
-    case 2: {
-        const double t = d / r;
-        if (t >= 1)
-            return 0;
-        const double s = t * t * (3 - 2 * t);
-        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
-    }
-    default:
-        return d <= r + 1e-9 ? 255 : 0;
-    }
+    const uint32_t* rep = RepresentativeTable();
+    int sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int nx = x + dx, ny = y + dy;
+            if (IsTexture()) {
+                nx = Wrap(nx, m_nWidth);
+                ny = Wrap(ny, m_nHeight);
+            } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
+                continue;
+            }
+            const uint32_t v = rep[BeforeStroke(nx, ny)];
+            for (int c = 0; c < 3; ++c)
+                sum[c] += Channel(v, c);
+            ++count;
+        }
+    uint32_t mean = 0;
+    for (int c = 0; c < 3; ++c)
+        mean |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+    return mean;
 }
 
 bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
@@ -198,9 +230,12 @@ bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
     const size_t i = static_cast<size_t>(y) * m_nWidth + x;
     if (coverage <= m_coverage[i])
         return false;
+    uint16_t& pixel = Pixel(x, y);
     if (m_coverage[i] == 0) {
-        m_before[i] = Pixel(x, y);
+        m_before[i] = pixel;
         m_touched.push_back(static_cast<uint32_t>(i));
+        if (m_bMeans)
+            m_mean[i] = Mean3x3(x, y);
     }
     m_coverage[i] = coverage;
 
@@ -208,26 +243,9 @@ bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
     const uint32_t before = rep[m_before[i]];
     int base[3] = {Channel(before, 0), Channel(before, 1), Channel(before, 2)};
     if (m_nWater > 0) {
-        int sum[3] = {0, 0, 0};
-        int count = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                int nx = x + dx, ny = y + dy;
-                if (IsTexture()) {
-                    nx = Wrap(nx, m_nWidth);
-                    ny = Wrap(ny, m_nHeight);
-                } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
-                    continue;
-                }
-                const uint32_t v = rep[BeforeStroke(nx, ny)];
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += Channel(v, c);
-                ++count;
-            }
-        for (int c = 0; c < 3; ++c) {
-            const int mean = (sum[c] + count / 2) / count;
-            base[c] = Mix(base[c], mean, static_cast<int64_t>(m_nWater) * coverage, 255 * 255);
-        }
+        const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
+        for (int c = 0; c < 3; ++c)
+            base[c] = Mix(base[c], Channel(mean, c), static_cast<int64_t>(m_nWater) * coverage, 255 * 255);
     }
     const int64_t alpha = static_cast<int64_t>(m_nOpacity) * coverage;
     uint32_t result = 0;
@@ -237,7 +255,6 @@ bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
     }
     // Only a pixel whose value changes counts as changed: a stroke that changes nothing reports
     // nothing.
-    uint16_t& pixel = Pixel(x, y);
     const uint16_t value = Rgb565FromColor(result);
     if (pixel == value)
         return false;
@@ -313,6 +330,8 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     const double pen2 = (r + 1e-9) * (r + 1e-9);
     const double sx = b.x - a.x, sy = b.y - a.y;
     const double len2 = sx * sx + sy * sy;
+    const double invLen2 = len2 > 0 ? 1 / len2 : 0;
+    const double invR = 1 / r;
     CDibRect changed;
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
@@ -348,7 +367,7 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
             const double cx = x + 0.5;
             double t = 0;
             if (len2 > 0)
-                t = std::clamp(((cx - a.x) * sx + (cy - a.y) * sy) / len2, 0.0, 1.0);
+                t = std::clamp(((cx - a.x) * sx + (cy - a.y) * sy) * invLen2, 0.0, 1.0);
             const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
             const double d2 = ex * ex + ey * ey;
             if (d2 > reach2)
@@ -357,7 +376,7 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
             if (m_nStyle == 0)
                 coverage = d2 <= pen2 ? 255 : 0;
             else
-                coverage = Coverage(std::sqrt(d2));
+                coverage = CoverageAt(m_nStyle, r, invR, std::sqrt(d2));
             if (nIntensity != 255)
                 coverage = (coverage * nIntensity + 127) / 255;
             if (coverage == 0)

@@ -125,7 +125,8 @@ private:
     Point ToPosition(int qx, int qy) const;
     void Report(const CDibRect& rect, bool bReport);
     bool IsTexture() const { return (m_nMode & kTextureFlag) != 0; }
-    uint8_t Coverage(double distance) const;
+    // The mean of the 3 x 3 neighbourhood's values from before the stroke, as 0x00BBGGRR.
+    uint32_t Mean3x3(int x, int y) const;
 
     void* m_pContext = nullptr;
     RedrawProc m_pRedraw = nullptr;
@@ -154,6 +155,9 @@ private:
     CDibRect m_clip;
     std::vector<uint8_t> m_coverage;
     std::vector<uint16_t> m_before;
+    // For a watery stroke, each touched pixel's 3 x 3 mean (Mean3x3).
+    bool m_bMeans = false;
+    std::vector<uint32_t> m_mean;
     std::vector<uint32_t> m_touched;
     CDibRect m_rectUpdated;
 };

@@ -13,21 +13,30 @@
 //   for the noisy picture) and writes or blends the colour. Targets: the open fill within 2x its
 //   baseline per filled pixel, the maze and the noisy fill within 3x, and the open fill's ns_px
 //   at 1024 within 1.25x that at 256.
-// Each benchmark reports ns_px (the library's time per touched or filled pixel), base_ns_px
-// (the baseline's) and ratio.
+// Each benchmark reports ns_px (the library's processor time per touched or filled pixel),
+// base_ns_px (the baseline's) and ratio.
 
 #include "libs/paint/PaintTool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// This thread's processor time in nanoseconds: on a shared machine it does not count the
+// time other programs take.
+double CpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 constexpr int kSize = 1024;
 constexpr uint32_t kPaint = 0x2080F0;  // 0x00BBGGRR
@@ -89,21 +98,20 @@ int CountRedraw(void* pContext, const CDibRect&)
     return 1;
 }
 
-// Nanoseconds per call of fn, over at least 30 ms.
+// Processor nanoseconds per call of fn, over at least 30 ms.
 template <typename Fn>
 double TimeOf(Fn&& fn)
 {
-    using Clock = std::chrono::steady_clock;
     fn();  // warm
     long calls = 0;
-    const auto start = Clock::now();
-    Clock::duration elapsed{};
+    const double start = CpuNs();
+    double elapsed = 0;
     do {
         fn();
         ++calls;
-        elapsed = Clock::now() - start;
-    } while (elapsed < std::chrono::milliseconds(30));
-    return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(calls);
+        elapsed = CpuNs() - start;
+    } while (elapsed < 30e6);
+    return elapsed / static_cast<double>(calls);
 }
 
 inline void Expand(uint16_t v, int& r, int& g, int& b)
@@ -201,9 +209,9 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
         surface.bits = background.bits;
         redraws = 0;
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuNs();
         stroke();
-        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        spent += CpuNs() - start;
         benchmark::DoNotOptimize(surface.bits.data());
     }
 
@@ -308,9 +316,9 @@ void Fill(benchmark::State& state, FillCase kind, int side, int opacity, int tol
         state.PauseTiming();
         surface.bits = background.bits;
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuNs();
         tool.FloodFill(4 * sx, 4 * sy);
-        spent += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        spent += CpuNs() - start;
         benchmark::DoNotOptimize(surface.bits.data());
     }
 
