@@ -178,6 +178,7 @@ void CPaintTool::DropStroke()
     m_touched.clear();
     m_bStroke = false;
     m_bHaveSegment = false;
+    m_prev.valid = false;
 }
 
 void CPaintTool::BeginStroke(const CDibRect& clip)
@@ -303,6 +304,13 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     if (!m_pBits)
         return;
     const bool texture = IsTexture();
+    // When the previous segment of the stroke ended where this one starts, with the same tip
+    // and at least this intensity, every pixel nearest this segment's start (t <= 0 below) has
+    // already had at least the coverage this segment could give it: it is skipped.
+    const int diameter = GetTipDiameter();
+    const bool skipStart = m_prev.valid && m_prev.end.x == a.x && m_prev.end.y == a.y && m_prev.intensity >= nIntensity
+                           && m_prev.style == m_nStyle && m_prev.diameter == diameter && m_prev.mode == m_nMode;
+    m_prev = {true, b, std::clamp(nIntensity, 0, 255), m_nStyle, diameter, m_nMode};
     if (texture) {
         // Shift the segment by whole surfaces so that it starts on the surface, and keep its
         // extent within a few surfaces: the pixels it could touch are then bounded.
@@ -312,10 +320,13 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         b.x -= sx;
         a.y -= sy;
         b.y -= sy;
-        b.x = std::clamp(b.x, a.x - 4.0 * m_nWidth, a.x + 4.0 * m_nWidth);
-        b.y = std::clamp(b.y, a.y - 4.0 * m_nHeight, a.y + 4.0 * m_nHeight);
+        const double cx = std::clamp(b.x, a.x - 4.0 * m_nWidth, a.x + 4.0 * m_nWidth);
+        const double cy = std::clamp(b.y, a.y - 4.0 * m_nHeight, a.y + 4.0 * m_nHeight);
+        if (cx != b.x || cy != b.y)
+            m_prev.valid = false;  // the segment painted does not end at the point
+        b = {cx, cy};
     }
-    const double r = GetTipDiameter() / 2.0;
+    const double r = diameter / 2.0;
     const double reach = r + 1.0;
     int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
     int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
@@ -366,8 +377,14 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
                 continue;
             const double cx = x + 0.5;
             double t = 0;
-            if (len2 > 0)
-                t = std::clamp(((cx - a.x) * sx + (cy - a.y) * sy) * invLen2, 0.0, 1.0);
+            if (len2 > 0) {
+                t = ((cx - a.x) * sx + (cy - a.y) * sy) * invLen2;
+                if (t <= 0 && skipStart)
+                    continue;
+                t = std::clamp(t, 0.0, 1.0);
+            } else if (skipStart) {
+                continue;  // a dot where the stroke already is
+            }
             const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
             const double d2 = ex * ex + ey * ey;
             if (d2 > reach2)

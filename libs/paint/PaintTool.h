@@ -160,4 +160,13 @@ private:
     std::vector<uint32_t> m_mean;
     std::vector<uint32_t> m_touched;
     CDibRect m_rectUpdated;
+    // The last segment painted in the stroke: where it ended, its intensity and its tip.
+    struct Segment {
+        bool valid = false;
+        Point end;
+        int intensity = 0;
+        int style = 0;
+        int diameter = 0;
+        uint32_t mode = 0;
+    } m_prev;
 };
