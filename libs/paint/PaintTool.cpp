@@ -203,7 +203,6 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
 
 uint32_t CPaintTool::Mean3x3(int x, int y) const
 {
-    const uint32_t* rep = RepresentativeTable();
     int sum[3] = {0, 0, 0};
     int count = 0;
     for (int dy = -1; dy <= 1; ++dy)
@@ -215,7 +214,7 @@ uint32_t CPaintTool::Mean3x3(int x, int y) const
             } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
                 continue;
             }
-            const uint32_t v = rep[BeforeStroke(nx, ny)];
+            const uint32_t v = ColorFromRgb565(BeforeStroke(nx, ny));
             for (int c = 0; c < 3; ++c)
                 sum[c] += Channel(v, c);
             ++count;
@@ -240,8 +239,8 @@ bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
     }
     m_coverage[i] = coverage;
 
-    const uint32_t* rep = RepresentativeTable();
-    const uint32_t before = rep[m_before[i]];
+    // The representative colour is a few shifts: cheaper here than the shared table.
+    const uint32_t before = ColorFromRgb565(m_before[i]);
     int base[3] = {Channel(before, 0), Channel(before, 1), Channel(before, 2)};
     if (m_nWater > 0) {
         const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
