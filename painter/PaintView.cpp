@@ -595,7 +595,7 @@ BOOL CPaintView::OnToolDown(POINT client)
         SetCurrentTool(m_nPrevTool);
         return FALSE;
     case kToolSelect:
-        // The selection comes with the clipboard.
+        TrackSelection(client);
         return FALSE;
     case kToolZoom:
         ZoomAt(PaintToolTable[kToolZoom].choice > 0 ? 1 : m_nLastZoom, client);
@@ -815,17 +815,21 @@ void CPaintView::OnChoiceClicked()
         ZoomAt(zoom, {std::min<LONG>(frame.Width() - 2, client.Width()) / 2,
                       std::min<LONG>(frame.Height() - 2, client.Height()) / 2});
         SetCurrentTool(m_nPrevTool);
+        return;
     }
+    RemixSelection();
 }
 
 void CPaintView::OnColorChanged()
 {
-    // A floating selection would take the new colour into its mask.
+    // A floating selection takes the new colour into its mask.
+    RemixSelection();
 }
 
 void CPaintView::OnAttributeChanged()
 {
-    // A floating selection would take the new attributes into its mask.
+    // A floating selection takes the new attributes into its mask.
+    RemixSelection();
 }
 
 void CPaintView::OnUpdateSave(CCmdUI* pCmdUI)

@@ -89,6 +89,10 @@ public:
     void PushToFace() {}
     // The floating selection's hooks; there is no selection yet.
     void ClearSelection() {}
+    // The selection tool's drag from a client point, and the mask of a floating selection made
+    // again after a change of colour, attributes or choice.
+    void TrackSelection(POINT) {}
+    void RemixSelection() {}
     BOOL HasSelection() const { return FALSE; }
 
     // Library callbacks.
