@@ -15,6 +15,7 @@
 #include "app/SplashWnd.h"
 #include "app/TipDialog.h"
 #include "gallery/GallerySettings.h"
+#include "libs/paint/PaintTool.h"
 #include "doc/SceneIoLock.h"
 #include "doc/UpdateHint.h"
 #include "model/TextureCache.h"
@@ -275,6 +276,11 @@ BOOL CKvaApp::InitInstance()
         frame->DragAcceptFiles(TRUE);
     m_bStarted = TRUE;
     return TRUE;
+}
+
+void CKvaApp::ReleasePaintingLibrary()
+{
+    CPaintTool::FreeStaticData();
 }
 
 int CKvaApp::ExitInstance()

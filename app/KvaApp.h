@@ -127,8 +127,8 @@ public:
 protected:
     // The template 128: CKvaDoc, CMainFrame, CPlanView. Tests give their own classes.
     virtual std::unique_ptr<CSingleDocTemplate> CreateDocTemplate();
-    // Stand-in of the painting library's release of its shared data.
-    virtual void ReleasePaintingLibrary() {}
+    // Releases the painting library's shared data (CPaintTool::FreeStaticData).
+    virtual void ReleasePaintingLibrary();
 
     void OnAppFileOpen();
     void OnAppFileNew();

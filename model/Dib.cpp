@@ -287,9 +287,7 @@ void CDib::Fill565(uint32_t rgb)
 {
     if (!m_bits || !DibIs565(GetHeader()))
         return;
-    const unsigned red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
-    const uint16_t value = static_cast<uint16_t>((std::min(red + 4, 255u) >> 3) << 11 | (std::min(green + 2, 255u) >> 2) << 5
-                                                 | (std::min(blue + 4, 255u) >> 3));
+    const uint16_t value = Rgb565FromColor(rgb);
     const size_t row = GetRowLength();
     for (int x = 0; x < GetWidth(); ++x) {
         m_bits[2 * x] = static_cast<uint8_t>(value);

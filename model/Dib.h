@@ -6,17 +6,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
-
-// A rectangle in top-down pixel coordinates; right and bottom are exclusive.
-struct CDibRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
 
 // The program's in-memory picture: an info block (the 40-byte header and room for 256 colours)
 // and the pixel bits, rows bottom-up and padded to 4 bytes. Each part keeps its address until an
@@ -35,6 +26,13 @@ public:
     // 5-6-5 masks. Fails, leaving no bits, for another depth or a size beyond the image cap.
     bool Create(int depth, int width, int height, std::unique_ptr<uint8_t[]> bits = nullptr);
     void CopyFrom(const CDib& other);
+    // Exchanges the two pictures' info blocks and bits (their addresses go with them).
+    void Swap(CDib& other) noexcept
+    {
+        m_info.swap(other.m_info);
+        m_bits.swap(other.m_bits);
+        std::swap(m_bitsSize, other.m_bitsSize);
+    }
     // The source converted to 8, 16 or 24 bits. At 8 bits the colour table is the program
     // colours at 10-245, which the converted indexes refer to, whatever the current kit.
     bool ConvertFrom(const CDib& source, int depth);

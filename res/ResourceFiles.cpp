@@ -34,6 +34,16 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/tip_icon.png";
     case IDB_SPLASH:
         return ":/res/images/splash.png";
+    case IDR_PAINT_BAR:
+        return ":/res/images/paint_bar104.xpm";
+    case IDB_PAINT_WIDTHS:
+        return ":/res/images/paint_widths177.xpm";
+    case IDB_PAINT_LINES:
+        return ":/res/images/paint_lines178.xpm";
+    case IDB_PAINT_ZOOMS:
+        return ":/res/images/paint_zooms217.xpm";
+    case IDB_PAINT_SELECT:
+        return ":/res/images/paint_select294.xpm";
     default:
         break;
     }
@@ -104,6 +114,12 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_PLAN_ZOOM_IN, ":/res/images/plan_cursor242.xpm", 0, 0},
         {IDC_PLAN_ZOOM_OUT, ":/res/images/plan_cursor243.xpm", 0, 0},
         {IDC_PLAN_SPLINE, ":/res/images/plan_cursor314.xpm", 0, 0},
+        // The painter's tool cursors, 32 x 32.
+        {IDC_PAINT_PAINT, ":/res/images/paint_cursor218.xpm", 1, 30},
+        {IDC_PAINT_LINE, ":/res/images/paint_cursor292.xpm", 15, 15},
+        {IDC_PAINT_FILL, ":/res/images/paint_cursor293.xpm", 2, 28},
+        {IDC_PAINT_PICK, ":/res/images/paint_cursor172.xpm", 9, 21},
+        {IDC_PAINT_ZOOM, ":/res/images/paint_cursor216.xpm", 12, 12},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {

@@ -378,7 +378,6 @@
 #define ID_PLAN_SPLINE_MODE 40009
 #define ID_PLAN_GUIDES 40010
 #define ID_PLAN_ADD_SHAPE 40015
-#define ID_PLAN_PROPERTIES 40026
 #define ID_PLAN_GRID 40027
 #define ID_PLAN_NEW_CAMERA 40029
 #define ID_PLAN_NEW_SHAPE 40030
@@ -579,3 +578,55 @@
 #define IDC_LAYOUT_NAME 1013
 #define IDC_LAYOUT_RESET_TEXT 1121
 #define IDC_LAYOUT_REMOVE_TEXT 1122
+
+// ---- Painter ----------------------------------------------------------------------------
+
+// The paint bar's tools (toolbar resource 104) and the painter's commands.
+#define ID_PAINT_PEN 40224
+#define ID_PAINT_STYLUS 40225
+#define ID_PAINT_BRUSH 40226
+#define ID_PAINT_FILL 40227
+#define ID_PAINT_PICKER 40229
+#define ID_PAINT_LINE 40230
+#define ID_PAINT_RECTANGLE 40231
+#define ID_PAINT_SELECT 40233
+#define ID_PAINT_ZOOM 40235
+#define ID_PAINT_SAVE 40238
+#define ID_PAINT_SAVE_AS 40239
+#define ID_PAINT_NEW_PICTURE 40240
+#define ID_PAINT_NEW_TEXTURE 40241
+#define ID_PAINT_FLIP_HORIZONTAL 40242
+#define ID_PAINT_FLIP_VERTICAL 40243
+#define ID_PAINT_ADJUST_COLOR 40244
+// Notifications sent to the frame and passed to the painter.
+#define ID_PAINT_CHOICE_CLICKED 32859
+#define ID_PAINT_TOOL_CHOSEN 32875
+#define ID_PAINT_COLOR_CHANGED 32877
+#define ID_PAINT_ATTRIBUTE_CHANGED 32878
+// The paint bar's width and shape picker.
+#define IDC_BRUSH_PICKER 32798
+// Undo names of the painter's history.
+#define IDS_UNDO_RESIZE_IMAGE 61241
+#define IDS_UNDO_PAINT_PEN 61263
+#define IDS_UNDO_PAINT_STYLUS 61264
+#define IDS_UNDO_PAINT_BRUSH 61265
+#define IDS_UNDO_PAINT_LINE 61266
+#define IDS_UNDO_PAINT_RECTANGLE 61267
+#define IDS_UNDO_FILL_COLOR 61268
+#define IDS_PAINT_KIND_PICTURE 61296
+#define IDS_PAINT_KIND_TEXTURE 61297
+#define IDS_PAINT_SAVE_CHANGES 61371
+#define IDS_PAINT_NEW_PICTURE_NAME 61372
+#define IDS_PAINT_NEW_TEXTURE_NAME 61373
+#define IDS_PAINT_BITMAP_FILTER 61374
+// The painter's pictures: tool cursors, the picker's choices, its context menu.
+#define IDC_PAINT_PICK 172
+#define IDC_PAINT_ZOOM 216
+#define IDC_PAINT_PAINT 218
+#define IDC_PAINT_LINE 292
+#define IDC_PAINT_FILL 293
+#define IDB_PAINT_WIDTHS 177
+#define IDB_PAINT_LINES 178
+#define IDB_PAINT_ZOOMS 217
+#define IDB_PAINT_SELECT 294
+#define IDR_PAINT_CONTEXT 220

@@ -30,6 +30,35 @@ struct RGBQUAD {
 };
 static_assert(sizeof(RGBQUAD) == 4, "a colour table entry is 4 bytes");
 
+// A rectangle in top-down pixel coordinates; right and bottom are exclusive.
+struct CDibRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+};
+
+// The 5-6-5 value of a colour (red in the low byte, the high byte ignored), each channel rounded
+// to the nearest step that does not pass the top: fills and strokes of one colour agree.
+constexpr uint16_t Rgb565FromColor(uint32_t rgb)
+{
+    const uint32_t red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
+    const uint32_t r = (red + 4 > 255 ? 255 : red + 4) >> 3;
+    const uint32_t g = (green + 2 > 255 ? 255 : green + 2) >> 2;
+    const uint32_t b = (blue + 4 > 255 ? 255 : blue + 4) >> 3;
+    return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+
+// The colour a 5-6-5 value stands for (red in the low byte): each channel shifted up, as the
+// converters and the screen show it, so that it rounds back to the same value.
+constexpr uint32_t ColorFromRgb565(uint16_t value)
+{
+    return ((value >> 11) & 0x1Fu) << 3 | (((value >> 5) & 0x3Fu) << 2) << 8 | ((value & 0x1Fu) << 3) << 16;
+}
+
 // The info block every bitmap of the program carries: the header and room for 256 colours.
 struct CDibInfo {
     BITMAPINFOHEADER header;

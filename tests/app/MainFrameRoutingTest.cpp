@@ -145,29 +145,30 @@ TEST_F(MainFrameRoutingTest, GalleryCommandsReachOnlyTheGalleryWhoseListHasTheFo
 TEST_F(MainFrameRoutingTest, PaintCommandsGoToThePaintBarThenThePainterEachWhileVisible)
 {
     CRecordingHandler paintBar("paint bar", m_log, {40230});
-    CRecordingHandler painter("painter", m_log, {40231});
+    // 40230 is a tool (the bar's own command), 40239 the painter's Save As.
+    CRecordingHandler painter("painter", m_log, {40239});
     Frame().m_wndPaintBar.InstallHandler(&paintBar);
     Frame().m_wndPaintView.InstallHandler(&painter);
     EXPECT_FALSE(Run(40230));
-    EXPECT_FALSE(Run(40231));
+    EXPECT_FALSE(Run(40239));
     EXPECT_TRUE(m_log.Events().empty());
 
     Frame().SwitchView(2);
     ASSERT_TRUE(Frame().m_wndPaintBar.IsVisible());
     EXPECT_TRUE(Run(40230));
-    EXPECT_TRUE(Run(40231));
+    EXPECT_TRUE(Run(40239));
     EXPECT_EQ(m_log.Asked(40230), Names({"paint bar"}));
-    EXPECT_EQ(m_log.Asked(40231), Names({"paint bar", "painter"}));
+    EXPECT_EQ(m_log.Asked(40239), Names({"paint bar", "painter"}));
     EXPECT_EQ(m_log.Answered(40230), Names({"paint bar"}));
 
     // With the paint bar hidden, the painter alone.
     HideBar(&Frame().m_wndPaintBar);
     m_log.Clear();
     EXPECT_FALSE(Run(40230));
-    EXPECT_TRUE(Run(40231));
+    EXPECT_TRUE(Run(40239));
     // The painter view routes on to the document as views do.
     EXPECT_EQ(m_log.Asked(40230), Names({"painter", "document"}));
-    EXPECT_EQ(m_log.Answered(40231), Names({"painter"}));
+    EXPECT_EQ(m_log.Answered(40239), Names({"painter"}));
 }
 
 TEST_F(MainFrameRoutingTest, SceneTreeCommandsWhileItsBarIsVisible)

@@ -365,8 +365,9 @@ TEST_F(PlanWindowTest, AnglePaneShowsThePlansAngleWhileThePlanIsTheMainView)
     EXPECT_EQ(paneText(), QString::fromUtf8("90.00\xC2\xB0"));
     frame.SwitchView(2);
     EXPECT_EQ(paneText(), QString());
-    // The panes nobody fills stay empty; the message pane keeps its text.
-    EXPECT_EQ(frame.m_wndStatusBar.GetPaneText(frame.m_wndStatusBar.CommandToIndex(ID_INDICATOR_SIZE)), QString());
+    // The painter fills the size pane with its image's size; the message pane keeps its text.
+    EXPECT_EQ(frame.m_wndStatusBar.GetPaneText(frame.m_wndStatusBar.CommandToIndex(ID_INDICATOR_SIZE)),
+              QStringLiteral("256 x 256"));
     EXPECT_EQ(frame.m_wndStatusBar.GetPaneText(0), QStringLiteral("Ready"));
 }
 

@@ -105,3 +105,49 @@ TEST(DrawDibTest, EveryDepthShowsItsColours)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DrawDibTest, NearestDrawsEachSourcePixelOfTheRectangleAsAnExactBlock)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(24, 4, 4));
+    SetPixel24(dib, 1, 1, 255, 0, 0);
+    SetPixel24(dib, 2, 1, 0, 0, 255);
+    SetPixel24(dib, 0, 0, 0, 255, 0);  // outside the source rectangle: never drawn
+    QImage canvas = Canvas();
+    {
+        QPainter painter(&canvas);
+        DrawDib(painter, dib, QRect(2, 2, 6, 3), QRect(1, 1, 2, 1), DrawDibScale::Nearest);
+    }
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            QRgb expected = kGrey;
+            if (y >= 2 && y < 5 && x >= 2 && x < 5)
+                expected = qRgb(255, 0, 0);
+            else if (y >= 2 && y < 5 && x >= 5 && x < 8)
+                expected = qRgb(0, 0, 255);
+            EXPECT_EQ(canvas.pixel(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(DrawDibTest, NearestLeavesOutTheSourceOffThePicture)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(24, 2, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            SetPixel24(dib, x, y, 0, 0, 0);
+    QImage canvas = Canvas();
+    {
+        QPainter painter(&canvas);
+        // Source (-1, -1, 3, 3) at zoom 2: the picture's pixels land 2 pixels in.
+        DrawDib(painter, dib, QRect(0, 0, 6, 6), QRect(-1, -1, 3, 3), DrawDibScale::Nearest);
+    }
+    EXPECT_EQ(canvas.pixel(1, 1), kGrey);
+    EXPECT_EQ(canvas.pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(6, 6), kGrey);
+}
+
+} // namespace

@@ -1,0 +1,670 @@
+#include "libs/paint/PaintTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// Quarter coordinates beyond this are clamped, so that positions stay exact in doubles.
+constexpr int kQuarterLimit = 1 << 26;
+
+// The shared lookup table: the representative colour's channels of every 5-6-5 value, packed
+// as red | green << 8 | blue << 16.
+std::unique_ptr<uint32_t[]> g_pRepresentative;
+
+const uint32_t* RepresentativeTable()
+{
+    if (!g_pRepresentative) {
+        g_pRepresentative = std::make_unique<uint32_t[]>(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            g_pRepresentative[v] = ColorFromRgb565(static_cast<uint16_t>(v));
+    }
+    return g_pRepresentative.get();
+}
+
+int Channel(uint32_t rgb, int i) { return static_cast<int>((rgb >> (8 * i)) & 0xFF); }
+
+// a + (b - a) * w / scale, rounded to the nearest, halves away from zero.
+int Mix(int a, int b, int64_t w, int64_t scale)
+{
+    const int64_t num = static_cast<int64_t>(b - a) * w;
+    const int64_t q = num >= 0 ? (num + scale / 2) / scale : -((-num + scale / 2) / scale);
+    return a + static_cast<int>(q);
+}
+
+int MaxChannelDifference(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int i = 0; i < 3; ++i)
+        d = std::max(d, std::abs(Channel(a, i) - Channel(b, i)));
+    return d;
+}
+
+int FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return static_cast<int>(q);
+}
+
+int Wrap(int64_t v, int n)
+{
+    const int64_t m = v % n;
+    return static_cast<int>(m < 0 ? m + n : m);
+}
+
+bool Valid565(const BITMAPINFOHEADER* h)
+{
+    return h != nullptr && DibIs565(h) && h->biWidth >= 1 && h->biHeight >= 1 && h->biWidth <= 65536
+           && h->biHeight <= 65536;
+}
+
+CDibRect Union(const CDibRect& a, const CDibRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The tip's coverage at distance d from the path, for the style and the tip's radius r (invR
+// is 1 / r; see the class comment).
+inline uint8_t CoverageAt(int style, double r, double invR, double d)
+{
+    switch (style) {
+    case 1: {
+        const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
+        return static_cast<uint8_t>(v * 255 + 0.5);
+    }
+    case 2: {
+        const double t = d * invR;
+        if (t >= 1)
+            return 0;
+        const double s = t * t * (3 - 2 * t);
+        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
+    }
+    default:
+        return d <= r + 1e-9 ? 255 : 0;
+    }
+}
+
+} // namespace
+
+CPaintTool::CPaintTool() = default;
+CPaintTool::~CPaintTool() = default;
+
+int CPaintTool::Init(void*, void* pContext, RedrawProc pRedraw, MessageProc pMessage, void*, void*)
+{
+    m_pContext = pContext;
+    m_pRedraw = pRedraw;
+    m_pMessage = pMessage;
+    return 1;
+}
+
+int CPaintTool::AttachSurface(const BITMAPINFOHEADER* pHeader, uint8_t* pBits)
+{
+    DropStroke();
+    m_pBits = nullptr;
+    m_nWidth = m_nHeight = 0;
+    m_coverage.clear();
+    m_before.clear();
+    m_mean.clear();
+    if (pBits == nullptr || !Valid565(pHeader))
+        return 0;
+    m_pBits = pBits;
+    m_nWidth = pHeader->biWidth;
+    m_nHeight = pHeader->biHeight;
+    m_nStride = DibRowLength(16, static_cast<uint64_t>(m_nWidth)) / 2;
+    return 1;
+}
+
+int CPaintTool::SetToolStyle(int nStyle)
+{
+    m_nStyle = nStyle == 1 || nStyle == 2 ? nStyle : 0;
+    return 1;
+}
+
+void CPaintTool::SetToolWidth(int nWidth, int)
+{
+    m_nWidthValue = std::clamp(nWidth, 0, 10000);
+}
+
+int CPaintTool::GetTipDiameter() const
+{
+    const int factor = m_nStyle == 1 ? 2 : m_nStyle == 2 ? 4 : 1;
+    return std::clamp(factor * m_nWidthValue / 10, 1, 64);
+}
+
+void CPaintTool::SetColor(uint32_t color)
+{
+    m_color565 = Rgb565FromColor(color);
+    m_color = ColorFromRgb565(m_color565);
+}
+
+void CPaintTool::SetTransparency(int nOpacity) { m_nOpacity = std::clamp(nOpacity, 0, 255); }
+void CPaintTool::SetWater(int nWater) { m_nWater = std::clamp(nWater, 0, 255); }
+void CPaintTool::SetTolerance(int nTolerance) { m_nTolerance = std::clamp(nTolerance, 0, 255); }
+
+uint16_t& CPaintTool::Pixel(int x, int y) const
+{
+    auto* row = reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - y) * m_nStride;
+    return row[x];
+}
+
+uint16_t CPaintTool::BeforeStroke(int x, int y) const
+{
+    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
+    if (!m_coverage.empty() && m_coverage[i] != 0)
+        return m_before[i];
+    return Pixel(x, y);
+}
+
+CPaintTool::Point CPaintTool::ToPosition(int qx, int qy) const
+{
+    qx = std::clamp(qx, -kQuarterLimit, kQuarterLimit);
+    qy = std::clamp(qy, -kQuarterLimit, kQuarterLimit);
+    return {(qx + 2) / 4.0, (qy + 2) / 4.0};
+}
+
+void CPaintTool::DropStroke()
+{
+    for (uint32_t i : m_touched)
+        m_coverage[i] = 0;
+    m_touched.clear();
+    m_bStroke = false;
+    m_bHaveSegment = false;
+    m_prev.valid = false;
+}
+
+void CPaintTool::BeginStroke(const CDibRect& clip)
+{
+    DropStroke();
+    const size_t n = static_cast<size_t>(m_nWidth) * m_nHeight;
+    if (m_coverage.size() != n) {
+        m_coverage.assign(n, 0);
+        m_before.assign(n, 0);
+    }
+    // A watery stroke keeps each touched pixel's 3 x 3 mean: it comes from values before the
+    // stroke, so it is the same every time the pixel is recomputed.
+    m_bMeans = m_nWater > 0;
+    if (m_bMeans && m_mean.size() != n)
+        m_mean.assign(n, 0);
+    m_clip.left = std::max(clip.left, 0);
+    m_clip.top = std::max(clip.top, 0);
+    m_clip.right = std::min(clip.right, m_nWidth);
+    m_clip.bottom = std::min(clip.bottom, m_nHeight);
+    m_bStroke = true;
+}
+
+uint32_t CPaintTool::Mean3x3(int x, int y) const
+{
+    int sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int nx = x + dx, ny = y + dy;
+            if (IsTexture()) {
+                nx = Wrap(nx, m_nWidth);
+                ny = Wrap(ny, m_nHeight);
+            } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
+                continue;
+            }
+            const uint32_t v = ColorFromRgb565(BeforeStroke(nx, ny));
+            for (int c = 0; c < 3; ++c)
+                sum[c] += Channel(v, c);
+            ++count;
+        }
+    uint32_t mean = 0;
+    for (int c = 0; c < 3; ++c)
+        mean |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+    return mean;
+}
+
+bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
+{
+    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
+    if (coverage <= m_coverage[i])
+        return false;
+    uint16_t& pixel = Pixel(x, y);
+    if (m_coverage[i] == 0) {
+        m_before[i] = pixel;
+        m_touched.push_back(static_cast<uint32_t>(i));
+        if (m_bMeans)
+            m_mean[i] = Mean3x3(x, y);
+    }
+    m_coverage[i] = coverage;
+
+    // The representative colour is a few shifts: cheaper here than the shared table.
+    const uint32_t before = ColorFromRgb565(m_before[i]);
+    int base[3] = {Channel(before, 0), Channel(before, 1), Channel(before, 2)};
+    if (m_nWater > 0) {
+        const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
+        for (int c = 0; c < 3; ++c)
+            base[c] = Mix(base[c], Channel(mean, c), static_cast<int64_t>(m_nWater) * coverage, 255 * 255);
+    }
+    const int64_t alpha = static_cast<int64_t>(m_nOpacity) * coverage;
+    uint32_t result = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int v = std::clamp(Mix(base[c], Channel(m_color, c), alpha, 255 * 255), 0, 255);
+        result |= static_cast<uint32_t>(v) << (8 * c);
+    }
+    // Only a pixel whose value changes counts as changed: a stroke that changes nothing reports
+    // nothing.
+    const uint16_t value = Rgb565FromColor(result);
+    if (pixel == value)
+        return false;
+    pixel = value;
+    return true;
+}
+
+void CPaintTool::Report(const CDibRect& rect, bool bReport)
+{
+    if (rect.IsEmpty())
+        return;
+    // In texture mode the rectangle is in unwrapped pixels: split it at the surface's edges.
+    std::vector<CDibRect> parts;
+    if (IsTexture()) {
+        auto spans = [](int lo, int hi, int n, std::vector<std::pair<int, int>>& out) {
+            if (hi - lo >= n) {
+                out.push_back({0, n});
+                return;
+            }
+            const int a = Wrap(lo, n), b = a + (hi - lo);
+            if (b <= n) {
+                out.push_back({a, b});
+            } else {
+                out.push_back({a, n});
+                out.push_back({0, b - n});
+            }
+        };
+        std::vector<std::pair<int, int>> xs, ys;
+        spans(rect.left, rect.right, m_nWidth, xs);
+        spans(rect.top, rect.bottom, m_nHeight, ys);
+        for (const auto& y : ys)
+            for (const auto& x : xs)
+                parts.push_back({x.first, y.first, x.second, y.second});
+    } else {
+        parts.push_back(rect);
+    }
+    for (const CDibRect& part : parts) {
+        m_rectUpdated = Union(m_rectUpdated, part);
+        if (bReport && m_pRedraw != nullptr)
+            m_pRedraw(m_pContext, part);
+    }
+}
+
+void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
+{
+    if (!m_pBits)
+        return;
+    const bool texture = IsTexture();
+    // When the previous segment of the stroke ended where this one starts, with the same tip
+    // and at least this intensity, every pixel nearest this segment's start (t <= 0 below) has
+    // already had at least the coverage this segment could give it: it is skipped.
+    const int diameter = GetTipDiameter();
+    const bool skipStart = m_prev.valid && m_prev.end.x == a.x && m_prev.end.y == a.y && m_prev.intensity >= nIntensity
+                           && m_prev.style == m_nStyle && m_prev.diameter == diameter && m_prev.mode == m_nMode;
+    m_prev = {true, b, std::clamp(nIntensity, 0, 255), m_nStyle, diameter, m_nMode};
+    if (texture) {
+        // Shift the segment by whole surfaces so that it starts on the surface, and keep its
+        // extent within a few surfaces: the pixels it could touch are then bounded.
+        const int sx = FloorDiv(static_cast<int64_t>(std::floor(a.x)), m_nWidth) * m_nWidth;
+        const int sy = FloorDiv(static_cast<int64_t>(std::floor(a.y)), m_nHeight) * m_nHeight;
+        a.x -= sx;
+        b.x -= sx;
+        a.y -= sy;
+        b.y -= sy;
+        const double cx = std::clamp(b.x, a.x - 4.0 * m_nWidth, a.x + 4.0 * m_nWidth);
+        const double cy = std::clamp(b.y, a.y - 4.0 * m_nHeight, a.y + 4.0 * m_nHeight);
+        if (cx != b.x || cy != b.y)
+            m_prev.valid = false;  // the segment painted does not end at the point
+        b = {cx, cy};
+    }
+    const double r = diameter / 2.0;
+    const double reach = r + 1.0;
+    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
+    int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
+    if (!texture) {
+        y0 = std::max(y0, m_clip.top);
+        y1 = std::min(y1, m_clip.bottom - 1);
+    }
+    nIntensity = std::clamp(nIntensity, 0, 255);
+    // Pixels whose centre lies beyond the reach get no coverage from any tip; the pen's test
+    // d <= r is made on the squared distance.
+    const double reach2 = reach * reach;
+    const double pen2 = (r + 1e-9) * (r + 1e-9);
+    const double sx = b.x - a.x, sy = b.y - a.y;
+    const double len2 = sx * sx + sy * sy;
+    const double invLen2 = len2 > 0 ? 1 / len2 : 0;
+    const double invR = 1 / r;
+    CDibRect changed;
+    for (int y = y0; y <= y1; ++y) {
+        const double cy = y + 0.5;
+        double t0 = 0, t1 = 1;
+        if (a.y == b.y) {
+            if (std::abs(a.y - cy) > reach)
+                continue;
+        } else {
+            double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
+            if (u0 > u1)
+                std::swap(u0, u1);
+            t0 = std::max(0.0, u0);
+            t1 = std::min(1.0, u1);
+            if (t0 > t1)
+                continue;
+        }
+        const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+        int x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
+        int x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
+        if (!texture) {
+            x0 = std::max(x0, m_clip.left);
+            x1 = std::min(x1, m_clip.right - 1);
+        }
+        if (x0 > x1)
+            continue;
+        const int py = texture ? Wrap(y, m_nHeight) : y;
+        const uint8_t* coverageRow = &m_coverage[static_cast<size_t>(py) * m_nWidth];
+        int px = texture ? Wrap(x0, m_nWidth) : x0;
+        for (int x = x0; x <= x1; ++x, px = px + 1 == m_nWidth ? 0 : px + 1) {
+            // A pixel at full coverage can change no more in this stroke.
+            if (coverageRow[px] == 255)
+                continue;
+            const double cx = x + 0.5;
+            double t = 0;
+            if (len2 > 0) {
+                t = ((cx - a.x) * sx + (cy - a.y) * sy) * invLen2;
+                if (t <= 0 && skipStart)
+                    continue;
+                t = std::clamp(t, 0.0, 1.0);
+            } else if (skipStart) {
+                continue;  // a dot where the stroke already is
+            }
+            const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 > reach2)
+                continue;
+            int coverage;
+            if (m_nStyle == 0)
+                coverage = d2 <= pen2 ? 255 : 0;
+            else
+                coverage = CoverageAt(m_nStyle, r, invR, std::sqrt(d2));
+            if (nIntensity != 255)
+                coverage = (coverage * nIntensity + 127) / 255;
+            if (coverage == 0)
+                continue;
+            if (ApplyPixel(px, py, static_cast<uint8_t>(coverage)))
+                changed = Union(changed, {x, y, x + 1, y + 1});
+        }
+    }
+    Report(changed, bReport);
+}
+
+void CPaintTool::PaintingLoop(int qx, int qy, const CDibRect& clip)
+{
+    if (!m_pBits)
+        return;
+    BeginStroke(IsTexture() ? CDibRect{0, 0, m_nWidth, m_nHeight} : clip);
+    m_last = ToPosition(qx, qy);
+    m_bHaveSegment = true;
+    PaintSegment(m_last, m_last, 255, true);
+}
+
+void CPaintTool::PaintingMove(int qx, int qy)
+{
+    if (!m_pBits || !m_bStroke)
+        return;
+    const Point p = ToPosition(qx, qy);
+    PaintSegment(m_last, p, 255, true);
+    m_last = p;
+    if (m_pMessage != nullptr)
+        m_pMessage(m_pContext, 0, 0);
+}
+
+void CPaintTool::PaintingEnd()
+{
+    DropStroke();
+}
+
+void CPaintTool::MoveTo(int qx, int qy, int)
+{
+    if (!m_pBits)
+        return;
+    BeginStroke({0, 0, m_nWidth, m_nHeight});
+    m_last = ToPosition(qx, qy);
+    m_bHaveSegment = true;
+}
+
+void CPaintTool::LineTo(int qx, int qy, int nIntensity)
+{
+    if (!m_pBits)
+        return;
+    const Point p = ToPosition(qx, qy);
+    if (!m_bStroke) {
+        BeginStroke({0, 0, m_nWidth, m_nHeight});
+        m_last = p;
+    }
+    PaintSegment(m_last, p, nIntensity, false);
+    m_last = p;
+}
+
+uint32_t CPaintTool::PickColor(int x, int y) const
+{
+    if (!m_pBits || x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight)
+        return 0;
+    return RepresentativeTable()[Pixel(x, y)];
+}
+
+void CPaintTool::FloodFill(int qx, int qy)
+{
+    if (!m_pBits)
+        return;
+    DropStroke();
+    qx = std::clamp(qx, -kQuarterLimit, kQuarterLimit);
+    qy = std::clamp(qy, -kQuarterLimit, kQuarterLimit);
+    int sx = FloorDiv(static_cast<int64_t>(qx) + 2, 4), sy = FloorDiv(static_cast<int64_t>(qy) + 2, 4);
+    const bool texture = IsTexture();
+    if (texture) {
+        sx = Wrap(sx, m_nWidth);
+        sy = Wrap(sy, m_nHeight);
+    } else if (sx < 0 || sy < 0 || sx >= m_nWidth || sy >= m_nHeight) {
+        return;
+    }
+    const uint32_t* rep = RepresentativeTable();
+    const int w = m_nWidth, h = m_nHeight;
+    auto rowOf = [&](int y) { return reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(h - 1 - y) * m_nStride; };
+    const uint16_t seed = rowOf(sy)[sx];
+    const uint32_t seedColor = rep[seed];
+    // Which values lie within the tolerance of the seed's, for every 5-6-5 value at once.
+    std::vector<uint8_t> within;
+    if (m_nTolerance > 0) {
+        within.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            within[v] = MaxChannelDifference(rep[v], seedColor) <= m_nTolerance;
+    }
+    const uint8_t* const withinTable = within.empty() ? nullptr : within.data();
+    auto matches = [seed, withinTable](uint16_t v) { return withinTable == nullptr ? v == seed : withinTable[v] != 0; };
+    // The result for a value from before the fill: the colour itself when opaque, else the
+    // blend, remembered for the last few values met.
+    const int opacity = m_nOpacity;
+    const uint16_t opaque = m_color565;
+    const uint32_t color = m_color;
+    uint32_t memoKey[256];
+    uint16_t memoValue[256];
+    std::fill(std::begin(memoKey), std::end(memoKey), 0xFFFFFFFFu);
+    auto blend = [&](uint16_t v) -> uint16_t {
+        const unsigned slot = (v ^ (v >> 8)) & 0xFFu;
+        if (memoKey[slot] == v)
+            return memoValue[slot];
+        const uint32_t before = rep[v];
+        uint32_t mixed = 0;
+        for (int c = 0; c < 3; ++c)
+            mixed |= static_cast<uint32_t>(std::clamp(Mix(Channel(before, c), Channel(color, c), opacity, 255), 0, 255))
+                     << (8 * c);
+        memoKey[slot] = v;
+        memoValue[slot] = Rgb565FromColor(mixed);
+        return memoValue[slot];
+    };
+
+    // A scanline fill: a span is grown left and right from a seed, painted, and each run of
+    // matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
+    // and only unmarked pixels are tested, so every test sees the value from before the fill.
+    // In texture mode a span may run across the right edge into the left: it is handled as its
+    // two parts.
+    std::vector<uint8_t> visited(static_cast<size_t>(w) * h, 0);
+    struct Seed {
+        int x, y;
+    };
+    std::vector<Seed> stack;
+    stack.push_back({sx, sy});
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    while (!stack.empty()) {
+        const Seed at = stack.back();
+        stack.pop_back();
+        uint8_t* const marks = &visited[static_cast<size_t>(at.y) * w];
+        if (marks[at.x])
+            continue;
+        uint16_t* const row = rowOf(at.y);
+        int left = at.x, length = 1;
+        if (texture) {
+            for (int x = left == 0 ? w - 1 : left - 1; length < w && !marks[x] && matches(row[x]);
+                 x = x == 0 ? w - 1 : x - 1) {
+                left = x;
+                ++length;
+            }
+            for (int x = at.x + 1 == w ? 0 : at.x + 1; length < w && !marks[x] && matches(row[x]);
+                 x = x + 1 == w ? 0 : x + 1)
+                ++length;
+        } else {
+            while (left > 0 && !marks[left - 1] && matches(row[left - 1])) {
+                --left;
+                ++length;
+            }
+            while (left + length < w && !marks[left + length] && matches(row[left + length]))
+                ++length;
+        }
+        const int parts[2][2] = {{left, std::min(w, left + length)}, {0, left + length > w ? left + length - w : 0}};
+        bool rowChanged = false;
+        for (const auto& part : parts) {
+            const int x0 = part[0], x1 = part[1];
+            if (x0 >= x1)
+                continue;
+            std::memset(marks + x0, 1, static_cast<size_t>(x1 - x0));
+            int first = -1, last = -1;
+            if (opacity == 255) {
+                for (int x = x0; x < x1; ++x)
+                    if (row[x] != opaque) {
+                        row[x] = opaque;
+                        last = x;
+                        if (first < 0)
+                            first = x;
+                    }
+            } else {
+                for (int x = x0; x < x1; ++x) {
+                    const uint16_t value = blend(row[x]);
+                    if (value != row[x]) {
+                        row[x] = value;
+                        last = x;
+                        if (first < 0)
+                            first = x;
+                    }
+                }
+            }
+            if (first >= 0) {
+                minX = std::min(minX, first);
+                maxX = std::max(maxX, last);
+                rowChanged = true;
+            }
+        }
+        if (rowChanged) {
+            minY = std::min(minY, at.y);
+            maxY = std::max(maxY, at.y);
+        }
+        for (int dy = -1; dy <= 1; dy += 2) {
+            int ny = at.y + dy;
+            if (ny < 0 || ny >= h) {
+                if (!texture)
+                    continue;
+                ny = ny < 0 ? h - 1 : 0;
+            }
+            const uint8_t* const nmarks = &visited[static_cast<size_t>(ny) * w];
+            const uint16_t* const nrow = rowOf(ny);
+            for (const auto& part : parts) {
+                bool run = false;
+                for (int x = part[0]; x < part[1]; ++x) {
+                    const bool open = !nmarks[x] && matches(nrow[x]);
+                    if (open && !run)
+                        stack.push_back({x, ny});
+                    run = open;
+                }
+            }
+        }
+    }
+    if (maxX >= 0) {
+        const CDibRect changed{minX, minY, maxX + 1, maxY + 1};
+        m_rectUpdated = Union(m_rectUpdated, changed);
+        if (m_pRedraw != nullptr)
+            m_pRedraw(m_pContext, changed);
+    }
+}
+
+void CPaintTool::FillMixMask(uint8_t* pMask, const uint8_t* pBits, const BITMAPINFOHEADER* pHeader, int nMode) const
+{
+    if (pMask == nullptr || pBits == nullptr || !Valid565(pHeader))
+        return;
+    const int w = pHeader->biWidth, h = pHeader->biHeight;
+    const size_t stride = DibRowLength(16, static_cast<uint64_t>(w)) / 2;
+    const uint32_t* rep = RepresentativeTable();
+    const auto opacity = static_cast<uint8_t>(m_nOpacity);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(h - 1 - y) * stride;
+        uint8_t* out = pMask + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            bool clear = false;
+            if (nMode == 0)
+                clear = m_nTolerance == 0 ? row[x] == m_color565
+                                          : MaxChannelDifference(rep[row[x]], m_color) <= m_nTolerance;
+            out[x] = clear ? 0 : opacity;
+        }
+    }
+}
+
+void CPaintTool::MixDIBWithMask(const CDibRect& rect, const uint8_t* pMask, const uint8_t* pBits,
+                                const BITMAPINFOHEADER* pHeader)
+{
+    if (!m_pBits || pMask == nullptr || pBits == nullptr || !Valid565(pHeader))
+        return;
+    const int sw = pHeader->biWidth, sh = pHeader->biHeight;
+    const size_t stride = DibRowLength(16, static_cast<uint64_t>(sw)) / 2;
+    const int w = std::clamp(rect.Width(), 0, sw), h = std::clamp(rect.Height(), 0, sh);
+    const int64_t left = rect.left, top = rect.top;
+    const int x0 = static_cast<int>(std::max<int64_t>(0, -left)), x1 = static_cast<int>(std::min<int64_t>(w, m_nWidth - left));
+    const int y0 = static_cast<int>(std::max<int64_t>(0, -top)), y1 = static_cast<int>(std::min<int64_t>(h, m_nHeight - top));
+    const uint32_t* rep = RepresentativeTable();
+    for (int j = y0; j < y1; ++j) {
+        const auto* src = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(sh - 1 - j) * stride;
+        const uint8_t* mask = pMask + static_cast<size_t>(j) * sw;
+        for (int i = x0; i < x1; ++i) {
+            const int m = mask[i];
+            if (m == 0)
+                continue;
+            uint16_t& d = Pixel(static_cast<int>(left + i), static_cast<int>(top + j));
+            const uint32_t s = rep[src[i]], t = rep[d];
+            uint32_t result = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int v = (Channel(s, c) * m + Channel(t, c) * (255 - m) + 127) / 255;
+                result |= static_cast<uint32_t>(v) << (8 * c);
+            }
+            d = Rgb565FromColor(result);
+        }
+    }
+}
+
+void CPaintTool::FreeStaticData()
+{
+    g_pRepresentative.reset();
+}
