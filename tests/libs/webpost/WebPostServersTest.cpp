@@ -8,14 +8,12 @@
 
 #include "tests/support/LoopbackDavServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/gui/LoopbackFtpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
+#include <QtCore/QCoreApplication>
 
-#include <csignal>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -82,49 +80,13 @@ public:
 
 class CFtpSite : public CTestSite {
 public:
-    // Starts tests/support/ftp_server.py with its root in the folder and reads the port it
-    // prints; fails the test with the server's error output when no port comes within 5 s.
-    CFtpSite(const fs::path& root, const std::string& refused)
-        : m_root(root)
-    {
-        fs::create_directories(m_root);
-        QStringList arguments{QString::fromStdString(VIREON_FTP_SERVER_SCRIPT), QString::fromStdString(root.string()),
-                              kUser, kPassword};
-        if (!refused.empty())
-            arguments << QString::fromStdString(refused);
-        m_process.start(QStringLiteral(VIREON_SYSTEM_PYTHON), arguments);
-        if (!m_process.waitForStarted(5000)) {
-            ADD_FAILURE() << "The FTP server did not start: " << m_process.errorString().toStdString();
-            return;
-        }
-        QByteArray line;
-        for (int waited = 0; waited < 50 && !line.contains('\n'); ++waited) {
-            m_process.waitForReadyRead(100);
-            line += m_process.readAllStandardOutput();
-            if (m_process.state() != QProcess::Running)
-                break;
-        }
-        m_port = line.trimmed().toInt();
-        if (m_port <= 0)
-            ADD_FAILURE() << "The FTP server gave no port: " << m_process.readAllStandardError().toStdString();
-        m_pid = m_process.processId();
-    }
-    ~CFtpSite() override
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    std::string Url() const override { return "ftp://127.0.0.1:" + std::to_string(m_port) + "/"; }
-    std::map<std::string, std::string> Files() const override { return FilesUnder(m_root); }
-    void Kill() override { ::kill(static_cast<pid_t>(m_pid), SIGKILL); }
+    CFtpSite(const fs::path& root, const std::string& refused) : m_server(root, kUser, kPassword, refused) {}
+    std::string Url() const override { return m_server.Url(); }
+    std::map<std::string, std::string> Files() const override { return FilesUnder(m_server.Root()); }
+    void Kill() override { m_server.Kill(); }
 
 private:
-    fs::path m_root;
-    QProcess m_process;
-    qint64 m_pid = 0;
-    int m_port = 0;
+    CLoopbackFtpServer m_server;
 };
 
 class CHttpSite : public CTestSite {
