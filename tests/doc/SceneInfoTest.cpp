@@ -75,6 +75,53 @@ TEST(SceneSummaryTest, ComposesInOrderAndRoundTrips)
     EXPECT_EQ(ComposeSummaryText(SceneSummary()), "");
 }
 
+TEST(SceneSummaryTest, KeywordLineEdgeCasesAndTheirComposedText)
+{
+    struct Case {
+        const char* text;
+        const char* author;
+        const char* company;
+        uint32_t editingTime;
+        const char* comments;
+        const char* composed;  // null: the text itself comes back
+    } const cases[] = {
+        // LF-only lines are read; composing writes CR LF.
+        {"Author: Ann\nCompany: Acme\nHi", "Ann", "Acme", 0, "Hi", "Author: Ann\r\nCompany: Acme\r\nHi"},
+        // The first occurrence counts; the second stays in the comments.
+        {"Author: Ann\r\nAuthor: Bob\r\nX", "Ann", "", 0, "Author: Bob\r\nX", nullptr},
+        // The first occurrence in the middle of a line hides a later keyword line.
+        {"Hi Author: Ann\r\nAuthor: Bob", "", "", 0, "Hi Author: Ann\r\nAuthor: Bob", nullptr},
+        // A keyword line after other text is taken.
+        {"Hello\r\nCompany: Acme", "", "Acme", 0, "Hello\r\n", "Company: Acme\r\nHello"},
+        // An empty value: the line goes, the field stays empty.
+        {"Author:\r\nHello", "", "", 0, "Hello", "Hello"},
+        // A blank before the keyword: not a keyword line.
+        {" Author: Ann\r\nHello", "", "", 0, " Author: Ann\r\nHello", nullptr},
+        // The comments' final CR LF is not written.
+        {"Author: Ann\r\nHi\r\n", "Ann", "", 0, "Hi\r\n", "Author: Ann\r\nHi"},
+        // Garbage and overflow in the editing time read 0, and the line goes.
+        {"EditingTime: 12 minutes\r\nX", "", "", 0, "X", "X"},
+        {"EditingTime: 99999999999999999999\r\nX", "", "", 0, "X", "X"},
+        {"EditingTime: -1\r\nX", "", "", 0, "X", "X"},
+        // In the format: every line comes back as it was.
+        {"Author: Ann\r\nCompany: Acme\r\nVersion: 3\r\nLastSaveBy: Bob\r\nEditingTime: 61\r\nNotes", "Ann", "Acme",
+         61, "Notes", nullptr},
+        {"Company: Acme", "", "Acme", 0, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SceneSummary summary = ParseSummaryText(c.text);
+        EXPECT_EQ(summary.author, QString::fromUtf8(c.author));
+        EXPECT_EQ(summary.company, QString::fromUtf8(c.company));
+        EXPECT_EQ(summary.editingTime, c.editingTime);
+        EXPECT_EQ(summary.comments, QString::fromUtf8(c.comments));
+        const std::string composed = ComposeSummaryText(summary);
+        EXPECT_EQ(composed, c.composed ? c.composed : c.text);
+        // What is composed is in the format: it comes back unchanged.
+        EXPECT_EQ(ComposeSummaryText(ParseSummaryText(composed)), composed);
+    }
+}
+
 TEST(SceneSummaryTest, EditingTimeStopsAtTheMaximum)
 {
     constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
