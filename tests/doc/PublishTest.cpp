@@ -214,6 +214,102 @@ TEST_F(PublishTest, PublishCopiesPngTexturesIntoTheFolder)
     EXPECT_EQ(m_prompts.Received().size(), 0u);
 }
 
+TEST_F(PublishTest, PublishWritesTheSceneWithItsResourcesAsChosen)
+{
+    struct Row {
+        const char* way;
+        int oneFolder;
+        int compress;
+        std::vector<const char*> files;  // under web/Yard
+    } const rows[] = {
+        {"subfolders", 0, 0, {"Yard.wrl", "textures/grass.bmp", "textures/moss.png"}},
+        {"one folder", 1, 0, {"Yard.wrl", "grass.bmp", "moss.png", "bell.wav", "tune.mid"}},
+        {"compressed", 0, 1, {"Yard.wrl", "textures/grass.bmp", "textures/moss.png"}},
+    };
+    std::ofstream(Path("grass.bmp"), std::ios::binary) << "BM" << std::string(60, '\0');
+    std::ofstream(Path("moss.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+    std::ofstream(Path("bell.wav"), std::ios::binary) << "RIFF";
+    std::ofstream(Path("tune.mid"), std::ios::binary) << "MThd";
+    const std::string face = " geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } coordIndex [0 1 2 -1] } }\n";
+    {
+        std::ofstream scene(Path("yard.wrl"));
+        scene << "#VRML V2.0 utf8\n"
+              << "DEF Vireon_Music Sound { spatialize FALSE source AudioClip { url \"" << PathOf("tune.mid") << "\" loop TRUE } }\n"
+              << "DEF Bell Transform { children [\n"
+              << "Shape { appearance Appearance { texture ImageTexture { url \"" << PathOf("grass.bmp") << "\" } }" << face
+              << "Sound { source DEF Bell_Sound AudioClip { url \"" << PathOf("bell.wav") << "\" } }\n"
+              << "DEF Bell_Sound_Touch TouchSensor {}\n] }\n"
+              << "ROUTE Bell_Sound_Touch.touchTime TO Bell_Sound.set_startTime\n"
+              << "Shape { appearance Appearance { texture ImageTexture { url \"" << PathOf("moss.png") << "\" } }" << face;
+    }
+    m_library.PassThrough();
+    CTestDoc& doc = Doc();
+    AddView();
+    ASSERT_TRUE(doc.OnOpenDocument(QPathOf("yard.wrl")));
+    doc.SetTitle(QStringLiteral("Yard"));
+    const QString pathBefore = doc.GetPathName();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        std::filesystem::remove_all(Path("web"));
+        CPublishDialog::s_nPublishInOneFolder = row.oneFolder;
+        CKvaDoc::s_nZipPublishes = row.compress;
+        m_hints.clear();
+        m_dialogs.Expect(IDD_PUBLISH, IDOK);
+        ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_PUBLISH));
+        for (const char* file : row.files)
+            EXPECT_TRUE(std::filesystem::is_regular_file(Path("web/Yard/") / file)) << file;
+        const std::string written = Get("web/Yard/Yard.wrl");
+        ASSERT_GE(written.size(), 2u);
+        if (row.compress) {
+            EXPECT_EQ(static_cast<unsigned char>(written[0]), 0x1fu);
+            EXPECT_EQ(static_cast<unsigned char>(written[1]), 0x8bu);
+            continue;
+        }
+        // Every reference of the written scene is a file inside the folder.
+        int references = 0;
+        for (size_t at = written.find("url \""); at != std::string::npos; at = written.find("url \"", at + 1)) {
+            const size_t start = at + 5;
+            const std::string url = written.substr(start, written.find('"', start) - start);
+            SCOPED_TRACE(url);
+            EXPECT_NE(url.front(), '/');
+            EXPECT_EQ(url.find(".."), std::string::npos);
+            EXPECT_TRUE(std::filesystem::is_regular_file(Path("web/Yard/") / url));
+            ++references;
+        }
+        EXPECT_GE(references, 4);
+        // Publishing sends no hint and leaves the document as it was.
+        EXPECT_TRUE(m_hints.empty());
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), pathBefore);
+    }
+}
+
+TEST_F(PublishTest, PublishTellsAFolderThatCannotBeMade)
+{
+    CTestDoc& doc = NewDoc(0);
+    doc.SetTitle(QStringLiteral("Yard"));
+    m_library.PassThrough();
+    // A folder path through a regular file: it fails as root too.
+    std::ofstream(Path("plain")) << "a file";
+    struct Row {
+        const char* publishPath;
+        UINT message;
+    } const rows[] = {
+        {"plain", IDS_CANT_CREATE_FOLDER},
+    };
+    size_t prompts = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.publishPath);
+        CPublishDialog::s_strPublishPath = QPathOf(row.publishPath);
+        m_dialogs.Expect(IDD_PUBLISH, IDOK);
+        m_prompts.ExpectMessageBox(LoadString(row.message), IDOK);
+        ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_PUBLISH));
+        EXPECT_EQ(m_prompts.Received().size(), ++prompts);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("plain/Yard")));
+}
+
 TEST_F(PublishTest, DeleteFolderTreeRemovesLinksNotTheirTargets)
 {
     std::filesystem::create_directories(Path("post/a/b"));
