@@ -122,6 +122,20 @@ TEST_F(SceneInfoPostEndToEndTest, InfoEditsTheSummaryAndTheTitleFollows)
         // "Category" takes two thirds of the list's width, so the row names show whole.
         EXPECT_NEAR(list->columnWidth(0), list->viewport()->width() * 2 / 3, 2);
         EXPECT_GT(DarkPixels(statistics, list->viewport(), &dialog), 200);
+
+        // The General page names the opened file and its folder.
+        sheet.GetTabControl()->setCurrentIndex(0);
+        QWidget* name = dialog.GetDlgItem(IDC_GENERAL_NAME);
+        QWidget* location = dialog.GetDlgItem(IDC_GENERAL_LOCATION);
+        EXPECT_NE(name, nullptr);
+        EXPECT_NE(location, nullptr);
+        if (name == nullptr || location == nullptr)
+            return IDCANCEL;
+        const QImage general = Picture(dialog);
+        EXPECT_FALSE(WriteTestArtifact(general, QStringLiteral("scene-info-general.png")).isEmpty());
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_GENERAL_NAME), QStringLiteral("yard.wrl"));
+        EXPECT_GT(DarkPixels(general, name, &dialog), 40);
+        EXPECT_GT(DarkPixels(general, location, &dialog), 40);
         ClickDlgButton(dialog, IDOK);
         return IDOK;
     });
