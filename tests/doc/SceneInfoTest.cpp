@@ -316,5 +316,36 @@ TEST_F(SceneInfoTest, FileInfoEditsTheSummaryAndMarksTheSceneModified)
     EXPECT_EQ(ParseSummary(doc.GetSceneRoot()).title, QStringLiteral("Garden"));
 }
 
+TEST_F(SceneInfoTest, AnUnsavedSceneShowsOnlyItsNameAndAnUnchangedOkMarksNothing)
+{
+    CTestDoc& doc = NewDoc(0);
+    Frame();
+    doc.SetTitle(QStringLiteral("Untitled"));
+    ComposeSummary([] {
+        SceneSummary s;
+        s.title = QStringLiteral("Garden");
+        s.author = QStringLiteral("Ann");
+        return s;
+    }(), doc.GetSceneRoot());
+    const std::optional<std::string> textBefore = doc.GetSceneRoot()->GetSummaryText();
+    CScriptedDialogs dialogs;
+    dialogs.Expect(IDD_SCENE_INFO, [](CDialog& shown) {
+        auto& sheet = static_cast<CSceneInfoSheet&>(shown);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_NAME))->text(), QStringLiteral("Untitled"));
+        for (UINT nID : {IDC_GENERAL_LOCATION, IDC_GENERAL_SIZE, IDC_GENERAL_CREATED, IDC_GENERAL_MODIFIED,
+                         IDC_GENERAL_ACCESSED, IDC_GENERAL_LAST_SAVED_BY}) {
+            auto* field = qobject_cast<QLabel*>(sheet.GetDlgItem(nID));
+            EXPECT_TRUE(field == nullptr || field->text().isEmpty()) << nID;
+        }
+        ClickDlgButton(shown, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_INFO));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetSceneRoot()->GetSummaryText(), textBefore);
+    EXPECT_EQ(ParseSummary(doc.GetSceneRoot()).title, QStringLiteral("Garden"));
+}
+
 } // namespace
 } // namespace vireon::test
