@@ -186,6 +186,41 @@ TEST_F(SceneInfoTest, UserIdentityIsKeptPerLogonName)
     EXPECT_EQ(g_strUserCompany, QStringLiteral("Works"));
 }
 
+TEST_F(SceneInfoTest, AnEmptyUserInfoTakesTheSetupNameAndASavedOneComesBack)
+{
+    QString logon;
+    GetLogonUserName(logon);
+    QString setupName, setupCompany;
+    const BOOL fromSetup = GetSetupUserInfo(setupName, setupCompany);
+    // The setup defaults are the passwd entry's full name with no company.
+    EXPECT_TRUE(setupCompany.isEmpty());
+    EXPECT_EQ(fromSetup != FALSE, !setupName.isEmpty());
+    m_app->WriteProfileString("User Info", logon.toUtf8().constData(), QString());
+    g_strUserName = QStringLiteral("before");
+    g_strUserCompany = QStringLiteral("kept");
+    LoadUserInfo();
+    if (fromSetup) {
+        EXPECT_EQ(g_strUserName, setupName);
+        EXPECT_EQ(g_strUserCompany, setupCompany);
+    }
+    // What is saved comes back.
+    g_strUserName = QStringLiteral("Ann Lee");
+    g_strUserCompany = QStringLiteral("Acme/West");
+    SaveUserInfo();
+    g_strUserName.clear();
+    g_strUserCompany.clear();
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("Ann Lee/Acme"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("West"));
+    g_strUserName = QStringLiteral("Ann");
+    g_strUserCompany = QStringLiteral("Acme");
+    SaveUserInfo();
+    g_strUserName.clear();
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("Ann"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("Acme"));
+}
+
 // A root with an object (a sound, a link, a child object with a box), a picture, a movie with a
 // face set under it, a camera and a MIDI file.
 std::unique_ptr<CRootNode> StatisticsScene(CPositNode*& object)

@@ -318,6 +318,24 @@ TEST_F(SoundDialogTest, DocumentAttachesPlaysAndDetaches)
     PlaySound(nullptr, SND_PURGE);
 }
 
+TEST_F(SoundDialogTest, OkWithoutAFileOnAnObjectWithoutASoundChangesNothing)
+{
+    CTestDoc& doc = NewDoc(1);
+    CPositNode* object = AddChild(doc.GetSceneRoot(), MakeNamedPosit("Quiet"));
+    doc.SetCurrentNode(object);
+    m_hints.clear();
+    const int32_t undoCount = GetCurrentUndoManager()->GetUndoCount();
+    m_dialogs.Expect(IDD_SOUND, [](CDialog& shown) {
+        ClickDlgButton(shown, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_OBJECT_ATTACH_SOUND));
+    EXPECT_FALSE(object->GetSound());
+    EXPECT_TRUE(m_hints.empty());
+    EXPECT_EQ(GetCurrentUndoManager()->GetUndoCount(), undoCount);
+    EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(SoundDialogTest, CommandsNeedAnObject)
 {
     CTestDoc& doc = NewDoc(0);
