@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,9 +191,16 @@ void CKvaDoc::OnFileInfo()
 {
     if (m_pRoot == nullptr)
         return;
+    const std::optional<std::string> titleBefore = m_pRoot->GetTitleText();
+    const std::optional<std::string> summaryBefore = m_pRoot->GetSummaryText();
     CSceneInfoSheet sheet(this, AfxGetMainWnd());
     if (sheet.DoModal() != IDOK)
         return;
+    // An OK that changed nothing leaves the document as it was.
+    if (m_pRoot->GetTitleText() == titleBefore && m_pRoot->GetSummaryText() == summaryBefore) {
+        UpdateFrameCounts();
+        return;
+    }
     // The summary went into the scene: it is saved with it, and the title shows it at once.
     m_bChangedOutside = TRUE;
     SetModifiedFlag(TRUE);

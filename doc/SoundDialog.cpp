@@ -163,11 +163,16 @@ MCIERROR CSoundDialog::OpenDevice(const QString& file)
             return 0;
         CloseDevice();
     }
+    ShowDeviceError(error);
+    return error;
+}
+
+void CSoundDialog::ShowDeviceError(MCIERROR error)
+{
     char text[500] = {};
     const QString message = mciGetErrorString(error, text, sizeof text) && text[0] ? QString::fromLocal8Bit(text)
                                                                                   : LoadString(IDS_MCI_ERROR);
     AfxMessageBox(message, MB_OK);
-    return error;
 }
 
 void CSoundDialog::CloseDevice()
@@ -310,17 +315,35 @@ void CSoundDialog::OnPlay()
 
 void CSoundDialog::OnRecord()
 {
+    // The dialog only counts as holding a recording once the device has started one; when it
+    // cannot start, the file shown before comes back.
+    const QString previous = m_bUnsavedRecording ? QString() : m_strSoundFile;
     CloseDevice();
-    OpenDevice(QString());
+    MCIERROR error = OpenDevice(QString());
+    if (error == 0) {
+        error = StartRecording();
+        if (error != 0)
+            ShowDeviceError(error);
+    }
+    if (error != 0) {
+        m_bUnsavedRecording = false;
+        CloseDevice();
+        m_strSoundFile = previous;
+        if (OpenDevice(m_strSoundFile) == MCIERR_INVALID_FILE)
+            m_strSoundFile.clear();
+        UpdateData(FALSE);
+        UpdateButtons();
+        ShowLength(GetLength());
+        ShowPosition(0);
+        return;
+    }
     m_strSoundFile = LoadString(IDS_UNTITLED_SOUND);
     UpdateData(FALSE);
     m_bUnsavedRecording = true;
+    m_bRecording = true;
     ShowLength(kRecordLimit);
     ShowPosition(0);
-    if (StartRecording() == 0) {
-        m_bRecording = true;
-        m_timer.start();
-    }
+    m_timer.start();
     UpdateButtons();
 }
 
@@ -367,10 +390,15 @@ void CSoundDialog::OnOK()
                            LoadString(IDS_WAVE_FILTER), this);
         if (dialog.DoModal() != IDOK)
             return;
+        // The recording stays in the dialog until it is saved, so that a failed save can be
+        // answered with another file.
+        if (const MCIERROR error = SaveRecording(dialog.GetPathName()); error != 0) {
+            ShowDeviceError(error);
+            return;
+        }
         m_strSoundFile = dialog.GetPathName();
         UpdateData(FALSE);
         m_bUnsavedRecording = false;
-        SaveRecording(m_strSoundFile);
     }
     EndDialog(IDOK);
 }

@@ -62,6 +62,8 @@ private:
     void OnBrowse();
     void OnNotify();
     void OnSliderSeek(int position);
+    // Tells the user what went wrong: the device's own text, else the general one.
+    void ShowDeviceError(MCIERROR error);
     void EnableControl(UINT nID, bool enable);
 
     QSlider* m_pSlider;

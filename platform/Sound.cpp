@@ -18,9 +18,10 @@
 
 using SoundTesting::Backend;
 
-void CPlayClock::Start(DWORD from, DWORD to)
+void CPlayClock::Start(DWORD from, DWORD to, double scale)
 {
     m_start = std::chrono::steady_clock::now();
+    m_scale = scale > 0 ? scale : 1.0;
     m_from = from;
     m_to = std::max(from, to);
 }
@@ -29,7 +30,8 @@ DWORD CPlayClock::Position() const
 {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_start);
-    const uint64_t at = uint64_t{m_from} + static_cast<uint64_t>(std::max<int64_t>(0, elapsed.count()));
+    const double scaled = static_cast<double>(std::max<int64_t>(0, elapsed.count())) * m_scale;
+    const uint64_t at = uint64_t{m_from} + static_cast<uint64_t>(std::min(scaled, 4.0e9));
     return static_cast<DWORD>(std::min<uint64_t>(at, m_to));
 }
 
@@ -578,6 +580,7 @@ void SelectBackend(Backend backend, const std::string& midiFile)
     CSoundBackendChoice& choice = service.Choice();
     choice.backend = backend;
     choice.midiFile = midiFile;
+    choice.timeScale = 1.0;
 }
 
 Backend CurrentBackend()
@@ -588,6 +591,11 @@ Backend CurrentBackend()
 void SetRecordingInputAvailable(BOOL available)
 {
     Service().Choice().recordingInput = available != FALSE;
+}
+
+void SetTimeScale(double scale)
+{
+    Service().Choice().timeScale = scale > 0 ? scale : 1.0;
 }
 
 void SetSoundFontCandidates(std::vector<std::string> paths)

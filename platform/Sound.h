@@ -177,11 +177,14 @@ void SoundShutdown();
 // stereo 44.1 kHz, wave stays silent); otherwise the real back-ends where they open.
 namespace SoundTesting {
 enum class Backend { Automatic, Silent, MidiToFile };
-// Closes every device and uses that back-end from now on.
+// Closes every device and uses that back-end from now on, at real time.
 void SelectBackend(Backend backend, const std::string& midiFile = {});
 Backend CurrentBackend();
 // The silent device's recording: FALSE answers as a machine without an input device.
 void SetRecordingInputAvailable(BOOL available);
+// How many times as fast as real time the silent devices' clocks run for the devices opened from
+// now on (1: real time), so that a test reaches a long sound's end or the recording limit soon.
+void SetTimeScale(double scale);
 // The sound fonts the sequencer looks for, in order (empty: the system's).
 void SetSoundFontCandidates(std::vector<std::string> paths);
 // What the silent devices and PlaySound did, one line each ("open sequencer FILE -> 1",

@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-// Real timing for a device that plays in silence: the position runs from a start to an end.
+// Real timing for a device that plays in silence: the position runs from a start to an end,
+// scale times as fast as the wall clock (1: real time).
 class CPlayClock {
 public:
-    void Start(DWORD from, DWORD to);
+    void Start(DWORD from, DWORD to, double scale = 1.0);
     // The position now, at most the end.
     DWORD Position() const;
     bool Reached() const { return Position() >= m_to; }
@@ -22,6 +23,7 @@ private:
     std::chrono::steady_clock::time_point m_start;
     DWORD m_from = 0;
     DWORD m_to = 0;
+    double m_scale = 1.0;
 };
 
 // One open device. Positions and lengths are milliseconds; the service checks every range
@@ -55,6 +57,7 @@ struct CSoundBackendChoice {
     std::string midiFile;
     bool recordingInput = true;
     std::vector<std::string> soundFonts;
+    double timeScale = 1.0;  // the silent devices' clock against real time
 };
 
 // The sequencer on a checked MIDI file: FluidSynth, or silent timing under the silent

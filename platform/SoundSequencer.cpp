@@ -283,7 +283,7 @@ private:
 // Plays in silence with the file's own timing.
 class CSilentSequencer final : public CSoundDevice {
 public:
-    explicit CSilentSequencer(const CMidiInfo& info) : m_length(info.LengthMs()) {}
+    CSilentSequencer(const CMidiInfo& info, double timeScale) : m_length(info.LengthMs()), m_timeScale(timeScale) {}
 
     bool IsWave() const override { return false; }
     DWORD Length() override { return m_length; }
@@ -291,7 +291,7 @@ public:
 
     MCIERROR Play(DWORD from, DWORD to) override
     {
-        m_clock.Start(from, to);
+        m_clock.Start(from, to, m_timeScale);
         m_playing = true;
         return 0;
     }
@@ -322,6 +322,7 @@ public:
 
 private:
     DWORD m_length;
+    double m_timeScale;
     DWORD m_pos = 0;
     bool m_playing = false;
     CPlayClock m_clock;
@@ -333,7 +334,7 @@ MCIERROR OpenSequencer(const CSoundBackendChoice& choice, std::string bytes, con
                        std::unique_ptr<CSoundDevice>& device)
 {
     if (choice.backend == SoundTesting::Backend::Silent) {
-        device = std::make_unique<CSilentSequencer>(info);
+        device = std::make_unique<CSilentSequencer>(info, choice.timeScale);
         return 0;
     }
     if (!Host().Ensure(choice))

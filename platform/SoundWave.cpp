@@ -133,7 +133,7 @@ public:
         m_mode = Mode::Playing;
         if (from < to && OpenSink(from, to))
             return 0;
-        m_clock.Start(from, to);
+        m_clock.Start(from, to, m_choice.timeScale);
         return 0;
     }
 
@@ -146,7 +146,7 @@ public:
             if (!m_choice.recordingInput)
                 return MCIERR_NO_RECORDING_DEVICE;
             StartTake(m_recordFormat);
-            m_clock.Start(from, to == 0 ? UINT32_MAX : to);
+            m_clock.Start(from, to == 0 ? UINT32_MAX : to, m_choice.timeScale);
             m_mode = Mode::Recording;
             return 0;
         }

@@ -24,6 +24,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <filesystem>
 #include <fstream>
 
 namespace vireon::test {
@@ -125,6 +126,69 @@ TEST_F(AttachSoundEndToEndTest, AttachPlayAndDetachTheObjectsSound)
     // Undo brings the sound back.
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_TRUE(tower->GetSound());
+}
+
+// The darkness of the button's picture at its centre (a 3 x 3 mean): the U images draw their
+// glyph in black there, the X images in the shadow grey.
+int CentreGray(const QImage& image, const QWidget* button, const QWidget* dialog)
+{
+    const qreal scale = image.devicePixelRatio();
+    const QPoint centre = button->mapTo(dialog, button->rect().center()) * scale;
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            sum += qGray(image.pixel(centre + QPoint(dx, dy)));
+    return sum / 9;
+}
+
+TEST_F(AttachSoundEndToEndTest, RecordSaveAndAttachTheRecording)
+{
+    CPositNode* tower = Tower();
+    ASSERT_NE(tower, nullptr);
+    m_app->Doc()->SetCurrentNode(tower);
+    // The silent clock at a quarter of real time, so that the picture is taken while the sound plays.
+    SoundTesting::SetTimeScale(0.25);
+    m_dialogs.Expect(IDD_SOUND, [&](CDialog& dialog) {
+        auto& sound = static_cast<CSoundDialog&>(dialog);
+        dialog.show();
+        QWidget* play = dialog.GetDlgItem(IDC_SOUND_PLAY);
+        QWidget* stop = dialog.GetDlgItem(IDC_SOUND_STOP);
+        QWidget* record = dialog.GetDlgItem(IDC_SOUND_RECORD);
+        ClickDlgButton(dialog, IDC_SOUND_RECORD);
+        EXPECT_TRUE(WaitFor([&] { return sound.GetPosition() >= 100; }));
+        ClickDlgButton(dialog, IDC_SOUND_STOP);
+        EXPECT_TRUE(WaitFor([&] { return !sound.IsRecording(); }));
+
+        ClickDlgButton(dialog, IDC_SOUND_PLAY);
+        EXPECT_TRUE(sound.IsPlaying());
+        QApplication::processEvents();
+        const QImage playing = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(WriteTestArtifact(playing, QStringLiteral("attach-sound-playing.png")).isEmpty());
+        // While playing: Play and Record show their X images, Stop its U image.
+        EXPECT_GT(CentreGray(playing, play, &dialog), 80);
+        EXPECT_GT(CentreGray(playing, record, &dialog), 80);
+        EXPECT_LT(CentreGray(playing, stop, &dialog), 40);
+        EXPECT_TRUE(WaitFor([&] { return !sound.IsPlaying(); }));
+        QApplication::processEvents();
+        const QImage ended = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_LT(CentreGray(ended, play, &dialog), 40);
+        EXPECT_GT(CentreGray(ended, stop, &dialog), 80);
+
+        m_prompts.ExpectFileDialog(PromptKind::FileSave, QPath("voice.wav"));
+        ClickDlgButton(dialog, IDOK);
+        EXPECT_TRUE(dialog.IsEnded());
+        return IDOK;
+    });
+    ASSERT_TRUE(Run(ID_OBJECT_ATTACH_SOUND));
+    ASSERT_TRUE(tower->GetSound());
+    EXPECT_EQ(QString::fromStdString(*tower->GetSound()), QPath("voice.wav"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("voice.wav")));
+    EXPECT_EQ(LoadString(GetCurrentUndoManager()->GetUndoNameId(0)), QStringLiteral("Attach Sound"));
+    SoundTesting::ClearLog();
+    ASSERT_TRUE(Run(ID_OBJECT_PLAY_SOUND));
+    ASSERT_FALSE(SoundTesting::Log().empty());
+    EXPECT_EQ(SoundTesting::Log().front(), "playsound " + Path("voice.wav").string());
+    PlaySound(nullptr, SND_PURGE);
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include "model/GroupNode.h"
 #include "platform/CmdUI.h"
 #include "platform/Dialog.h"
+#include "platform/StatusBar.h"
 #include "res/resource.h"
 #include "tests/support/LoopbackDavServer.h"
+#include "tests/support/gui/LoopbackFtpServer.h"
 #include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/TestArtifacts.h"
 #include "tests/support/gui/WaitFor.h"
@@ -32,6 +34,8 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace vireon::test {
 namespace {
@@ -118,6 +122,20 @@ TEST_F(SceneInfoPostEndToEndTest, InfoEditsTheSummaryAndTheTitleFollows)
         // "Category" takes two thirds of the list's width, so the row names show whole.
         EXPECT_NEAR(list->columnWidth(0), list->viewport()->width() * 2 / 3, 2);
         EXPECT_GT(DarkPixels(statistics, list->viewport(), &dialog), 200);
+
+        // The General page names the opened file and its folder.
+        sheet.GetTabControl()->setCurrentIndex(0);
+        QWidget* name = dialog.GetDlgItem(IDC_GENERAL_NAME);
+        QWidget* location = dialog.GetDlgItem(IDC_GENERAL_LOCATION);
+        EXPECT_NE(name, nullptr);
+        EXPECT_NE(location, nullptr);
+        if (name == nullptr || location == nullptr)
+            return IDCANCEL;
+        const QImage general = Picture(dialog);
+        EXPECT_FALSE(WriteTestArtifact(general, QStringLiteral("scene-info-general.png")).isEmpty());
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_GENERAL_NAME), QStringLiteral("yard.wrl"));
+        EXPECT_GT(DarkPixels(general, name, &dialog), 40);
+        EXPECT_GT(DarkPixels(general, location, &dialog), 40);
         ClickDlgButton(dialog, IDOK);
         return IDOK;
     });
@@ -211,6 +229,37 @@ TEST_F(SceneInfoPostEndToEndTest, PostToWebUploadsThroughTheWizard)
     // The site and the user are remembered for the next post; the password is not.
     EXPECT_EQ(CPublishDialog::s_strPostUser, QStringLiteral("ann"));
     EXPECT_EQ(CPublishDialog::s_strPostUrl, QString::fromStdString(server.Url() + "dav/"));
+    ASSERT_NE(m_app->Frame()->GetMessageBar(), nullptr);
+    EXPECT_EQ(m_app->Frame()->GetMessageBar()->GetPaneText(0), QStringLiteral("Ready"));
+}
+
+TEST_F(SceneInfoPostEndToEndTest, PostToWebUploadsToAnFtpServer)
+{
+    CLoopbackFtpServer server(Path("ftp-site"), "ann", "pw-5678");
+    const QStringList foldersBefore = PostingFolders();
+    m_dialogs.Expect(IDD_POST_WIZARD, [&](CDialog& dialog) {
+        auto& wizard = static_cast<CPostWizard&>(dialog);
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_POST_URL))->setText(QString::fromStdString(server.Url()));
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_POST_USER))->setText(QStringLiteral("ann"));
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_POST_PASSWORD))->setText(QStringLiteral("pw-5678"));
+        ClickDlgButton(dialog, IDC_POST_NEXT);
+        EXPECT_EQ(wizard.GetPage(), CPostWizard::kFilesPage);
+        ClickDlgButton(dialog, IDC_POST_NEXT);
+        EXPECT_TRUE(WaitFor([&] { return wizard.GetPage() == CPostWizard::kResultPage; }));
+        EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_POST_RESULT))->text(),
+                  QStringLiteral("2 files were posted."));
+        ClickDlgButton(dialog, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(Run(ID_FILE_POST_TO_WEB));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("ftp-site/yard/yard.wrl")));
+    std::ifstream page(Path("ftp-site/yard/Default.htm"));
+    std::stringstream text;
+    text << page.rdbuf();
+    EXPECT_NE(text.str().find("<A HREF=\"yard.wrl\">Click here for view yard.wrl</A>"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("<TITLE>"), std::string::npos);
+    EXPECT_EQ(PostingFolders(), foldersBefore);
+    EXPECT_EQ(m_app->Frame()->GetMessageBar()->GetPaneText(0), QStringLiteral("Ready"));
 }
 
 } // namespace

@@ -214,6 +214,102 @@ TEST_F(PublishTest, PublishCopiesPngTexturesIntoTheFolder)
     EXPECT_EQ(m_prompts.Received().size(), 0u);
 }
 
+TEST_F(PublishTest, PublishWritesTheSceneWithItsResourcesAsChosen)
+{
+    struct Row {
+        const char* way;
+        int oneFolder;
+        int compress;
+        std::vector<const char*> files;  // under web/Yard
+    } const rows[] = {
+        {"subfolders", 0, 0, {"Yard.wrl", "textures/grass.bmp", "textures/moss.png"}},
+        {"one folder", 1, 0, {"Yard.wrl", "grass.bmp", "moss.png", "bell.wav", "tune.mid"}},
+        {"compressed", 0, 1, {"Yard.wrl", "textures/grass.bmp", "textures/moss.png"}},
+    };
+    std::ofstream(Path("grass.bmp"), std::ios::binary) << "BM" << std::string(60, '\0');
+    std::ofstream(Path("moss.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+    std::ofstream(Path("bell.wav"), std::ios::binary) << "RIFF";
+    std::ofstream(Path("tune.mid"), std::ios::binary) << "MThd";
+    const std::string face = " geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } coordIndex [0 1 2 -1] } }\n";
+    {
+        std::ofstream scene(Path("yard.wrl"));
+        scene << "#VRML V2.0 utf8\n"
+              << "DEF Vireon_Music Sound { spatialize FALSE source AudioClip { url \"" << PathOf("tune.mid") << "\" loop TRUE } }\n"
+              << "DEF Bell Transform { children [\n"
+              << "Shape { appearance Appearance { texture ImageTexture { url \"" << PathOf("grass.bmp") << "\" } }" << face
+              << "Sound { source DEF Bell_Sound AudioClip { url \"" << PathOf("bell.wav") << "\" } }\n"
+              << "DEF Bell_Sound_Touch TouchSensor {}\n] }\n"
+              << "ROUTE Bell_Sound_Touch.touchTime TO Bell_Sound.set_startTime\n"
+              << "Shape { appearance Appearance { texture ImageTexture { url \"" << PathOf("moss.png") << "\" } }" << face;
+    }
+    m_library.PassThrough();
+    CTestDoc& doc = Doc();
+    AddView();
+    ASSERT_TRUE(doc.OnOpenDocument(QPathOf("yard.wrl")));
+    doc.SetTitle(QStringLiteral("Yard"));
+    const QString pathBefore = doc.GetPathName();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        std::filesystem::remove_all(Path("web"));
+        CPublishDialog::s_nPublishInOneFolder = row.oneFolder;
+        CKvaDoc::s_nZipPublishes = row.compress;
+        m_hints.clear();
+        m_dialogs.Expect(IDD_PUBLISH, IDOK);
+        ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_PUBLISH));
+        for (const char* file : row.files)
+            EXPECT_TRUE(std::filesystem::is_regular_file(Path("web/Yard/") / file)) << file;
+        const std::string written = Get("web/Yard/Yard.wrl");
+        ASSERT_GE(written.size(), 2u);
+        if (row.compress) {
+            EXPECT_EQ(static_cast<unsigned char>(written[0]), 0x1fu);
+            EXPECT_EQ(static_cast<unsigned char>(written[1]), 0x8bu);
+            continue;
+        }
+        // Every reference of the written scene is a file inside the folder.
+        int references = 0;
+        for (size_t at = written.find("url \""); at != std::string::npos; at = written.find("url \"", at + 1)) {
+            const size_t start = at + 5;
+            const std::string url = written.substr(start, written.find('"', start) - start);
+            SCOPED_TRACE(url);
+            EXPECT_NE(url.front(), '/');
+            EXPECT_EQ(url.find(".."), std::string::npos);
+            EXPECT_TRUE(std::filesystem::is_regular_file(Path("web/Yard/") / url));
+            ++references;
+        }
+        EXPECT_GE(references, 4);
+        // Publishing sends no hint and leaves the document as it was.
+        EXPECT_TRUE(m_hints.empty());
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), pathBefore);
+    }
+}
+
+TEST_F(PublishTest, PublishTellsAFolderThatCannotBeMade)
+{
+    CTestDoc& doc = NewDoc(0);
+    doc.SetTitle(QStringLiteral("Yard"));
+    m_library.PassThrough();
+    // A folder path through a regular file: it fails as root too.
+    std::ofstream(Path("plain")) << "a file";
+    struct Row {
+        const char* publishPath;
+        UINT message;
+    } const rows[] = {
+        {"plain", IDS_CANT_CREATE_FOLDER},
+    };
+    size_t prompts = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.publishPath);
+        CPublishDialog::s_strPublishPath = QPathOf(row.publishPath);
+        m_dialogs.Expect(IDD_PUBLISH, IDOK);
+        m_prompts.ExpectMessageBox(LoadString(row.message), IDOK);
+        ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_PUBLISH));
+        EXPECT_EQ(m_prompts.Received().size(), ++prompts);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("plain/Yard")));
+}
+
 TEST_F(PublishTest, DeleteFolderTreeRemovesLinksNotTheirTargets)
 {
     std::filesystem::create_directories(Path("post/a/b"));
@@ -280,6 +376,138 @@ TEST_F(PublishTest, PostToWebOffersAPrivateFolderAndRemovesIt)
     EXPECT_EQ(wizard.m_entries, (std::vector<std::string>{"Garden", "Garden/Default.htm", "Garden/Garden.wrl"}));
     EXPECT_EQ(wizard.m_page, "<a href=\"Garden.wrl\">Garden</a>");
     EXPECT_FALSE(std::filesystem::exists(wizard.m_folders[0]));
+}
+
+// A wizard that notes the folder it is offered and how it is, and answers as told.
+class CAnsweringWizard : public IWpWizard {
+public:
+    explicit CAnsweringWizard(int32_t answer) : m_answer(answer) {}
+    int32_t Run(void*, const std::vector<std::string>& folders) override
+    {
+        ++m_nRuns;
+        m_folders.insert(m_folders.end(), folders.begin(), folders.end());
+        struct stat info {};
+        if (!folders.empty() && stat(folders[0].c_str(), &info) == 0)
+            m_modes.push_back(info.st_mode & 0777);
+        int32_t result = 0;
+        std::vector<std::string> entries;
+        for (const WpEntry& entry : WpListEntries(folders, result))
+            entries.push_back(entry.remotePath);
+        m_entries.push_back(entries);
+        return m_answer;
+    }
+    int32_t m_answer;
+    int m_nRuns = 0;
+    std::vector<std::string> m_folders;
+    std::vector<unsigned> m_modes;
+    std::vector<std::vector<std::string>> m_entries;
+};
+
+// Points the temporary folder at a folder of the test's own while it lives.
+class CTempDirOverride {
+public:
+    explicit CTempDirOverride(const std::string& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old;
+        m_bHadOld = std::getenv("TMPDIR") != nullptr;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~CTempDirOverride()
+    {
+        if (m_bHadOld)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::string m_old;
+    bool m_bHadOld = false;
+};
+
+TEST_F(PublishTest, ThePostingFolderIsGoneOnEveryWayOut)
+{
+    std::filesystem::create_directories(Path("tmp"));
+    CTempDirOverride tmp(Path("tmp").string());
+    struct Row {
+        const char* way;
+        int32_t wizardAnswer;
+        bool passThrough;       // the real scene writer writes the scene
+        int writeResult;        // with the fake writer: its result
+        bool blockPage;         // a folder stands where the page goes
+        UINT message;           // 0: none
+        bool wizardRuns;
+    } const rows[] = {
+        // The fake writer's rows first: once the real writer is in, it stays.
+        {"not all copied, declined", kWpPosted, false, -2, false, IDS_NOT_ALL_FILES_COPIED_CONTINUE, false},
+        {"page not written", kWpPosted, false, 0, true, IDS_CANT_CREATE_OUTPUT_FILE, false},
+        {"posted", kWpPosted, true, 0, false, 0, true},
+        {"server error", kWpSiteFailed, true, 0, false, 0, true},
+        {"file refused", kWpFileFailed, true, 0, false, 0, true},
+        {"cancelled", kWpCancelled, true, 0, false, 0, true},
+    };
+    CTestDoc& doc = NewDoc(0);
+    doc.SetTitle(QStringLiteral("Garden"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        if (row.passThrough)
+            m_library.PassThrough();
+        else
+            m_library.m_writeResult = row.writeResult;
+        std::string written;
+        m_library.m_onWrite = [&](const std::string& path) {
+            written = path;
+            if (row.blockPage)
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path() / "Default.htm");
+        };
+        if (row.message != 0)
+            m_prompts.ExpectMessageBox(LoadString(row.message), row.message == IDS_NOT_ALL_FILES_COPIED_CONTINUE ? IDNO : IDOK);
+        CAnsweringWizard wizard(row.wizardAnswer);
+        IWpWizard* previous = WpSetWizard(&wizard);
+        ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_POST_TO_WEB));
+        WpSetWizard(previous);
+        m_library.m_onWrite = nullptr;
+        m_library.m_writeResult.reset();
+        EXPECT_EQ(wizard.m_nRuns, row.wizardRuns ? 1 : 0);
+        if (row.wizardRuns) {
+            ASSERT_EQ(wizard.m_modes.size(), 1u);
+            EXPECT_EQ(wizard.m_modes[0], 0700u);
+            EXPECT_EQ(wizard.m_folders[0].rfind(Path("tmp").string() + "/", 0), 0u) << wizard.m_folders[0];
+        }
+        // Nothing is left in the temporary folder, whichever way the post ended.
+        EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << written;
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(doc.GetPathName().isEmpty());
+    }
+}
+
+TEST_F(PublishTest, AnExistingScenesFolderIsLeftAloneAndEveryPostStartsEmpty)
+{
+    std::filesystem::create_directories(Path("tmp/Scenes/Old"));
+    std::ofstream(Path("tmp/Scenes/Old/Old.wrl")) << "#VRML V2.0 utf8\n";
+    std::ofstream(Path("tmp/Scenes/notes.txt")) << "mine";
+    CTempDirOverride tmp(Path("tmp").string());
+    CTestDoc& doc = NewDoc(0);
+    doc.SetTitle(QStringLiteral("Garden"));
+    m_library.PassThrough();
+    CKvaDoc::s_strHtmlTemplate = QStringLiteral("%Title%");
+    CAnsweringWizard wizard(kWpPosted);
+    IWpWizard* previous = WpSetWizard(&wizard);
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_POST_TO_WEB));
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_POST_TO_WEB));
+    WpSetWizard(previous);
+    ASSERT_EQ(wizard.m_nRuns, 2);
+    const std::vector<std::string> garden{"Garden", "Garden/Default.htm", "Garden/Garden.wrl"};
+    EXPECT_EQ(wizard.m_entries[0], garden);
+    EXPECT_EQ(wizard.m_entries[1], garden);
+    EXPECT_NE(wizard.m_folders[0], wizard.m_folders[1]);
+    EXPECT_EQ(Get("tmp/Scenes/notes.txt"), "mine");
+    EXPECT_EQ(Get("tmp/Scenes/Old/Old.wrl"), "#VRML V2.0 utf8\n");
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(Path("tmp")))
+        left.push_back(item.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Scenes"});
 }
 
 } // namespace

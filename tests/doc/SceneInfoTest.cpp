@@ -75,6 +75,53 @@ TEST(SceneSummaryTest, ComposesInOrderAndRoundTrips)
     EXPECT_EQ(ComposeSummaryText(SceneSummary()), "");
 }
 
+TEST(SceneSummaryTest, KeywordLineEdgeCasesAndTheirComposedText)
+{
+    struct Case {
+        const char* text;
+        const char* author;
+        const char* company;
+        uint32_t editingTime;
+        const char* comments;
+        const char* composed;  // null: the text itself comes back
+    } const cases[] = {
+        // LF-only lines are read; composing writes CR LF.
+        {"Author: Ann\nCompany: Acme\nHi", "Ann", "Acme", 0, "Hi", "Author: Ann\r\nCompany: Acme\r\nHi"},
+        // The first occurrence counts; the second stays in the comments.
+        {"Author: Ann\r\nAuthor: Bob\r\nX", "Ann", "", 0, "Author: Bob\r\nX", nullptr},
+        // The first occurrence in the middle of a line hides a later keyword line.
+        {"Hi Author: Ann\r\nAuthor: Bob", "", "", 0, "Hi Author: Ann\r\nAuthor: Bob", nullptr},
+        // A keyword line after other text is taken.
+        {"Hello\r\nCompany: Acme", "", "Acme", 0, "Hello\r\n", "Company: Acme\r\nHello"},
+        // An empty value: the line goes, the field stays empty.
+        {"Author:\r\nHello", "", "", 0, "Hello", "Hello"},
+        // A blank before the keyword: not a keyword line.
+        {" Author: Ann\r\nHello", "", "", 0, " Author: Ann\r\nHello", nullptr},
+        // The comments' final CR LF is not written.
+        {"Author: Ann\r\nHi\r\n", "Ann", "", 0, "Hi\r\n", "Author: Ann\r\nHi"},
+        // Garbage and overflow in the editing time read 0, and the line goes.
+        {"EditingTime: 12 minutes\r\nX", "", "", 0, "X", "X"},
+        {"EditingTime: 99999999999999999999\r\nX", "", "", 0, "X", "X"},
+        {"EditingTime: -1\r\nX", "", "", 0, "X", "X"},
+        // In the format: every line comes back as it was.
+        {"Author: Ann\r\nCompany: Acme\r\nVersion: 3\r\nLastSaveBy: Bob\r\nEditingTime: 61\r\nNotes", "Ann", "Acme",
+         61, "Notes", nullptr},
+        {"Company: Acme", "", "Acme", 0, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SceneSummary summary = ParseSummaryText(c.text);
+        EXPECT_EQ(summary.author, QString::fromUtf8(c.author));
+        EXPECT_EQ(summary.company, QString::fromUtf8(c.company));
+        EXPECT_EQ(summary.editingTime, c.editingTime);
+        EXPECT_EQ(summary.comments, QString::fromUtf8(c.comments));
+        const std::string composed = ComposeSummaryText(summary);
+        EXPECT_EQ(composed, c.composed ? c.composed : c.text);
+        // What is composed is in the format: it comes back unchanged.
+        EXPECT_EQ(ComposeSummaryText(ParseSummaryText(composed)), composed);
+    }
+}
+
 TEST(SceneSummaryTest, EditingTimeStopsAtTheMaximum)
 {
     constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
@@ -137,6 +184,41 @@ TEST_F(SceneInfoTest, UserIdentityIsKeptPerLogonName)
     LoadUserInfo();
     EXPECT_EQ(g_strUserName, QStringLiteral("Solo"));
     EXPECT_EQ(g_strUserCompany, QStringLiteral("Works"));
+}
+
+TEST_F(SceneInfoTest, AnEmptyUserInfoTakesTheSetupNameAndASavedOneComesBack)
+{
+    QString logon;
+    GetLogonUserName(logon);
+    QString setupName, setupCompany;
+    const BOOL fromSetup = GetSetupUserInfo(setupName, setupCompany);
+    // The setup defaults are the passwd entry's full name with no company.
+    EXPECT_TRUE(setupCompany.isEmpty());
+    EXPECT_EQ(fromSetup != FALSE, !setupName.isEmpty());
+    m_app->WriteProfileString("User Info", logon.toUtf8().constData(), QString());
+    g_strUserName = QStringLiteral("before");
+    g_strUserCompany = QStringLiteral("kept");
+    LoadUserInfo();
+    if (fromSetup) {
+        EXPECT_EQ(g_strUserName, setupName);
+        EXPECT_EQ(g_strUserCompany, setupCompany);
+    }
+    // What is saved comes back.
+    g_strUserName = QStringLiteral("Ann Lee");
+    g_strUserCompany = QStringLiteral("Acme/West");
+    SaveUserInfo();
+    g_strUserName.clear();
+    g_strUserCompany.clear();
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("Ann Lee/Acme"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("West"));
+    g_strUserName = QStringLiteral("Ann");
+    g_strUserCompany = QStringLiteral("Acme");
+    SaveUserInfo();
+    g_strUserName.clear();
+    LoadUserInfo();
+    EXPECT_EQ(g_strUserName, QStringLiteral("Ann"));
+    EXPECT_EQ(g_strUserCompany, QStringLiteral("Acme"));
 }
 
 // A root with an object (a sound, a link, a child object with a box), a picture, a movie with a
@@ -266,6 +348,37 @@ TEST_F(SceneInfoTest, FileInfoEditsTheSummaryAndMarksTheSceneModified)
         return IDCANCEL;
     });
     AfxDispatchCommand(&doc, ID_FILE_INFO);
+    EXPECT_EQ(ParseSummary(doc.GetSceneRoot()).title, QStringLiteral("Garden"));
+}
+
+TEST_F(SceneInfoTest, AnUnsavedSceneShowsOnlyItsNameAndAnUnchangedOkMarksNothing)
+{
+    CTestDoc& doc = NewDoc(0);
+    Frame();
+    doc.SetTitle(QStringLiteral("Untitled"));
+    ComposeSummary([] {
+        SceneSummary s;
+        s.title = QStringLiteral("Garden");
+        s.author = QStringLiteral("Ann");
+        return s;
+    }(), doc.GetSceneRoot());
+    const std::optional<std::string> textBefore = doc.GetSceneRoot()->GetSummaryText();
+    CScriptedDialogs dialogs;
+    dialogs.Expect(IDD_SCENE_INFO, [](CDialog& shown) {
+        auto& sheet = static_cast<CSceneInfoSheet&>(shown);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(qobject_cast<QLabel*>(sheet.GetDlgItem(IDC_GENERAL_NAME))->text(), QStringLiteral("Untitled"));
+        for (UINT nID : {IDC_GENERAL_LOCATION, IDC_GENERAL_SIZE, IDC_GENERAL_CREATED, IDC_GENERAL_MODIFIED,
+                         IDC_GENERAL_ACCESSED, IDC_GENERAL_LAST_SAVED_BY}) {
+            auto* field = qobject_cast<QLabel*>(sheet.GetDlgItem(nID));
+            EXPECT_TRUE(field == nullptr || field->text().isEmpty()) << nID;
+        }
+        ClickDlgButton(shown, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_FILE_INFO));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetSceneRoot()->GetSummaryText(), textBefore);
     EXPECT_EQ(ParseSummary(doc.GetSceneRoot()).title, QStringLiteral("Garden"));
 }
 

@@ -7,6 +7,7 @@
 #include "model/PositNode.h"
 #include "platform/CmdUI.h"
 #include "platform/Sound.h"
+#include "platform/base/WaveFile.h"
 #include "platform/StringTable.h"
 #include "platform/SysColorBitmapButton.h"
 #include "res/resource.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace vireon::test {
 namespace {
@@ -154,6 +156,119 @@ TEST_F(SoundDialogTest, BrowseForgetsTheRecordingAndEmptiesAnInvalidFile)
     EXPECT_EQ(dialog.GetSoundFile(), QPathOf("bell.wav"));
 }
 
+TEST_F(SoundDialogTest, ButtonsFollowTheDeviceState)
+{
+    struct Row {
+        const char* state;
+        bool play, stop, record, browse, ok;
+    } const rows[] = {
+        {"stopped", true, false, true, true, true},
+        {"playing", false, true, false, false, false},
+        {"recording", false, true, false, false, false},
+    };
+    CSoundDialog dialog;
+    dialog.m_strSoundFile = QPathOf("bell.wav");
+    SoundTesting::SetTimeScale(0.01);
+    m_dialogs.ExpectDialog<CSoundDialog>(IDD_SOUND, [&](CSoundDialog& sound) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.state);
+            if (std::string(row.state) == "playing")
+                ClickDlgButton(sound, IDC_SOUND_PLAY);
+            if (std::string(row.state) == "recording")
+                ClickDlgButton(sound, IDC_SOUND_RECORD);
+            EXPECT_EQ(Enabled(sound, IDC_SOUND_PLAY), row.play);
+            EXPECT_EQ(Enabled(sound, IDC_SOUND_STOP), row.stop);
+            EXPECT_EQ(Enabled(sound, IDC_SOUND_RECORD), row.record);
+            EXPECT_EQ(Enabled(sound, IDC_SOUND_BROWSE), row.browse);
+            EXPECT_EQ(Enabled(sound, IDOK), row.ok);
+            if (std::string(row.state) != "stopped") {
+                ClickDlgButton(sound, IDC_SOUND_STOP);
+                EXPECT_TRUE(WaitFor([&] { return !sound.IsPlaying() && !sound.IsRecording(); }));
+            }
+        }
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(SoundDialogTest, RecordingStopsByItselfAtTheLimit)
+{
+    // The silent device's clock runs 400 times as fast: 60 s pass in 150 ms.
+    SoundTesting::SetTimeScale(400);
+    auto dialog = std::make_unique<CSoundDialog>();
+    m_dialogs.ExpectDialog<CSoundDialog>(IDD_SOUND, [&](CSoundDialog& sound) {
+        ClickDlgButton(sound, IDC_SOUND_RECORD);
+        EXPECT_TRUE(sound.IsRecording());
+        EXPECT_TRUE(WaitFor([&] { return !sound.IsRecording(); }));
+        EXPECT_EQ(Text(sound, IDC_SOUND_LENGTH_TEXT), QStringLiteral("Length\n60.00 sec"));
+        EXPECT_EQ(Text(sound, IDC_SOUND_POSITION_TEXT), QStringLiteral("Position\n0.00 sec"));
+        EXPECT_FALSE(sound.IsTimerRunning());
+        EXPECT_TRUE(sound.HasUnsavedRecording());
+        EXPECT_TRUE(Enabled(sound, IDC_SOUND_PLAY));
+        EXPECT_TRUE(Enabled(sound, IDOK));
+        EXPECT_EQ(SoundTesting::OpenDeviceCount(), 1);
+        // Cancel loses the recording without a question.
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog->DoModal(), IDCANCEL);
+    // Closing the dialog closes its device.
+    dialog.reset();
+    EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+}
+
+TEST_F(SoundDialogTest, AFailedSaveKeepsTheDialogAndTheRecording)
+{
+    std::ofstream(Path("plain")) << "a regular file";
+    CSoundDialog dialog;
+    m_dialogs.ExpectDialog<CSoundDialog>(IDD_SOUND, [&](CSoundDialog& sound) {
+        ClickDlgButton(sound, IDC_SOUND_RECORD);
+        EXPECT_TRUE(WaitFor([&] { return sound.GetPosition() >= 200; }));
+        ClickDlgButton(sound, IDC_SOUND_STOP);
+        EXPECT_TRUE(WaitFor([&] { return !sound.IsRecording(); }));
+        // A folder path through a regular file cannot be written, even by root.
+        m_prompts.ExpectFileDialog(PromptKind::FileSave, QPathOf("plain/voice.wav"));
+        m_prompts.ExpectMessageBox(QString::fromStdString(mciGetErrorString(MCIERR_FILE_NOT_SAVED)), IDOK);
+        ClickDlgButton(sound, IDOK);
+        EXPECT_FALSE(sound.IsEnded());
+        EXPECT_TRUE(sound.HasUnsavedRecording());
+        EXPECT_EQ(Text(sound, IDC_SOUND_FILE), QStringLiteral("<Untitled>"));
+        m_prompts.ExpectFileDialog(PromptKind::FileSave, QPathOf("voice.wav"));
+        ClickDlgButton(sound, IDOK);
+        EXPECT_TRUE(sound.IsEnded());
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetSoundFile(), QPathOf("voice.wav"));
+    CWaveData saved;
+    ASSERT_EQ(ReadWaveFile(Path("voice.wav"), saved), WaveReadResult::Ok);
+    EXPECT_EQ(saved.format.nChannels, 1u);
+    EXPECT_EQ(saved.format.nSamplesPerSec, 11025u);
+    EXPECT_EQ(saved.format.wBitsPerSample, 8u);
+    EXPECT_GE(saved.LengthMs(), 200u);
+}
+
+TEST_F(SoundDialogTest, RecordingWithoutAnInputDeviceBringsTheFileBack)
+{
+    SoundTesting::SetRecordingInputAvailable(FALSE);
+    CSoundDialog dialog;
+    dialog.m_strSoundFile = QPathOf("bell.wav");
+    m_dialogs.ExpectDialog<CSoundDialog>(IDD_SOUND, [&](CSoundDialog& sound) {
+        m_prompts.ExpectMessageBox(QString::fromStdString(mciGetErrorString(MCIERR_NO_RECORDING_DEVICE)), IDOK);
+        ClickDlgButton(sound, IDC_SOUND_RECORD);
+        EXPECT_FALSE(sound.IsRecording());
+        EXPECT_FALSE(sound.HasUnsavedRecording());
+        EXPECT_EQ(Text(sound, IDC_SOUND_FILE), QPathOf("bell.wav"));
+        EXPECT_EQ(Text(sound, IDC_SOUND_LENGTH_TEXT), QStringLiteral("Length\n0.60 sec"));
+        EXPECT_TRUE(Enabled(sound, IDC_SOUND_PLAY));
+        // No save is asked for.
+        ClickDlgButton(sound, IDOK);
+        EXPECT_TRUE(sound.IsEnded());
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetSoundFile(), QPathOf("bell.wav"));
+}
+
 TEST_F(SoundDialogTest, DocumentAttachesPlaysAndDetaches)
 {
     CTestDoc& doc = NewDoc(1);
@@ -201,6 +316,24 @@ TEST_F(SoundDialogTest, DocumentAttachesPlaysAndDetaches)
     EXPECT_FALSE(object->GetSound());
     EXPECT_EQ(LoadString(GetCurrentUndoManager()->GetUndoNameId(0)), QStringLiteral("Detach Sound"));
     PlaySound(nullptr, SND_PURGE);
+}
+
+TEST_F(SoundDialogTest, OkWithoutAFileOnAnObjectWithoutASoundChangesNothing)
+{
+    CTestDoc& doc = NewDoc(1);
+    CPositNode* object = AddChild(doc.GetSceneRoot(), MakeNamedPosit("Quiet"));
+    doc.SetCurrentNode(object);
+    m_hints.clear();
+    const int32_t undoCount = GetCurrentUndoManager()->GetUndoCount();
+    m_dialogs.Expect(IDD_SOUND, [](CDialog& shown) {
+        ClickDlgButton(shown, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(AfxDispatchCommand(&doc, ID_OBJECT_ATTACH_SOUND));
+    EXPECT_FALSE(object->GetSound());
+    EXPECT_TRUE(m_hints.empty());
+    EXPECT_EQ(GetCurrentUndoManager()->GetUndoCount(), undoCount);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(SoundDialogTest, CommandsNeedAnObject)

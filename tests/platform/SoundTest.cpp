@@ -249,6 +249,38 @@ TEST_F(SoundTest, AStoppedRecordingKeepsWhatWasRecorded)
     EXPECT_LT(length, 60000u);
 }
 
+TEST_F(SoundTest, TheSilentClockRunsAtTheTestsScale)
+{
+    // 1000 times as fast: a minute's recording and a 30 s sound end at once.
+    SoundTesting::SetTimeScale(1000);
+    const MCIDEVICEID id = Open("waveaudio", "");
+    ASSERT_NE(id, 0u);
+    MCI_RECORD_PARMS record;
+    record.dwCallback = &m_window;
+    record.dwTo = 60000;
+    ASSERT_EQ(mciSendCommand(id, MCI_RECORD, MCI_NOTIFY | MCI_FROM | MCI_TO, &record), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !m_window.m_received.empty(); }));
+    EXPECT_EQ(m_window.m_received[0], std::make_pair(MCI_NOTIFY_SUCCESSFUL, id));
+    EXPECT_EQ(Status(id, MCI_STATUS_LENGTH), 60000u);
+    MCI_SEEK_PARMS seek;
+    ASSERT_EQ(mciSendCommand(id, MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT, &seek), 0u);
+    EXPECT_EQ(Status(id, MCI_STATUS_POSITION), 0u);
+    ASSERT_EQ(PlayNotify(id), 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_window.m_received.size() == 2; }));
+    EXPECT_EQ(m_window.m_received[1], std::make_pair(MCI_NOTIFY_SUCCESSFUL, id));
+    EXPECT_EQ(Status(id, MCI_STATUS_POSITION), 60000u);
+    ASSERT_EQ(mciSendCommand(id, MCI_CLOSE, MCI_WAIT), 0u);
+
+    // Choosing the back-end again brings real time back.
+    SoundTesting::SelectBackend(SoundTesting::Backend::Silent);
+    const MCIDEVICEID again = Open("waveaudio", "");
+    record.dwCallback = nullptr;
+    ASSERT_EQ(mciSendCommand(again, MCI_RECORD, MCI_FROM | MCI_TO, &record), 0u);
+    SoundTesting::PollNow();
+    EXPECT_LT(Status(again, MCI_STATUS_POSITION), 60000u);
+    ASSERT_EQ(mciSendCommand(again, MCI_CLOSE, MCI_WAIT), 0u);
+}
+
 TEST_F(SoundTest, WithoutAnInputDeviceRecordingFails)
 {
     SoundTesting::SetRecordingInputAvailable(FALSE);

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace vireon::test {
 namespace {
@@ -89,9 +91,31 @@ CLoopbackDavServer::CLoopbackDavServer()
 
 CLoopbackDavServer::~CLoopbackDavServer()
 {
+    Stop();
+}
+
+void CLoopbackDavServer::Stop()
+{
+    std::lock_guard guard(m_stopLock);
+    if (m_bStopped)
+        return;
+    m_bStopped = true;
     m_bStop = true;
     m_thread.join();
     close(m_listen);
+}
+
+void CLoopbackDavServer::KeepFolders()
+{
+    std::lock_guard guard(m_lock);
+    m_bKeepFolders = true;
+    m_folders = {"/"};
+}
+
+void CLoopbackDavServer::CloseMidBody(const std::string& pathPart)
+{
+    std::lock_guard guard(m_lock);
+    m_closeMidBody = pathPart;
 }
 
 std::string CLoopbackDavServer::Url() const
@@ -146,6 +170,26 @@ int CLoopbackDavServer::Answer(const Request& request, const std::string& body)
     if (m_rule)
         if (const int status = m_rule(request))
             return status;
+    if (m_bKeepFolders && (request.method == "PUT" || request.method == "MKCOL")) {
+        std::string path = request.path;
+        if (request.method == "MKCOL" && path.size() > 1 && path.back() != '/')
+            path += '/';
+        const auto known = [this](const std::string& folder) {
+            return std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end();
+        };
+        const std::string trimmed = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+        const std::string parent = trimmed.substr(0, trimmed.rfind('/') + 1);
+        if (request.method == "MKCOL" && (known(path) || m_files.count(trimmed)))
+            return 405;
+        if (!known(parent))
+            return 409;
+        if (request.method == "PUT" && known(path + "/"))
+            return 405;
+        if (request.method == "MKCOL") {
+            m_folders.push_back(path);
+            return 201;
+        }
+    }
     if (request.method == "PUT") {
         const bool existed = m_files.count(request.path) != 0;
         m_files[request.path] = body;
@@ -176,9 +220,28 @@ void CLoopbackDavServer::ServeConnection(int fd, int connection)
         request.authorization = HeaderValue("\r\n" + head, "Authorization");
         const std::string lengthText = HeaderValue("\r\n" + head, "Content-Length");
         const size_t length = lengthText.empty() ? 0 : std::stoul(lengthText);
-        while (buffer.size() < length)
+        const std::string expect = HeaderValue("\r\n" + head, "Expect");
+        if (strcasecmp(expect.c_str(), "100-continue") == 0) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            if (write(fd, kContinue, sizeof kContinue - 1) < 0)
+                return;
+        }
+        std::string closeMidBody;
+        {
+            std::lock_guard guard(m_lock);
+            closeMidBody = m_closeMidBody;
+        }
+        const bool closeHalfway = request.method == "PUT" && !closeMidBody.empty() &&
+                                  request.path.find(closeMidBody) != std::string::npos;
+        while (buffer.size() < (closeHalfway ? length / 2 : length))
             if (!ReadSome(fd, buffer, m_bStop))
                 return;
+        if (closeHalfway) {
+            std::lock_guard guard(m_lock);
+            request.bodySize = buffer.size();
+            m_requests.push_back(request);
+            return;
+        }
         const std::string body = buffer.substr(0, length);
         buffer.erase(0, length);
         request.bodySize = length;
@@ -186,6 +249,8 @@ void CLoopbackDavServer::ServeConnection(int fd, int connection)
         const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Answer\r\nContent-Length: 0\r\n" +
                                    (status == 401 ? "WWW-Authenticate: Basic realm=\"test\"\r\n" : "") + "\r\n";
         if (write(fd, answer.data(), answer.size()) < 0)
+            return;
+        if (strcasecmp(HeaderValue("\r\n" + head, "Connection").c_str(), "close") == 0)
             return;
     }
 }

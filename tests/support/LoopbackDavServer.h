@@ -13,8 +13,11 @@ namespace vireon::test {
 
 // A small HTTP server on 127.0.0.1 for the web poster's tests: it takes PUT and MKCOL (and
 // answers anything else 405), keeps what was put, and answers from a rule a test may replace.
-// With credentials set it answers 401 to any request without that Basic login. One thread
-// serves the connections one after another; the server stops when the object dies.
+// With credentials set it answers 401 to any request without that Basic login. Connections are
+// kept alive, and "Expect: 100-continue" is answered at once. With folders kept (KeepFolders),
+// a PUT or MKCOL whose parent folder is missing answers 409 and a MKCOL of an existing folder
+// 405, as a WebDAV server does. One thread serves the connections one after another; its waits
+// are bounded in count and time, and the server stops when the object dies or Stop is called.
 class CLoopbackDavServer {
 public:
     struct Request {
@@ -38,6 +41,14 @@ public:
     // Requires the Basic login user:password.
     void RequireLogin(const std::string& user, const std::string& password);
 
+    // Keeps folders as a WebDAV server does: only "/" exists at first.
+    void KeepFolders();
+    // Closes the connection halfway through the body of a PUT whose path contains the text.
+    void CloseMidBody(const std::string& pathPart);
+    // Stops serving and closes every connection, as a server that is killed; callable from any
+    // thread but the server's own, and more than once.
+    void Stop();
+
     std::vector<Request> Requests() const;
     // The bodies put, by path.
     std::map<std::string, std::string> Files() const;
@@ -57,6 +68,11 @@ private:
     std::string m_expectedAuthorization;
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_files;
+    bool m_bKeepFolders = false;
+    std::vector<std::string> m_folders;
+    std::string m_closeMidBody;
+    std::mutex m_stopLock;
+    bool m_bStopped = false;
     std::thread m_thread;
 };
 
