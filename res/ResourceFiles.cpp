@@ -67,6 +67,10 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_PLAN_ZOOM_IN, ":/res/images/plan_cursor242.xpm", 0, 0},
         {IDC_PLAN_ZOOM_OUT, ":/res/images/plan_cursor243.xpm", 0, 0},
         {IDC_PLAN_SPLINE, ":/res/images/plan_cursor314.xpm", 0, 0},
+        // The manipulator's handles.
+        {IDC_PLAN_RESIZE_JACK, ":/res/images/plan_cursor104.xpm", 1, 1},
+        {IDC_PLAN_MOVE_POINT, ":/res/images/plan_cursor105.xpm", 1, 1},
+        {IDC_PLAN_ROTATE_ROD, ":/res/images/plan_cursor152.xpm", 1, 1},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {
