@@ -81,6 +81,28 @@ void PrepareDescendants(CPlanObjPosit* object, CPlan* plan)
     });
 }
 
+void SaveDescendants(CPlanObjPosit* object)
+{
+    ForPositChildren(object->m_children, [](CPlanObjPosit* child) {
+        child->m_bDragStarted = TRUE;
+        child->m_savedPlacement = child->m_placement;
+        child->m_savedSize = child->m_size;
+        SaveDescendants(child);
+    });
+}
+
+// The variant-1 masks point at images of their own again (a plain move shares them), so that a
+// step that draws new masks leaves the shown ones for the erase.
+void SeparateStepMasks(CPlanObjPosit* object)
+{
+    for (int pane : {0, 2}) {
+        QImage*& shown = object->m_pMasks[pane];
+        QImage*& step = object->m_pMasks[pane + 1];
+        if (shown == step)
+            step = shown == &object->m_maskImages[pane] ? &object->m_maskImages[pane + 1] : &object->m_maskImages[pane];
+    }
+}
+
 void SendPlacementHint(CPlan* plan, CSceneNode* node)
 {
     if (plan != nullptr && plan->m_pDoc != nullptr && node != nullptr)
@@ -172,6 +194,9 @@ BOOL CPlanObjPosit::OnBeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bF
             m_pManip->m_savedPlacement = m_pManip->m_placement;
             m_pManip->m_savedSize = m_pManip->m_size;
         }
+        // The descendants move along without a drag of their own: they keep their state for a
+        // cancel.
+        SaveDescendants(this);
         const UINT name = m_nHitPart == 2 || m_nHitPart == 3 ? IDS_PLAN_UNDO_MOVE : IDS_PLAN_UNDO_RESIZE;
         if (CUndoManager* undo = GetCurrentUndoManager()) {
             undo->BeginGroup(name);
@@ -389,6 +414,7 @@ void StepRefresh(CPlanObjPosit* object, CPlan* plan)
     object->RebuildStepOutline(plan);
     PrepareDescendants(object, plan);
     object->ComputeDragBox(plan);
+    SeparateStepMasks(object);
     object->BuildMasks(plan, TRUE);
     SendPlacementHint(plan, object->GetNode());
 }

@@ -409,6 +409,16 @@ TEST_F(PlanManipTest, RulerDragsMoveAndResizeInGridStepsAndKeepTheHandlesOnTheBo
     EXPECT_NEAR(WorldHeight(m_pBox), 1.75, 1e-12);
     EXPECT_EQ(m_pBox->GetEditPending(), 0);
     EXPECT_EQ(Manip()->m_placement, manipAtPress);
+    // A cancelled ruler move puts the descendants back too.
+    const CFrame lampAtPress = Of(m_pLamp)->m_placement;
+    const CBox3 lampBox = Of(m_pLamp)->m_extents;
+    ruler(3, 0);
+    EXPECT_TRUE(step(0.4));
+    EXPECT_NE(Of(m_pLamp)->m_placement, lampAtPress);
+    box->CancelDrag(&Plan());
+    EXPECT_EQ(Of(m_pLamp)->m_placement, lampAtPress);
+    EXPECT_EQ(Of(m_pLamp)->m_extents.minY, lampBox.minY);
+    EXPECT_EQ(m_undo.GetUndoCount(), entries);
 }
 
 TEST_F(PlanManipTest, EnlargeKeepsTheBottomAndALaterMoveKeepsTheSize)
