@@ -4,6 +4,7 @@
 #include "model/SceneTree.h"
 #include "plan/Plan.h"
 #include "plan/PlanObjCamera.h"
+#include "plan/PlanObjManip.h"
 #include "plan/PlanProjector.h"
 #include "plan/PlanRulerView.h"
 #include "plan/PlanView.h"
@@ -107,7 +108,12 @@ CPlanObjPosit::CPlanObjPosit(CFrame placement, CVector3 size, CSceneNode* pNode,
     PointMasksAtImages();
 }
 
-CPlanObjPosit::~CPlanObjPosit() = default;
+CPlanObjPosit::~CPlanObjPosit()
+{
+    // A manipulator that outlives its target never acts on it.
+    if (m_pManip != nullptr && m_pManip->m_pTarget == this)
+        m_pManip->ClearTarget();
+}
 
 void CPlanObjPosit::PointMasksAtImages()
 {
