@@ -295,14 +295,19 @@ BOOL CPlanObjManip::GetExtents(CPlan* pPlan, CBox3* pBox, int, BOOL bReset)
         m_pTarget->GetExtents(pPlan, pBox, kAllKinds, bReset);
     else if (bReset)
         *pBox = kEmptyBox;
+    WidenByHandles(pPlan, *pBox);
+    return FALSE;
+}
+
+void CPlanObjManip::WidenByHandles(CPlan* pPlan, CBox3& box) const
+{
     if (pPlan == nullptr)
-        return FALSE;
+        return;
     const CFrame p = RelativeFrame(m_placement, pPlan->m_geometry.m_orientation);
     const double l = pPlan->PixelsToLength(kJackPixels);
-    WidenBox(*pBox, p.O);
+    WidenBox(box, p.O);
     for (int k = 0; k < 6; ++k)
-        WidenBox(*pBox, p.O + JackOffset(p, m_size, k, l));
-    return FALSE;
+        WidenBox(box, p.O + JackOffset(p, m_size, k, l));
 }
 
 CRect* CPlanObjManip::GetToolRect(CRect* pOut, int nPart, CPlanView* pPane, CPoint2D)

@@ -91,6 +91,9 @@ public:
     CFrame m_pendingPlacement{kZeroVector, kZeroVector, kZeroVector, kZeroVector};
     CVector3 m_pendingSize{0, 0, 0};
 
+    // Widens the box by the move point and the six jacks, in plan coordinates.
+    void WidenByHandles(CPlan* pPlan, CBox3& box) const;
+
 private:
     // The plan of a pane (the panes know theirs).
     static CPlan* PlanOf(CPlanView* pPane);

@@ -294,8 +294,10 @@ void CPlanObjManip::ApplyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVec
     m_size = m_pendingSize;
     if (m_pTarget != nullptr)
         m_pTarget->ApplyStep(pPlan, move, normal, axis);
-    // The handles' area follows them, so that the end of the drag repaints where they are.
-    GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
+    // The handles' area follows them (the target's box of this step widened by the handles),
+    // so that the end of the drag repaints where they are.
+    m_extents = m_pTarget != nullptr ? m_pTarget->m_extents : kEmptyBox;
+    WidenByHandles(pPlan, m_extents);
 }
 
 void CPlanObjManip::NotifyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis)

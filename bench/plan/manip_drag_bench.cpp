@@ -1,5 +1,5 @@
-// Manipulator drag steps of the current object, a room holding boxes whose outlines add up to
-// 1 000 and to 10 000 segments:
+// Manipulator drag steps of the current object, a room whose walls and ten positioned boxes
+// have outlines of 1 000 and of 10 000 segments:
 // - a plain move step of the room with its descendants: it shifts boxes and reuses masks and
 //   rebuilds no outline (target: the step at 10 000 within 1.5× of the step at 1 000);
 // - a free rod rotation step, which rebuilds the subtree's outlines through one projection
@@ -39,9 +39,9 @@ QApplication& App()
     return *app;
 }
 
-std::unique_ptr<CFacesetNode> MakeBox(const CVector3& lo, const CVector3& hi)
+// The six faces of an axis-aligned box appended to a face set.
+void AddBox(CFacesetNode& faceset, const CVector3& lo, const CVector3& hi)
 {
-    auto faceset = std::make_unique<CFacesetNode>();
     auto corner = [&](int i) {
         return CVector3{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
     };
@@ -52,39 +52,50 @@ std::unique_ptr<CFacesetNode> MakeBox(const CVector3& lo, const CVector3& hi)
             v[k] = corner(side[k]);
         auto* face = new CFace;
         face->m_outer.SetVertices(4, v, false);
-        faceset->GetFaces().AddTail(face);
+        faceset.GetFaces().AddTail(face);
     }
-    return faceset;
 }
 
-// A room under the root holding boxes, each its own positioned object, on a square grid.
+// Ten positioned boxes that move with the room.
+constexpr int kChildren = 10;
+
+// A room under the root whose own face set holds blocks (8 top-outline segments each) on a
+// square grid, and ten positioned boxes inside it.
 struct Scene {
-    explicit Scene(int boxes)
+    explicit Scene(int blocks)
     {
         root = std::make_unique<CRootNode>();
         auto r = std::make_unique<CPositNode>();
         r->SetFrame(kIdentityFrame);
         room = r.get();
-        const int side = static_cast<int>(std::ceil(std::sqrt(boxes)));
-        AppendChildUnrecorded(*room, MakeBox({-1, 0, -1}, {3.0 * side, 3, 3.0 * side}));
-        for (int i = 0; i < boxes; ++i) {
+        side = std::ceil(std::sqrt(blocks)) * 3.0;
+        auto walls = std::make_unique<CFacesetNode>();
+        const int perRow = static_cast<int>(std::ceil(std::sqrt(blocks)));
+        for (int i = 0; i < blocks; ++i) {
+            const CVector3 lo{3.0 * (i % perRow), 0, 3.0 * (i / perRow)};
+            AddBox(*walls, lo, lo + CVector3{2, 2.5, 1.5});
+        }
+        AppendChildUnrecorded(*room, std::move(walls));
+        for (int i = 0; i < kChildren; ++i) {
             CFrame f = kIdentityFrame;
-            f.O = {3.0 * (i % side), 0, 3.0 * (i / side)};
+            f.O = {side * (i + 0.5) / kChildren, 0, side / 2};
             auto posit = std::make_unique<CPositNode>();
             posit->SetFrame(f);
-            AppendChildUnrecorded(*posit, MakeBox({0, 0, 0}, {2, 2.5, 1.5}));
+            auto box = std::make_unique<CFacesetNode>();
+            AddBox(*box, {0, 0, 0}, {1, 1, 1});
+            AppendChildUnrecorded(*posit, std::move(box));
             AppendChildUnrecorded(*room, std::move(posit));
         }
         AppendChildUnrecorded(*root, std::move(r));
     }
     std::unique_ptr<CRootNode> root;
     CPositNode* room = nullptr;
+    double side = 0;
 };
 
 struct Fixture {
     explicit Fixture(int boxes) : scene(boxes)
     {
-        App();
         CCreateContext context;
         context.m_pNewViewClass = RuntimeViewClass<CPlanView>();
         ok = plan.Create(nullptr, 2, 1, QSize(10, 10), &context, WS_CHILD | WS_VISIBLE, 59648) != FALSE;
@@ -104,9 +115,11 @@ struct Fixture {
             ok = false;
             return;
         }
-        const double side = std::ceil(std::sqrt(boxes)) * 3.0;
-        plan.ZoomToBox(400.0 / side, {side / 2, 1.5, side / 2});
-        plan.UpdateScrollBars();
+        const double side = scene.side;
+        // About 400 pixels across: small enough on screen for mask feedback.
+        plan.Zoom(plan.m_geometry.m_dZoom / (400.0 / side));
+        const CVector3 middle{side / 2, 1.5, side / 2};
+        plan.GetTopPane()->EnsureVisible(&middle);
         ok = current->MakeManipulator(&plan) != FALSE && CPlanObjManip::s_pCurrent != nullptr;
         manip = CPlanObjManip::s_pCurrent;
         for (CPlanObj* o : plan.m_root.GetChildren())
@@ -115,6 +128,8 @@ struct Fixture {
     }
     ~Fixture() { plan.m_root.DeleteAll(nullptr, FALSE); }
 
+    // The application exists before the plan's window.
+    int appReady = (App(), 0);
     Scene scene;
     CPlan plan;
     CPlanObjPosit* current = nullptr;
@@ -123,10 +138,10 @@ struct Fixture {
     bool ok = false;
 };
 
-// Boxes of 8 top segments each, with the room's own 8: about 1 000 and 10 000 segments.
+// Blocks of 8 top-outline segments each: 1 000 and 10 000 segments with the children's.
 int BoxesFor(int segments)
 {
-    return segments / 8 - 1;
+    return (segments - 8 * kChildren) / 8;
 }
 
 void BM_MoveStep(benchmark::State& state)
