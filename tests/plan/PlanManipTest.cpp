@@ -448,6 +448,21 @@ TEST_F(PlanManipTest, EnlargeKeepsTheBottomAndALaterMoveKeepsTheSize)
     EXPECT_EQ(m_undo.GetUndoCount(), entries);
     EXPECT_EQ(m_pBox->GetTransform(), far);
     EXPECT_EQ(m_pBox->GetEditPending(), 0);
+    // Numpad + says so with message 222 and changes nothing either.
+    {
+        CScriptedPrompts prompts;
+        prompts.ExpectMessageBox(LoadString(IDS_SCENE_TOO_LARGE), IDOK);
+        CPlanObjManip::ScaleTargetByKey(&Plan(), TRUE, FALSE);
+        EXPECT_EQ(prompts.Remaining(), 0u);
+    }
+    EXPECT_EQ(m_undo.GetUndoCount(), entries);
+    EXPECT_EQ(m_pBox->GetTransform(), far);
+    EXPECT_EQ(m_pBox->GetEditPending(), 0);
+    // Numpad − on it works, about the base.
+    CPlanObjManip::ScaleTargetByKey(&Plan(), FALSE, FALSE);
+    EXPECT_NEAR(WorldHeight(m_pBox), 2 / 1.2, 1e-9);
+    EXPECT_EQ(m_undo.GetUndoNameId(0), UINT(IDS_PLAN_UNDO_REDUCE));
+    EXPECT_NEAR(Manip()->m_size.y, 2 / 1.2, 1e-9);
 }
 
 TEST_F(PlanManipTest, FlatAndNonFiniteObjectsGetNoHandles)
