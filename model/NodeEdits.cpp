@@ -23,6 +23,14 @@ void CPositNode::CommitTransform()
     m_editPending = 0;
 }
 
+void CPositNode::CancelTransform()
+{
+    if (!m_editPending)
+        return;
+    m_frame = m_savedFrame;
+    m_editPending = 0;
+}
+
 void CPictureNode::SetPlayOrder(int32_t order)
 {
     AddUndoAction(std::make_unique<CPlayOrderAction>(this, order), GetLive() != 0);

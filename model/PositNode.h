@@ -44,6 +44,9 @@ public:
     // Ends the edit: on a live node with an edit pending, records one action holding the frame
     // from before the edit. In every case the edit ends.
     void CommitTransform();
+    // Ends the edit without a trace: the frame from before the edit comes back exactly, the
+    // edit is no longer pending and nothing is recorded. Nothing happens without a pending edit.
+    void CancelTransform();
 
 protected:
     explicit CPositNode(NodeType type) : CGroupNode(type) {}

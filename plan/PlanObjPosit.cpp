@@ -4,6 +4,7 @@
 #include "model/SceneTree.h"
 #include "plan/Plan.h"
 #include "plan/PlanObjCamera.h"
+#include "plan/PlanObjManip.h"
 #include "plan/PlanProjector.h"
 #include "plan/PlanRulerView.h"
 #include "plan/PlanView.h"
@@ -107,7 +108,12 @@ CPlanObjPosit::CPlanObjPosit(CFrame placement, CVector3 size, CSceneNode* pNode,
     PointMasksAtImages();
 }
 
-CPlanObjPosit::~CPlanObjPosit() = default;
+CPlanObjPosit::~CPlanObjPosit()
+{
+    // A manipulator that outlives its target never acts on it.
+    if (m_pManip != nullptr && m_pManip->m_pTarget == this)
+        m_pManip->ClearTarget();
+}
 
 void CPlanObjPosit::PointMasksAtImages()
 {
@@ -420,24 +426,6 @@ void CPlanObjPosit::Detach(CPlan*, BOOL)
     // context commands; the plan's rebuild removes positioned objects by kind.
 }
 
-BOOL CPlanObjPosit::OnBeginDrag(CPlan*, int, UINT, BOOL)
-{
-    return FALSE;
-}
-
-void CPlanObjPosit::ApplyStep(CPlan*, CVector3, CVector3, CVector3) {}
-
-void CPlanObjPosit::ScaleAboutCentre(CPlan*, CVector3, double) {}
-
-void CPlanObjPosit::ScaleFromSide(CPlan*, CVector3, double, CVector3, BOOL) {}
-
-void CPlanObjPosit::Align(CPlan*) {}
-
-BOOL CPlanObjPosit::ScaleUniform(CPlan*, double, BOOL)
-{
-    return FALSE;
-}
-
 // ---- outlines from the node ------------------------------------------------------------------
 
 void CPlanObjPosit::BuildOutline(CPlan* pPlan, BOOL bStep)
@@ -516,7 +504,7 @@ void CPlanObjPosit::RecalcFromNode(CPlan* pPlan)
     m_placement = w;
     m_size = {size.x * Length(w.X), size.y * Length(w.Y), size.z * Length(w.Z)};
     m_centre = centre;
-    // The manipulator at the box's middle, with unit axes, comes with object moving.
+    MakeManipulator(pPlan);
 }
 
 // ---- highlight -------------------------------------------------------------------------------

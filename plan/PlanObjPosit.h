@@ -43,9 +43,19 @@ public:
     int HitTestRuler(CPlanRulerView* pRuler, double height, int x) override;
     int HitTest(CPlanView* pPane, CPoint2D point, CVector3* pHitOffset) override;
     BOOL GetExtents(CPlan* pPlan, CBox3* pBox, int nKindMask, BOOL bReset) override;
-    // Refused until objects are moved on the plan.
+    // Moving, rotating and resizing (PlanObjPositEdit.cpp).
     BOOL OnBeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bFromRuler) override;
+    BOOL Validate(CPlan* pPlan) override;
+    BOOL ComputeStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;
+    BOOL SetPlacement(CPlan* pPlan, CFrame placement, CVector3 size) override;
+    void ComputeRotation(CPlan* pPlan, CVector3 centre, CVector3 axis, double angle) override;
+    BOOL Rotate(CPlan* pPlan, CVector3 centre, CVector3 axis, double angle) override;
     void ApplyStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;
+    // Restores the placement and size of the press, the node's frame exactly, and aborts the
+    // undo group; a repeat does nothing more.
+    void CancelDrag(CPlan* pPlan) override;
+    // Makes the object's node current (the direct child of the current object for a deeper one).
+    void OnDblClk(int nPart, CPlanView* pPane) override;
     CRect* GetRulerToolRect(CRect* pOut, int nPart, CPlanRulerView* pRuler) override;
     CRect* GetToolRect(CRect* pOut, int nPart, CPlanView* pPane, CPoint2D point) override;
     UINT GetMenuId(int nPart, CPlanView* pPane) override;
@@ -68,8 +78,21 @@ public:
     virtual BOOL ScaleUniform(CPlan* pPlan, double factor, BOOL bKeepBottom);
 
     // ---- non-virtual ----
-    // Placement, size and centre from the node; the manipulator comes with object moving.
+    // The Enlarge and Reduce commands: scaled by 1.2 or 1 / 1.2 about the bottom centre, one undo
+    // step; nothing when the result would leave the scene limits.
+    void EnlargeReduce(CPlan* pPlan, BOOL bEnlarge);
+    // Placement, size and centre from the node, and a new manipulator when the node's box is
+    // positive and finite on every axis and its world transform finite.
     void RecalcFromNode(CPlan* pPlan);
+    // Gives the object a new manipulator at its node's box (the old one detached first); FALSE,
+    // with none made, for a flat or non-finite box or frame.
+    BOOL MakeManipulator(CPlan* pPlan);
+    // The node's frame set live, committed or cancelled, each under the node's own lock.
+    void SetNodeLive(const CFrame& frame);
+    void CommitNode();
+    void CancelNode();
+    // The node's local frame for a world placement.
+    CFrame LocalFrameFor(const CFrame& placement) const;
     void SetHighlight(int nState);
     // Moves the highlight from the current object to the node's object (or its nearest
     // enclosing node's object); TRUE.

@@ -70,6 +70,17 @@ public:
     void PointsToClient(POINT* out, const CPoint2D* in, int n, int dx, int dy) const;
     void SegmentsToClient(const PlanSegment* segments, int n, int dx, int dy, POINT* out) const;
     CPlanView* GetOtherPane() const;
+    // A plan point's two coordinates in this pane, (x, z) in the top pane and (x, y) in the
+    // elevation pane, and back; SetPlanCoords leaves the third coordinate as it is.
+    void GetPlanCoords(CPoint2D& out, const CVector3& p) const
+    {
+        out = m_nPane == kTopPane ? CPoint2D{p.x, p.z} : CPoint2D{p.x, p.y};
+    }
+    void SetPlanCoords(CVector3& p, const CPoint2D& q) const
+    {
+        p.x = q.x;
+        (m_nPane == kTopPane ? p.z : p.y) = q.y;
+    }
     const CFrame& GetOrientation() const;
 
     // ---- the scroll view on the plan's bars ----

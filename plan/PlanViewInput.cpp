@@ -8,6 +8,7 @@
 #include "doc/KvaDoc.h"
 #include "plan/Plan.h"
 #include "plan/PlanObjList.h"
+#include "plan/PlanObjManip.h"
 #include "plan/PlanRulerView.h"
 #include "plan/PlanSettings.h"
 #include "platform/CmdTarget.h"
@@ -699,6 +700,12 @@ void CPlanView::OnKeyDown(UINT nKey, UINT, UINT)
     case VK_DELETE:
         if (CCmdTarget* frame = FrameTarget())
             AfxDispatchCommand(frame, ID_EDIT_CLEAR);
+        break;
+    case VK_ADD:
+    case VK_SUBTRACT:
+        if (m_nState == InputState::Idle)
+            CPlanObjManip::ScaleTargetByKey(m_pPlan, nKey == VK_ADD ? TRUE : FALSE,
+                                            (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? TRUE : FALSE);
         break;
     case VK_Q:
         if (m_pPlan->m_nMode != kPlanModeZoom) {

@@ -42,6 +42,7 @@ void CDC::Record(CFeedbackPrimitive::Kind kind, int64_t x0, int64_t y0, int64_t 
     p.bPen = m_bPen;
     p.nPen = m_nPen;
     p.nPenWidth = m_nPenWidth;
+    p.nPenStyle = m_nPenStyle;
     p.bBrush = m_bBrush;
     p.nBrush = m_nBrush;
     p.x0 = x0;
@@ -60,7 +61,7 @@ void ReplayFeedbackShape(CDC& dc, const CFeedbackShape& shape)
     for (const CFeedbackPrimitive& p : shape) {
         dc.SetROP2(p.nRop2);
         if (p.bPen)
-            dc.SelectPen(RgbToColorRef(p.nPen), p.nPenWidth);
+            dc.SelectPen(RgbToColorRef(p.nPen), p.nPenWidth, p.nPenStyle);
         else
             dc.SelectNullPen();
         if (p.bBrush)
@@ -126,9 +127,10 @@ int CDC::SetROP2(int nDrawMode)
     return previous;
 }
 
-void CDC::SelectPen(COLORREF colour, int nWidth)
+void CDC::SelectPen(COLORREF colour, int nWidth, int nStyle)
 {
     m_bPen = true;
+    m_nPenStyle = nStyle == PS_DOT ? PS_DOT : PS_SOLID;
     m_nPen = ColorRefToRgb(colour);
     m_nPenWidth = std::max(1, nWidth);
     if (m_pPainter)
@@ -196,16 +198,22 @@ BOOL CDC::LineTo(int x, int y)
         return TRUE;
     int64_t x1c = x1;
     int64_t y1c = y1;
+    const int64_t xStart = x0;
+    const int64_t yStart = y0;
     if (std::max(std::llabs(x1 - x0), std::llabs(y1 - y0)) > kLongLine
         && !ClipLongLine(x0, y0, x1c, y1c, reach + 1))
         return TRUE;
+    // The dots keep their places along the whole line when its start was cut off.
+    bool dot = (std::max(std::llabs(x0 - xStart), std::llabs(y0 - yStart)) & 1) == 0;
     const int64_t adx = std::llabs(x1c - x0);
     const int64_t ady = std::llabs(y1c - y0);
     const int sx = x0 < x1c ? 1 : -1;
     const int sy = y0 < y1c ? 1 : -1;
     int64_t err = adx - ady;
     while (x0 != x1c || y0 != y1c) {
-        PlotPen(x0, y0);
+        if (m_nPenStyle != PS_DOT || dot)
+            PlotPen(x0, y0);
+        dot = !dot;
         const int64_t e2 = 2 * err;
         if (e2 > -ady) {
             err -= ady;

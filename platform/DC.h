@@ -9,6 +9,10 @@
 #include <vector>
 
 class CDC;
+
+// Pen styles: solid, and one-pixel dots with one-pixel gaps.
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DOT = 2;
 class QPainter;
 
 // Mix modes of the pen and brush (SetROP2).
@@ -42,6 +46,7 @@ struct CFeedbackPrimitive {
     bool bPen = true;
     uint32_t nPen = 0;
     int nPenWidth = 1;
+    int nPenStyle = 0;
     bool bBrush = true;
     uint32_t nBrush = 0;
     int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -51,6 +56,7 @@ struct CFeedbackPrimitive {
     bool operator==(const CFeedbackPrimitive& o) const
     {
         return kind == o.kind && nRop2 == o.nRop2 && bPen == o.bPen && nPen == o.nPen && nPenWidth == o.nPenWidth
+               && nPenStyle == o.nPenStyle
                && bBrush == o.bBrush && nBrush == o.nBrush && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1
                && dwRop == o.dwRop && image == o.image;
     }
@@ -106,8 +112,9 @@ public:
     int GetROP2() const { return m_nRop2; }
 
     // Pen and brush: a solid colour, or none. A pen wider than one pixel (printing) puts a
-    // square of its width, centred, at every pixel of a line.
-    void SelectPen(COLORREF colour, int nWidth = 1);
+    // square of its width, centred, at every pixel of a line. A dotted pen (PS_DOT) draws every
+    // other pixel of a line, starting with its first, and the outlines of shapes solid.
+    void SelectPen(COLORREF colour, int nWidth = 1, int nStyle = PS_SOLID);
     void SelectNullPen();
     void SelectBrush(COLORREF colour);
     void SelectNullBrush();
@@ -174,6 +181,7 @@ private:
     bool m_bPen = true;
     uint32_t m_nPen = 0xFF000000u;
     int m_nPenWidth = 1;
+    int m_nPenStyle = PS_SOLID;
     bool m_bBrush = true;
     uint32_t m_nBrush = 0xFFFFFFFFu;
     std::unique_ptr<QPainter> m_pPainter;

@@ -120,6 +120,10 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_PAINT_FILL, ":/res/images/paint_cursor293.xpm", 2, 28},
         {IDC_PAINT_PICK, ":/res/images/paint_cursor172.xpm", 9, 21},
         {IDC_PAINT_ZOOM, ":/res/images/paint_cursor216.xpm", 12, 12},
+        // The manipulator's handles.
+        {IDC_PLAN_RESIZE_JACK, ":/res/images/plan_cursor104.xpm", 1, 1},
+        {IDC_PLAN_MOVE_POINT, ":/res/images/plan_cursor105.xpm", 1, 1},
+        {IDC_PLAN_ROTATE_ROD, ":/res/images/plan_cursor152.xpm", 1, 1},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {

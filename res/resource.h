@@ -132,6 +132,10 @@
 #define IDC_PLAN_ZOOM_IN 242
 #define IDC_PLAN_ZOOM_OUT 243
 #define IDC_PLAN_SPLINE 314
+// The manipulator's cursors: resize jack, move point, rotate rod.
+#define IDC_PLAN_RESIZE_JACK 104
+#define IDC_PLAN_MOVE_POINT 105
+#define IDC_PLAN_ROTATE_ROD 152
 #define IDC_DRAG_MOVE 198
 #define IDC_DRAG_COPY 199
 #define IDC_NODROP 106
@@ -452,6 +456,18 @@
 #define IDS_PLAN_SCENE 177
 #define IDS_SCENE_TOO_LARGE 222
 #define IDS_PLAN_CTRL_HINT 144
+// Moving, rotating and resizing objects on the plan: undo names, handle names, the size refusal.
+#define IDS_PLAN_UNDO_RESIZE 154
+#define IDS_PLAN_UNDO_ROTATE 155
+#define IDS_PLAN_UNDO_MOVE 156
+#define IDS_PLAN_UNDO_SKEW 157
+#define IDS_PLAN_UNDO_ALIGN 160
+#define IDS_PLAN_UNDO_ENLARGE 178
+#define IDS_PLAN_UNDO_REDUCE 179
+#define IDS_PLAN_MOVE_POINT 173
+#define IDS_PLAN_RESIZE_JACK 174
+#define IDS_PLAN_ROTATE_ROD 175
+#define IDS_OBJECT_TOO_LARGE_TO_DRAG 224
 #define IDS_SAVING_SCENE 146
 #define IDS_POSTING_SCENE 147
 #define IDS_SAVING_OBJECT 148

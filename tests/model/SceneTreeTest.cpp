@@ -412,6 +412,32 @@ TEST(PlacementEdits, CommitOnANodeOutsideTheDocumentRecordsNothingButEndsTheEdit
     EXPECT_EQ(globals.Undo().GetUndoCount(), before);
 }
 
+TEST(PositEdits, CancelTransformPutsTheFrameBackExactlyAndRecordsNothing)
+{
+    CScopedModelGlobals globals;
+    auto root = MakeLiveRoot();
+    CPositNode* room = AddChild(root.get(), MakePosit());
+    const CFrame start = room->GetTransform();
+    const int32_t before = globals.Undo().GetUndoCount();
+    CFrame f = start;
+    f.O = {0.1, 0.2, 0.3};
+    room->SetTransformLive(f);
+    f.X = {2, 0, 0};
+    room->SetTransformLive(f);
+    room->CancelTransform();
+    EXPECT_EQ(room->GetTransform(), start);
+    EXPECT_EQ(room->GetEditPending(), 0);
+    EXPECT_EQ(globals.Undo().GetUndoCount(), before);
+    // Nothing pending: nothing changes; a later edit keeps the right frame from before it.
+    room->CancelTransform();
+    EXPECT_EQ(room->GetTransform(), start);
+    room->SetTransformLive(f);
+    EXPECT_EQ(room->GetSavedFrame(), start);
+    room->CommitTransform();
+    globals.Undo().Undo();
+    EXPECT_EQ(room->GetTransform(), start);
+}
+
 TEST(PictureEdits, PlayOrderAndPinAreUndoableFramesAreNot)
 {
     CScopedModelGlobals globals;

@@ -75,6 +75,36 @@ TEST(DCTest, ShapesLeaveOutTheirEndPointAndRightAndBottomEdges)
     }
 }
 
+TEST(DCTest, DottedPenDrawsEveryOtherPixelAndRecordsItsStyle)
+{
+    QImage image = White();
+    CDC dc(image);
+    dc.SelectPen(RGB(0, 0, 0), 1, PS_DOT);
+    dc.MoveTo(1, 2);
+    dc.LineTo(10, 2);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(image.pixel(x, 2), (x >= 1 && x < 10 && (x - 1) % 2 == 0) ? kBlack : kWhite) << x;
+    // The same line recorded and replayed gives the same dots.
+    CFeedbackShape shape;
+    {
+        CDC recording(shape, 16, 16);
+        recording.SelectPen(RGB(0, 0, 0), 1, PS_DOT);
+        recording.MoveTo(1, 5);
+        recording.LineTo(10, 5);
+    }
+    ASSERT_EQ(shape.size(), 1u);
+    EXPECT_EQ(shape[0].nPenStyle, PS_DOT);
+    ReplayFeedbackShape(dc, shape);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(image.pixel(x, 5), image.pixel(x, 2)) << x;
+    // A solid pen again draws every pixel; rectangles keep a solid outline.
+    dc.SelectPen(RGB(0, 0, 0));
+    dc.MoveTo(1, 8);
+    dc.LineTo(10, 8);
+    for (int x = 1; x < 10; ++x)
+        EXPECT_EQ(image.pixel(x, 8), kBlack) << x;
+}
+
 TEST(DCTest, NotXorDrawnTwiceLeavesThePictureAsItWas)
 {
     QImage image = White(24, 24);
