@@ -124,6 +124,10 @@ int SIOWriteScene(const CSceneNode* node, const char* path, uint32_t flags)
             if (ec || !fs::is_directory(folder, ec))
                 return kSceneWriteNoFolder;
         }
+        // A folder of the target's name cannot become the output file (and must not be
+        // replaced by one): as when the file cannot be created.
+        if (fs::is_directory(target, ec))
+            return kSceneWriteNoOutput;
         const std::string ext = target.extension().string();
         const bool native = EqualsNoCase(ext, ".k4t");
         const bool nativeCompressed = EqualsNoCase(ext, ".hvq");

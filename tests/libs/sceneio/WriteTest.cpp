@@ -75,6 +75,18 @@ TEST_F(SceneWrite, ReadOnlyFolderGivesMinusFourAndKeepsTheOldFile)
     EXPECT_EQ(FilesIn(temp.Path("ro")), std::set<std::string>{"scene.wrl"});
 }
 
+// Holds also when the tests run as root, as CI does.
+TEST_F(SceneWrite, ATargetThatIsAFolderGivesMinusFourAndKeepsTheFolder)
+{
+    auto scene = BuildGoldenScene(temp.Folder());
+    fs::create_directory(temp.Path("taken.wrl"));
+    WriteFileBytes(temp.Path("taken.wrl/inside.txt"), "kept");
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kSceneWriteCompress)})
+        EXPECT_EQ(SIOWriteScene(scene.get(), temp.Path("taken.wrl").c_str(), flags), -4) << flags;
+    EXPECT_TRUE(fs::is_directory(temp.Path("taken.wrl")));
+    EXPECT_EQ(ReadFileBytes(temp.Path("taken.wrl/inside.txt")), "kept");
+}
+
 TEST_F(SceneWrite, KilledWriterLeavesTheOldFileIntact)
 {
     const fs::path file = temp.Path("big.wrl");
