@@ -215,6 +215,8 @@ BOOL CWorldView::EndPictureDrag(BOOL bComplete)
         CGroupNode* finalParent = static_cast<CGroupNode*>(picture->GetParent());
         const CFrame finalFrame = picture->GetTransform();
         const bool moved = finalParent != m_pDragParent;
+        // A press and release on the spot changes nothing and records nothing.
+        const bool record = bComplete && (moved || !(finalFrame == m_dragFrame));
         // Back to where it started, unrecorded; then, when completed, the change as one step.
         if (moved) {
             std::lock_guard lock(root->GetLock());
@@ -227,7 +229,7 @@ BOOL CWorldView::EndPictureDrag(BOOL bComplete)
         }
         if (root != nullptr)
             root->SetLive(m_nDragRootLive);
-        if (bComplete) {
+        if (record) {
             if (log != nullptr)
                 log->BeginGroup(IDS_UNDO_MOVE_PICTURE);
             if (moved) {
@@ -244,7 +246,7 @@ BOOL CWorldView::EndPictureDrag(BOOL bComplete)
         }
         if (moved)
             OnUpdate(this, kHintStructure, nullptr);
-        if (bComplete) {
+        if (record) {
             PictureHintRecord placed{2, picture};
             doc->UpdateAllViewsEx(this, kHintPicture, &placed);
             if (moved) {

@@ -14,6 +14,7 @@
 #include "model/SceneTree.h"
 #include "model/TextureLoader.h"
 #include "model/UndoManager.h"
+#include "platform/CmdUI.h"
 #include "platform/DragImage.h"
 #include "platform/Prompt.h"
 #include "platform/TabStrip.h"
@@ -105,6 +106,7 @@ protected:
         if (m_app && m_app->Doc())
             m_app->Doc()->RemoveView(&m_hints);
         CWorldView::s_cameraPropertiesDialog = {};
+        CWorldView::s_crActiveColor = 0xFFFFFF;
         ShellTest::TearDown();
         SetMessageBeepRecorder(m_previousBeep);
     }
@@ -177,8 +179,9 @@ protected:
         walk(m_app->Doc()->GetWorkingRoot());
         ASSERT_EQ(m_nodes.count("Poster"), 1u);
         ASSERT_EQ(m_nodes.count("Shelf"), 1u);
-        if (m_app->Frame()->GetCurrentView() != 0)
+        if (m_app->Frame()->GetCurrentView() != 0) {
             ASSERT_TRUE(Run(ID_VIEW_PLAN));
+        }
     }
     static std::unique_ptr<CPictureNode> MakeNamedPicture(const char* name, const CFrame& frame)
     {
@@ -524,6 +527,8 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, crate);
     QApplication::processEvents();
     EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_FILL_FACE));
+    // The mouse still over the view: the command switches the used tool off.
+    QCursor::setPos(View().mapToGlobal(crate));
     ASSERT_TRUE(Run(ID_WORLD_FILL));
     EXPECT_EQ(View().m_nTool, 0);
 
