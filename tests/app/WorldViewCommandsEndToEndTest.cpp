@@ -444,7 +444,7 @@ TEST_F(WorldViewCommandsEndToEndTest, CameraCommandsAddRenameAndRemoveTabs)
 TEST_F(WorldViewCommandsEndToEndTest, APictureMovesOntoTheShelfEscapeRestoresAndTheCornerResizes)
 {
     OpenWorld();
-    SetCamera({{0, 1.7, -3}, kUnitX, kUnitY, kUnitZ});
+    SetCamera({{1.5, 1.7, -2}, kUnitX, kUnitY, kUnitZ});
     FreshFrame();
     auto* poster = static_cast<CPictureNode*>(m_nodes["Poster"]);
     CPositNode* shelf = m_nodes["Shelf"];
@@ -515,7 +515,7 @@ TEST_F(WorldViewCommandsEndToEndTest, APictureMovesOntoTheShelfEscapeRestoresAnd
 TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStripesAndTheTooltipNamesTheCrate)
 {
     OpenWorld();
-    SetCamera({{0, 0.8, -2}, kUnitX, kUnitY, kUnitZ});
+    SetCamera({{0, 0.8, 0}, kUnitX, kUnitY, kUnitZ});
     FreshFrame();
     CKvaDoc* doc = m_app->Doc();
     // Fill with colour: the crate's front face becomes the active colour, in one step.
@@ -524,24 +524,43 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     ASSERT_TRUE(Run(ID_WORLD_FILL));
     EXPECT_EQ(View().m_nTool, 2);
     const QPoint crate = Project({-2, 0.5, -5.5});
+    // The mouse over the view while it clicks: the idle pass keeps the used tool.
+    QCursor::setPos(View().mapToGlobal(crate));
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, crate);
     QApplication::processEvents();
     EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_FILL_FACE));
-    // The mouse still over the view: the command switches the used tool off.
-    QCursor::setPos(View().mapToGlobal(crate));
+    // The mouse still over the view: the command switches the used tool off. Once the mouse
+    // has left the view, the used tool ends by itself.
     ASSERT_TRUE(Run(ID_WORLD_FILL));
     EXPECT_EQ(View().m_nTool, 0);
+    ASSERT_TRUE(Run(ID_WORLD_FILL));
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, crate);
+    EXPECT_EQ(View().m_nTool, 2);
+    QCursor::setPos(View().mapToGlobal(QPoint(-20, -20)));
+    CCmdUI ui;
+    ui.m_nID = ID_WORLD_FILL;
+    View().OnUpdateFill(&ui);
+    EXPECT_EQ(View().m_nTool, 0);
+    EXPECT_EQ(ui.m_nCheck, 0);
 
     // A colour dropped on the striped face of the dice removes its texture.
     const QPoint dice = Project({2, 0.5, -5.5});
     CDragData data;
     data.crColor = RGB(220, 20, 20);
     {
+        // The drag asks the view as its target does (the window under the point in the test's
+        // offscreen screen is not reliably the floating bar).
         CDragImage drag(m_app->Frame(), kDropColor, QStringLiteral("Red"), QString(), View().mapToGlobal(dice), QImage(),
                         data, FALSE);
-        EXPECT_EQ(drag.Track(View().mapToGlobal(dice)), DROP_COPY);
-        EXPECT_NE(View().GetDropFaceset(), nullptr);
-        drag.Drop();
+        EXPECT_EQ(View().OnQueryDrop(Project({-2, 0.5, -5.5}), &drag), DROP_COPY);
+        CFacesetNode* first = View().GetDropFaceset();
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(View().OnQueryDrop(dice, &drag), DROP_COPY);
+        EXPECT_NE(View().GetDropFaceset(), first);
+        // One face at a time is highlighted, and the highlight shows in the frame.
+        QImage lit = FreshFrame();
+        Save(lit, "highlighted");
+        View().OnDoDrop(dice, &drag);
     }
     EXPECT_EQ(View().GetDropFaceset(), nullptr);
     EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_SET_COLOR));
