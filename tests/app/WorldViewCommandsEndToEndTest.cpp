@@ -11,6 +11,8 @@
 #include "doc/UpdateHint.h"
 #include "doc/WriteSceneFile.h"
 #include "model/CameraNode.h"
+#include "model/Face.h"
+#include "model/FacesetNode.h"
 #include "model/SceneTree.h"
 #include "model/TextureLoader.h"
 #include "model/UndoManager.h"
@@ -107,6 +109,10 @@ protected:
             m_app->Doc()->RemoveView(&m_hints);
         CWorldView::s_cameraPropertiesDialog = {};
         CWorldView::s_crActiveColor = 0xFFFFFF;
+        // The undo log outlives the application and holds texture references of this test's
+        // cache: it lets them go while the cache is installed.
+        if (CUndoManager* log = GetCurrentUndoManager())
+            log->Clear();
         ShellTest::TearDown();
         SetMessageBeepRecorder(m_previousBeep);
     }
@@ -578,6 +584,50 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     EXPECT_EQ(View().GetToolTipText(), QStringLiteral("Crate, link to 'the crate's page'"));
     EXPECT_EQ(View().GetPickedUrl(), QStringLiteral("http://example.org/crate"));
     (void)doc;
+}
+
+
+TEST_F(WorldViewCommandsEndToEndTest, SpreadCarriesTheFrontsLookOverTheEdgeAndStopsAtTheObjectsBoundary)
+{
+    OpenWorld();
+    SetCamera({{0, 1.6, 0}, kUnitX, kUnitY, kUnitZ});
+    FreshFrame();
+    auto* dice = m_nodes["Dice"];
+    auto* cube = static_cast<CFacesetNode*>(dice->GetChildren().GetHead());
+    // The front face (z = 0.5 in the dice's frame) is painted red first.
+    CFace* front = nullptr;
+    for (CFace* f : cube->GetFaces()) {
+        CVector3 n;
+        FaceNormal(*f, n);
+        if (n.z > 0.5)
+            front = f;
+    }
+    ASSERT_NE(front, nullptr);
+    front->m_appearance.color = {220, 20, 20};
+    FaceRef ref{cube, cube->GetFaces().Find(front)};
+    m_app->Doc()->UpdateAllViewsEx(nullptr, kHintFaceAppearance, &ref);
+    ASSERT_TRUE(Run(ID_WORLD_SPREAD));
+    ASSERT_EQ(View().m_nTool, 1);
+    const int undos = UndoCount();
+    const QPoint from = Project({2, 0.5, -5.5});
+    QCursor::setPos(View().mapToGlobal(from));
+    // Over the front's left edge onto the left face, then on across the floor.
+    Drag(from, Project({1.5, 0.5, -6.2}), true);
+    EXPECT_EQ(UndoCount(), undos + 1);
+    EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_SPREADING));
+    Drag(from, Project({1.0, 0.0, -5.0}), true);
+    QImage image = FreshFrame();
+    Save(image, "spread");
+    EXPECT_TRUE(IsRed(image.pixelColor(Project({1.5, 0.5, -6.2}))));
+    EXPECT_FALSE(IsRed(image.pixelColor(Project({1.0, 0.0, -4.8}))));
+    // A double-click with Spread fills the whole dice: the top turns red too.
+    EXPECT_FALSE(IsRed(image.pixelColor(Project({2, 1.0, -6.0}))));
+    Mouse(QEvent::MouseButtonDblClick, from, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, from, Qt::LeftButton);
+    EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_FILL_OBJECT));
+    image = FreshFrame();
+    Save(image, "filled-object");
+    EXPECT_TRUE(IsRed(image.pixelColor(Project({2, 1.0, -6.0}))));
 }
 
 } // namespace
