@@ -672,6 +672,7 @@ void CWorldView::mouseMoveEvent(QMouseEvent* event)
     if (!m_bDragArmed) {
         CView::mouseMoveEvent(event);
         UpdateCursor();
+        m_ptLastMouse = event->position().toPoint();
         SetStatusText();
         return;
     }

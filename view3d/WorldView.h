@@ -433,6 +433,8 @@ public:
     // The status line text last set by the view (empty: the view set none).
     QString m_strStatusText;
     bool m_bStatusSet = false;
+    // Where the mouse last moved over the view (client coordinates), for the status line.
+    QPoint m_ptLastMouse;
     // The view lock. Rule for every thread: never take m_lock while holding a node lock (the
     // allowed order is the view lock, then node locks parent before child). Hints are sent
     // only after node locks are released.

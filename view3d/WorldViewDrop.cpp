@@ -343,6 +343,9 @@ QString CWorldView::GetToolTipText() const
 
 void CWorldView::ShowToolTip(const QPoint& ptGlobal)
 {
+    const QPoint p = mapFromGlobal(ptGlobal);
+    if (m_nToolDrag == 0 && !m_bDragArmed)
+        PickAt(p.x(), p.y(), TRUE);
     const QString text = GetToolTipText();
     if (text.isEmpty())
         QToolTip::hideText();
@@ -352,9 +355,16 @@ void CWorldView::ShowToolTip(const QPoint& ptGlobal)
 
 void CWorldView::SetStatusText()
 {
+    // The owner under the mouse: the cursor's pick skips the scene where no picture lies.
+    PickAt(m_ptLastMouse.x(), m_ptLastMouse.y(), TRUE);
     // The tooltip follows the owner under the mouse.
-    if (QToolTip::isVisible())
-        ShowToolTip(QCursor::pos());
+    if (QToolTip::isVisible()) {
+        const QString tip = GetToolTipText();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else if (tip != QToolTip::text())
+            QToolTip::showText(mapToGlobal(m_ptLastMouse), tip, this);
+    }
     const QString text = GetPickedUrl();
     if (m_bStatusSet && text == m_strStatusText)
         return;

@@ -583,6 +583,20 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     View().PickAt(crate.x(), crate.y(), TRUE);
     EXPECT_EQ(View().GetToolTipText(), QStringLiteral("Crate, link to 'the crate's page'"));
     EXPECT_EQ(View().GetPickedUrl(), QStringLiteral("http://example.org/crate"));
+    // The status line shows the link under the mouse, and "Ready" once the mouse left.
+    const auto moveTo = [&](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), View().mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&View(), &move);
+    };
+    moveTo(crate);
+    EXPECT_EQ(m_app->Frame()->m_wndStatusBar.GetPaneText(0), QStringLiteral("http://example.org/crate"));
+    moveTo(Project({2, 0.5, -5.5}));
+    EXPECT_EQ(m_app->Frame()->m_wndStatusBar.GetPaneText(0), QStringLiteral("Ready"));
+    moveTo(crate);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&View(), &leave);
+    EXPECT_EQ(m_app->Frame()->m_wndStatusBar.GetPaneText(0), QStringLiteral("Ready"));
     (void)doc;
 }
 

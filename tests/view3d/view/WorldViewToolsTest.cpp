@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
 #include <cmath>
 #include <random>
 
@@ -281,6 +284,8 @@ protected:
     }
     void TearDown() override
     {
+        if (CUndoManager* log = GetCurrentUndoManager())
+            log->Clear();
         m_doc->RemoveView(&m_log);
         m_doc->RemoveView(m_view);
         delete m_view;
@@ -288,6 +293,11 @@ protected:
         m_app.reset();
     }
     CRootNode* Root() { return m_doc->GetSceneRoot(); }
+    void SetDropCamera(const CFrame& camera)
+    {
+        std::lock_guard lock(m_view->GetLock());
+        m_view->m_settings.camera = camera;
+    }
     // Nodes linked by the builders take the root's live flag, so that their edits are recorded.
     void MakeLive() { Root()->SetLive(1); }
     UINT Undos() { return GetCurrentUndoManager() ? GetCurrentUndoManager()->GetUndoCount() : 0; }
@@ -461,6 +471,76 @@ TEST_F(WorldViewCommandsTest, CutGivesTheClipboardObjectItsWorldPlacementAndMake
     EXPECT_EQ(m_log.hints[0].first, int(kHintCurrentNode));
     EXPECT_EQ(m_log.hints[1].first, int(kHintStructure));
     EXPECT_EQ(GetCurrentUndoManager()->GetUndoNameId(0), uint32_t(IDS_UNDO_CUT_OBJECT));
+}
+
+
+TEST_F(WorldViewCommandsTest, DropsAnswerByKindAndHangNewPicturesAndMoviesSizedFromTheirFirstImage)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("first.bmp")), second = folder.filePath(QStringLiteral("second.bmp"));
+    QImage(64, 32, QImage::Format_RGB32).save(first);
+    QImage(16, 16, QImage::Format_RGB32).save(second);
+    CPositNode* room = Link<CPositNode>(Root(), MakeNamedPosit("Room"));
+    Link(room, BuildFaceset({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}}));
+    CPositNode* crate = Link<CPositNode>(room, MakeNamedPosit("Crate", {{30, 30, 0}, kUnitX, kUnitY, kUnitZ}));
+    Link(crate, MakeBoxFaceset({0, 0, 0}, {1, 1, 1}));
+    MakeLive();
+    QWidget source;
+    const QPoint centre(100, 50);
+    auto drag = [&](int kind, const QString& path, CSceneNode* node = nullptr) {
+        CDragData data;
+        data.pNode = node;
+        return std::make_unique<CDragImage>(&source, kind, QStringLiteral("Sunset"), path, QPoint(0, 0), QImage(),
+                                            data, FALSE);
+    };
+    // The answers by kind.
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropScene, QString()).get()), DROP_REFUSED);
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropScene, first).get()), DROP_COPY);
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropShape, first).get()), DROP_REFUSED);
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropCamera, first).get()), DROP_REFUSED);
+    EXPECT_EQ(m_view->OnQueryDrop(QPoint(0, 0) + QPoint(-500, -500), drag(kDropPicture, first).get()), DROP_REFUSED);
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropPicture, first).get()), DROP_COPY);
+    // An object of the scene moves (3), unless it would land on itself.
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropObject, QString(), crate).get()), DROP_MOVE);
+    EXPECT_EQ(m_view->OnQueryDrop(centre, drag(kDropObject, QString(), room).get()), DROP_REFUSED);
+
+    // A picture: sized 64 x 32 pixels at 256 a unit, named, one step, hint 11 code 0.
+    m_log.hints.clear();
+    m_view->OnDoDrop(centre, drag(kDropPicture, first).get());
+    CPictureNode* picture = nullptr;
+    for (CSceneNode* child : room->GetChildren())
+        if (child->GetType() == kNodePicture)
+            picture = static_cast<CPictureNode*>(child);
+    ASSERT_NE(picture, nullptr);
+    double size[3];
+    CWorldView::GetPictureSize(size, picture);
+    EXPECT_NEAR(size[0], 64.0 / CWorldView::s_dPictureXppm, 1e-9);
+    EXPECT_NEAR(size[1], 32.0 / CWorldView::s_dPictureYppm, 1e-9);
+    EXPECT_EQ(picture->GetName(), std::optional<std::string>("Sunset"));
+    EXPECT_EQ(picture->GetFrameCount(), 0);
+    EXPECT_EQ(GetCurrentUndoManager()->GetUndoNameId(0), uint32_t(IDS_UNDO_PLACE_PICTURE));
+    EXPECT_EQ(m_log.hints.back(), std::make_pair(int(kHintPicture), 0));
+
+    // A movie: one name a line; text after the last line feed and empty lines are not frames.
+    SetDropCamera({{-20, 0, 10}, kUnitX, kUnitY, kUnitZ});
+    const QString lines = first + QStringLiteral("\n\n") + second + QStringLiteral("\n") + first +
+                          QStringLiteral("\n") + second;
+    m_view->OnDoDrop(centre, drag(kDropMovie, lines).get());
+    CPictureNode* movie = nullptr;
+    for (CSceneNode* child : room->GetChildren())
+        if (child->GetType() == kNodePicture && child != picture)
+            movie = static_cast<CPictureNode*>(child);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetFrameCount(), 3);
+    CWorldView::GetPictureSize(size, movie);
+    EXPECT_NEAR(size[0], 64.0 / CWorldView::s_dPictureXppm, 1e-9);
+    // The name is made unique.
+    ASSERT_TRUE(movie->GetName());
+    EXPECT_NE(*movie->GetName(), "Sunset");
+    // An unreadable image changes nothing.
+    const int undos = GetCurrentUndoManager()->GetUndoCount();
+    m_view->OnDoDrop(centre, drag(kDropPicture, folder.filePath(QStringLiteral("missing.bmp"))).get());
+    EXPECT_EQ(GetCurrentUndoManager()->GetUndoCount(), undos);
 }
 
 } // namespace
