@@ -91,9 +91,12 @@ public:
             cameraCodes.push_back(static_cast<const CameraHintRecord*>(pHint)->nCode);
         if (lHint == kHintPicture && pHint != nullptr)
             pictureCodes.push_back(static_cast<const PictureHintRecord*>(pHint)->nCode);
+        if (lHint == kHintCurrentNode || lHint == kHintStructure)
+            structure.push_back(int(lHint));
     }
     std::vector<int> cameraCodes;
     std::vector<int> pictureCodes;
+    std::vector<int> structure;
 };
 
 class WorldViewCommandsEndToEndTest : public ShellTest {
@@ -642,6 +645,45 @@ TEST_F(WorldViewCommandsEndToEndTest, SpreadCarriesTheFrontsLookOverTheEdgeAndSt
     image = FreshFrame();
     Save(image, "filled-object");
     EXPECT_TRUE(IsRed(image.pixelColor(Project({2, 1.0, -6.0}))));
+}
+
+
+TEST_F(WorldViewCommandsEndToEndTest, CutMakesTheOwnerCurrentAndEditPastePutsTheCrateBackAtItsWorldPlace)
+{
+    OpenWorld();
+    SetCamera(kLookingAtTheWall);
+    FreshFrame();
+    CKvaDoc* doc = m_app->Doc();
+    CPositNode* crate = m_nodes["Crate"];
+    CGroupNode* room = static_cast<CGroupNode*>(m_nodes["Room"]);
+    const CFrame world = GetWorldTransform(crate);
+    doc->SetCurrentNode(crate);
+    m_hints.structure.clear();
+    m_prompts.ExpectPopupMenu(ID_FACE_CUT);
+    RightClick(Project({-2, 0.5, -5.5}));
+    EXPECT_EQ(room->GetChildren().Find(crate), -1);
+    EXPECT_EQ(doc->GetCurrentNode(), room);
+    EXPECT_EQ(m_hints.structure, (std::vector<int>{kHintCurrentNode, kHintStructure}));
+    EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_CUT_OBJECT));
+    QImage image = FreshFrame();
+    EXPECT_FALSE(IsRed(image.pixelColor(Project({-2, 0.5, -5.5}))));
+    // Edit > Paste: the crate stands where it stood.
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    auto* pasted = dynamic_cast<CPositNode*>(doc->GetCurrentNode());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_LT(Length(GetWorldTransform(pasted).O - world.O), 1e-9);
+    EXPECT_LT(Length(GetWorldTransform(pasted).X - world.X), 1e-9);
+    image = FreshFrame();
+    Save(image, "cut-and-pasted");
+    EXPECT_TRUE(IsRed(image.pixelColor(Project({-2, 0.5, -5.5}))));
+
+    // The keyboard's context menu is the Camera menu, whatever lies at the origin.
+    m_prompts.ExpectPopupMenu(0, [&](const CPromptRequest& request) {
+        EXPECT_EQ(Texts(request.pMenu).front(), QStringLiteral("Align Horizontal"));
+        EXPECT_EQ(request.ptScreen, View().mapToGlobal(QPoint(0, 0)));
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, Project({-2, 0.5, -5.5}), View().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&View(), &key);
 }
 
 } // namespace
