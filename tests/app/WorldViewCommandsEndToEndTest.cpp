@@ -569,6 +569,9 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
         // One face at a time is highlighted, and the highlight shows in the frame.
         QImage lit = FreshFrame();
         Save(lit, "highlighted");
+        EXPECT_TRUE(IsYellow(lit.pixelColor(Project({-2, 0.5, -5.5}))));
+        const QColor highlighted = lit.pixelColor(dice);
+        EXPECT_FALSE(highlighted.green() > 2 * highlighted.blue()) << highlighted.name().toStdString();
         View().OnDoDrop(dice, &drag);
     }
     EXPECT_EQ(View().GetDropFaceset(), nullptr);
