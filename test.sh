@@ -21,6 +21,8 @@ XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 export ASAN_OPTIONS=detect_leaks=1
+# No test depends on a sound server: every sound plays on the silent device.
+export VIREON_SOUND=silent
 export UBSAN_OPTIONS=print_stacktrace=1
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

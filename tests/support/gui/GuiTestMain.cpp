@@ -2,6 +2,7 @@
 // dialog responder that fail on any prompt or dialog a test did not script. Started in profile
 // lock helper mode it only plays the second process of the lock tests.
 
+#include "platform/Sound.h"
 #include "tests/support/gui/ProfileLockHelper.h"
 #include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/ScriptedPrompts.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Sounds play on the silent device unless a test chooses otherwise.
+    if (!qEnvironmentVariableIsSet("VIREON_SOUND"))
+        qputenv("VIREON_SOUND", "silent");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     if (const int helperResult = RunProfileLockHelperIfAsked(); helperResult >= 0)
@@ -23,6 +27,7 @@ int main(int argc, char** argv)
     CFailingDialogs failingDialogs;
     SetDialogResponder(&failingDialogs);
     const int result = RUN_ALL_TESTS();
+    SoundShutdown();
     SetDialogResponder(nullptr);
     SetPromptResponder(nullptr);
     return result;
