@@ -261,8 +261,6 @@ public:
     static inline std::function<void(QWidget*)> s_cameraOptionsDialog;
     // The Attach Sound dialog: the sound file in and out (empty for none).
     static inline std::function<BOOL(QWidget*, QString&)> s_soundDialog;
-    // Plays a wave file asynchronously, silently when it cannot be played.
-    static inline std::function<void(const QString&)> s_playSound;
     // The texture of the face the texture mapper shows while it is visible (one more
     // reference), null when it shows none.
     static inline std::function<TextureHandle()> s_mapperTexture;

@@ -16,6 +16,7 @@
 #include "platform/FrameWnd.h"
 #include "platform/MenuResource.h"
 #include "platform/Prompt.h"
+#include "platform/Sound.h"
 #include "platform/TabStrip.h"
 #include "platform/WaitCursor.h"
 #include "platform/WinApp.h"
@@ -462,8 +463,9 @@ void CWorldView::OnPictureAttachSound()
 void CWorldView::OnPicturePlaySound()
 {
     CPictureNode* picture = GetPickedPicture();
-    if (picture != nullptr && picture->GetSound() && !picture->GetSound()->empty() && s_playSound)
-        s_playSound(QString::fromStdString(*picture->GetSound()));
+    // Asynchronous, and silent when the file cannot be played.
+    if (picture != nullptr && picture->GetSound() && !picture->GetSound()->empty())
+        PlaySound(picture->GetSound()->c_str(), SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 void CWorldView::OnPictureDetachSound()

@@ -13,10 +13,12 @@
 #include "model/UndoManager.h"
 #include "platform/CmdUI.h"
 #include "platform/Prompt.h"
+#include "platform/Sound.h"
 #include "platform/View.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/gui/PrivateProfile.h"
 #include "view3d/Navigation.h"
@@ -28,6 +30,7 @@
 #include <QtGui/QImage>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 namespace vireon::test {
@@ -417,28 +420,34 @@ TEST_F(WorldViewCommandsTest, PictureCommandsPinPlayOrderSoundAndDelete)
     EXPECT_EQ(checked.m_nCheck, 1);
 
     // Attach Sound through the dialog seam: the same file in another case changes nothing.
-    QString answer = QStringLiteral("/tmp/bell.wav");
+    QTemporaryDir folder;
+    const std::string bell = folder.filePath(QStringLiteral("bell.wav")).toStdString();
+    {
+        const std::string bytes = MakeWaveFile(1, 8000, 16, 800);
+        std::ofstream(bell, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    QString answer = QString::fromStdString(bell);
     CWorldView::s_soundDialog = [&](QWidget*, QString& file) {
         file = answer;
         return TRUE;
     };
     m_view->OnPictureAttachSound();
-    EXPECT_EQ(picture->GetSound(), std::optional<std::string>("/tmp/bell.wav"));
+    EXPECT_EQ(picture->GetSound(), std::optional<std::string>(bell));
     EXPECT_EQ(GetCurrentUndoManager()->GetUndoNameId(0), uint32_t(IDS_UNDO_ATTACH_SOUND));
     const UINT attached = Undos();
-    answer = QStringLiteral("/TMP/BELL.WAV");
+    answer = answer.toUpper();
     m_view->OnPictureAttachSound();
     EXPECT_EQ(Undos(), attached);
-    QString played;
-    CWorldView::s_playSound = [&](const QString& file) { played = file; };
+    SoundTesting::SelectBackend(SoundTesting::Backend::Silent);
+    SoundTesting::ClearLog();
     m_view->OnPicturePlaySound();
-    EXPECT_EQ(played, QStringLiteral("/tmp/bell.wav"));
+    const std::vector<std::string> log = SoundTesting::Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "playsound " + bell), log.end());
     answer.clear();
     m_view->OnPictureAttachSound();
     EXPECT_FALSE(picture->GetSound().has_value());
     EXPECT_EQ(GetCurrentUndoManager()->GetUndoNameId(0), uint32_t(IDS_UNDO_DETACH_SOUND));
     CWorldView::s_soundDialog = {};
-    CWorldView::s_playSound = {};
 
     m_log.hints.clear();
     m_view->OnPictureDelete();
