@@ -91,12 +91,15 @@ public:
             cameraCodes.push_back(static_cast<const CameraHintRecord*>(pHint)->nCode);
         if (lHint == kHintPicture && pHint != nullptr)
             pictureCodes.push_back(static_cast<const PictureHintRecord*>(pHint)->nCode);
+        if (lHint == kHintFaceTextureDrop && pHint != nullptr)
+            textureDrops.push_back(static_cast<const FaceMapRecord*>(pHint)->bApply);
         if (lHint == kHintCurrentNode || lHint == kHintStructure)
             structure.push_back(int(lHint));
     }
     std::vector<int> cameraCodes;
     std::vector<int> pictureCodes;
     std::vector<int> structure;
+    std::vector<int> textureDrops;
 };
 
 class WorldViewCommandsEndToEndTest : public ShellTest {
@@ -438,6 +441,15 @@ TEST_F(WorldViewCommandsEndToEndTest, CameraCommandsAddRenameAndRemoveTabs)
     ASSERT_TRUE(Run(ID_CAMERA_RENAME));
     EXPECT_EQ(door->GetName(), std::optional<std::string>("Porch"));
     EXPECT_EQ(m_hints.cameraCodes, std::vector<int>{kCameraRenamed});
+    // A double-click on the tab renames too; Cancel changes nothing and sends nothing.
+    CWorldView::s_cameraPropertiesDialog = [](QWidget*, CKvaDoc*, CCameraNode*, QString& name) {
+        name = QStringLiteral("Gate");
+        return FALSE;
+    };
+    m_hints.cameraCodes.clear();
+    EXPECT_TRUE(View().OnCmdMsg(IDC_CAMERA_TABS, TSN_DBLCLK, nullptr, nullptr));
+    EXPECT_EQ(door->GetName(), std::optional<std::string>("Porch"));
+    EXPECT_TRUE(m_hints.cameraCodes.empty());
 
     // Delete: the free camera first, then the removal; Undo brings the camera back only.
     m_hints.cameraCodes.clear();
@@ -582,6 +594,20 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     // The whole face is red now: no white stripes across it.
     for (double x = -0.4; x <= 0.4; x += 0.1)
         EXPECT_TRUE(IsRed(image.pixelColor(Project({2 + x, 0.5, -5.5})))) << x;
+
+    // A texture dropped on the crate's front: one "Set the Texture" step and hint 12 for the
+    // texture mapper, with the face's frame and no request to become the main view.
+    {
+        m_hints.textureDrops.clear();
+        CDragImage drag(m_app->Frame(), kDropTexture, QStringLiteral("Stripes"), QPath("stripes.bmp"),
+                        View().mapToGlobal(crate), QImage(), CDragData(), FALSE);
+        EXPECT_EQ(View().OnQueryDrop(crate, &drag), DROP_COPY);
+        View().OnDoDrop(crate, &drag);
+    }
+    EXPECT_EQ(LastUndoName(), uint32_t(IDS_UNDO_SET_TEXTURE));
+    ASSERT_EQ(m_hints.textureDrops.size(), 1u);
+    EXPECT_EQ(m_hints.textureDrops[0], 0);
+    EXPECT_EQ(View().GetDropFaceset(), nullptr);
 
     // The tooltip names the crate and its link.
     QCursor::setPos(View().mapToGlobal(crate));
