@@ -3,6 +3,7 @@
 // copy, the picture and object commands, the camera commands, the tooltip text and the drops.
 
 #include "doc/KvaDoc.h"
+#include "doc/ObjectFile.h"
 #include "doc/UpdateHint.h"
 #include "model/CameraNode.h"
 #include "model/FaceActions.h"
@@ -550,6 +551,44 @@ TEST_F(WorldViewCommandsTest, DropsAnswerByKindAndHangNewPicturesAndMoviesSizedF
     const int undos = GetCurrentUndoManager()->GetUndoCount();
     m_view->OnDoDrop(centre, drag(kDropPicture, folder.filePath(QStringLiteral("missing.bmp"))).get());
     EXPECT_EQ(GetCurrentUndoManager()->GetUndoCount(), undos);
+}
+
+
+TEST_F(WorldViewCommandsTest, AnObjectFromAFileStandsOnTheFaceDroppedOnAndOneWithoutAPlaceChangesNothing)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chair.vcd"));
+    {
+        CPositNode chair;
+        chair.SetFrame(kIdentityFrame);
+        chair.SetSavedFrame(kIdentityFrame);
+        Link(&chair, MakeBoxFaceset({-0.5, 0, -0.5}, {0.5, 1, 0.5}));
+        ASSERT_TRUE(SaveObjectFile(&chair, path, FALSE));
+    }
+    // A floor seen from above.
+    CPositNode* room = Link<CPositNode>(Root(), MakeNamedPosit("Room"));
+    Link(room, BuildFaceset({{-50, 0, 50}, {50, 0, 50}, {50, 0, -50}, {-50, 0, -50}}));
+    MakeLive();
+    {
+        std::lock_guard lock(m_view->GetLock());
+        m_view->m_settings.camera = {{3, 10, -2}, kUnitX, {0, 0, -1}, kUnitY};
+    }
+    QWidget source;
+    CDragImage drag(&source, kDropObject, QStringLiteral("Chair"), path, QPoint(0, 0), QImage(), CDragData(), FALSE);
+    EXPECT_EQ(m_view->OnQueryDrop(QPoint(100, 50), &drag), DROP_COPY);
+    const int children = room->GetChildren().GetCount();
+    m_view->OnDoDrop(QPoint(100, 50), &drag);
+    ASSERT_EQ(room->GetChildren().GetCount(), children + 1);
+    auto* chair = dynamic_cast<CPositNode*>(room->GetChildren().GetTail());
+    ASSERT_NE(chair, nullptr);
+    EXPECT_EQ(chair->GetName(), std::optional<std::string>("Chair"));
+    EXPECT_LT(Length(GetWorldTransform(chair).O - CVector3(3, 0, -2)), 1e-6);
+    // Nothing under the cursor, or an unreadable file: nothing changes.
+    m_view->OnDoDrop(QPoint(-3000, -3000), &drag);
+    CDragImage broken(&source, kDropObject, QStringLiteral("Broken"), folder.filePath(QStringLiteral("none.vcd")),
+                      QPoint(0, 0), QImage(), CDragData(), FALSE);
+    m_view->OnDoDrop(QPoint(100, 50), &broken);
+    EXPECT_EQ(room->GetChildren().GetCount(), children + 1);
 }
 
 } // namespace
