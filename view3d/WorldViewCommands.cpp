@@ -51,11 +51,6 @@ private:
     CUndoManager* m_pLog;
 };
 
-std::optional<std::string_view> TextOrNone(const std::string& text)
-{
-    return text.empty() ? std::nullopt : std::optional<std::string_view>(text);
-}
-
 CCmdTarget* MainFrameTarget()
 {
     return dynamic_cast<CCmdTarget*>(AfxGetMainWnd());

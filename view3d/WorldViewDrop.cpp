@@ -164,7 +164,7 @@ void CWorldView::OnDoDrop(const QPoint& pt, CDragImage* pDrag)
             std::lock_guard lock(faceset->GetLock());
             if (kind == kDropColor) {
                 const COLORREF color = pDrag->GetColor();
-                SetFaceColor(*face, CColorRGB{GetRValue(color), GetGValue(color), GetBValue(color)});
+                SetFaceColor(*face, CColorRGB{uint8_t(GetRValue(color)), uint8_t(GetGValue(color)), uint8_t(GetBValue(color))});
                 SetFaceTexture(*face, nullptr);
             } else {
                 const std::string path = pDrag->GetPath().toStdString();

@@ -379,7 +379,7 @@ void CWorldView::FillFace(CFace* face)
     if (CKvaDoc::s_nTextureMode == 0) {
         const COLORREF color = GetActiveColor();
         std::lock_guard lock(faceset->GetLock());
-        SetFaceColor(*face, CColorRGB{GetRValue(color), GetGValue(color), GetBValue(color)});
+        SetFaceColor(*face, CColorRGB{uint8_t(GetRValue(color)), uint8_t(GetGValue(color)), uint8_t(GetBValue(color))});
         SetFaceTexture(*face, nullptr);
         SetFaceMapping(*face, nullptr);
     } else {
