@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "view3d/WorldView.h"
+
 #include "app/CustomToolBar.h"
 #include "app/DockBarEx.h"
 #include "app/ToolBarImages.h"
@@ -66,6 +68,9 @@ CMainFrame::~CMainFrame()
 {
     UnwireHandlers();
     CKvaDoc::s_proposeSaveFolder = nullptr;
+    CWorldView::s_activeColor = nullptr;
+    CWorldView::s_painterVisible = nullptr;
+    CWorldView::s_showColorBar = nullptr;
     // The views leave the document before they go; no view stays active.
     SetActiveView(nullptr, FALSE);
 }
@@ -96,6 +101,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     if (!CreateView(&m_wndPaintView, client, ID_VIEW_PAINTER, &viewContext))
         return FALSE;
     m_wndPaintView.hide();
+    // What the 3D view's Fill asks of the painter and its colour bar, which it cannot reach.
+    CWorldView::s_activeColor = [] { return g_ActiveColor; };
+    CWorldView::s_painterVisible = [this] { return m_wndPaintView.isVisible() ? TRUE : FALSE; };
+    CWorldView::s_showColorBar = [this] { ShowBar(&m_wndColorBar, TRUE, FALSE, FALSE); };
 
     // The view table; the allowed and visible masks start equal.
     m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, kPlanBarMask, kPlanBarMask, IDR_MENU_PLAN};

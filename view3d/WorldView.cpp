@@ -16,6 +16,7 @@
 #include "res/resource.h"
 #include "renderhost/RenderKitList.h"
 #include "platform/TabStrip.h"
+#include "view3d/WorldViewCommandTable.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QToolTip>
 
 #include <cmath>
 
@@ -99,13 +101,8 @@ BEGIN_COMMAND_TABLE(CWorldView, CCmdTarget)
     ON_COMMAND(ID_CAMERA_GO_TO_OBJECT, OnCameraGoToObject)
     ON_UPDATE_COMMAND_UI(ID_CAMERA_GO_TO_OBJECT, OnUpdateCameraGoToObject)
     ON_COMMAND(ID_WORLD_FULL_SCREEN, OnFullScreen)
-    ON_COMMAND(ID_CAMERA_PROPERTIES, OnCameraProperties)
+    WORLD_VIEW_COMMAND_ENTRIES
 END_COMMAND_TABLE()
-
-void CWorldView::OnCameraProperties()
-{
-    OpenOptionsPage(kOptionsPageCamera);
-}
 
 CWorldView::CWorldView()
     : m_hWakeEvent(CEvent::ResetMode::kAuto, false),
@@ -175,6 +172,11 @@ int CWorldView::OnCreate(CTabStrip* pCameraTabs)
 
 void CWorldView::OnDestroy()
 {
+    if (m_nToolDrag == 3)
+        EndSpreading();
+    else if (m_nToolDrag != 0)
+        EndPictureDrag(FALSE);
+    OnCancelDrag(nullptr);
     EndNavigationDrag();
     if (m_pTimer != nullptr) {
         m_pTimer->stop();
@@ -373,7 +375,11 @@ bool CWorldView::event(QEvent* e)
         Wake();
         return true;
     }
-    if (e->type() == QEvent::ShortcutOverride && m_bDragArmed) {
+    if (e->type() == QEvent::ToolTip) {
+        ShowToolTip(static_cast<QHelpEvent*>(e)->globalPos());
+        return true;
+    }
+    if (e->type() == QEvent::ShortcutOverride && (m_bDragArmed || m_nToolDrag != 0)) {
         // While the navigation drag runs, keys reach the view and no shortcut runs.
         e->accept();
         return true;
@@ -479,6 +485,16 @@ void CWorldView::keyPressEvent(QKeyEvent* event)
         SelectTabRelative(key == Qt::Key_PageUp ? -1 : 1);
         return;
     }
+    if (m_nToolDrag != 0) {
+        // Escape cancels a picture drag; spreading keeps what it did and ends.
+        if (key == Qt::Key_Escape) {
+            if (m_nToolDrag == 3)
+                EndSpreading();
+            else
+                EndPictureDrag(FALSE);
+        }
+        return;
+    }
     if (key == Qt::Key_Escape && m_bDragArmed) {
         EndNavigationDrag();
         return;
@@ -533,6 +549,11 @@ void CWorldView::focusOutEvent(QFocusEvent* event)
 
 void CWorldView::OnKillFocus()
 {
+    // Losing the focus ends a tool drag: a picture drag is cancelled, spreading keeps its work.
+    if (m_nToolDrag == 3)
+        EndSpreading();
+    else if (m_nToolDrag != 0)
+        EndPictureDrag(FALSE);
     EndNavigationDrag();
     m_heldKeys.clear();
     std::lock_guard lock(m_lock);
@@ -584,6 +605,37 @@ void CWorldView::OnPollInput()
 
 void CWorldView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_nToolDrag != 0) {
+        // A right press cancels a picture drag; spreading swallows every other press.
+        if (event->button() == Qt::RightButton && m_nToolDrag != 3)
+            EndPictureDrag(FALSE);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !m_bDragArmed && m_nTool != 0) {
+        setFocus(Qt::MouseFocusReason);
+        const QPoint p = event->position().toPoint();
+        if (m_nTool == 1) {
+            BeginSpreading(p);
+        } else if (PickAt(p.x(), p.y(), FALSE)) {
+            if (CFacesetNode* faceset = m_picker.GetHitNode()) {
+                FaceRef record{faceset, m_picker.GetHitFace()};
+                FillFace(GetPickedFace());
+                if (CKvaDoc* doc = GetDocument())
+                    doc->UpdateAllViewsEx(nullptr, kHintFaceAppearance, &record);
+            }
+        }
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !m_bDragArmed) {
+        // Over an unpinned picture the press moves it, or resizes it by its corner.
+        const QPoint p = event->position().toPoint();
+        if (PickAt(p.x(), p.y(), TRUE))
+            if (CPictureNode* picture = GetPickedPicture(); picture != nullptr && picture->GetPinned() == 0) {
+                setFocus(Qt::MouseFocusReason);
+                if (HitResizeHandle(p.x(), p.y()) ? BeginResizePicture(picture) : BeginMovePicture(picture, p))
+                    return;
+            }
+    }
     if (event->button() == Qt::RightButton && m_bDragArmed) {
         EndNavigationDrag();
         return;
@@ -609,9 +661,21 @@ void CWorldView::mousePressEvent(QMouseEvent* event)
 
 void CWorldView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_nToolDrag != 0) {
+        const QPoint p = event->position().toPoint();
+        if (m_nToolDrag == 1)
+            TrackPictureMove(p);
+        else if (m_nToolDrag == 2)
+            TrackPictureResize(p, event->modifiers());
+        else
+            TrackSpreading(p);
+        return;
+    }
     if (!m_bDragArmed) {
         CView::mouseMoveEvent(event);
         UpdateCursor();
+        m_ptLastMouse = event->position().toPoint();
+        SetStatusText();
         return;
     }
     m_ptDragLast = event->position().toPoint();
@@ -657,6 +721,15 @@ void CWorldView::BeginNavigationDrag()
 
 void CWorldView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_nToolDrag != 0) {
+        if (event->button() == Qt::LeftButton) {
+            if (m_nToolDrag == 3)
+                EndSpreading();
+            else
+                EndPictureDrag(TRUE);
+        }
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_bDragArmed) {
         // A press and release without movement is a click: it selects what the press picked.
         const bool click = !m_bDragStarted;

@@ -8,6 +8,7 @@
 #include "platform/View.h"
 #include "platform/WinTypes.h"
 #include "platform/base/Event.h"
+#include "platform/DragImage.h"
 #include "view3d/Navigation.h"
 #include "view3d/SceneRenderer.h"
 
@@ -16,6 +17,7 @@
 #include <QtGui/QImage>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -35,6 +37,8 @@ class CRenderFrames;
 class CRenderKit;
 class CShapeDescription;
 class CTabStrip;
+class CGroupNode;
+class QMenu;
 class CCmdUI;
 class CContour;
 class CFace;
@@ -43,6 +47,7 @@ struct CameraHintRecord;
 struct FaceRef;
 struct PictureHintRecord;
 struct ShapeToolHintRecord;
+struct TextureMapping;
 
 // What the view renders: the user-interface thread's copy (m_settings) and the render thread's
 // (m_render). The render thread compares the two and sends the renderer only what differs.
@@ -92,7 +97,7 @@ struct MovingTexture {
 // thread reads (m_settings, the redraw bits, the motion bits and record) under the view lock;
 // the render thread renders the scene into its context, copies each finished frame into the
 // back image and swaps it with the front image that paintEvent draws.
-class CWorldView : public CView, public CHandlerSlot, public CTextureListener {
+class CWorldView : public CView, public CHandlerSlot, public CTextureListener, public CDropTarget {
     DECLARE_COMMAND_TABLE()
 
 public:
@@ -146,7 +151,6 @@ public:
     BOOL StoreCamera(BOOL bForce);
     void OnRenderKitChanged();
     // Camera > Properties: the Options sheet's Camera page.
-    void OnCameraProperties();
     void UpdateRenderMeshes();
     // Scene synchronisation: hints 5, 9 and 11, the two animation lists and their timer steps.
     void SyncAnimatedPictures();
@@ -203,7 +207,110 @@ public:
 
     // Camera tabs.
     void OnCameraTabSelect();
-    void OnCameraRename() {}
+    void OnCameraRename();
+
+    // The commands of the view, its context menus and the double-click (WorldViewCommands.cpp).
+    void OnCameraDuplicate();
+    void OnCameraDelete();
+    void OnUpdateCameraActive(CCmdUI* pCmdUI);
+    void OnHide();
+    void OnProperties();
+    void OnFaceGoTo();
+    void OnFaceGoToObject();
+    void OnFaceEdit();
+    void OnFaceCut();
+    void OnFaceCopy();
+    void OnFacePaste();
+    void OnFaceMapTexture();
+    void OnFaceEditTexture();
+    void OnFaceSetDefaultHeight();
+    void OnUpdateFaceObject(CCmdUI* pCmdUI);
+    void OnUpdateFaceCutCopy(CCmdUI* pCmdUI);
+    void OnUpdateFaceEdit(CCmdUI* pCmdUI);
+    void OnUpdateFacePaste(CCmdUI* pCmdUI);
+    void OnUpdateFaceEditTexture(CCmdUI* pCmdUI);
+    void OnPictureDelete();
+    void OnPictureLinkUrl();
+    void OnPictureRemoveUrl();
+    void OnPicturePlayOrder(UINT nID);
+    void OnPictureAttachSound();
+    void OnPicturePlaySound();
+    void OnPictureDetachSound();
+    void OnPicturePin();
+    void OnUpdatePicturePicked(CCmdUI* pCmdUI);
+    void OnUpdatePictureRemoveUrl(CCmdUI* pCmdUI);
+    void OnUpdatePicturePlayOrder(CCmdUI* pCmdUI);
+    void OnUpdatePictureSound(CCmdUI* pCmdUI);
+    void OnUpdatePicturePin(CCmdUI* pCmdUI);
+    void OnSpread();
+    void OnFill();
+    void OnUpdateSpread(CCmdUI* pCmdUI);
+    void OnUpdateFill(CCmdUI* pCmdUI);
+    void ShowColorBarForFill();
+    // The menu a context menu or a double-click at the client point uses (182, 183 or 215),
+    // after a pick with pictures; bPick FALSE takes the camera menu without a pick.
+    UINT ChooseContextMenu(const QPoint& pt, BOOL bPick);
+    // Loads the menu's popup and runs the update pass on it (the frame's routing).
+    std::unique_ptr<QMenu> PrepareContextMenu(UINT nMenu, QMenu*& pPopup);
+    void OpenContextMenu(const QPoint& ptClient, BOOL bKeyboard);
+    void RunDefaultItem(const QPoint& ptClient);
+
+    // Seams for dialogs and services that the program installs (a dialog answers TRUE on OK).
+    // The Camera Properties dialog: the name to edit in and out.
+    static inline std::function<BOOL(QWidget*, CKvaDoc*, CCameraNode*, QString&)> s_cameraPropertiesDialog;
+    // The texture of the face the texture mapper shows while it is visible (one more
+    // reference), null when it shows none.
+    static inline std::function<TextureHandle()> s_mapperTexture;
+    // Whether the painter view exists and is visible; and the colour bar shown for Fill.
+    static inline std::function<BOOL()> s_painterVisible;
+    static inline std::function<void()> s_showColorBar;
+    // The colour bar's active colour (0x00BBGGRR): its value while no colour bar answers.
+    static inline std::function<COLORREF()> s_activeColor;
+    static inline COLORREF s_crActiveColor = 0xFFFFFF;
+    static COLORREF GetActiveColor() { return s_activeColor ? s_activeColor() : s_crActiveColor; }
+
+    // Picture and face tools (WorldViewTools.cpp). The drags run on the mouse handlers with
+    // the mouse and keyboard grabbed: BeginMove/ResizePicture start them, a left release
+    // completes, a right press, Escape or a lost grab cancels.
+    BOOL BeginMovePicture(CPictureNode* picture, const QPoint& pt);
+    BOOL BeginResizePicture(CPictureNode* picture);
+    void TrackPictureMove(const QPoint& pt);
+    void TrackPictureResize(const QPoint& pt, Qt::KeyboardModifiers modifiers);
+    BOOL EndPictureDrag(BOOL bComplete);
+    void BeginSpreading(const QPoint& pt);
+    void TrackSpreading(const QPoint& pt);
+    void EndSpreading();
+    BOOL SpreadTo(QPoint& last, int x, int y, CFacesetNode*& faceset, CFace*& face);
+    BOOL IsToolDragging() const { return m_nToolDrag != 0; }
+    void FillFace(CFace* face);
+    void FillObject(CSceneNode* object, CFace* start);
+    void FillFaceAndObject();
+    // Face appearance across shared edges.
+    static void CollectObjectFaces(std::vector<CFace*>& faces, CSceneNode* node);
+    static BOOL CopyAppearanceAcrossEdge(CFace& target, const CFace& source);
+    static BOOL FindSharedEdge(const CContour& a, const CContour& b, CVector3& first, CVector3& second, BOOL bHole);
+    static void ContinueMappingAcrossEdge(CFace& target, const CFace& source, const CVector3& A, const CVector3& B);
+    static BOOL MappingUvAt(float& u, float& v, const CVector3& point, const TextureMapping& mapping);
+    // The order Fill Object gives faces their appearance: (target, source) pairs, the flood of
+    // the start face over shared edges.
+    static std::vector<std::pair<CFace*, CFace*>> PlanObjectFill(const std::vector<CFace*>& faces, CFace* start);
+
+    // Drops and tooltips (WorldViewDrop.cpp).
+    int OnQueryDrop(const QPoint& pt, CDragImage* pDrag) override;
+    void OnDoDrop(const QPoint& pt, CDragImage* pDrag) override;
+    void OnCancelDrag(CDragImage* pDrag) override;
+    void SetDropHighlight(CFacesetNode* faceset, int face);
+    // The owner for tooltips and the status line: the first Posit or Picture upward from the
+    // picked face set.
+    CPositNode* GetPickedOwner() const;
+    QString GetPickedUrl() const;
+    QString GetToolTipText() const;
+    void ShowToolTip(const QPoint& ptGlobal);
+    // The status line shows the link under the mouse ("Ready" for none), set when it changes.
+    void SetStatusText();
+    void RestoreStatusText();
+    CFacesetNode* GetDropFaceset() const { return m_pDropFaceset.Get(); }
+    int GetDropFace() const { return m_nDropFace; }
 
     // Command 40132: the Full Screen mode.
     void OnFullScreen();
@@ -251,6 +358,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     // A click without movement: the picked face's owner (or the current root) becomes the
@@ -301,8 +411,27 @@ public:
     int m_nTool = 0;
     BOOL m_bToolUsed = FALSE;
     std::atomic<bool> m_bPaused{false};
-    void* m_pDropNode = nullptr;
+    // The face a texture or colour drag highlights (the face set watched, its face index).
+    CWatchedNodePtr<CFacesetNode> m_pDropFaceset;
     int m_nDropFace = -1;
+    // A tool drag: 0 none, 1 picture move, 2 picture resize, 3 spreading.
+    int m_nToolDrag = 0;
+    // The dragged picture and its parent at the start: a move between parents detaches the
+    // picture (and so clears watched pointers), and nothing else edits the scene during a drag.
+    CPictureNode* m_pDragPicture = nullptr;
+    CGroupNode* m_pDragParent = nullptr;
+    uint16_t m_nDragRootLive = 0;
+    CFrame m_dragFrame = kIdentityFrame;
+    double m_dragSize[2] = {0.0, 0.0};
+    double m_dragGrab[2] = {0.0, 0.0};
+    CWatchedNodePtr<CFacesetNode> m_pSpreadFaceset;
+    CFace* m_pSpreadFace = nullptr;
+    QPoint m_ptSpreadLast;
+    // The status line text last set by the view (empty: the view set none).
+    QString m_strStatusText;
+    bool m_bStatusSet = false;
+    // Where the mouse last moved over the view (client coordinates), for the status line.
+    QPoint m_ptLastMouse;
     // The view lock. Rule for every thread: never take m_lock while holding a node lock (the
     // allowed order is the view lock, then node locks parent before child). Hints are sent
     // only after node locks are released.

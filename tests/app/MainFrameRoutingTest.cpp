@@ -83,11 +83,14 @@ TEST_F(MainFrameRoutingTest, FaceCommandUpdateLeftByTheViewMarksTheCurrentViewsD
     for (int view : {0, 1, 2}) {
         SCOPED_TRACE(view);
         Frame().SwitchView(view);
+        menu.setDefaultAction(nullptr);
         UpdateMenuItems(&menu, &Frame());
-        EXPECT_EQ(menu.defaultAction(), items[view]);
-        // Enabling stays with the owner, which has no command for them.
-        for (QAction* item : items)
-            EXPECT_FALSE(item->isEnabled());
+        // Enabling stays with the 3D view: Go To and Map Texture always, Edit Texture only on a
+        // picked face with a loaded texture (none here), and then the frame is not reached.
+        EXPECT_TRUE(items[0]->isEnabled());
+        EXPECT_TRUE(items[1]->isEnabled());
+        EXPECT_FALSE(items[2]->isEnabled());
+        EXPECT_EQ(menu.defaultAction(), view < 2 ? items[view] : nullptr);
     }
     EXPECT_FALSE(m_log.Asked(40138, CN_UPDATE_COMMAND_UI).empty());
     // With the 3D view hidden the frame is not reached either.
