@@ -32,6 +32,8 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+
+#include <optional>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -114,7 +116,8 @@ protected:
         if (m_app && m_app->Doc())
             m_app->Doc()->RemoveView(&m_hints);
         CWorldView::s_cameraPropertiesDialog = {};
-        CWorldView::s_crActiveColor = 0xFFFFFF;
+        if (m_crPreviousActive)
+            g_ActiveColor = *m_crPreviousActive;
         // The undo log outlives the application and holds texture references of this test's
         // cache: it lets them go while the cache is installed.
         if (CUndoManager* log = GetCurrentUndoManager())
@@ -284,6 +287,7 @@ protected:
     std::map<std::string, CPositNode*> m_nodes;
     CTextureLoader m_loader;
     CScopedTextureCache m_cache{&m_loader};
+    std::optional<COLORREF> m_crPreviousActive;
 };
 
 const CFrame kLookingAtTheWall{{0, 1.5, 2}, kUnitX, kUnitY, kUnitZ};
@@ -541,7 +545,9 @@ TEST_F(WorldViewCommandsEndToEndTest, FillPaintsTheCrateAColourDropClearsTheStri
     CKvaDoc* doc = m_app->Doc();
     // Fill with colour: the crate's front face becomes the active colour, in one step.
     CKvaDoc::s_nTextureMode = 0;
-    CWorldView::s_crActiveColor = RGB(230, 220, 30);
+    // The colour bar's active colour, as a click on one of its slots sets it.
+    m_crPreviousActive = g_ActiveColor;
+    m_app->Frame()->m_wndColorBar.SetActiveColor(RGB(230, 220, 30), 0);
     ASSERT_TRUE(Run(ID_WORLD_FILL));
     EXPECT_EQ(View().m_nTool, 2);
     const QPoint crate = Project({-2, 0.5, -5.5});

@@ -300,7 +300,8 @@ TEST_F(SceneGalleryEndToEndTest, ScenesAndShapesShowPreviewsMoveOpenPickAndTakeD
     drop();
     ASSERT_TRUE(fs::exists(saved));
     {
-        auto back = std::make_unique<CGroupNode>();
+        // Read into a root, which keeps the scene's summary (the stamps of a new scene).
+        auto back = std::make_unique<CRootNode>();
         ASSERT_GE(ReadSceneLocked(back.get(), saved.c_str(), nullptr), 0);
         auto again = std::make_unique<CGroupNode>();
         const fs::path second = m_programFolder.Path("second.wrl");
