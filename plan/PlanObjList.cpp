@@ -45,6 +45,13 @@ void CPlanObjList::Draw(CDC* pDC, CPlanView* pPane)
         DrawKind(pDC, pPane, mask);
 }
 
+void CPlanObjList::DrawLayersExcept(CDC* pDC, CPlanView* pPane, int nSkipMask)
+{
+    for (int mask : kDrawLayers)
+        if ((mask & nSkipMask) == 0)
+            DrawKind(pDC, pPane, mask);
+}
+
 void CPlanObjList::DrawKind(CDC* pDC, CPlanView* pPane, int nKindMask)
 {
     // The current object is drawn over the other positioned objects.

@@ -48,6 +48,8 @@ public:
     int HitTestRulerKind(CPlanRulerView* pRuler, double height, int x, int nKindMask, CPlanObj** ppObject);
 
     void DrawKind(CDC* pDC, CPlanView* pPane, int nKindMask);
+    // The layers in their order, leaving out the kinds in the mask.
+    void DrawLayersExcept(CDC* pDC, CPlanView* pPane, int nSkipMask);
     void DrawKindOnRuler(CDC* pDC, CPlanRulerView* pRuler, int nKindMask);
 
     // ---- the children ----

@@ -21,6 +21,8 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/loading_animation.xpm";
     case IDB_GALLERY_BUSY_ANIMATION:
         return ":/res/images/gallery_busy_animation.xpm";
+    case IDB_PLAN_CAMERA:
+        return ":/res/images/plan_camera306.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
     case IDR_MAINFRAME:
@@ -67,6 +69,7 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_PLAN_ZOOM_IN, ":/res/images/plan_cursor242.xpm", 0, 0},
         {IDC_PLAN_ZOOM_OUT, ":/res/images/plan_cursor243.xpm", 0, 0},
         {IDC_PLAN_SPLINE, ":/res/images/plan_cursor314.xpm", 0, 0},
+        {IDC_PLAN_CAMERA, ":/res/images/plan_cursor160.xpm", 0, 0},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {
