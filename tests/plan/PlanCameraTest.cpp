@@ -393,6 +393,28 @@ TEST_F(PlanCameraTest, DraggingMovesTheNodeRelativeToItsParentAndEscapeRestoresI
     EXPECT_EQ(m_hints.m_received.back().pCamera, nullptr);
 }
 
+TEST_F(PlanCameraTest, ACameraCarriedByItsDraggedObjectLeavesTheActiveCameraAlone)
+{
+    // The object's own drag is stood in for by its drag flag and a rotation step passed on.
+    CPlanObjPosit* cart = CPlanObjPosit::FindPositForNode(&Plan(), m_pCart);
+    ASSERT_NE(cart, nullptr);
+    CPlanObjCamera* rider = Of(m_pRider);
+    ASSERT_EQ(rider->m_pOwner, cart);
+    CCameraNode* active = m_doc->GetActiveCamera();
+    ASSERT_NE(active, m_pRider);
+    cart->m_bDragStarted = TRUE;
+    ASSERT_TRUE(rider->BeginDrag(&Plan(), kPlanModeObject, 0, FALSE, FALSE));
+    EXPECT_EQ(m_doc->GetActiveCamera(), active);
+    EXPECT_FALSE(rider->m_bActive);
+    const CVector3 o = rider->m_placement.O;
+    rider->ComputeRotation(&Plan(), cart->m_placement.O, CVector3{0, 1, 0}, std::numbers::pi);
+    EXPECT_NEAR(rider->m_pendingPlacement.O.x, 2 * cart->m_placement.O.x - o.x, 1e-9);
+    EXPECT_NEAR(rider->m_pendingPlacement.O.y, o.y, 1e-9);
+    rider->CancelDrag(&Plan());
+    cart->m_bDragStarted = FALSE;
+    EXPECT_EQ(m_doc->GetActiveCamera(), active);
+}
+
 TEST_F(PlanCameraTest, DraggingTheFreeCameraDoesNotModifyTheDocument)
 {
     CPlanObjCamera* free = CPlanObjCamera::FindFreePlanCamera(&Plan());

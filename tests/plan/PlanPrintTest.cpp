@@ -15,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QPageLayout>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
@@ -235,6 +236,32 @@ TEST_F(PlanPrintTest, PrintCommandsWriteAPdfCancelWritesNothingDirectIsRefused)
     m_doc->SetCurrentNode(m_doc->GetSceneRoot());
     m_doc->UpdateAllViewsEx(nullptr, kHintCurrentNode, nullptr);
     EXPECT_FALSE(Enabled(ID_PLAN_PRINT_OBJECT, &CPlan::OnUpdatePrintObject));
+}
+
+} // namespace
+} // namespace vireon::test
+
+namespace vireon::test {
+namespace {
+
+TEST(PrintServiceTest, PrintSetupChoosesTheOrientationThePrintDialogStartsFrom)
+{
+    SetPrintResponder([](QPrinter& printer, bool setup) {
+        if (setup)
+            printer.setPageOrientation(QPageLayout::Landscape);
+        return IDOK;
+    });
+    EXPECT_TRUE(RunPageSetupDialog());
+    CPrintInfo info;
+    ASSERT_TRUE(DoPreparePrinting(&info));
+    EXPECT_TRUE(info.bLandscape);
+    EXPECT_GT(info.deviceSize.width(), info.deviceSize.height());
+    EXPECT_EQ(info.pPrinter, &GetAppPrinter());
+    GetAppPrinter().setPageOrientation(QPageLayout::Portrait);
+    SetPrintResponder([](QPrinter&, bool) { return IDCANCEL; });
+    EXPECT_FALSE(RunPageSetupDialog());
+    EXPECT_FALSE(DoPreparePrinting(&info));
+    SetPrintResponder({});
 }
 
 } // namespace
