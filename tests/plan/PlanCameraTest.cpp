@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         PlanWindowTest::SetUp();
+        m_bKeepFreeCamera = true;
         Start();
         CRootNode* root = m_doc->GetSceneRoot();
         m_pRoom = Link(root, MakeNamedPosit("Room", At(0, 0, 0)));
