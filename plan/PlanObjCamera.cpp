@@ -769,8 +769,8 @@ CPlanObjCamera* CPlanObjCamera::FindPlanCamera(CPlan* pPlan, const CCameraNode* 
 {
     if (pPlan == nullptr || pCamera == nullptr)
         return nullptr;
-    for (CPlanObj* child : pPlan->m_root.GetChildren())
-        if (child->GetType() == kPlanCamera && static_cast<CPlanObjCamera*>(child)->GetNode() == pCamera)
+    for (CPlanObj* child : pPlan->m_root.GetCameras())
+        if (static_cast<CPlanObjCamera*>(child)->GetNode() == pCamera)
             return static_cast<CPlanObjCamera*>(child);
     return nullptr;
 }
@@ -779,9 +779,7 @@ CPlanObjCamera* CPlanObjCamera::FindFreePlanCamera(CPlan* pPlan)
 {
     if (pPlan == nullptr)
         return nullptr;
-    for (CPlanObj* child : pPlan->m_root.GetChildren()) {
-        if (child->GetType() != kPlanCamera)
-            continue;
+    for (CPlanObj* child : pPlan->m_root.GetCameras()) {
         const CCameraNode* camera = static_cast<CPlanObjCamera*>(child)->GetCamera();
         if (camera != nullptr && camera->IsFree())
             return static_cast<CPlanObjCamera*>(child);
@@ -793,9 +791,7 @@ void CPlanObjCamera::ClearActivePlanCamera(CPlan* pPlan)
 {
     if (pPlan == nullptr)
         return;
-    for (CPlanObj* child : pPlan->m_root.GetChildren()) {
-        if (child->GetType() != kPlanCamera)
-            continue;
+    for (CPlanObj* child : pPlan->m_root.GetCameras()) {
         static_cast<CPlanObjCamera*>(child)->m_bActive = FALSE;
         child->Redraw(pPlan, TRUE);
     }

@@ -29,7 +29,9 @@ CPlanView::CPlanView()
             return;
         const POINT org = dc.GetViewportOrg();
         dc.SetViewportOrg(org.x - m_ptPicture.x, org.y - m_ptPicture.y);
-        m_pPlan->m_root.DrawKind(&dc, this, kPlanCamera);
+        for (CPlanObj* camera : m_pPlan->m_root.GetCameras())
+            if (!camera->m_bDragStarted)
+                camera->Draw(&dc, this);
         dc.SetViewportOrg(org.x, org.y);
     };
 }
