@@ -137,16 +137,3 @@ void CKeptPicture::Present(QPainter& painter, const QRect& exposed) const
     }
     painter.drawImage(area.topLeft(), shown);
 }
-
-QImage CKeptPicture::Composed() const
-{
-    QImage shown = m_image.copy();
-    CDC dc(shown);
-    if (m_overlay) {
-        m_overlay(dc);
-        dc.SetViewportOrg(0, 0);
-        dc.SetROP2(R2_COPYPEN);
-    }
-    m_feedback.Draw(dc);
-    return shown;
-}

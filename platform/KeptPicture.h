@@ -69,8 +69,6 @@ public:
     // Puts the exposed part of the picture on the widget, with the overlay and then the
     // feedback shapes drawn over it (the kept picture itself is not changed).
     void Present(QPainter& painter, const QRect& exposed) const;
-    // The kept picture with the overlay and the feedback over it, as Present shows it.
-    QImage Composed() const;
 
     CFeedbackList m_feedback;
     // Drawn over the picture at every presentation, before the feedback shapes, in client
