@@ -1,5 +1,6 @@
 #include "app/KvaApp.h"
 
+#include "platform/Print.h"
 #include "platform/Sound.h"
 
 #include "platform/IdleTask.h"
@@ -129,6 +130,11 @@ CHelpRequest RemapHelpRequest(DWORD dwData, UINT nCmd)
 
 int32_t CKvaApp::s_nWebClassCache = -1;
 
+void CKvaApp::OnFilePrintSetup()
+{
+    RunPageSetupDialog();
+}
+
 int CKvaApp::QueryDesktopOpensWebAddresses()
 {
     return 1;
@@ -137,6 +143,7 @@ int CKvaApp::QueryDesktopOpensWebAddresses()
 BEGIN_COMMAND_TABLE(CKvaApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnAppFileNew)
     ON_COMMAND(ID_FILE_OPEN, OnAppFileOpen)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
     ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, OnRecentFile)
     ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, OnUpdateRecentFileMenu)

@@ -131,6 +131,8 @@ protected:
     virtual void ReleasePaintingLibrary();
 
     void OnAppFileOpen();
+    // File > Print Setup: the printer, paper and orientation the print dialog starts from.
+    void OnFilePrintSetup();
     void OnAppFileNew();
     void OnAppExit();
     BOOL OnRecentFile(UINT nID);

@@ -82,6 +82,14 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_PLAN_MOVE_PLAN_MODE, OnUpdateMovePlanMode)
     ON_COMMAND(ID_BAR_HEIGHT_RULER, OnRuler)
     ON_UPDATE_COMMAND_UI(ID_BAR_HEIGHT_RULER, OnUpdateRuler)
+    ON_COMMAND(ID_PLAN_NEW_CAMERA, OnNewCamera)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_NEW_CAMERA, OnUpdateNewCamera)
+    ON_COMMAND(ID_PLAN_SET_CAMERA_HERE, OnSetCameraHere)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_SET_CAMERA_HERE, OnUpdateSetCameraHere)
+    ON_COMMAND(ID_PLAN_PRINT, OnPrint)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_PRINT, OnUpdatePrint)
+    ON_COMMAND(ID_PLAN_PRINT_OBJECT, OnPrintObject)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_PRINT_OBJECT, OnUpdatePrintObject)
     ON_COMMAND(ID_PLAN_PASTE, OnPaste)
     ON_UPDATE_COMMAND_UI(ID_PLAN_PASTE, OnUpdatePaste)
     ON_COMMAND_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnObjectCommand)
@@ -554,10 +562,6 @@ void CPlan::OnCurrentNodeHint()
 void CPlan::OnShapeToolHint(void*)
 {
     m_nMode = kPlanModeBuild;
-}
-
-void CPlan::OnCameraHint(void*)
-{
 }
 
 void CPlan::OnDefaultHeightHint(void*)

@@ -216,6 +216,17 @@ public:
     void OnUpdateRuler(CCmdUI* pCmdUI);
     void OnPaste();
     void OnUpdatePaste(CCmdUI* pCmdUI);
+    // The cameras' commands: a new camera at the context point, and the active camera moved to
+    // it (not undoable).
+    void OnNewCamera();
+    void OnUpdateNewCamera(CCmdUI* pCmdUI);
+    void OnSetCameraHere();
+    void OnUpdateSetCameraHere(CCmdUI* pCmdUI);
+    // Printing: the scene, or the current object, through the top pane's print command.
+    void OnPrint();
+    void OnPrintObject();
+    void OnUpdatePrint(CCmdUI* pCmdUI);
+    void OnUpdatePrintObject(CCmdUI* pCmdUI);
     void OnObjectCommand(UINT nID);
     void OnUpdateObjectCommand(CCmdUI* pCmdUI);
 

@@ -45,6 +45,13 @@ void CPlanObjList::Draw(CDC* pDC, CPlanView* pPane)
         DrawKind(pDC, pPane, mask);
 }
 
+void CPlanObjList::DrawLayersExcept(CDC* pDC, CPlanView* pPane, int nSkipMask)
+{
+    for (int mask : kDrawLayers)
+        if ((mask & nSkipMask) == 0)
+            DrawKind(pDC, pPane, mask);
+}
+
 void CPlanObjList::DrawKind(CDC* pDC, CPlanView* pPane, int nKindMask)
 {
     // The current object is drawn over the other positioned objects.
@@ -249,8 +256,22 @@ CPlanObj* CPlanObjList::FindFirstOfKind(int nKindMask, POSITION* pPosition)
 void CPlanObjList::Remove(CPlanObj* pObject)
 {
     const auto it = std::find(m_children.begin(), m_children.end(), pObject);
-    if (it != m_children.end())
+    if (it != m_children.end()) {
         m_children.erase(it);
+        ++m_nGeneration;
+    }
+}
+
+const std::vector<CPlanObj*>& CPlanObjList::GetCameras()
+{
+    if (m_nCamerasGeneration != m_nGeneration) {
+        m_cameras.clear();
+        for (CPlanObj* child : m_children)
+            if (child->GetType() == kPlanCamera)
+                m_cameras.push_back(child);
+        m_nCamerasGeneration = m_nGeneration;
+    }
+    return m_cameras;
 }
 
 void CPlanObjList::RemoveKinds(int nKindMask, CPlan* pPlan, BOOL bInvalidate)
@@ -263,6 +284,7 @@ void CPlanObjList::RemoveKinds(int nKindMask, CPlan* pPlan, BOOL bInvalidate)
         }
         CPlanObj* child = *it;
         it = m_children.erase(it);
+        ++m_nGeneration;
         delete child;
         any = true;
     }
@@ -274,6 +296,7 @@ void CPlanObjList::DeleteAll(CPlan* pPlan, BOOL bRedraw)
 {
     Children children;
     children.swap(m_children);
+    ++m_nGeneration;
     for (CPlanObj* child : children) {
         if (bRedraw)
             child->Redraw(pPlan, TRUE);

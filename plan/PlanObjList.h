@@ -2,7 +2,9 @@
 
 #include "plan/PlanObj.h"
 
+#include <cstdint>
 #include <list>
+#include <vector>
 
 // A plan object that holds others: the plan's root list (which owns every attached object), a
 // positioned object's list of the objects that move with it, and the projection's temporary
@@ -48,11 +50,17 @@ public:
     int HitTestRulerKind(CPlanRulerView* pRuler, double height, int x, int nKindMask, CPlanObj** ppObject);
 
     void DrawKind(CDC* pDC, CPlanView* pPane, int nKindMask);
+    // The layers in their order, leaving out the kinds in the mask.
+    void DrawLayersExcept(CDC* pDC, CPlanView* pPane, int nSkipMask);
     void DrawKindOnRuler(CDC* pDC, CPlanRulerView* pRuler, int nKindMask);
 
     // ---- the children ----
     CPlanObj* FindFirstOfKind(int nKindMask, POSITION* pPosition = nullptr);
-    void AddHead(CPlanObj* pObject) { m_children.push_front(pObject); }
+    void AddHead(CPlanObj* pObject)
+    {
+        m_children.push_front(pObject);
+        ++m_nGeneration;
+    }
     // Unlinks the child without deleting it; nothing when it is not here.
     void Remove(CPlanObj* pObject);
     // Deletes every child of a kind in the mask, in list order; the plan is invalidated whole
@@ -63,13 +71,27 @@ public:
     // Takes the object out of the plan's root list, redraws it with bRedraw, and deletes it.
     static void RemoveAndDelete(CPlanObj* pObject, CPlan* pPlan, BOOL bRedraw);
     // Moves every child of other, in its order, to the head of this list; other is left empty.
-    void SpliceAtHead(CPlanObjList& other) { m_children.splice(m_children.begin(), other.m_children); }
+    void SpliceAtHead(CPlanObjList& other)
+    {
+        m_children.splice(m_children.begin(), other.m_children);
+        ++m_nGeneration;
+        ++other.m_nGeneration;
+    }
 
     Children& GetChildren() { return m_children; }
     const Children& GetChildren() const { return m_children; }
     bool IsEmpty() const { return m_children.empty(); }
     size_t GetCount() const { return m_children.size(); }
 
+    // The cameras among the children, in list order: kept while the list does not change, so
+    // that drawing and finding the cameras (at every paint, and at every camera report of the
+    // 3D view) does not walk a list of thousands of objects.
+    const std::vector<CPlanObj*>& GetCameras();
+
 private:
     Children m_children;
+    // Counts the changes of the children; the camera list is rebuilt when it moved on.
+    uint64_t m_nGeneration = 1;
+    uint64_t m_nCamerasGeneration = 0;
+    std::vector<CPlanObj*> m_cameras;
 };

@@ -3,9 +3,11 @@
 #include "doc/KvaDoc.h"
 #include "plan/Plan.h"
 #include "plan/PlanGrid.h"
+#include "plan/PlanPrint.h"
 #include "plan/PlanRuler.h"
 #include "platform/DC.h"
 #include "platform/WaitCursor.h"
+#include "res/resource.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QSignalBlocker>
@@ -20,6 +22,18 @@ CPlanView::CPlanView()
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // The cameras are drawn in XOR over the finished picture at every paint, so a camera that
+    // moves (the 3D view reports its camera while the user walks) never makes the picture stale.
+    m_picture.m_overlay = [this](CDC& dc) {
+        if (m_pPlan == nullptr || !m_bInitialized)
+            return;
+        const POINT org = dc.GetViewportOrg();
+        dc.SetViewportOrg(org.x - m_ptPicture.x, org.y - m_ptPicture.y);
+        for (CPlanObj* camera : m_pPlan->m_root.GetCameras())
+            if (!camera->m_bDragStarted)
+                camera->Draw(&dc, this);
+        dc.SetViewportOrg(org.x, org.y);
+    };
 }
 
 CPlanView::~CPlanView()
@@ -62,6 +76,14 @@ void CPlanView::FollowHorizontalScroll()
 
 BOOL CPlanView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
+    // The framework's print command of the view: the plan's page.
+    if (nID == ID_FILE_PRINT && m_pPlan != nullptr) {
+        if (nCode == CN_COMMAND && pHandlerInfo == nullptr) {
+            CPlanPrintJob job(m_pPlan);
+            RunFilePrint(&job, pExtra != nullptr ? TRUE : FALSE);
+        }
+        return TRUE;
+    }
     if (InstalledCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -209,7 +231,8 @@ void CPlanView::OnDraw(CDC* pDC)
     const PlanSettings& s = g_PlanSettings;
     if (s.bGridVisible)
         DrawPlanGrid(*pDC, m_pPlan->m_geometry, m_nPane, pDC->GetPaintRect(), m_ptPicture, s.dGridSize, s.crGridColor);
-    m_pPlan->m_root.Draw(pDC, this);
+    // Every layer but the cameras, which are drawn over the picture when it is shown.
+    m_pPlan->m_root.DrawLayersExcept(pDC, this, kPlanCamera);
 }
 
 void CPlanView::InvalidateRect(const CRect* pRect, BOOL)

@@ -92,7 +92,15 @@ public:
     void SetScrollPos(int nBar, int nPos);
     POINT GetScrollPosition() const;
     // The scroll position the kept picture is drawn at: the bars' until the user moves one.
-    POINT GetPictureScroll() const { return m_ptPicture; }
+    POINT GetPictureScroll() const { return m_bPrintOffset ? m_ptPrintOffset : m_ptPicture; }
+    // While a page is printed the pane answers the page's offset as its scroll position, so
+    // that drawing through the pane lands in its frame on the page; null ends it. The scroll
+    // bars and the picture are not touched.
+    void SetPrintOffset(const POINT* pOffset)
+    {
+        m_bPrintOffset = pOffset != nullptr;
+        m_ptPrintOffset = pOffset != nullptr ? *pOffset : POINT{0, 0};
+    }
     // The shared horizontal bar moved by the other pane: the picture follows it, repainted now.
     void FollowHorizontalScroll();
 
@@ -205,6 +213,8 @@ private:
     CKeptPicture m_picture;
     // The scroll position the kept picture is drawn at.
     POINT m_ptPicture;
+    bool m_bPrintOffset = false;
+    POINT m_ptPrintOffset{0, 0};
 };
 
 inline constexpr int SB_HORZ = 0;

@@ -120,7 +120,7 @@ void CKeptPicture::Present(QPainter& painter, const QRect& exposed) const
     const QRect area = exposed & m_image.rect();
     if (area.isEmpty())
         return;
-    if (m_feedback.IsEmpty()) {
+    if (m_feedback.IsEmpty() && !m_overlay) {
         painter.drawImage(area.topLeft(), m_image, area);
         return;
     }
@@ -128,6 +128,11 @@ void CKeptPicture::Present(QPainter& painter, const QRect& exposed) const
     {
         CDC dc(shown);
         dc.SetViewportOrg(-area.left(), -area.top());
+        if (m_overlay) {
+            m_overlay(dc);
+            dc.SetViewportOrg(-area.left(), -area.top());
+            dc.SetROP2(R2_COPYPEN);
+        }
         m_feedback.Draw(dc);
     }
     painter.drawImage(area.topLeft(), shown);

@@ -66,11 +66,14 @@ public:
     // rectangle, in client pixels. Nothing is stale afterwards.
     void Render(const std::function<void(CDC& dc)>& draw);
 
-    // Puts the exposed part of the picture on the widget, with the feedback shapes XORed over
-    // it (the kept picture itself is not changed).
+    // Puts the exposed part of the picture on the widget, with the overlay and then the
+    // feedback shapes drawn over it (the kept picture itself is not changed).
     void Present(QPainter& painter, const QRect& exposed) const;
 
     CFeedbackList m_feedback;
+    // Drawn over the picture at every presentation, before the feedback shapes, in client
+    // pixels: what moves often and must not make the picture stale (the plan's cameras).
+    std::function<void(CDC& dc)> m_overlay;
 
 private:
     QImage m_image;

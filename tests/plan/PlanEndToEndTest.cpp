@@ -52,7 +52,8 @@ TEST_F(PlanEndToEndTest, ANewSceneShowsTheDottedMetreGridAroundTheOrigin)
     EXPECT_EQ(pane.LengthToPixels(1.0), 13);
 
     QImage image = Grab(&pane);
-    for (const CPoint2D p : {CPoint2D{0, 0}, CPoint2D{1, 0}, CPoint2D{0, 1}, CPoint2D{-1, -1}}) {
+    // The free camera's disc stands at the origin: the dots are checked beside it.
+    for (const CPoint2D p : {CPoint2D{2, 2}, CPoint2D{1, 0}, CPoint2D{0, 1}, CPoint2D{-1, -1}}) {
         const POINT c = pane.PlanToClient(p);
         EXPECT_EQ(image.pixel(c.x, c.y), grid) << p.x << "," << p.y;
     }
@@ -83,21 +84,23 @@ TEST_F(PlanEndToEndTest, ANewSceneShowsTheDottedMetreGridAroundTheOrigin)
     EXPECT_TRUE(Run(ID_PLAN_ZOOM_IN));
     EXPECT_EQ(pane.LengthToPixels(1.0), 15);
     image = Grab(&pane);
-    const POINT o = pane.PlanToClient(0, 0);
+    const POINT o = pane.PlanToClient(2, 0);
     EXPECT_EQ(image.pixel(o.x, o.y), grid);
-    const POINT one = pane.PlanToClient(1, 0);
+    const POINT one = pane.PlanToClient(3, 0);
     EXPECT_EQ(one.x - o.x, 15);
     EXPECT_EQ(image.pixel(one.x, one.y), grid);
     EXPECT_EQ(image.pixel(o.x + 7, o.y), base);
     EXPECT_FALSE(WriteTestArtifact(Grab(frame), QStringLiteral("plan-grid-zoomed.png")).isEmpty());
 
-    // Grid: no dot anywhere.
+    // Grid: no dot anywhere (the free camera's disc and aim line at the origin aside).
     EXPECT_TRUE(Run(ID_PLAN_GRID));
     image = Grab(&pane);
+    const POINT camera = pane.PlanToClient(0, 0);
     int dots = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            dots += image.pixel(x, y) == grid ? 1 : 0;
+            if (std::abs(x - camera.x) > 20 || std::abs(y - camera.y) > 20)
+                dots += image.pixel(x, y) == grid ? 1 : 0;
     EXPECT_EQ(dots, 0);
     EXPECT_TRUE(Run(ID_PLAN_GRID));
     EXPECT_EQ(Finish(), 0);

@@ -1,5 +1,7 @@
 #include "tests/plan/PlanFixture.h"
 
+#include "model/SceneTree.h"
+
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -15,6 +17,12 @@ void PlanWindowTest::TearDown()
 
 void PlanWindowTest::Start()
 {
+    if (!m_bKeepFreeCamera && m_doc->GetSceneRoot() != nullptr)
+        if (CCameraNode* free = FindFreeCamera(m_doc->GetSceneRoot(), nullptr)) {
+            m_doc->SetActiveCamera(nullptr);
+            RemoveChild(m_doc->GetSceneRoot(), free, false);
+            delete free;
+        }
     ShownFrame();
     Pane().OnInitialUpdate();
     QApplication::processEvents();

@@ -17,8 +17,11 @@ class PlanWindowTest : public MainFrameTest {
 protected:
     void TearDown() override;
 
-    // The frame shown, then the pane's first view.
+    // The frame shown, then the pane's first view. Unless m_bKeepFreeCamera is set, the new
+    // scene's free camera is taken out first: its disc would stand at the origin, where the
+    // plan's other tests draw and hit their own objects.
     void Start();
+    bool m_bKeepFreeCamera = false;
     CPlan& Plan() { return Frame().m_wndPlan; }
     CPlanView& Pane() { return *Frame().m_wndPlan.GetTopPane(); }
     CPlanGeometry& Geometry() { return Plan().m_geometry; }

@@ -124,10 +124,11 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     const int yTop = scale->HeightToY(3.0);
     const int yBottom = scale->HeightToY(0.0);
     ASSERT_LT(yBottom, bar.height());
+    // Column 41 of the bar: the active camera's view wedge on the ruler starts right of it.
     for (int y = yTop + 8; y < yBottom - 8; ++y)
-        EXPECT_EQ(bar.pixel(45, y), kRed) << y;
-    EXPECT_EQ(bar.pixel(45, yTop + 4), kDarkRed);
-    EXPECT_EQ(bar.pixel(45, yBottom - 4), kDarkRed);
+        EXPECT_EQ(bar.pixel(41, y), kRed) << y;
+    EXPECT_EQ(bar.pixel(41, yTop + 4), kDarkRed);
+    EXPECT_EQ(bar.pixel(41, yBottom - 4), kDarkRed);
     EXPECT_EQ(bar.pixel(40, yTop), kRed);
     EXPECT_EQ(bar.pixel(36, yTop), kRed);
 
