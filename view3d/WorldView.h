@@ -255,9 +255,7 @@ public:
     void OpenContextMenu(const QPoint& ptClient, BOOL bKeyboard);
     void RunDefaultItem(const QPoint& ptClient);
 
-    // Seams for dialogs and services that the program installs (a dialog answers TRUE on OK).
-    // The Camera Properties dialog: the name to edit in and out.
-    static inline std::function<BOOL(QWidget*, CKvaDoc*, CCameraNode*, QString&)> s_cameraPropertiesDialog;
+    // Seams for the services of windows the view cannot reach, which the program installs.
     // The texture of the face the texture mapper shows while it is visible (one more
     // reference), null when it shows none.
     static inline std::function<TextureHandle()> s_mapperTexture;

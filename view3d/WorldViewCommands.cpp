@@ -3,6 +3,7 @@
 
 #include "view3d/WorldView.h"
 
+#include "doc/CameraPropertiesDialog.h"
 #include "doc/KvaDoc.h"
 #include "doc/OptionsSheetHook.h"
 #include "doc/LinkShortcutDialog.h"
@@ -102,17 +103,9 @@ void CWorldView::OnCameraRename()
         return;
     const int index = m_pCameraTabs->GetCurSel();
     auto* camera = index >= 0 ? static_cast<CCameraNode*>(m_pCameraTabs->GetItemText(index, nullptr, nullptr)) : nullptr;
-    if (camera == nullptr || camera->IsFree() || !s_cameraPropertiesDialog)
+    if (camera == nullptr || camera->IsFree())
         return;
-    QString name = camera->GetName() ? QString::fromStdString(*camera->GetName()) : QString();
-    if (!s_cameraPropertiesDialog(this, doc, camera, name))
-        return;
-    const std::string text = name.toStdString();
-    camera->SetName(text);
-    CameraHintRecord record;
-    record.nCode = kCameraRenamed;
-    record.pCamera = camera;
-    doc->UpdateAllViewsEx(nullptr, kHintCamera, &record);
+    EditCameraProperties(doc, camera, this);
 }
 
 void CWorldView::OnCameraDelete()

@@ -8,6 +8,7 @@
 
 #include "tests/app/ShellFixture.h"
 
+#include "doc/CameraPropertiesDialog.h"
 #include "doc/UpdateHint.h"
 #include "doc/WriteSceneFile.h"
 #include "model/CameraNode.h"
@@ -22,6 +23,7 @@
 #include "platform/TabStrip.h"
 #include "res/resource.h"
 #include "tests/support/SceneBuilders.h"
+#include "tests/support/gui/ScriptedDialogs.h"
 #include "tests/support/gui/WaitFor.h"
 #include "view3d/Navigation.h"
 #include "view3d/WorldView.h"
@@ -115,7 +117,6 @@ protected:
     {
         if (m_app && m_app->Doc())
             m_app->Doc()->RemoveView(&m_hints);
-        CWorldView::s_cameraPropertiesDialog = {};
         if (m_crPreviousActive)
             g_ActiveColor = *m_crPreviousActive;
         // The undo log outlives the application and holds texture references of this test's
@@ -288,6 +289,7 @@ protected:
     CTextureLoader m_loader;
     CScopedTextureCache m_cache{&m_loader};
     std::optional<COLORREF> m_crPreviousActive;
+    CScriptedDialogs m_dialogs;
 };
 
 const CFrame kLookingAtTheWall{{0, 1.5, 2}, kUnitX, kUnitY, kUnitZ};
@@ -436,20 +438,21 @@ TEST_F(WorldViewCommandsEndToEndTest, CameraCommandsAddRenameAndRemoveTabs)
     EXPECT_EQ(Tabs().GetItemCount(), tabs + 1);
 
     // Rename through the Camera Properties dialog.
-    CWorldView::s_cameraPropertiesDialog = [](QWidget*, CKvaDoc*, CCameraNode*, QString& name) {
-        EXPECT_EQ(name, QStringLiteral("Door"));
-        name = QStringLiteral("Porch");
-        return TRUE;
-    };
+    m_dialogs.Expect(IDD_CAMERA_PROPERTIES, [](CDialog& dialog) {
+        auto& properties = static_cast<CCameraPropertiesDialog&>(dialog);
+        EXPECT_EQ(properties.m_strName, QStringLiteral("Door"));
+        properties.m_strName = QStringLiteral("Porch");
+        return static_cast<int>(IDOK);
+    });
     m_hints.cameraCodes.clear();
     ASSERT_TRUE(Run(ID_CAMERA_RENAME));
     EXPECT_EQ(door->GetName(), std::optional<std::string>("Porch"));
     EXPECT_EQ(m_hints.cameraCodes, std::vector<int>{kCameraRenamed});
     // A double-click on the tab renames too; Cancel changes nothing and sends nothing.
-    CWorldView::s_cameraPropertiesDialog = [](QWidget*, CKvaDoc*, CCameraNode*, QString& name) {
-        name = QStringLiteral("Gate");
-        return FALSE;
-    };
+    m_dialogs.Expect(IDD_CAMERA_PROPERTIES, [](CDialog& dialog) {
+        static_cast<CCameraPropertiesDialog&>(dialog).m_strName = QStringLiteral("Gate");
+        return static_cast<int>(IDCANCEL);
+    });
     m_hints.cameraCodes.clear();
     EXPECT_TRUE(View().OnCmdMsg(IDC_CAMERA_TABS, TSN_DBLCLK, nullptr, nullptr));
     EXPECT_EQ(door->GetName(), std::optional<std::string>("Porch"));
