@@ -349,10 +349,12 @@ void CSceneView::BuildItems(CSceneNode* pNode, QTreeWidgetItem* pParent)
         m_pActiveCameraItem = item;
     if (pNode->GetType() == kNodeFaceset)
         BuildFaceItems(pNode, item);
+    const int index = m_nCursorIndex;
     if (pNode->IsGroup())
         for (CSceneNode* child : static_cast<CGroupNode*>(pNode)->GetChildren())
             BuildItems(child, item);
     DeleteRemainingItems(item);
+    m_nCursorIndex = index;
 }
 
 void CSceneView::BuildFaceItems(CSceneNode* pFaceset, QTreeWidgetItem* pItem)
@@ -370,20 +372,24 @@ void CSceneView::BuildFaceItems(CSceneNode* pFaceset, QTreeWidgetItem* pItem)
         const CColorRGB& c = face->m_appearance.color;
         QTreeWidgetItem* faceItem = InsertOrUpdateItem(
             pItem, kTreeImageFace, QStringLiteral("Face: %1, %2, %3").arg(c.r).arg(c.g).arg(c.b), face);
+        const int faceIndex = m_nCursorIndex;
         addContour(faceItem, face->m_outer);
         for (CHole* hole : face->m_holes) {
             QTreeWidgetItem* holeItem = InsertOrUpdateItem(faceItem, kTreeImageHole, QStringLiteral("Hole"), hole);
+            const int holeIndex = m_nCursorIndex;
             addContour(holeItem, hole->m_contour);
             DeleteRemainingItems(holeItem);
+            m_nCursorIndex = holeIndex;
         }
         DeleteRemainingItems(faceItem);
+        m_nCursorIndex = faceIndex;
     }
 }
 
 QTreeWidgetItem* CSceneView::InsertOrUpdateItem(QTreeWidgetItem* pParent, int nImage, const QString& text,
                                                 const void* pParam)
 {
-    const int expected = m_pCursor == pParent ? 0 : pParent->indexOfChild(m_pCursor) + 1;
+    const int expected = CursorIndex(pParent) + 1;
     const auto param = reinterpret_cast<quintptr>(pParam);
     int found = -1;
     for (int i = expected; i < pParent->childCount(); ++i) {
@@ -398,6 +404,7 @@ QTreeWidgetItem* CSceneView::InsertOrUpdateItem(QTreeWidgetItem* pParent, int nI
         for (int i = found - 1; i >= expected; --i)
             DeleteItem(pParent->child(i));
         m_pCursor = pParent->child(expected);
+        m_nCursorIndex = expected;
         return m_pCursor;
     }
     auto* item = new QTreeWidgetItem();
@@ -409,15 +416,27 @@ QTreeWidgetItem* CSceneView::InsertOrUpdateItem(QTreeWidgetItem* pParent, int nI
     if (m_pFirstInserted == nullptr && pParent != m_pTree->invisibleRootItem())
         m_pFirstInserted = item;
     m_pCursor = item;
+    m_nCursorIndex = expected;
     return item;
 }
 
 void CSceneView::DeleteRemainingItems(QTreeWidgetItem* pParent)
 {
-    const int first = m_pCursor == pParent ? 0 : pParent->indexOfChild(m_pCursor) + 1;
+    const int first = CursorIndex(pParent) + 1;
     for (int i = pParent->childCount() - 1; i >= first; --i)
         DeleteItem(pParent->child(i));
     m_pCursor = pParent;
+}
+
+int CSceneView::CursorIndex(QTreeWidgetItem* pParent) const
+{
+    if (m_pCursor == pParent)
+        return -1;
+    // The index kept beside the cursor, checked: a rebuild walks each level once, so looking
+    // the cursor up among its siblings at every item would cost the square of their number.
+    if (m_nCursorIndex >= 0 && m_nCursorIndex < pParent->childCount() && pParent->child(m_nCursorIndex) == m_pCursor)
+        return m_nCursorIndex;
+    return pParent->indexOfChild(m_pCursor);
 }
 
 QTreeWidgetItem* CSceneView::FindChildItem(QTreeWidgetItem* pParent, const void* pParam) const

@@ -194,6 +194,8 @@ private:
     friend class CSceneTreeCtrl;
     // The selected item, null when none.
     QTreeWidgetItem* SelectedItem() const;
+    // The insertion cursor's index under pParent; -1 when the cursor is pParent itself.
+    int CursorIndex(QTreeWidgetItem* pParent) const;
     // The child of pParent whose parameter is pParam; null when none.
     QTreeWidgetItem* FindChildItem(QTreeWidgetItem* pParent, const void* pParam) const;
     void SetItemImage(QTreeWidgetItem* pItem, int nImage);
@@ -213,6 +215,7 @@ private:
     // The insertion cursor (the parent item itself when the next item is its first child, null
     // for the top level's start) and the first item inserted below the top level in a rebuild.
     QTreeWidgetItem* m_pCursor = nullptr;
+    int m_nCursorIndex = -1;  // the cursor's index among its siblings, when known
     BOOL m_bCursorIsParent = TRUE;
     QTreeWidgetItem* m_pFirstInserted = nullptr;
 

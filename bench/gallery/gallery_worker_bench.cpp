@@ -4,7 +4,8 @@
 // of a starter-sized texture (128 x 128 into 48 x 48) and of a large picture (1024 x 768 into
 // 64 x 64), read and stretched as the worker does. A 64 x 64 thumbnail of a 1024 x 768 JPEG
 // stands beside the image library's read of the same file alone (TxReadImage at 24 bits): the
-// thumbnail should take at most 1.2 x the read. The counters report the time per name or entry.
+// thumbnail should take at most 1.2 x the read. And the first screenful of a folder of 100 and
+// of 10 000 pictures. The counters report the time per name or entry.
 //
 // Run: build/bench/bin/gallery_worker_bench (a Release folder, see bench/CMakeLists.txt).
 #include "gallery/GalleryBar.h"
@@ -141,8 +142,34 @@ void JpegReadAlone(benchmark::State& state)
     }
 }
 
+// Listing a folder of n pictures and building the first screenful of previews (the twelve
+// entries a list shows first): only drawn entries are built, so 10 000 pictures should take at
+// most 2 x the time of 100.
+void FirstScreenful(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& folder = folders[n];
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>();
+        const std::string source = PictureOf(16, 16).toStdString();
+        for (int i = 0; i < n; ++i)
+            fs::copy_file(source, fs::path(folder->path().toStdString()) / ("Pic" + std::to_string(100000 + i) + ".bmp"));
+    }
+    const QString path = folder->path() + QLatin1Char('/');
+    for (auto _ : state) {
+        QStringList files;
+        CGalleryBar::ListGalleryFolder(path, &files, nullptr);
+        for (int i = 0; i < 12 && i < files.size(); ++i) {
+            PictureItemData data;
+            benchmark::DoNotOptimize(ReadStretchedImage(path + files[i], QSize(48, 48), true, &data));
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(FirstScreenful)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegThumbnail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegReadAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GroupMovies)->Arg(1200)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
