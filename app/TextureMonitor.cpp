@@ -13,6 +13,8 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 bool g_bTextureMonitorOpen = false;
 
@@ -137,37 +139,184 @@ void CTextureMonitor::Refresh()
     std::vector<CTextureEntryInfo> entries;
     if (auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache()))
         entries = loader->ReadEntries();
-    int row = 0;
+    RefreshRows(entries);
+}
+
+namespace {
+
+// The text of one of the columns 1 to 5.
+QString CellText(const CTextureEntryInfo& entry, int column)
+{
+    switch (column) {
+    case 1: return QString::fromStdString(entry.resolvedPath);
+    case 2: return CTextureMonitor::OwnerText(entry.basePath);
+    case 3: return QString::number(entry.refCount);
+    case 4: return CTextureMonitor::StatusText(static_cast<int>(entry.state));
+    default: return CTextureMonitor::DataText(entry.deviceTexture);
+    }
+}
+
+// Whether the entry's values behind the column differ from those the row was made from.
+bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, int column)
+{
+    switch (column) {
+    case 1: return row.resolvedPath != entry.resolvedPath;
+    case 2: return row.basePath != entry.basePath;
+    case 3: return row.refCount != entry.refCount;
+    case 4: return row.state != entry.state;
+    default: return row.deviceTexture != entry.deviceTexture;
+    }
+}
+
+} // namespace
+
+void CTextureMonitor::UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry)
+{
+    for (int column = 1; column <= 5; ++column) {
+        if (CellDiffers(row, entry, column)) {
+            const QString text = CellText(entry, column);
+            if (item->text(column) != text)
+                item->setText(column, text);
+        }
+    }
+    if (row.resolvedPath != entry.resolvedPath)
+        row.resolvedPath = entry.resolvedPath;
+    if (row.basePath != entry.basePath)
+        row.basePath = entry.basePath;
+    row.handle = entry.handle;
+    row.refCount = entry.refCount;
+    row.state = entry.state;
+    row.deviceTexture = entry.deviceTexture;
+}
+
+void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
+{
+    // Which old row each entry keeps: the first old row after the last one kept with its name,
+    // or none (a new row); the old rows skipped over went away. Rows mostly stay in order, so
+    // the next old row is tried first, and the other rows of a name are found through an index
+    // made on the first miss: the match costs one pass however long the list is.
+    const int oldCount = static_cast<int>(m_rows.size());
+    std::unordered_map<std::string_view, int> firstRow;
+    std::vector<int> nextOfName;
+    bool indexed = false;
+    std::vector<int> kept;
+    kept.reserve(entries.size());
+    int next = 0;
+    int changes = 0;
     for (const CTextureEntryInfo& entry : entries) {
-        const QString name = QString::fromStdString(entry.name);
         int found = -1;
-        for (int j = row; j < m_pList->topLevelItemCount(); ++j) {
-            if (m_pList->topLevelItem(j)->text(0) == name) {
-                found = j;
-                break;
+        if (next < oldCount && m_rows[static_cast<size_t>(next)].name == entry.name) {
+            found = next;
+        } else {
+            if (!indexed) {
+                indexed = true;
+                firstRow.reserve(static_cast<size_t>(oldCount));
+                nextOfName.assign(static_cast<size_t>(oldCount), -1);
+                for (int j = oldCount - 1; j >= 0; --j) {
+                    auto [it, added] = firstRow.try_emplace(m_rows[static_cast<size_t>(j)].name, j);
+                    if (!added) {
+                        nextOfName[static_cast<size_t>(j)] = it->second;
+                        it->second = j;
+                    }
+                }
+            }
+            if (auto it = firstRow.find(entry.name); it != firstRow.end()) {
+                int& first = it->second;
+                while (first >= 0 && first < next)
+                    first = nextOfName[static_cast<size_t>(first)];
+                found = first;
             }
         }
         if (found < 0) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, name);
+            ++changes;
+        } else {
+            changes += found - next;
+            next = found + 1;
+        }
+        kept.push_back(found);
+    }
+    changes += oldCount - next;
+    if (changes == 0) {
+        // The same rows: only changed cells are set.
+        for (size_t i = 0; i < entries.size(); ++i)
+            UpdateRow(m_pList->topLevelItem(static_cast<int>(i)), m_rows[i], entries[i]);
+        return;
+    }
+
+    // One row moved in or out of the list costs a move of every row after it, so many changes
+    // are made in one go: every row is taken out and the new order put back, with the current
+    // and the selected row kept. A few are made row by row.
+    const bool together = changes > 16 && changes > oldCount / 32;
+    std::vector<QTreeWidgetItem*> oldItems;
+    QTreeWidgetItem* current = nullptr;
+    QTreeWidgetItem* selected = nullptr;
+    if (together) {
+        current = m_pList->currentItem();
+        const QList<QTreeWidgetItem*> selection = m_pList->selectedItems();
+        selected = selection.isEmpty() ? nullptr : selection.front();
+        const QList<QTreeWidgetItem*> taken = m_pList->invisibleRootItem()->takeChildren();
+        oldItems.assign(taken.begin(), taken.end());
+    }
+    // Deletes a row taken out, forgetting it when it was the current or the selected one.
+    auto drop = [&](QTreeWidgetItem* item) {
+        if (item == current)
+            current = nullptr;
+        if (item == selected)
+            selected = nullptr;
+        delete item;
+    };
+    QList<QTreeWidgetItem*> items;
+    if (together)
+        items.reserve(static_cast<qsizetype>(entries.size()));
+    std::vector<CTextureEntryInfo> rows;
+    rows.reserve(entries.size());
+
+    int row = 0;
+    next = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CTextureEntryInfo& entry = entries[i];
+        const int found = kept[i];
+        QTreeWidgetItem* item = nullptr;
+        if (found < 0) {
+            // Filled before it joins the list, so its cells are set without a signal each.
+            item = new QTreeWidgetItem;
+            item->setText(0, QString::fromStdString(entry.name));
+            for (int column = 1; column <= 5; ++column)
+                item->setText(column, CellText(entry, column));
             for (int column : {2, 3})
                 item->setTextAlignment(column, Qt::AlignHCenter);
-            m_pList->insertTopLevelItem(row, item);
+            if (!together)
+                m_pList->insertTopLevelItem(row, item);
+            rows.push_back(entry);
         } else {
-            // The entries between went away.
-            for (int j = found - 1; j >= row; --j)
-                delete m_pList->takeTopLevelItem(j);
+            if (together) {
+                for (int j = next; j < found; ++j)
+                    drop(oldItems[static_cast<size_t>(j)]);
+                item = oldItems[static_cast<size_t>(found)];
+            } else {
+                for (int j = found - next - 1; j >= 0; --j)
+                    delete m_pList->takeTopLevelItem(row + j);
+                item = m_pList->topLevelItem(row);
+            }
+            next = found + 1;
+            UpdateRow(item, m_rows[static_cast<size_t>(found)], entry);
+            rows.push_back(std::move(m_rows[static_cast<size_t>(found)]));
         }
-        QTreeWidgetItem* item = m_pList->topLevelItem(row);
-        const QString texts[] = {QString::fromStdString(entry.resolvedPath), OwnerText(entry.basePath),
-                                 QString::number(entry.refCount), StatusText(static_cast<int>(entry.state)),
-                                 DataText(entry.deviceTexture)};
-        for (int column = 1; column <= 5; ++column) {
-            if (item->text(column) != texts[column - 1])
-                item->setText(column, texts[column - 1]);
-        }
+        if (together)
+            items.push_back(item);
         ++row;
     }
-    while (m_pList->topLevelItemCount() > row)
-        delete m_pList->takeTopLevelItem(row);
+    if (together) {
+        for (size_t j = static_cast<size_t>(next); j < oldItems.size(); ++j)
+            drop(oldItems[j]);
+        m_pList->insertTopLevelItems(0, items);
+        if (current != nullptr)
+            m_pList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        if (selected != nullptr)
+            selected->setSelected(true);
+    } else {
+        while (m_pList->topLevelItemCount() > row)
+            delete m_pList->takeTopLevelItem(m_pList->topLevelItemCount() - 1);
+    }
+    m_rows = std::move(rows);
 }

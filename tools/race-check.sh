@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the thread-heavy test programs with ThreadSanitizer in a folder of their own
 # (build/tsan; the test configuration uses AddressSanitizer, and the two do not mix) and runs
-# the texture loader's, the kva_base event's and the 3D view's threaded tests, repeated to shake
+# the texture loader's, the kva_base event's, the 3D view's and the sound service's threaded tests, repeated to shake
 # out rare orders.
 set -euo pipefail
 
@@ -11,9 +11,11 @@ build="$top/build/tsan"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-cmake --build "$build" -j "${JOBS:-8}" --target model_tests base_tests worldview_tests
+cmake --build "$build" -j "${JOBS:-8}" --target model_tests base_tests worldview_tests platform_tests
 
 export TSAN_OPTIONS="suppressions=$top/tests/sanitizers/tsan.supp halt_on_error=1"
 "$build/bin/base_tests" --gtest_filter='Event*:ThreadPriority*:PathLookup*' --gtest_repeat="${REPEAT:-10}"
 "$build/bin/model_tests" --gtest_filter='TextureLoader*:TextureFileResolver*' --gtest_repeat="${REPEAT:-10}"
 QT_QPA_PLATFORM=offscreen "$build/bin/worldview_tests" --gtest_filter='WorldViewThread*' --gtest_repeat="${REPEAT:-10}"
+# The sound service: its end timers and FluidSynth's players post from their own threads.
+QT_QPA_PLATFORM=offscreen "$build/bin/platform_tests" --gtest_filter='SoundTest*' --gtest_repeat="${REPEAT:-10}"

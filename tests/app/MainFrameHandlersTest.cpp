@@ -232,8 +232,9 @@ TEST_F(MainFrameHandlersTest, TheBarMenuOfThePainterListsItsBars)
     EXPECT_TRUE(texts.contains(frame.m_wndColorBar.GetWindowText()));
     EXPECT_TRUE(texts.contains(frame.m_wndSliderBar.GetWindowText()));
     EXPECT_TRUE(texts.contains(frame.m_wndPaintBar.GetWindowText()));
-    if (CControlBar* ruler = frame.GetControlBar(ID_BAR_HEIGHT_RULER))
+    if (CControlBar* ruler = frame.GetControlBar(ID_BAR_HEIGHT_RULER)) {
         EXPECT_FALSE(texts.contains(ruler->GetWindowText())) << ruler->GetWindowText().toStdString();
+    }
     // A window that is not a bar gets no menu.
     frame.OnContextMenu(frame.GetFirstPane(), QPoint(10, 10));
     EXPECT_EQ(prompts.Remaining(), 0u);
