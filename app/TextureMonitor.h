@@ -44,6 +44,8 @@ private:
     void OnSize(int cx, int cy);
     // Sets the cells of one kept row whose values changed, and records the new values.
     static void UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
+    // Gives a row that goes away to a new entry in its place: its cells and values.
+    static void Retitle(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
 
     QTreeWidget* m_pList = nullptr;
     // The entries the rows were made from, row for row, so that a refresh compares values

@@ -67,7 +67,8 @@ protected:
 };
 
 // Each case refreshes from `before`, then from `after`: the rows then hold `after`, and row r
-// is the same row as old row kept[r] (-1: a new row).
+// is the row that was old row kept[r] (-1: a new row). A new entry in the place of an old row
+// that goes away takes that row over.
 struct CRefreshCase {
     const char* label;
     std::vector<std::string> before;
@@ -89,7 +90,9 @@ TEST_F(TextureMonitorTest, RowsFollowTheEntriesInPlace)
         {"one of two equal names released", {"a", "a", "b"}, {"a", "b"}, {0, 2}},
         {"an equal name added", {"a", "b"}, {"a", "b", "a"}, {0, 1, -1}},
         {"a name moved first keeps its row, the rows it passed are new", {"a", "b", "c"}, {"c", "a", "b"}, {2, -1, -1}},
-        {"replaced", {"a", "b", "c"}, {"a", "z", "c"}, {0, -1, 2}},
+        {"replaced", {"a", "b", "c"}, {"a", "z", "c"}, {0, 1, 2}},
+        {"replaced by two", {"a", "b", "c"}, {"a", "x", "y", "c"}, {0, 1, -1, 2}},
+        {"two replaced by one", {"a", "b", "c", "d"}, {"a", "x", "d"}, {0, 1, 3}},
     };
     for (const CRefreshCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -156,27 +159,38 @@ TEST_F(TextureMonitorTest, ManyChangesAtOnceKeepTheRowsAndTheSelection)
     m_list->setCurrentItem(old[41]);
     ASSERT_TRUE(old[41]->isSelected());
 
-    // Every other entry replaced: far more changes than row by row would take.
-    std::vector<std::string> after = names;
-    for (size_t i = 0; i < after.size(); i += 2)
-        after[i] = "new" + std::to_string(i) + ".bmp";
-    m_monitor->RefreshRows(Entries(after));
-    EXPECT_EQ(Names(), after);
+    // A new entry after each one: far more rows inserted than row by row would take.
+    std::vector<std::string> doubled;
+    for (const std::string& name : names) {
+        doubled.push_back(name);
+        doubled.push_back("new-" + name);
+    }
+    m_monitor->RefreshRows(Entries(doubled));
+    EXPECT_EQ(Names(), doubled);
     const std::vector<QTreeWidgetItem*> now = Items();
-    for (size_t i = 1; i < now.size(); i += 2)
-        EXPECT_EQ(now[i], old[i]) << i;
+    for (size_t i = 0; i < old.size(); ++i)
+        EXPECT_EQ(now[2 * i], old[i]) << i;
     EXPECT_EQ(m_list->currentItem(), old[41]);
     EXPECT_TRUE(old[41]->isSelected());
     EXPECT_EQ(m_list->selectedItems().size(), 1);
 
-    // The selected row replaced: nothing is selected, and nothing dangles.
-    after[41] = "gone.bmp";
-    for (size_t i = 1; i < after.size(); i += 4)
-        after[i] = "other" + std::to_string(i) + ".bmp";
+    // The new entries go again, and the selected one with them: nothing is selected, and
+    // nothing dangles.
+    std::vector<std::string> after = names;
+    after.erase(after.begin() + 41);
     m_monitor->RefreshRows(Entries(after));
     EXPECT_EQ(Names(), after);
     EXPECT_TRUE(m_list->selectedItems().isEmpty());
     QApplication::processEvents();
+
+    // A row taken over by a new name is no longer selected.
+    m_list->setCurrentItem(m_list->topLevelItem(7));
+    QTreeWidgetItem* seventh = m_list->topLevelItem(7);
+    after[7] = "other.bmp";
+    m_monitor->RefreshRows(Entries(after));
+    EXPECT_EQ(Names(), after);
+    EXPECT_EQ(m_list->topLevelItem(7), seventh);
+    EXPECT_TRUE(m_list->selectedItems().isEmpty());
 }
 
 } // namespace
