@@ -13,6 +13,8 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
+#include <string_view>
+#include <functional>
 
 bool g_bTextureMonitorOpen = false;
 
@@ -137,37 +139,282 @@ void CTextureMonitor::Refresh()
     std::vector<CTextureEntryInfo> entries;
     if (auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache()))
         entries = loader->ReadEntries();
-    int row = 0;
-    for (const CTextureEntryInfo& entry : entries) {
-        const QString name = QString::fromStdString(entry.name);
-        int found = -1;
-        for (int j = row; j < m_pList->topLevelItemCount(); ++j) {
-            if (m_pList->topLevelItem(j)->text(0) == name) {
-                found = j;
-                break;
+    RefreshRows(entries);
+}
+
+namespace {
+
+// The text of one of the columns 1 to 5.
+QString CellText(const CTextureEntryInfo& entry, int column)
+{
+    switch (column) {
+    case 1: return QString::fromStdString(entry.resolvedPath);
+    case 2: return CTextureMonitor::OwnerText(entry.basePath);
+    case 3: return QString::number(entry.refCount);
+    case 4: return CTextureMonitor::StatusText(static_cast<int>(entry.state));
+    default: return CTextureMonitor::DataText(entry.deviceTexture);
+    }
+}
+
+// Whether the entry's values behind the column differ from those the row was made from.
+bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, int column)
+{
+    switch (column) {
+    case 1: return row.resolvedPath != entry.resolvedPath;
+    case 2: return row.basePath != entry.basePath;
+    case 3: return row.refCount != entry.refCount;
+    case 4: return row.state != entry.state;
+    default: return row.deviceTexture != entry.deviceTexture;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The old rows by name: an open-addressed table of each name's first row still to be taken,
+// with each row's next row of the same name.
+class CNameIndex {
+public:
+    void Build(const std::vector<CTextureEntryInfo>& rows)
+    {
+        size_t size = 16;
+        while (size < rows.size() * 2)
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, CSlot{});
+        m_next.assign(rows.size(), -1);
+        for (size_t j = rows.size(); j-- > 0;) {
+            const size_t hash = std::hash<std::string_view>{}(rows[j].name);
+            for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
+                CSlot& slot = m_slots[k];
+                if (slot.row < 0) {
+                    slot = CSlot{hash, static_cast<int>(j), static_cast<int>(j)};
+                    break;
+                }
+                if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == rows[j].name) {
+                    m_next[j] = slot.row;
+                    slot.row = static_cast<int>(j);
+                    slot.first = slot.row;
+                    break;
+                }
             }
         }
-        if (found < 0) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, name);
+    }
+
+    // The first row of the name at `from` or after, or -1.
+    int Take(const std::vector<CTextureEntryInfo>& rows, const std::string& name, int from)
+    {
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
+            CSlot& slot = m_slots[k];
+            if (slot.row < 0)
+                return -1;
+            if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == name) {
+                // Rows before `from` were taken or went away; a chain's rows keep their names.
+                while (slot.first >= 0 && slot.first < from)
+                    slot.first = m_next[static_cast<size_t>(slot.first)];
+                return slot.first;
+            }
+        }
+    }
+
+private:
+    struct CSlot {
+        size_t hash = 0;
+        int row = -1;    // the name's first old row (-1: a free slot)
+        int first = -1;  // the name's first old row not yet passed
+    };
+    size_t m_mask = 0;
+    std::vector<CSlot> m_slots;
+    std::vector<int> m_next;
+};
+
+} // namespace
+
+void CTextureMonitor::UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry)
+{
+    for (int column = 1; column <= 5; ++column) {
+        if (CellDiffers(row, entry, column)) {
+            const QString text = CellText(entry, column);
+            if (item->text(column) != text)
+                item->setText(column, text);
+        }
+    }
+    if (row.resolvedPath != entry.resolvedPath)
+        row.resolvedPath = entry.resolvedPath;
+    if (row.basePath != entry.basePath)
+        row.basePath = entry.basePath;
+    row.handle = entry.handle;
+    row.refCount = entry.refCount;
+    row.state = entry.state;
+    row.deviceTexture = entry.deviceTexture;
+}
+
+void CTextureMonitor::Retitle(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry)
+{
+    const QString name = QString::fromStdString(entry.name);
+    if (item->text(0) != name)
+        item->setText(0, name);
+    for (int column = 1; column <= 5; ++column) {
+        const QString text = CellText(entry, column);
+        if (item->text(column) != text)
+            item->setText(column, text);
+    }
+    row = entry;
+}
+
+void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
+{
+    // Which old row each entry keeps: the first old row after the last one kept with its name,
+    // or none (a new row); the old rows skipped over go away. Rows mostly stay in order, so the
+    // next old row is tried first, and the other rows of a name are found through an index
+    // made on the first miss: the match costs one pass however long the list is.
+    const int oldCount = static_cast<int>(m_rows.size());
+    CNameIndex index;
+    bool indexed = false;
+    std::vector<int> kept(entries.size(), -1);
+    int next = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CTextureEntryInfo& entry = entries[i];
+        int found = -1;
+        if (next < oldCount && m_rows[static_cast<size_t>(next)].name == entry.name) {
+            found = next;
+        } else {
+            if (!indexed) {
+                indexed = true;
+                index.Build(m_rows);
+            }
+            found = index.Take(m_rows, entry.name, next);
+        }
+        if (found >= 0)
+            next = found + 1;
+        kept[i] = found;
+    }
+    // For each entry, the old row that the next kept entry from it on takes (oldCount: none).
+    std::vector<int> nextKept(entries.size() + 1, oldCount);
+    for (size_t i = entries.size(); i-- > 0;)
+        nextKept[i] = kept[i] >= 0 ? kept[i] : nextKept[i + 1];
+
+    // A new entry whose place holds an old row that goes away takes that row over: its cells
+    // are set as they change, as if the old row were deleted and a new one put in its place.
+    // Only the rows left over are inserted or deleted. One row moved in or out of the list costs
+    // a move of every row after it, so many of those are made in one go: every row is taken
+    // out and the new order put back, with the current and the selected row kept.
+    int moves = 0;
+    next = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (kept[i] >= 0) {
+            moves += kept[i] - next;
+            next = kept[i] + 1;
+        } else if (next < nextKept[i]) {
+            ++next;
+        } else {
+            ++moves;
+        }
+    }
+    moves += oldCount - next;
+    const bool together = moves > 16 && moves > oldCount / 32;
+
+    std::vector<QTreeWidgetItem*> oldItems;
+    QTreeWidgetItem* current = nullptr;
+    QTreeWidgetItem* selected = nullptr;
+    if (together) {
+        current = m_pList->currentItem();
+        const QList<QTreeWidgetItem*> selection = m_pList->selectedItems();
+        selected = selection.isEmpty() ? nullptr : selection.front();
+        const QList<QTreeWidgetItem*> taken = m_pList->invisibleRootItem()->takeChildren();
+        oldItems.assign(taken.begin(), taken.end());
+    }
+    // Deletes a row taken out, forgetting it when it was the current or the selected one.
+    auto drop = [&](QTreeWidgetItem* item) {
+        if (item == current)
+            current = nullptr;
+        if (item == selected)
+            selected = nullptr;
+        delete item;
+    };
+    QList<QTreeWidgetItem*> items;
+    if (together)
+        items.reserve(static_cast<qsizetype>(entries.size()));
+    // With no row moved in or out, every row stays where it is.
+    if (moves == 0) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            QTreeWidgetItem* item = m_pList->topLevelItem(static_cast<int>(i));
+            if (kept[i] >= 0) {
+                UpdateRow(item, m_rows[i], entries[i]);
+            } else {
+                if (item->isSelected())
+                    item->setSelected(false);
+                Retitle(item, m_rows[i], entries[i]);
+            }
+        }
+        return;
+    }
+    std::vector<CTextureEntryInfo> rows;
+    rows.reserve(entries.size());
+
+    int row = 0;
+    next = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CTextureEntryInfo& entry = entries[i];
+        const int found = kept[i];
+        QTreeWidgetItem* item = nullptr;
+        if (found >= 0) {
+            if (together) {
+                for (int j = next; j < found; ++j)
+                    drop(oldItems[static_cast<size_t>(j)]);
+                item = oldItems[static_cast<size_t>(found)];
+            } else {
+                for (int j = found - next - 1; j >= 0; --j)
+                    delete m_pList->takeTopLevelItem(row + j);
+                item = m_pList->topLevelItem(row);
+            }
+            next = found + 1;
+            UpdateRow(item, m_rows[static_cast<size_t>(found)], entry);
+            rows.push_back(std::move(m_rows[static_cast<size_t>(found)]));
+        } else if (next < nextKept[i]) {
+            // The old row here goes away: this entry takes it over.
+            item = together ? oldItems[static_cast<size_t>(next)] : m_pList->topLevelItem(row);
+            if (together) {
+                if (item == current)
+                    current = nullptr;
+                if (item == selected)
+                    selected = nullptr;
+            } else if (item->isSelected()) {
+                item->setSelected(false);
+            }
+            CTextureEntryInfo& old = m_rows[static_cast<size_t>(next)];
+            Retitle(item, old, entry);
+            rows.push_back(std::move(old));
+            ++next;
+        } else {
+            // Filled before it joins the list, so its cells are set without a signal each.
+            item = new QTreeWidgetItem;
+            item->setText(0, QString::fromStdString(entry.name));
+            for (int column = 1; column <= 5; ++column)
+                item->setText(column, CellText(entry, column));
             for (int column : {2, 3})
                 item->setTextAlignment(column, Qt::AlignHCenter);
-            m_pList->insertTopLevelItem(row, item);
-        } else {
-            // The entries between went away.
-            for (int j = found - 1; j >= row; --j)
-                delete m_pList->takeTopLevelItem(j);
+            if (!together)
+                m_pList->insertTopLevelItem(row, item);
+            rows.push_back(entry);
         }
-        QTreeWidgetItem* item = m_pList->topLevelItem(row);
-        const QString texts[] = {QString::fromStdString(entry.resolvedPath), OwnerText(entry.basePath),
-                                 QString::number(entry.refCount), StatusText(static_cast<int>(entry.state)),
-                                 DataText(entry.deviceTexture)};
-        for (int column = 1; column <= 5; ++column) {
-            if (item->text(column) != texts[column - 1])
-                item->setText(column, texts[column - 1]);
-        }
+        if (together)
+            items.push_back(item);
         ++row;
     }
-    while (m_pList->topLevelItemCount() > row)
-        delete m_pList->takeTopLevelItem(row);
+    if (together) {
+        for (size_t j = static_cast<size_t>(next); j < oldItems.size(); ++j)
+            drop(oldItems[j]);
+        m_pList->insertTopLevelItems(0, items);
+        if (current != nullptr)
+            m_pList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        if (selected != nullptr)
+            selected->setSelected(true);
+    } else {
+        while (m_pList->topLevelItemCount() > row)
+            delete m_pList->takeTopLevelItem(m_pList->topLevelItemCount() - 1);
+    }
+    m_rows = std::move(rows);
 }

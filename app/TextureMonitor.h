@@ -1,11 +1,15 @@
 #pragma once
 
+#include "model/TextureLoader.h"
+
 #include <QtWidgets/QWidget>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QTreeWidget;
-struct CTextureEntryInfo;
+class QTreeWidgetItem;
 
 // The texture monitor: a small tool window listing every entry of the program's texture cache
 // (given and resolved name, owner, reference count, state and device texture), refreshed twice
@@ -23,6 +27,8 @@ public:
     QTreeWidget* GetList() const { return m_pList; }
     // One refresh of the rows from the cache (what the timer runs).
     void Refresh();
+    // One refresh from the given entries, in the cache's order.
+    void RefreshRows(const std::vector<CTextureEntryInfo>& entries);
 
     // The texts of one entry's columns 1 to 5.
     static QString OwnerText(const std::string& basePath);
@@ -36,7 +42,14 @@ protected:
 private:
     explicit CTextureMonitor(QWidget* pOwner);
     void OnSize(int cx, int cy);
+    // Sets the cells of one kept row whose values changed, and records the new values.
+    static void UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
+    // Gives a row that goes away to a new entry in its place: its cells and values.
+    static void Retitle(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
 
     QTreeWidget* m_pList = nullptr;
+    // The entries the rows were made from, row for row, so that a refresh compares values
+    // rather than cell texts.
+    std::vector<CTextureEntryInfo> m_rows;
     int m_nTimer = 0;
 };

@@ -235,8 +235,9 @@ TEST_F(MainFrameHandlersTest, TheBarMenuOfThePainterListsItsBars)
     EXPECT_TRUE(texts.contains(frame.m_wndColorBar.GetWindowText()));
     EXPECT_TRUE(texts.contains(frame.m_wndSliderBar.GetWindowText()));
     EXPECT_TRUE(texts.contains(frame.m_wndPaintBar.GetWindowText()));
-    if (CControlBar* ruler = frame.GetControlBar(ID_BAR_HEIGHT_RULER))
+    if (CControlBar* ruler = frame.GetControlBar(ID_BAR_HEIGHT_RULER)) {
         EXPECT_FALSE(texts.contains(ruler->GetWindowText())) << ruler->GetWindowText().toStdString();
+    }
     // A window that is not a bar gets no menu.
     frame.OnContextMenu(frame.GetFirstPane(), QPoint(10, 10));
     EXPECT_EQ(prompts.Remaining(), 0u);
@@ -449,10 +450,37 @@ TEST_F(MainFrameHandlersTest, EndToEndPicture)
     CTestMainFrame& frame = ShownFrame();
     TextureLoaderBusy.store(1);
     IdleUpdate();
-    frame.OnTimer(IDT_BUSY_ANIMATION);
+    for (int i = 0; i < 3; ++i)
+        frame.OnTimer(IDT_BUSY_ANIMATION);
     QApplication::processEvents();
     const QImage picture = frame.grab().toImage();
     EXPECT_FALSE(WriteTestArtifact(picture, QStringLiteral("main-frame-busy-panes.png")).isEmpty());
+
+    // The busy pane's centre holds the loading strip's own pixel of the frame the timer reached
+    // (frames of 14 pixels, the frame centred in the pane).
+    {
+        constexpr int kFrameWidth = 14;
+        const QImage strip = frame.GetLoadingStrip().convertToFormat(QImage::Format_RGB32);
+        const int index = frame.GetBusyFrame();
+        EXPECT_EQ(index, 3 % (strip.width() / kFrameWidth));
+        QLabel* pane = Pane(ID_INDICATOR_BUSY);
+        const QRect inside = pane->contentsRect();
+        const int height = std::min(inside.height(), strip.height());
+        const QPoint at(inside.left() + (inside.width() - kFrameWidth) / 2, inside.top() + (inside.height() - height) / 2);
+        const QPoint centre(inside.left() + inside.width() / 2, inside.top() + inside.height() / 2);
+        const QPoint inStrip(index * kFrameWidth + centre.x() - at.x(), centre.y() - at.y());
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        const QPoint inFrame = pane->mapTo(&frame, centre) * picture.devicePixelRatio();
+        EXPECT_EQ(rgb.pixel(inFrame) | 0xFF000000u, strip.pixel(inStrip) | 0xFF000000u);
+        // And the whole frame drawn is the strip's frame, pixel for pixel.
+        const QImage panePicture = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kFrameWidth; ++x)
+                differing += (panePicture.pixel(at.x() + x, at.y() + y) | 0xFF000000u) !=
+                             (strip.pixel(index * kFrameWidth + x, y) | 0xFF000000u);
+        EXPECT_EQ(differing, 0);
+    }
 
     // The busy pane and the position pane, in the picture of the whole frame.
     for (UINT id : {ID_INDICATOR_BUSY, ID_INDICATOR_POSITION}) {

@@ -50,6 +50,7 @@ void CShellFrame::StoreActiveLayout()
 void CShellFrame::StopSounds()
 {
     ShellLog().push_back("sounds");
+    CMainFrame::StopSounds();
 }
 
 int CHintCounter::Count(int hint) const

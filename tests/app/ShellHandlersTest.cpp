@@ -3,16 +3,26 @@
 
 #include "tests/app/ShellFixture.h"
 
+#include "app/TextureMonitor.h"
 #include "doc/BackgroundMusic.h"
+#include "model/TextureLoader.h"
 #include "platform/CmdUI.h"
 #include "platform/Sound.h"
 #include "res/resource.h"
+#include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/gui/TestArtifacts.h"
 #include "tests/support/gui/WaitFor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTreeWidget>
+#include <QtTest/QTest>
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
 
 namespace vireon::test {
 namespace {
@@ -79,6 +89,78 @@ TEST_F(ShellTest, TheMusicEndsWithTheProgram)
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(g_nBackgroundMidiDevice, 0u);
     EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+}
+
+// Through the program: the shortcut opens one texture monitor listing the program's texture
+// cache, and File > Exit ends the music before the frame goes.
+TEST_F(ShellTest, TheMonitorListsTheProgramsTexturesAndExitEndsTheMusic)
+{
+    SoundTesting::SelectBackend(SoundTesting::Backend::Silent);
+    SoundTesting::ClearLog();
+    Put("tune.mid", MakeMidiFile(20));
+    Put("concert.wrl", "#VRML V2.0 utf8\nSound { source AudioClip { url \"tune.mid\" } }\n"
+                       "Transform { children Shape { geometry Box {} } }\n");
+    // A loader of the test's own stands as the program's texture cache.
+    CTextureLoader textures;
+    CScopedTextureCache installed(&textures);
+    CTextureLoader* loader = &textures;
+    ASSERT_TRUE(Start({QStringLiteral("-nologo"), QPath("concert.wrl")}));
+    ASSERT_NE(g_nBackgroundMidiDevice, 0u);
+    const TextureHandle brick = loader->Acquire("brick.bmp", std::string_view("/home/ann/worlds/house.wrl"));
+    const TextureHandle wood = loader->Acquire("wood.bmp", std::nullopt);
+
+    CShellFrame* frame = m_app->Frame();
+    frame->activateWindow();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : frame;
+    auto monitors = [&] {
+        std::vector<CTextureMonitor*> found;
+        for (QWidget* child : frame->findChildren<QWidget*>())
+            if (auto* monitor = dynamic_cast<CTextureMonitor*>(child))
+                found.push_back(monitor);
+        return found;
+    };
+    QTest::keySequence(focus, QKeySequence(QStringLiteral("Ctrl+Alt+Shift+M")));
+    QApplication::processEvents();
+    QTest::keySequence(focus, QKeySequence(QStringLiteral("Ctrl+Alt+Shift+M")));
+    QApplication::processEvents();
+    ASSERT_EQ(monitors().size(), 1u);
+    CTextureMonitor* monitor = monitors().front();
+    QTreeWidget* list = monitor->GetList();
+    const std::vector<CTextureEntryInfo> entries = loader->ReadEntries();
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(list->topLevelItem(static_cast<int>(i))->text(0).toStdString(), entries[i].name);
+        EXPECT_EQ(list->topLevelItem(static_cast<int>(i))->text(4),
+                  CTextureMonitor::StatusText(static_cast<int>(entries[i].state)));
+    }
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    EXPECT_TRUE(names.contains(QStringLiteral("brick.bmp")));
+    EXPECT_TRUE(names.contains(QStringLiteral("wood.bmp")));
+    monitor->resize(600, 160);
+    QApplication::processEvents();
+    EXPECT_FALSE(WriteTestArtifact(monitor->grab().toImage(), QStringLiteral("shell-texture-monitor.png")).isEmpty());
+    loader->Release(brick);
+    loader->Release(wood);
+
+    // File > Exit: the sounds are purged and every device closed, and nothing is posted after.
+    m_app->Doc()->SetModifiedFlag(FALSE);
+    QPointer<QWidget> gone = frame;
+    const MCIDEVICEID music = g_nBackgroundMidiDevice;
+    ASSERT_TRUE(Run(ID_APP_EXIT));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    const std::vector<std::string> log = SoundTesting::Log();
+    const auto purge = std::find(log.begin(), log.end(), "purge");
+    ASSERT_NE(purge, log.end()) << testing::PrintToString(log);
+    EXPECT_NE(std::find(purge, log.end(), "close " + std::to_string(music)), log.end());
+    EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+    EXPECT_EQ(g_nBackgroundMidiDevice, 0u);
+    for (auto it = purge; it != log.end(); ++it)
+        EXPECT_NE(it->rfind("end ", 0), 0u) << *it;
+    EXPECT_EQ(Finish(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Prompt.h"
+#include "platform/base/MidiFile.h"
 #include "platform/base/WaveFile.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempFolder.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using vireon::test::CTempFolder;
 using vireon::test::MakeMidiFile;
@@ -393,4 +399,134 @@ TEST_F(SoundTest, FluidSynthStopsAndRestartsInTheMiddle)
     ASSERT_TRUE(WaitFor([&] { return m_window.m_received.size() == 4; }));
     for (const auto& [flags, device] : m_window.m_received)
         EXPECT_EQ(flags, MCI_NOTIFY_ABORTED);
+}
+
+namespace {
+
+// The bytes with a little-endian value of `size` bytes put at `offset`.
+std::string Patched(std::string bytes, size_t offset, uint32_t value, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The same bytes with a big-endian value, as MIDI files keep them.
+std::string PatchedBig(std::string bytes, size_t offset, uint32_t value, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (8 * (size - 1 - i))) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(SoundTest, OnlyGoodFilesOfEachKindOpen)
+{
+    const std::string wave = MakeWaveFile(1, 8000, 8, 800);
+    ASSERT_EQ(wave.substr(12, 4), "fmt ");
+    ASSERT_EQ(wave.substr(36, 4), "data");
+    const std::string midi = MakeMidiFile(2);
+    ASSERT_EQ(midi.substr(14, 4), "MTrk");
+    m_folder.Put("good.wav", wave);
+    m_folder.Put("good.mid", midi);
+    std::filesystem::create_directory(m_folder.Path("folder.wav"));
+    std::filesystem::create_directory(m_folder.Path("folder.mid"));
+    ASSERT_EQ(mkfifo(m_folder.Path("pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(m_folder.Path("pipe.mid").c_str(), 0600), 0);
+    for (const auto& [name, cap] : {std::pair{"big.wav", kMaxWaveFileBytes}, std::pair{"big.mid", kMaxMidiFileBytes}}) {
+        m_folder.Put(name, name[4] == 'w' ? wave : midi);
+        std::filesystem::resize_file(m_folder.Path(name), cap + 1);
+    }
+    struct Case {
+        const char* label;
+        const char* type;
+        std::string file;  // a file name in the folder, with the bytes to put there (none: as made above)
+        std::string bytes;
+    } cases[] = {
+        {"empty wave", "waveaudio", "empty.wav", ""},
+        {"truncated wave header", "waveaudio", "short.wav", wave.substr(0, 10)},
+        {"wave chunk past the end", "waveaudio", "past.wav", Patched(wave, 16, 0x7FFFFFF0, 4)},
+        {"no channels", "waveaudio", "mute.wav", Patched(wave, 22, 0, 2)},
+        {"unknown encoding", "waveaudio", "adpcm.wav", Patched(wave, 20, 0x55, 2)},
+        {"wave folder", "waveaudio", "folder.wav", ""},
+        {"wave FIFO", "waveaudio", "pipe.wav", ""},
+        {"wave over the cap", "waveaudio", "big.wav", ""},
+        {"empty MIDI", "sequencer", "empty.mid", ""},
+        {"truncated MIDI header", "sequencer", "short.mid", midi.substr(0, 10)},
+        {"MIDI track past the end", "sequencer", "past.mid", PatchedBig(midi, 18, 0x7FFFFFF0, 4)},
+        {"no tracks", "sequencer", "none.mid", PatchedBig(midi, 10, 0, 2)},
+        {"unknown format", "sequencer", "format.mid", PatchedBig(midi, 8, 7, 2)},
+        {"MIDI folder", "sequencer", "folder.mid", ""},
+        {"MIDI FIFO", "sequencer", "pipe.mid", ""},
+        {"MIDI over the cap", "sequencer", "big.mid", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!std::filesystem::exists(m_folder.Path(c.file)))
+            m_folder.Put(c.file, c.bytes);
+        MCIERROR error = 0;
+        EXPECT_EQ(Open(c.type, m_folder.Path(c.file), &error), 0u);
+        const bool isWave = std::string(c.type) == "waveaudio";
+        EXPECT_EQ(error, isWave ? MCIERR_INVALID_FILE : MCIERR_INVALID_MIDI_FILE);
+        EXPECT_EQ(mciGetErrorString(error),
+                  isWave ? "The file is not a valid wave file." : "The file is not a valid MIDI file.");
+        EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+    }
+    for (const char* type : {"waveaudio", "sequencer"}) {
+        const MCIDEVICEID id = Open(type, m_folder.Path(std::string(type) == "waveaudio" ? "good.wav" : "good.mid"));
+        EXPECT_NE(id, 0u) << type;
+        EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, MCI_WAIT), 0u);
+    }
+    EXPECT_EQ(SoundTesting::OpenDeviceCount(), 0);
+}
+
+TEST_F(SoundTest, ASaveThatCannotBeWrittenLeavesTheOldFile)
+{
+    const MCIDEVICEID id = Open("waveaudio", "");
+    ASSERT_NE(id, 0u);
+    MCI_RECORD_PARMS record;
+    record.dwCallback = &m_window;
+    record.dwFrom = 0;
+    record.dwTo = 1000;
+    ASSERT_EQ(mciSendCommand(id, MCI_RECORD, MCI_NOTIFY | MCI_FROM | MCI_TO, &record), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !m_window.m_received.empty(); }));
+    const std::string old = MakeWaveFile(1, 8000, 8, 80);
+    m_folder.Put("take.wav", old);
+    MCI_SAVE_PARMS save;
+    save.lpfilename = m_folder.Path("take.wav");
+
+    // The file-size limit makes the write fail part-way, also for root.
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const MCIERROR error = mciSendCommand(id, MCI_SAVE, MCI_SAVE_FILE | MCI_WAIT, &save);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, MCIERR_FILE_NOT_SAVED);
+    EXPECT_EQ(mciGetErrorString(error), "The sound could not be saved.");
+    std::ifstream in(save.lpfilename, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder.Folder()))
+        ++files;
+    EXPECT_EQ(files, 1) << "no temporary file left behind";
+
+    // A target whose parent is a regular file.
+    save.lpfilename = m_folder.Path("take.wav/inner.wav");
+    EXPECT_EQ(mciSendCommand(id, MCI_SAVE, MCI_SAVE_FILE | MCI_WAIT, &save), MCIERR_FILE_NOT_SAVED);
+    in = std::ifstream(m_folder.Path("take.wav"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+
+    // Then a save that can be written replaces it.
+    save.lpfilename = m_folder.Path("take.wav");
+    ASSERT_EQ(mciSendCommand(id, MCI_SAVE, MCI_SAVE_FILE | MCI_WAIT, &save), 0u);
+    CWaveData saved;
+    ASSERT_EQ(ReadWaveFile(save.lpfilename, saved), WaveReadResult::Ok);
+    EXPECT_EQ(saved.format, (CWaveFormat{1, 11025, 8, false}));
+    EXPECT_NEAR(static_cast<double>(saved.LengthMs()), 1000.0, 1.0);
+    EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, MCI_WAIT), 0u);
 }

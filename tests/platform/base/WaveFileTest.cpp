@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using vireon::test::CTempFolder;
 using vireon::test::MakeWaveFile;
@@ -168,4 +171,43 @@ TEST(WaveFileTest, FilesThatAreNotRegularOrAreMissingAreRefused)
     folder.Put("good.wav", MakeWaveFile(1, 8000, 8, 800));
     ASSERT_EQ(ReadWaveFile(folder.Path("good.wav"), wave), WaveReadResult::Ok);
     EXPECT_EQ(wave.LengthMs(), 100u);
+}
+
+TEST(WaveFileTest, EveryFormatConvertsToTheRecordingFormat)
+{
+    // Half a second of a 440 Hz tone at half level, in each source format; the conversion that
+    // devices refusing the file's format get, without a device.
+    const CWaveFormat target{1, 11025, 8, false};
+    for (const auto& [bits, isFloat] : {std::pair{8, false}, std::pair{16, false}, std::pair{24, false},
+                                        std::pair{32, false}, std::pair{32, true}}) {
+        for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            for (uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u, 96000u}) {
+                SCOPED_TRACE(std::to_string(bits) + (isFloat ? " float " : " bits ") + std::to_string(channels) +
+                             " channels " + std::to_string(rate) + " Hz");
+                CWaveData source;
+                source.format = CWaveFormat{channels, rate, static_cast<uint16_t>(bits), isFloat};
+                ASSERT_TRUE(source.format.IsSupported());
+                std::vector<float> samples;
+                for (uint32_t i = 0; i < rate / 2; ++i)
+                    for (uint16_t c = 0; c < channels; ++c)
+                        samples.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / rate)));
+                AppendSamples(source, samples.data(), samples.size());
+                ASSERT_EQ(source.FrameCount(), rate / 2);
+
+                const CWaveData converted = ConvertWave(source, target);
+                EXPECT_EQ(converted.format, target);
+                EXPECT_NEAR(static_cast<double>(converted.FrameCount()), 11025.0 / 2, 2.0);
+                EXPECT_NEAR(static_cast<double>(converted.LengthMs()), 500.0, 1.0);
+                double peak = 0;
+                double power = 0;
+                for (size_t i = 0; i < converted.FrameCount(); ++i) {
+                    const double value = converted.Sample(i, 0);
+                    peak = std::max(peak, std::fabs(value));
+                    power += value * value;
+                }
+                EXPECT_NEAR(peak, 0.5, 0.03);
+                EXPECT_NEAR(std::sqrt(power / static_cast<double>(converted.FrameCount())), 0.5 / std::sqrt(2.0), 0.02);
+            }
+        }
+    }
 }
