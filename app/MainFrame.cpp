@@ -71,6 +71,7 @@ CMainFrame::~CMainFrame()
     CWorldView::s_activeColor = nullptr;
     CWorldView::s_painterVisible = nullptr;
     CWorldView::s_showColorBar = nullptr;
+    CWorldView::s_mapperTexture = nullptr;
     // The views leave the document before they go; no view stays active.
     SetActiveView(nullptr, FALSE);
 }
@@ -105,6 +106,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     CWorldView::s_activeColor = [] { return g_ActiveColor; };
     CWorldView::s_painterVisible = [this] { return m_wndPaintView.isVisible() ? TRUE : FALSE; };
     CWorldView::s_showColorBar = [this] { ShowBar(&m_wndColorBar, TRUE, FALSE, FALSE); };
+    // Fill takes the texture of the face the texture mapper shows (one more reference).
+    CWorldView::s_mapperTexture = [this] { return AddTextureRef(m_wndTxmView.GetShownTexture()); };
 
     // The view table; the allowed and visible masks start equal.
     m_viewTable[0] = {&m_wndPlan, &m_wndPlan, ID_VIEW_PLAN, kPlanBarMask, kPlanBarMask, IDR_MENU_PLAN};
