@@ -474,5 +474,48 @@ TEST_F(ToolbarCustomisingTest, WithEqualOverlapInOneWindowTheLaterBarWins)
     EXPECT_EQ(FindDropTarget(&Frame(), tie.adjusted(-1, 0, -1, 0)), first);
 }
 
+TEST_F(ToolbarCustomisingTest, ACustomiseClickEatsDoubleClicksPassesSeparatorsAndTakesControls)
+{
+    CCustomizeToolbarsDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    CCustomToolBar* standard = Bar(kStandardBar);
+    QToolBar* inner = standard->GetToolBarCtrl();
+    auto press = [&](QWidget* widget, const QPoint& global, QEvent::Type type = QEvent::MouseButtonPress) {
+        QMouseEvent event(type, widget->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        return dialog->OnCustomizeClick(widget, &event);
+    };
+    int separator = -1, control = -1;
+    for (int i = 0; i < standard->GetButtonCount(); ++i) {
+        if (separator < 0 && standard->GetItemID(i) == 0 && standard->GetControl(i) == nullptr)
+            separator = i;
+        if (control < 0 && standard->GetControl(i) != nullptr)
+            control = i;
+    }
+    ASSERT_GE(separator, 0);
+    ASSERT_GE(control, 0);
+
+    // A double click on New is eaten and selects nothing.
+    const QPoint newCentre = standard->GetItemScreenRect(0).center();
+    QWidget* newButton = inner->childAt(inner->mapFromGlobal(newCentre));
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_TRUE(press(newButton, newCentre, QEvent::MouseButtonDblClick));
+    EXPECT_EQ(dialog->GetSelBar(), nullptr);
+    // A press on a plain separator goes on.
+    EXPECT_FALSE(press(inner, standard->GetItemScreenRect(separator).center()));
+    EXPECT_EQ(dialog->GetSelBar(), nullptr);
+    // A press inside an embedded control selects its separator and drags it; released where it
+    // was pressed, nothing moves.
+    const std::vector<UINT> buttons = standard->GetButtons();
+    QWidget* widget = standard->GetControl(control);
+    const QPoint inside = widget->mapToGlobal(QPoint(2, widget->height() / 2));
+    QueueDrag(inner, {inside});
+    EXPECT_TRUE(press(widget, inside));
+    EXPECT_EQ(dialog->GetSelBar(), standard);
+    EXPECT_EQ(dialog->GetSelIndex(), control);
+    EXPECT_EQ(standard->GetButtons(), buttons);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(inside));
+}
+
 } // namespace
 } // namespace vireon::test
