@@ -517,5 +517,46 @@ TEST_F(ToolbarCustomisingTest, ACustomiseClickEatsDoubleClicksPassesSeparatorsAn
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(inside));
 }
 
+TEST_F(ToolbarCustomisingTest, ALockedToolBarDraggedEmptyStaysAndACopyWithNoFreeIdChangesNothing)
+{
+    // The only button of a locked toolbar moved away: the toolbar stays, empty.
+    LoadToolBarImages();
+    CCustomToolBar* locked = CreateCustomToolBar(&Frame(), GetFreeToolBarID(&Frame()), TRUE, {ID_FILE_SAVE},
+                                                 QStringLiteral("Locked"));
+    FreeToolBarImages();
+    ASSERT_NE(locked, nullptr);
+    Frame().SetBarInViewMasks(locked, TRUE, TRUE);
+    Frame().FloatControlBar(locked, QPoint(700, 600));
+    locked->show();
+    QApplication::processEvents();
+    const UINT lockedID = locked->GetBarID();
+    QPoint start = locked->GetItemScreenRect(0).center();
+    QueueDrag(locked->GetToolBarCtrl(), {start + QPoint(10, 10), QPoint(1200, 20)});
+    EXPECT_TRUE(DragToolBarButton(start.x(), start.y(), locked, 0));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Frame().GetControlBar(lockedID), locked);
+    EXPECT_EQ(locked->GetButtonCount(), 0);
+
+    // Every id in use: a copy dropped on nothing makes no toolbar and leaves the source alone.
+    std::vector<CCustomToolBar*> made;
+    while (UINT id = GetFreeToolBarID(&Frame())) {
+        CCustomToolBar* bar = CreateCustomToolBar(&Frame(), id, FALSE, {}, QStringLiteral("Bar %1").arg(id));
+        ASSERT_NE(bar, nullptr);
+        made.push_back(bar);
+    }
+    CCustomToolBar* standard = Bar(kStandardBar);
+    const std::vector<UINT> buttons = standard->GetButtons();
+    const size_t bars = Frame().GetControlBars().size();
+    start = standard->GetItemScreenRect(0).center();
+    QueueDrag(standard->GetToolBarCtrl(), {start + QPoint(10, 10), QPoint(640, 500)}, Qt::ControlModifier);
+    EXPECT_TRUE(DragToolBarButton(start.x(), start.y(), standard, 0));
+    EXPECT_EQ(standard->GetButtons(), buttons);
+    EXPECT_EQ(Frame().GetControlBars().size(), bars);
+    EXPECT_EQ(Named(QStringLiteral("Toolbar1")), nullptr);
+    for (CCustomToolBar* bar : made)
+        delete bar;
+    delete locked;
+}
+
 } // namespace
 } // namespace vireon::test
