@@ -558,5 +558,33 @@ TEST_F(ToolbarCustomisingTest, ALockedToolBarDraggedEmptyStaysAndACopyWithNoFree
     delete locked;
 }
 
+TEST_F(ToolbarCustomisingTest, APaletteChangeWhileOpenRefillsTheButtonBarInTheNewColours)
+{
+    const QPalette saved = QApplication::palette();
+    CCustomizeToolbarsDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    CCustomizeButtonBar* buttons = dialog->GetButtonBar();
+    const QImage before = buttons->GetItemImage(0).convertToFormat(QImage::Format_RGB32);
+    QPalette palette = saved;
+    palette.setColor(QPalette::Button, QColor(20, 120, 40));
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+    const QImage after = buttons->GetItemImage(0).convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(after, before);
+    // What the refilled bar shows is the record as it now stands.
+    QImage expected;
+    LoadToolBarImages();
+    ASSERT_TRUE(FindToolBarImage(buttons->GetItemID(0), &expected));
+    FreeToolBarImages();
+    EXPECT_EQ(after, expected.convertToFormat(QImage::Format_RGB32));
+    bool green = false;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            green = green || after.pixel(x, y) == qRgb(20, 120, 40);
+    EXPECT_TRUE(green);
+    CloseDialog();
+    QApplication::setPalette(saved);
+}
+
 } // namespace
 } // namespace vireon::test
