@@ -106,8 +106,12 @@ private:
             return true;
         if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && IsDescendantOrSelf(modal, pWidget))
             return true;
-        // A bar's own window (its dock widget and title) moves the bar as usual.
-        if (qobject_cast<QDockWidget*>(pWidget) != nullptr || qobject_cast<QDockWidget*>(pWidget->parentWidget()) != nullptr)
+        // A bar's own window (its dock widget, its title and the title's buttons) moves the bar
+        // as usual; what the bar holds (the view inside a view bar) is not the bar's window.
+        if (qobject_cast<QDockWidget*>(pWidget) != nullptr)
+            return true;
+        if (auto* dock = qobject_cast<QDockWidget*>(pWidget->parentWidget());
+            dock != nullptr && (dock->titleBarWidget() == pWidget || pWidget->inherits("QDockWidgetTitleButton")))
             return true;
         for (QWidget* up = pWidget; up != nullptr; up = up->parentWidget())
             if (dynamic_cast<CCustomToolBar*>(up) != nullptr)
