@@ -135,6 +135,9 @@ public:
     void DragMouseStep(POINT point);
     void EndObjectDrag();
     void CancelObjectDrag();
+    // Both end the drag: the object ends or cancels it, the capture goes and the status line
+    // reads ready again.
+    void FinishObjectDrag(BOOL bCancel);
     void KeyStep(UINT nKey, bool bRepeat);
     void EndKeyStep();
     void CancelKeyStep();

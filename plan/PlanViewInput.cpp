@@ -392,29 +392,26 @@ void CPlanView::DragMouseStep(POINT point)
 
 void CPlanView::EndObjectDrag()
 {
-    CPlanObj* object = m_pDragObj;
-    StopInputFilter();
-    m_nState = InputState::Idle;
-    m_pDragObj = nullptr;
-    if (object != nullptr && m_pPlan != nullptr)
-        object->EndDrag(m_pPlan);
-    m_bCapture = FALSE;
-    if (m_pPlan == nullptr)
-        return;
-    m_pPlan->m_szPosition.clear();
-    m_pPlan->m_szSize.clear();
-    const QString ready = LoadString(AFX_IDS_IDLEMESSAGE);
-    m_pPlan->ShowStatusTexts(&ready);
+    FinishObjectDrag(FALSE);
 }
 
 void CPlanView::CancelObjectDrag()
+{
+    FinishObjectDrag(TRUE);
+}
+
+void CPlanView::FinishObjectDrag(BOOL bCancel)
 {
     CPlanObj* object = m_pDragObj;
     StopInputFilter();
     m_nState = InputState::Idle;
     m_pDragObj = nullptr;
-    if (object != nullptr && m_pPlan != nullptr)
-        object->CancelDrag(m_pPlan);
+    if (object != nullptr && m_pPlan != nullptr) {
+        if (bCancel)
+            object->CancelDrag(m_pPlan);
+        else
+            object->EndDrag(m_pPlan);
+    }
     m_bCapture = FALSE;
     if (m_pPlan == nullptr)
         return;

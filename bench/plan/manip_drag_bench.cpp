@@ -18,6 +18,8 @@
 #include "platform/ControlBar.h"
 #include "platform/FrameWnd.h"
 
+#include "bench/plan/PlanBench.h"
+
 #include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
@@ -27,17 +29,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "manip_drag_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+using planbench::App;
 
 // The six faces of an axis-aligned box appended to a face set.
 void AddBox(CFacesetNode& faceset, const CVector3& lo, const CVector3& hi)

@@ -4,6 +4,7 @@
 // shows it until Edit > Undo takes it away. The dialog's and the view's pictures are written as
 // artifacts.
 #include "tests/app/ShellFixture.h"
+#include "tests/app/WorldViewFrames.h"
 
 #include "doc/GlyphForgeDialog.h"
 #include "doc/ObjectFile.h"
@@ -95,21 +96,8 @@ protected:
     {
         CFrame camera = kIdentityFrame;
         camera.O = {0, 0, 25};
-        {
-            std::lock_guard lock(View().GetLock());
-            View().m_settings.camera = camera;
-        }
-        for (int round = 0; round < 2; ++round) {
-            const int delivered = View().GetDeliveryCount();
-            {
-                std::lock_guard lock(View().GetLock());
-                View().m_nRedraw |= 0x02;
-            }
-            View().Wake();
-            EXPECT_TRUE(WaitFor([&] { return View().GetDeliveryCount() > delivered; }));
-        }
-        QApplication::processEvents();
-        return View().GetFrontImage().convertToFormat(QImage::Format_RGB32);
+        SetViewCamera(View(), camera);
+        return FreshViewFrame(View());
     }
 
     CGlyphForgeSettings m_saved;

@@ -5,6 +5,7 @@
 // the face each pixel's ray meets, shaded as our plug-in shades.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/app/WorldViewFrames.h"
 
 #include "doc/UpdateHint.h"
 #include "model/CameraNode.h"
@@ -189,28 +190,14 @@ protected:
     CFrame Camera() { return View().GetSettings().camera; }
     void SetCamera(const CFrame& frame)
     {
-        {
-            std::lock_guard lock(View().GetLock());
-            View().m_settings.camera = frame;
-        }
-        View().Wake();
+        SetViewCamera(View(), frame);
     }
 
     // A frame rendered after everything set so far: the second of two asked for in turn (the
     // first may be one the render thread had begun before).
     QImage FreshFrame()
     {
-        for (int round = 0; round < 2; ++round) {
-            const int delivered = View().GetDeliveryCount();
-            {
-                std::lock_guard lock(View().GetLock());
-                View().m_nRedraw |= 0x02;
-            }
-            View().Wake();
-            EXPECT_TRUE(WaitFor([&] { return View().GetDeliveryCount() > delivered; }));
-        }
-        QApplication::processEvents();
-        return View().GetFrontImage().convertToFormat(QImage::Format_RGB32);
+        return FreshViewFrame(View());
     }
 
     void Save(const QImage& image, const char* name)

@@ -7,6 +7,7 @@
 // checks pixels at places computed from the projection.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/app/WorldViewFrames.h"
 
 #include "doc/UpdateHint.h"
 #include "doc/WriteSceneFile.h"
@@ -209,27 +210,13 @@ protected:
 
     void SetCamera(const CFrame& frame)
     {
-        {
-            std::lock_guard lock(View().GetLock());
-            View().m_settings.camera = frame;
-        }
-        View().Wake();
+        SetViewCamera(View(), frame);
     }
     CFrame Camera() { return View().GetSettings().camera; }
 
     QImage FreshFrame()
     {
-        for (int round = 0; round < 2; ++round) {
-            const int delivered = View().GetDeliveryCount();
-            {
-                std::lock_guard lock(View().GetLock());
-                View().m_nRedraw |= 0x02;
-            }
-            View().Wake();
-            EXPECT_TRUE(WaitFor([&] { return View().GetDeliveryCount() > delivered; }));
-        }
-        QApplication::processEvents();
-        return View().GetFrontImage().convertToFormat(QImage::Format_RGB32);
+        return FreshViewFrame(View());
     }
     void Save(const QImage& image, const char* name)
     {
