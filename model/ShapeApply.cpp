@@ -3,6 +3,7 @@
 #include "model/ModelStrings.h"
 #include "model/SceneNode.h"
 #include "model/ShapeMesh.h"
+#include "model/ShapeRecording.h"
 #include "model/UndoManager.h"
 #include "platform/base/UserException.h"
 
@@ -16,11 +17,6 @@ std::recursive_mutex& ShapeOpLock()
 {
     static std::recursive_mutex lock;
     return lock;
-}
-
-bool IsShapeRecordingFor(const CSceneNode*)
-{
-    return false;
 }
 
 namespace {
@@ -98,6 +94,11 @@ int CShapeDescription::ApplyToNode(CSceneNode* node, const CVector3& scale, cons
                 }
                 changed = changed || mesh.ChangedScene();
             }
+            // The recording copies the parts with the texture coordinates spread for it; an
+            // application that changed nothing leaves no undo step, so it is not recorded.
+            if (record && (changed || !manager))
+                if (CShapeRecording* recording = GetShapeRecording())
+                    recording->AddShape(*this, scale, frame, options, extract);
             // Texture coordinates made for a recording are dropped again from parts that have
             // no texture of their own.
             if (options.flags & ShapeApplyOptions::kTexture)

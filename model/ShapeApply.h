@@ -46,10 +46,9 @@ ToolTilingSettings& GetToolTilingSettings();
 
 // Held for the whole of every application of a shape, on whichever thread it runs.
 // Lock order: the target node's lock first (the caller takes it), then ShapeOpLock, never the
-// other way round. Recursive, because the critical section is re-entered: single-shape
-// recording runs a modal dialog inside it.
+// other way round. Recursive, as the critical section it stands for.
 std::recursive_mutex& ShapeOpLock();
 
-// The recording seam of ApplyToNode: whether an application to this node is being recorded.
-// Shape recording is not built yet, so it answers false.
+// The recording seam of ApplyToNode: whether a recording exists whose target is this node
+// (model/ShapeRecording.cpp).
 bool IsShapeRecordingFor(const CSceneNode* node);
