@@ -17,8 +17,10 @@
 #include "app/TipDialog.h"
 #include "gallery/GallerySettings.h"
 #include "libs/paint/PaintTool.h"
+#include "doc/SaveShapeDialog.h"
 #include "doc/SceneIoLock.h"
 #include "doc/UpdateHint.h"
+#include "model/ShapeRecording.h"
 #include "model/TextureCache.h"
 #include "model/TextureLoader.h"
 #include "model/TextureSearchFolders.h"
@@ -270,6 +272,8 @@ BOOL CKvaApp::InitInstance()
     // The web poster asks where to post through the program's wizard.
     static CPostWizardService postWizard;
     WpSetWizard(&postWizard);
+    // Stopping a shape recording saves it through the New Shape dialog.
+    SetShapeRecordingSaver(SaveSelectionAsShape);
     SetDocManager(std::make_unique<CKvaDocManager>());
     AddDocTemplate(CreateDocTemplate());
     // A new scene, or the file named on the command line.
@@ -296,6 +300,8 @@ int CKvaApp::ExitInstance()
     ReleasePaintingLibrary();
     GetSceneIoLibrary().ShutDown();
     WpSetWizard(nullptr);
+    CancelShapeRecording();
+    SetShapeRecordingSaver(nullptr);
     if (m_nCmdShow == -1)
         SaveSettings();
     if (GetCurrentUndoManager() == &m_undoLog) {

@@ -2,6 +2,7 @@
 
 #include "doc/KvaDoc.h"
 #include "doc/UpdateHint.h"
+#include "gallery/ShapeGalleryLink.h"
 #include "model/GroupNode.h"
 #include "model/ShapeApply.h"
 #include "model/ShapeDescription.h"
@@ -17,6 +18,8 @@
 
 CShapesBar::CShapesBar() : CScenesBar(kGalleryShapes)
 {
+    // Recorded shapes are saved into this gallery through the document library.
+    RegisterShapeGalleryLink();
 }
 
 CShapesBar::~CShapesBar()

@@ -6,6 +6,7 @@
 #include "model/CameraNode.h"
 #include "model/PositNode.h"
 #include "model/SceneTree.h"
+#include "model/ShapeRecording.h"
 #include "plan/PlanObjCamera.h"
 #include "plan/PlanObjPosit.h"
 #include "plan/PlanProjector.h"
@@ -92,6 +93,12 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_PLAN_PRINT_OBJECT, OnUpdatePrintObject)
     ON_COMMAND(ID_PLAN_PASTE, OnPaste)
     ON_UPDATE_COMMAND_UI(ID_PLAN_PASTE, OnUpdatePaste)
+    ON_COMMAND(ID_PLAN_RECORD_SHAPE, OnRecordShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_RECORD_SHAPE, OnUpdateRecordShape)
+    ON_COMMAND(ID_PLAN_RECORD_SINGLE, OnRecordSingle)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_RECORD_SINGLE, OnUpdateRecordSingle)
+    ON_COMMAND(ID_PLAN_STOP_RECORDING, OnStopRecording)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_STOP_RECORDING, OnUpdateStopRecording)
     ON_COMMAND_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnObjectCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnUpdateObjectCommand)
 END_COMMAND_TABLE()
@@ -112,6 +119,9 @@ CPlan::CPlan() : m_wheelTask(this), m_wheel(IDB_PLAN_WHEEL, 4, 3, 5, ID_PLAN_WHE
 CPlan::~CPlan()
 {
     OnDestroy();
+    // A recording made on this plan does not outlive it.
+    if (GetShapeRecordingState() != 0)
+        CancelShapeRecording();
     // The panes leave before the plan's members they point into.
     m_pTopPane = nullptr;
     m_pElevPane = nullptr;

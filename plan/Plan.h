@@ -216,6 +216,13 @@ public:
     void OnUpdateRuler(CCmdUI* pCmdUI);
     void OnPaste();
     void OnUpdatePaste(CCmdUI* pCmdUI);
+    // Shape recording (PlanRecording.cpp).
+    void OnRecordShape();
+    void OnUpdateRecordShape(CCmdUI* pCmdUI);
+    void OnRecordSingle();
+    void OnUpdateRecordSingle(CCmdUI* pCmdUI);
+    void OnStopRecording();
+    void OnUpdateStopRecording(CCmdUI* pCmdUI);
     // The cameras' commands: a new camera at the context point, and the active camera moved to
     // it (not undoable).
     void OnNewCamera();
