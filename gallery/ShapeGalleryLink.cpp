@@ -7,7 +7,6 @@
 
 #include <QtCore/QFileInfo>
 
-#include <mutex>
 
 namespace {
 
@@ -52,11 +51,10 @@ public:
         if (bar == nullptr)
             return;
         bar->m_bSelectNew = TRUE;
-        // A scan is due at once; without a worker the file appears at the next listing.
-        {
-            std::lock_guard lock(bar->m_lock);
-            bar->m_timeLastScan = {};
-        }
+        // The worker's folder watch brings the new file into the list at its next scan, which
+        // selects it; without a worker it appears at the next listing. The scan time is left
+        // alone: a cleared time makes every file look new, and the first of them would take
+        // the selection.
         if (bar->m_hWake)
             bar->m_hWake->Set();
     }

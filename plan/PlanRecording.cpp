@@ -88,3 +88,11 @@ void CPlan::OnUpdateStopRecording(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetShapeRecordingState() == 2);
 }
+
+void CPlan::StopSingleShapeRecording()
+{
+    // The application is over, its undo group closed and the node's lock released, so New
+    // Shape never runs while previews and thumbnails wait for those locks.
+    if (IsSingleShapeRecorded())
+        StopShapeRecording();
+}
