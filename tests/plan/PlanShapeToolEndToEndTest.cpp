@@ -26,6 +26,7 @@
 #include "tests/support/SceneDump.h"
 #include "tests/support/SolidMeasures.h"
 #include "tests/support/gui/TestArtifacts.h"
+#include "tests/support/gui/WaitFor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QContextMenuEvent>
@@ -83,7 +84,7 @@ void RightClick(QWidget* widget, QPoint at)
     QCoreApplication::sendEvent(widget, &event);
 }
 
-[[maybe_unused]] void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(widget, &press);
@@ -222,7 +223,7 @@ protected:
     }
     // The program on the fixture, both guides set in the profile, Object mode, 16 pixels per
     // unit, the room made current by a double click on its outline.
-    void Open(const char* fixture, double top, double bottom)
+    void Open(const char* fixture, double top, double bottom, double zoom = 16)
     {
         {
             CProfile profile(IniPath());
@@ -243,11 +244,18 @@ protected:
         m_doc = m_app->Doc();
         g_PlanSettings.bGridVisible = FALSE;
         g_PlanSettings.bGridActive = FALSE;
+        // The docked bars settle over several rounds of events: the pane's size then stays.
+        QSize size;
+        for (int round = 0, still = 0; round < 100 && still < 5; ++round) {
+            QApplication::processEvents();
+            still = m_pane->size() == size ? still + 1 : 0;
+            size = m_pane->size();
+        }
         m_doc->AddView(&m_recorder);
         m_bRecording = true;
         ASSERT_TRUE(Run(ID_PLAN_OBJECT_MODE));
         ASSERT_EQ(m_plan->m_nMode, kPlanModeObject);
-        m_plan->Zoom(m_plan->m_geometry.m_dZoom / 16);
+        m_plan->Zoom(m_plan->m_geometry.m_dZoom / zoom);
         const CVector3 centre{0, 0, 0};
         m_pane->EnsureVisible(&centre);
         m_plan->InvalidatePlan();
@@ -261,18 +269,33 @@ protected:
     // New Shape from the plan's context menu at the plan point.
     void NewShapeAt(double u, double v)
     {
+        QApplication::processEvents();
         m_prompts.ExpectPopupMenu(ID_PLAN_NEW_SHAPE, [](const CPromptRequest& request) {
             ASSERT_NE(request.pMenu, nullptr);
             EXPECT_TRUE(MenuHas(request.pMenu, ID_PLAN_SET_CAMERA_HERE));  // menu 110
             EXPECT_TRUE(MenuHas(request.pMenu, ID_PLAN_NEW_SHAPE));
         });
-        RightClick(m_pane, ClientOf(*m_pane, u, v));
+        const QPoint at = ClientOf(*m_pane, u, v);
+        // What the pane's insertion sees at the click: its size and the plan point.
+        m_clickSize = m_pane->size();
+        m_clickPlan = m_pane->ClientToPlan(POINT{at.x(), at.y()});
+        RightClick(m_pane, at);
         QApplication::processEvents();
     }
 
     double Footprint() const
     {
-        return m_pane->PixelsToLength(std::min(m_pane->width(), m_pane->height()) / 4);
+        return m_pane->PixelsToLength(std::min(m_clickSize.width(), m_clickSize.height()) / 4);
+    }
+    // A camera inside the room made the document's current node: a node that cannot take faces.
+    // (No hint: the views' reactions to a camera they did not see added are not the point.)
+    CCameraNode* MakeCameraCurrent()
+    {
+        auto camera = std::make_unique<CCameraNode>();
+        CCameraNode* raw = camera.get();
+        AppendChildUnrecorded(*m_room, std::move(camera));
+        m_doc->SetCurrentNode(raw);
+        return raw;
     }
     CPlanObjTool* Tool() const { return CPlanObjTool::s_pCurrent; }
     CPlanObjManip* Manip() const { return CPlanObjManip::s_pCurrent; }
@@ -285,6 +308,8 @@ protected:
     CPositNode* m_room = nullptr;
     CToolHintRecorder m_recorder;
     bool m_bRecording = false;
+    QSize m_clickSize;
+    CPoint2D m_clickPlan{0, 0};
 };
 
 TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
@@ -298,7 +323,6 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
 
     // New Shape inside the room: the Cube, centred on the click, standing between the guides.
     m_recorder.Clear();
-    const QPoint click = ClientOf(*m_pane, 2, 3);
     NewShapeAt(2, 3);
     CPlanObjTool* tool = Tool();
     ASSERT_NE(tool, nullptr);
@@ -307,7 +331,7 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     EXPECT_EQ(tool->GetShape(), CShapeDescription::GetCube());
     EXPECT_EQ(m_plan->m_nMode, kPlanModeBuild);
     const double l = Footprint();
-    const CPoint2D p = m_pane->ClientToPlan(POINT{click.x(), click.y()});
+    const CPoint2D p = m_clickPlan;
     EXPECT_NEAR(tool->m_size.x, l, 1e-9);
     EXPECT_NEAR(tool->m_size.y, 2, 1e-9);
     EXPECT_NEAR(tool->m_size.z, l, 1e-9);
@@ -398,6 +422,277 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, kRed));
 
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, AShapeFromACtdFileGivesItsProportionsAndItsVolume)
+{
+    // A box shape of default scale 8 x 4 x 2 written as a ".ctd" file and read back, then made
+    // the document's current shape as the Shapes gallery does.
+    {
+        CShapeDescription* made = new CShapeDescription;
+        made->m_name = "Plank";
+        made->m_parts.resize(1);
+        made->m_parts[0].Copy(CShapeDescription::GetCube()->m_parts[0]);
+        made->m_defaultScale = CVector3{8, 4, 2};
+        ASSERT_EQ(made->Write(Path("plank.ctd").string(), false), 1);
+        made->Release();
+    }
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 2.5, 0.5);
+    CShapeDescription* plank = new CShapeDescription;
+    ASSERT_EQ(plank->Read(Path("plank.ctd").string()), 1);
+    m_doc->SetGalleryShape(plank);
+    plank->Release();
+    EXPECT_EQ(plank->GetRefCount(), 1);
+    const double volume0 = SceneVolume(m_room);
+
+    NewShapeAt(2, 3);
+    ASSERT_NE(Tool(), nullptr);
+    EXPECT_EQ(Tool()->GetShape(), plank);
+    // The document's current shape and its tool shape; the 3D view may hold one more.
+    EXPECT_GE(plank->GetRefCount(), 2);
+    const double l = Footprint();
+    // x to z as 8 to 2: the footprint is the whole width and a quarter of it deep.
+    EXPECT_NEAR(Tool()->m_size.x, l, 1e-9);
+    EXPECT_NEAR(Tool()->m_size.y, 2, 1e-9);
+    EXPECT_NEAR(Tool()->m_size.z, l / 4, 1e-9);
+    ASSERT_TRUE(Run(ID_PLAN_ADD_SHAPE));
+    EXPECT_EQ(Tool(), nullptr);
+    EXPECT_NEAR(SceneVolume(m_room), volume0 + l * 2 * l / 4, 1e-6);
+    // The 3D view lets its reference go as it handles code 3.
+    EXPECT_TRUE(WaitFor([&] { return plank->GetRefCount() == 1; }));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_NEAR(SceneVolume(m_room), volume0, 1e-6);
+    EXPECT_EQ(plank->GetRefCount(), 1);
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, ExtractCutsTheIntersectionAndTheRefusalsKeepTheTool)
+{
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 0.5, -0.5, 8);
+    CUndoManager* undo = Undo();
+    const int entries = undo->GetUndoCount();
+    const double volume0 = SceneVolume(m_room);
+    const double l = Footprint();
+    ASSERT_LT(l, 20);
+
+    // Across the slab's east edge: half the tool's footprint, the slab's 0.5 of its height.
+    NewShapeAt(9.25, -4);
+    ASSERT_NE(Tool(), nullptr);
+    const double w = Tool()->m_size.x;
+    const double d = Tool()->m_size.z;
+    const double x0 = (Tool()->m_extents.minX + Tool()->m_extents.maxX) / 2;
+    ASSERT_TRUE(Run(ID_PLAN_EXTRACT_SHAPE));
+    EXPECT_EQ(Tool(), nullptr);
+    ASSERT_EQ(undo->GetUndoCount(), entries + 1);
+    EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_UNDO_EXTRACTING_SHAPE));
+    EXPECT_NEAR(SceneVolume(m_room), volume0 - (10 - (x0 - w / 2)) * 0.5 * d, 1e-6);
+
+    // In empty space above the slab (the guides raised): message 235, the tool stays, no entry.
+    const double volume1 = SceneVolume(m_room);
+    g_PlanSettings.dTopGuideZ = 2.5;
+    g_PlanSettings.dBottomGuideZ = 1;
+    NewShapeAt(3, 3);
+    EXPECT_NEAR(Tool()->m_extents.minY, 1, 1e-9);
+    ASSERT_NE(Tool(), nullptr);
+    m_prompts.ExpectMessageBox(LoadString(IDS_SHAPE_NOTHING_RESULTED), IDOK);
+    ASSERT_TRUE(Run(ID_PLAN_EXTRACT_SHAPE));
+    EXPECT_NE(Tool(), nullptr);
+    EXPECT_NE(Manip(), nullptr);
+    EXPECT_EQ(undo->GetUndoCount(), entries + 1);
+    EXPECT_NEAR(SceneVolume(m_room), volume1, 1e-9);
+
+    // A camera as the target cannot take faces: message 211, the tool stays.
+    NewShapeAt(-6, -6);
+    CPlanObjTool* tool = Tool();
+    ASSERT_NE(tool, nullptr);
+    MakeCameraCurrent();
+    m_prompts.ExpectMessageBox(LoadString(IDS_SHAPE_FAILED), IDOK);
+    ASSERT_TRUE(Run(ID_PLAN_ADD_SHAPE));
+    EXPECT_EQ(Tool(), tool);
+    EXPECT_EQ(undo->GetUndoCount(), entries + 1);
+    // Escape takes the tool and its handles away with hint 9 code 3.
+    m_recorder.Clear();
+    SendKey(m_pane, Qt::Key_Escape);
+    EXPECT_EQ(Tool(), nullptr);
+    EXPECT_EQ(Manip(), nullptr);
+    ASSERT_FALSE(m_recorder.m_codes.empty());
+    EXPECT_EQ(m_recorder.m_codes.back(), kShapeToolRemoved);
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, CopyAndCutTakeThePiecesInsideAndAFailedCutKeepsTheClipboard)
+{
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 0.5, -0.5);
+    CUndoManager* undo = Undo();
+    const int entries = undo->GetUndoCount();
+    const double volume0 = SceneVolume(m_room);
+    const CFrame roomWorld = GetWorldTransform(m_room);
+
+    // Copy: the pieces inside the tool in a positioned node of the room's world transform; the
+    // scene and the undo log unchanged.
+    NewShapeAt(3, -3);
+    ASSERT_NE(Tool(), nullptr);
+    const double piece = Tool()->m_size.x * 0.5 * Tool()->m_size.z;
+    const std::vector<uint8_t> scene = DumpNode(*m_doc->GetSceneRoot());
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    EXPECT_EQ(Tool(), nullptr);
+    auto* copied = dynamic_cast<CPositNode*>(m_doc->GetClipboardObject());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetTransform().O, roomWorld.O);
+    EXPECT_EQ(copied->GetTransform().X, roomWorld.X);
+    EXPECT_EQ(copied->GetEditPending(), 0);
+    EXPECT_FALSE(copied->GetChildren().IsEmpty());
+    EXPECT_NEAR(SceneVolume(copied), piece, 1e-6);
+    EXPECT_EQ(DumpNode(*m_doc->GetSceneRoot()), scene);
+    EXPECT_EQ(undo->GetUndoCount(), entries);
+
+    // Cut: a new clipboard object, and the pieces gone from the room as one entry.
+    NewShapeAt(-4, 4);
+    ASSERT_NE(Tool(), nullptr);
+    const double cutPiece = Tool()->m_size.x * 0.5 * Tool()->m_size.z;
+    ASSERT_TRUE(Run(ID_EDIT_CUT));
+    auto* cut = dynamic_cast<CPositNode*>(m_doc->GetClipboardObject());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_NEAR(SceneVolume(cut), cutPiece, 1e-6);
+    ASSERT_EQ(undo->GetUndoCount(), entries + 1);
+    EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_UNDO_EXTRACTING_SHAPE));
+    EXPECT_NEAR(SceneVolume(m_room), volume0 - cutPiece, 1e-6);
+
+    // A cut that fails keeps the clipboard object as it was, node for node.
+    const std::vector<uint8_t> clipboard = DumpNode(*m_doc->GetClipboardObject());
+    NewShapeAt(3, 3);
+    MakeCameraCurrent();
+    m_prompts.ExpectMessageBox(LoadString(IDS_SHAPE_FAILED), IDOK);
+    ASSERT_TRUE(Run(ID_EDIT_CUT));
+    ASSERT_NE(m_doc->GetClipboardObject(), nullptr);
+    EXPECT_EQ(DumpNode(*m_doc->GetClipboardObject()), clipboard);
+    EXPECT_NE(Tool(), nullptr);
+    EXPECT_EQ(undo->GetUndoCount(), entries + 1);
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndTheKeysActOnTheTool)
+{
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 2.5, 0.5);
+    CUndoManager* undo = Undo();
+    const int entries = undo->GetUndoCount();
+    NewShapeAt(2, 3);
+    CPlanObjTool* tool = Tool();
+    ASSERT_NE(tool, nullptr);
+    const auto movePoint = [&] {
+        QApplication::processEvents();
+        return ClientOf(*m_pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
+    };
+    const auto meshCentre = [&] {
+        CVector3 c{0, 0, 0};
+        tool->GetMeshCenter(&c);
+        return TransformPoint(c, tool->m_placement);
+    };
+
+    // Properties of the Cube through the Tool menu on the move point.
+    CCheckingResponder responder([](CDialog& dialog) {
+        auto* report = dynamic_cast<CReportListDialog*>(&dialog);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->GetTemplateID(), UINT(IDD_SHAPE_PROPERTIES));
+        EXPECT_EQ(report->windowTitle(), QStringLiteral("Shape Properties"));
+        EXPECT_EQ(report->GetHeading(0), QStringLiteral("Category"));
+        EXPECT_EQ(report->GetHeading(1), QStringLiteral("Value"));
+        const char* rows[5][2] = {{"Name", "Cube"}, {"Shapes", "1"}, {"Faces", "6"}, {"Vertexes", "24"},
+                                  {"Textures", "0"}};
+        ASSERT_EQ(report->GetRowCount(), 5);
+        for (int r = 0; r < 5; ++r) {
+            EXPECT_EQ(report->GetCellText(r, 0), QString::fromLatin1(rows[r][0]));
+            EXPECT_EQ(report->GetCellText(r, 1), QString::fromLatin1(rows[r][1]));
+        }
+    });
+    m_prompts.ExpectPopupMenu(ID_PLAN_TOOL_PROPERTIES, [](const CPromptRequest& request) {
+        ASSERT_NE(request.pMenu, nullptr);
+        for (UINT id : {ID_PLAN_TOOL_ALIGN, ID_PLAN_TOOL_ENLARGE, ID_PLAN_TOOL_REDUCE, ID_PLAN_TOOL_PROPERTIES}) {
+            QAction* item = MenuItem(request.pMenu, id);
+            ASSERT_NE(item, nullptr) << id;
+            EXPECT_TRUE(item->isEnabled()) << id;
+        }
+    });
+    RightClick(m_pane, movePoint());
+    EXPECT_EQ(responder.m_nCount, 1);
+
+    // Align after a turn: the plan's axes, the mesh centre kept, code 0 with no sender, so the
+    // plan itself enters Build mode.
+    Manip()->RotateStep(m_plan, CVector3{0, 1, 0}, 0.4);
+    EXPECT_GT(std::abs(tool->m_placement.X.z), 0.1);
+    const CVector3 centre = meshCentre();
+    m_plan->m_nMode = kPlanModeObject;
+    m_recorder.Clear();
+    m_prompts.ExpectPopupMenu(ID_PLAN_TOOL_ALIGN);
+    RightClick(m_pane, movePoint());
+    EXPECT_NEAR(Length(tool->m_placement.X - kUnitX), 0, 1e-9);
+    EXPECT_NEAR(Length(tool->m_placement.Z - kUnitZ), 0, 1e-9);
+    EXPECT_NEAR(Length(meshCentre() - centre), 0, 1e-9);
+    ASSERT_FALSE(m_recorder.m_codes.empty());
+    EXPECT_EQ(m_recorder.m_codes.back(), kShapeToolMoved);
+    EXPECT_EQ(m_recorder.m_senders.back(), nullptr);
+    EXPECT_EQ(m_plan->m_nMode, kPlanModeBuild);
+
+    // Enlarge then Reduce gives the size back.
+    const CVector3 size0 = tool->m_size;
+    m_prompts.ExpectPopupMenu(ID_PLAN_TOOL_ENLARGE);
+    RightClick(m_pane, movePoint());
+    EXPECT_NEAR(tool->m_size.x, size0.x * 1.2, 1e-9);
+    m_prompts.ExpectPopupMenu(ID_PLAN_TOOL_REDUCE);
+    RightClick(m_pane, movePoint());
+    EXPECT_NEAR(Length(tool->m_size - size0), 0, 1e-9);
+
+    // Numpad +: the tool grows about its middle, the handles follow, code 1 with the placement.
+    m_recorder.Clear();
+    const CVector3 middle0 = meshCentre();
+    SendKey(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_NEAR(tool->m_size.x, size0.x * 1.2, 1e-9);
+    EXPECT_NEAR(Length(meshCentre() - middle0), 0, 1e-9);
+    EXPECT_NEAR(Length(Manip()->m_placement.O - middle0), 0, 1e-9);
+    ASSERT_FALSE(m_recorder.m_codes.empty());
+    EXPECT_EQ(m_recorder.m_codes.back(), kShapeToolResized);
+    EXPECT_EQ(m_doc->GetToolPlacement().X, tool->m_placement.X * tool->m_size.x);
+    EXPECT_EQ(undo->GetUndoCount(), entries);
+
+    // A tool aligned with the plan from 460 to 498 in x: Enlarge (to 501.8) is refused and the
+    // keys show 222; tool and manipulator unchanged.
+    const auto placeAt = [&](double x, const CVector3& size) {
+        tool->m_size = size;
+        tool->m_placement.O = CVector3{x, 0.5, 0};
+        tool->BuildOutline(m_plan, FALSE);
+        tool->GetExtents(m_plan, &tool->m_extents, kAllKinds, TRUE);
+    };
+    placeAt(460, {38, 2, 4});
+    const CFrame manipPlacement = Manip()->m_placement;
+    const CVector3 manipSize = Manip()->m_size;
+    tool->OnCommand(m_pane, ID_PLAN_TOOL_ENLARGE, CPoint2D{0, 0});
+    EXPECT_EQ(tool->m_size, (CVector3{38, 2, 4}));
+    EXPECT_EQ(tool->m_placement.O, (CVector3{460, 0.5, 0}));
+    EXPECT_EQ(Manip()->m_placement.O, manipPlacement.O);
+    EXPECT_EQ(Manip()->m_size, manipSize);
+    m_prompts.ExpectMessageBox(LoadString(IDS_SCENE_TOO_LARGE), IDOK);
+    SendKey(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(tool->m_size, (CVector3{38, 2, 4}));
+    // Reduce at an x size of 0.011 is refused; a z size of 0.005 does not prevent it.
+    placeAt(0, {0.011, 1, 1});
+    tool->OnCommand(m_pane, ID_PLAN_TOOL_REDUCE, CPoint2D{0, 0});
+    EXPECT_EQ(tool->m_size, (CVector3{0.011, 1, 1}));
+    placeAt(0, {0.013, 0.013, 0.005});
+    tool->OnCommand(m_pane, ID_PLAN_TOOL_REDUCE, CPoint2D{0, 0});
+    EXPECT_NEAR(tool->m_size.z, 0.005 / 1.2, 1e-12);
+
+    // Enter adds the shape as Object > Add Shape does.
+    NewShapeAt(2, 3);
+    ASSERT_NE(Tool(), nullptr);
+    SendKey(m_pane, Qt::Key_Return);
+    EXPECT_EQ(Tool(), nullptr);
+    ASSERT_EQ(undo->GetUndoCount(), entries + 1);
+    EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_UNDO_ADDING_SHAPE));
     StopRecording();
     EXPECT_EQ(Finish(), 0);
 }
