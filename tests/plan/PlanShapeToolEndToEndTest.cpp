@@ -5,6 +5,7 @@
 // pictures are kept in the test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/app/WorldViewFrames.h"
 
 #include "doc/ReportListDialog.h"
 #include "doc/StatisticsDialog.h"
@@ -14,6 +15,8 @@
 #include "model/PositNode.h"
 #include "model/ShapeDescription.h"
 #include "model/UndoManager.h"
+#include "view3d/WorldView.h"
+#include "view3d/WorldViewBar.h"
 #include "plan/Plan.h"
 #include "plan/PlanObjManip.h"
 #include "plan/PlanObjPosit.h"
@@ -449,6 +452,61 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, kRed));
 
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, TheThreeDViewShowsThePreviewThenTheSolidAndAfterUndoNeither)
+{
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 2.5, 0.5);
+    CWorldViewBar& bar = m_app->Frame()->m_wndWorldViewBar;
+    bar.setFloating(true);
+    bar.resize(480, 400);
+    QApplication::processEvents();
+    CWorldView* view = bar.GetWorldView();
+    ASSERT_NE(view, nullptr);
+    // The camera 9 units south of the tool's place, looking north at its front face; set again
+    // before every frame, as a structure change puts the active camera back.
+    const auto frameNow = [&] {
+        SetViewCamera(*view, CFrame{{2, 1.5, 12}, kUnitX, kUnitY, kUnitZ});
+        return FreshViewFrame(*view);
+    };
+    const QImage empty = frameNow();
+
+    NewShapeAt(2, 3);
+    CPlanObjTool* tool = Tool();
+    ASSERT_NE(tool, nullptr);
+    const CBox3 box = tool->m_extents;
+    const CVector3 front{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, box.maxZ};
+    QPoint at(-1, -1);
+    ASSERT_TRUE(view->ProjectPoint(front, at));
+    const auto changed = [&](const QImage& image) {
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                n += image.pixelColor(at + QPoint(dx, dy)) != empty.pixelColor(at + QPoint(dx, dy));
+        return n;
+    };
+    // The preview is checkered: about half of a block of pixels at the face's centre.
+    QImage image = frameNow();
+    Keep(image, "plan-add-shape-3d-preview.png");
+    EXPECT_GE(changed(image), 15);
+    EXPECT_LE(changed(image), 34);
+
+    // After Add the face is solid: the whole block differs from the empty scene.
+    ASSERT_TRUE(Run(ID_PLAN_ADD_SHAPE));
+    image = frameNow();
+    Keep(image, "plan-add-shape-3d-added.png");
+    EXPECT_EQ(changed(image), 49);
+    const QColor solid = image.pixelColor(at);
+    for (int d : {-3, 3})
+        EXPECT_EQ(image.pixelColor(at + QPoint(d, d)), solid);
+
+    // After Undo neither the solid nor the preview.
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    image = frameNow();
+    Keep(image, "plan-add-shape-3d-undone.png");
+    EXPECT_EQ(changed(image), 0);
     StopRecording();
     EXPECT_EQ(Finish(), 0);
 }
