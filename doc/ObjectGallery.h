@@ -3,7 +3,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-// What the document's object dialogs need of the Objects gallery. The gallery bar lives above
+// What the document's object dialogs need of the Objects gallery, and the painter of the
+// Pictures and Textures galleries. The gallery bar lives above
 // the document library, so it registers itself here (SetObjectGallery) once it has been made,
 // and clears the registration when it goes. Without a registered gallery, objects cannot be
 // saved to the gallery.
@@ -15,6 +16,8 @@ public:
     virtual bool HasItemList() const = 0;
     // The texts of the category tabs; empty when the gallery shows none.
     virtual QStringList GetCategories() const = 0;
+    // Whether the gallery files its items into category folders (it shows category tabs).
+    virtual bool ShowsCategories() const { return HasItemList() && !GetCategories().isEmpty(); }
     // Builds the path of item name with extension ext in category (the gallery folder itself
     // when category is empty). When the file exists, asks prompt nIDPrompt (%1 = name) whether
     // to overwrite it. 0 on success; -2 when the category is refused; another nonzero value
@@ -31,3 +34,8 @@ public:
 IObjectGallery* GetObjectGallery();
 // Registers the gallery (null: none) and returns the one registered before.
 IObjectGallery* SetObjectGallery(IObjectGallery* gallery);
+
+// The galleries of the painter's images, by kind: 0 Pictures, 1 Textures. The same rules as for
+// the Objects gallery; an unknown kind has none.
+IObjectGallery* GetImageGallery(int nKind);
+IObjectGallery* SetImageGallery(int nKind, IObjectGallery* gallery);
