@@ -368,8 +368,12 @@ TEST_F(PaintCacheLinkTest, PaintingWhileTheLoaderConvertsIsSafe)
             std::this_thread::yield();
         }
     });
+    // The kit reads the first and the last byte of the bits: the strokes reach both corners.
     for (int i = 0; i < 40; ++i) {
-        Drag({At(i % 60, 2 + i % 50), At(i % 60 + 3, 2 + i % 50)});
+        if (i % 2 == 0)
+            Drag({At(0, 63), At(3, 63)});
+        else
+            Drag({At(60, 0), At(63, 0)});
         Run(ID_EDIT_UNDO);
         Run(ID_EDIT_REDO);
     }
