@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class QWidget;
+
 // What the document's object dialogs need of the Objects gallery, and the painter of the
 // Pictures and Textures galleries. The gallery bar lives above
 // the document library, so it registers itself here (SetObjectGallery) once it has been made,
@@ -24,6 +26,10 @@ public:
     // when the name is refused or the user declined.
     virtual int MakeItemPath(QString& path, const QString& name, const QString& ext, const QString& category,
                              unsigned nIDPrompt) = 0;
+    // The gallery's window (the source of its drags), and the text of its selected category tab
+    // (empty when it shows no categories or none is selected).
+    virtual QWidget* GetBarWindow() const { return nullptr; }
+    virtual QString GetSelectedCategory() const { return {}; }
     // Asks the gallery to select the newly written item when it next refreshes its list.
     virtual void SetSelectNew() = 0;
     // The remembered default category ("DefObjectDir").

@@ -41,6 +41,15 @@ public:
             return -1;
         return bar->MakeItemPath(path, name, ext, category, nIDPrompt);
     }
+    QWidget* GetBarWindow() const override { return Bar(); }
+    QString GetSelectedCategory() const override
+    {
+        QString text;
+        const CGalleryBar* bar = Bar();
+        if (bar != nullptr && bar->GetItemList() != nullptr && bar->HasTabs() && bar->m_wndTabs.GetCurSel() >= 0)
+            bar->m_wndTabs.GetItemText(bar->m_wndTabs.GetCurSel(), &text);
+        return text;
+    }
     void SetSelectNew() override
     {
         if (CGalleryBar* bar = Bar())

@@ -4,6 +4,7 @@
 
 #include "painter/PaintView.h"
 
+#include "doc/ObjectGallery.h"
 #include "painter/ColorBar.h"
 #include "painter/ImageActions.h"
 #include "painter/PaintBar.h"
@@ -943,6 +944,16 @@ void CPaintView::OnDoDrop(const QPoint&, CDragImage* pDrag)
         return;
     CWaitCursor wait;
     const QString name = pDrag->GetName();
+    // From a gallery that shows categories: its selected tab is the image's category.
+    QString category;
+    bool fromGallery = false;
+    for (int galleryKind : {kPaintPicture, kPaintTexture})
+        if (IObjectGallery* gallery = GetImageGallery(galleryKind); gallery != nullptr && gallery->GetBarWindow() != nullptr
+            && pDrag->GetSource() != nullptr
+            && (pDrag->GetSource() == gallery->GetBarWindow() || gallery->GetBarWindow()->isAncestorOf(pDrag->GetSource()))) {
+            category = gallery->GetSelectedCategory();
+            fromGallery = !category.isEmpty();
+        }
     LoadImageFile(pDrag->GetPath(), kind == kDropTexture ? kPaintTexture : kPaintPicture, name.isEmpty() ? nullptr : &name,
-                  nullptr);
+                  fromGallery ? &category : nullptr);
 }
