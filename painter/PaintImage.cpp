@@ -12,18 +12,13 @@
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
 #include "model/TextureLoader.h"
-#include "platform/FileDialog.h"
-#include "platform/FrameWnd.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <cstring>
