@@ -173,6 +173,15 @@ CKvaApp::CKvaApp() : m_settingsSteps(DefaultSettingsSteps())
     // The windows' Properties commands open the Options sheet on their own page.
     OptionsSheetOpener() = [](int nPage) { RunOptionsDialog(nPage); };
     GalleryServices().editProperties = [](int nKind) { RunOptionsDialog(COptionsDialog::kGalleries, nKind); };
+    // The picture and texture galleries open their items in the painter.
+    GalleryServices().openImage = [](const QString& path, BOOL bTexture, const QString& name, const QString& category) {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (frame == nullptr)
+            return FALSE;
+        return frame->m_wndPaintView.OpenImageFile(path, bTexture ? kPaintTexture : kPaintPicture,
+                                                   name.isEmpty() ? nullptr : &name,
+                                                   category.isEmpty() ? nullptr : &category);
+    };
 }
 
 CKvaApp::~CKvaApp()
@@ -180,6 +189,7 @@ CKvaApp::~CKvaApp()
     delete g_pSplashWnd;
     OptionsSheetOpener() = nullptr;
     GalleryServices().editProperties = nullptr;
+    GalleryServices().openImage = nullptr;
     SetDocManager(nullptr);
     if (GetCurrentUndoManager() == &m_undoLog)
         SetCurrentUndoManager(nullptr);

@@ -5,6 +5,7 @@
 namespace {
 
 IObjectGallery* g_pObjectGallery = nullptr;
+IObjectGallery* g_pImageGalleries[2] = {nullptr, nullptr};
 
 } // namespace
 
@@ -16,4 +17,16 @@ IObjectGallery* GetObjectGallery()
 IObjectGallery* SetObjectGallery(IObjectGallery* gallery)
 {
     return std::exchange(g_pObjectGallery, gallery);
+}
+
+IObjectGallery* GetImageGallery(int nKind)
+{
+    return nKind == 0 || nKind == 1 ? g_pImageGalleries[nKind] : nullptr;
+}
+
+IObjectGallery* SetImageGallery(int nKind, IObjectGallery* gallery)
+{
+    if (nKind != 0 && nKind != 1)
+        return nullptr;
+    return std::exchange(g_pImageGalleries[nKind], gallery);
 }

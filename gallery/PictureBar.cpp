@@ -1,4 +1,5 @@
 #include "gallery/PictureBar.h"
+#include "gallery/ObjectGalleryLink.h"
 
 #include "doc/KvaDoc.h"
 #include "gallery/GalleryBox.h"
@@ -177,6 +178,7 @@ QImage ReadStretchedImage(const QString& path, QSize size, bool bFit, PictureIte
 
 CPictureBar::CPictureBar(int nKind) : CGalleryBar(nKind)
 {
+    RegisterImageGalleryLinks();
     m_nHelpId = ID_HELP_PICTURES_GALLERY;
 }
 

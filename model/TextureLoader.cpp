@@ -59,6 +59,7 @@ public:
     static TextureState GetState(CTextureEntry* e);
     void RequestLoad(CTextureEntry* e);
     void SetMemoryImage(CTextureEntry* e, const BITMAPINFOHEADER* header, const uint8_t* bits, bool request);
+    void EditMemoryImage(CTextureEntry* e, const std::function<void()>& change);
     static void Rename(CTextureEntry* e, std::string_view newName);
     static void RequestLoadWithDepth(CTextureEntry* e, int depth);
 
@@ -537,6 +538,17 @@ void CTextureLoaderCore::SetMemoryImage(CTextureEntry* e, const BITMAPINFOHEADER
         m_work.Set();
 }
 
+void CTextureLoaderCore::EditMemoryImage(CTextureEntry* e, const std::function<void()>& change)
+{
+    {
+        EntryLock entryLock(e->m_lock);
+        if (change)
+            change();
+        e->m_state = TextureState::kRequested;
+    }
+    m_work.Set();
+}
+
 void CTextureLoaderCore::Rename(CTextureEntry* e, std::string_view newName)
 {
     EntryLock entryLock(e->m_lock);
@@ -678,6 +690,11 @@ TextureHandle CTextureLoader::FindByMemory(const BITMAPINFOHEADER* header, const
 void CTextureLoader::SetMemoryImage(TextureHandle handle, const BITMAPINFOHEADER* header, const uint8_t* bits, bool request)
 {
     m_core->SetMemoryImage(FromHandle(handle), header, bits, request);
+}
+
+void CTextureLoader::EditMemoryImage(TextureHandle handle, const std::function<void()>& change)
+{
+    m_core->EditMemoryImage(FromHandle(handle), change);
 }
 
 void CTextureLoader::Rename(TextureHandle handle, std::string_view newName)

@@ -140,6 +140,9 @@ public:
     // Gives the entry the painter's image (null, null removes it); the memory stays the
     // caller's. With request the entry is requested and the loader woken.
     void SetMemoryImage(TextureHandle handle, const BITMAPINFOHEADER* header, const uint8_t* bits, bool request);
+    // Runs change (which writes into the entry's in-memory image) under the entry's lock, so the
+    // loader never reads the bits half written, then requests the entry and wakes the loader.
+    void EditMemoryImage(TextureHandle handle, const std::function<void()>& change);
     // A new name; the resolved path is emptied and, without in-memory bits, the entry is
     // requested for the loader's next pass (the loader is not woken).
     void Rename(TextureHandle handle, std::string_view newName);

@@ -16,6 +16,8 @@ public:
     CImageAreaAction(CPaintView* pView, const CDibRect& rect) : m_pView(pView), m_rect(rect) {}
     void Exchange(bool keep) override;
     const CDibRect& GetRect() const { return m_rect; }
+    void SetRect(const CDibRect& rect) { m_rect = rect; }
+    bool HasPixels() const { return !m_pixels.empty(); }
 
 private:
     CPaintView* m_pView;

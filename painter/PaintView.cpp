@@ -4,6 +4,7 @@
 
 #include "painter/PaintView.h"
 
+#include "doc/ObjectGallery.h"
 #include "painter/ColorBar.h"
 #include "painter/ImageActions.h"
 #include "painter/PaintBar.h"
@@ -103,6 +104,16 @@ BEGIN_COMMAND_TABLE(CPaintView, CScrollView)
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, OnUpdateEditUndoRedo)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, OnUpdatePositionPane)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_SIZE, OnUpdateSizePane)
+    ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+    ON_COMMAND_RANGE(ID_EDIT_CLEAR, ID_EDIT_CLEAR, OnEditCut)
+    ON_COMMAND_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnEditCut)
+    ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+    ON_COMMAND_RANGE(ID_PAINT_FLIP_HORIZONTAL, ID_PAINT_FLIP_VERTICAL, OnFlip)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_PAINT_FLIP_HORIZONTAL, ID_PAINT_FLIP_VERTICAL, OnUpdateAlways)
 END_COMMAND_TABLE()
 
 CPaintView::CPaintView() : m_pPaintTool(std::make_unique<CPaintTool>()), m_tracker(this)
@@ -125,13 +136,11 @@ CPaintView::CPaintView() : m_pPaintTool(std::make_unique<CPaintTool>()), m_track
 
 CPaintView::~CPaintView()
 {
+    // No cache entry keeps pointing at the committed image once it goes.
+    UnbindCacheEntry(true);
+    m_pPendingArea = nullptr;
     // The history's records point at this view; they go first.
     m_undo.Clear();
-}
-
-void CPaintView::OnUpdate(CView*, LPARAM, void*)
-{
-    // The hints about faces being painted come with the link to the 3D view.
 }
 
 BOOL CPaintView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -319,6 +328,7 @@ void CPaintView::paintEvent(QPaintEvent* event)
     const QRegion margin = QRegion(area).subtracted(imageRect);
     for (const QRect& r : margin)
         painter.fillRect(r, window);
+    // A pasted selection may reach beyond the image: the part outside shows no pixels.
 
     // The visible part of the image.
     const QRect part = exposed.intersected(imageRect);
@@ -327,7 +337,19 @@ void CPaintView::paintEvent(QPaintEvent* event)
 
     // The tracker, its hatching fixed to the image.
     painter.setBrushOrigin((-s.x) & 7, (-s.y) & 7);
-    if (m_bFrameTracking) {
+    if (m_bRubberBand) {
+        CRect band = m_rectBand;
+        band.NormalizeRect();
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band.left, band.top, std::max<LONG>(0, band.Width() - 1), std::max<LONG>(0, band.Height() - 1));
+    } else if (HasSelection()) {
+        // The selection's frame, without handles; not drawn while the selection is dragged.
+        if (!m_bSelDrag) {
+            m_tracker.m_rect = ImageToClientRect(m_rectSel);
+            m_tracker.Draw(painter);
+        }
+    } else if (m_bFrameTracking) {
         m_tracker.DrawTrackerRect(painter, m_tracker.m_rect);
     } else {
         m_tracker.m_rect = GetFrameRect();
@@ -407,8 +429,9 @@ void CPaintView::mousePressEvent(QMouseEvent* event)
     const POINT p{q.x(), q.y()};
     m_ptLastMouse = p;
     if (event->button() == Qt::RightButton) {
-        // The right button cancels a shape or a frame drag; a stroke simply ends.
-        if (m_nShapeTool != 0 || m_bFrameTracking) {
+        // The right button cancels a shape, a frame drag or a selection's drag; a stroke simply
+        // ends.
+        if (m_nShapeTool != 0 || m_bFrameTracking || m_bRubberBand || m_bSelDrag) {
             CancelTracking();
             event->accept();
             return;
@@ -416,9 +439,19 @@ void CPaintView::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (event->button() != Qt::LeftButton || m_bStroke || m_nShapeTool != 0 || m_bFrameTracking)
+    if (event->button() != Qt::LeftButton || m_bStroke || m_nShapeTool != 0 || m_bFrameTracking || m_bRubberBand
+        || m_bSelDrag)
         return;
     setFocus(Qt::MouseFocusReason);
+    m_nPressModifiers = event->modifiers();
+    if (HasSelection()) {
+        // Inside the selection: move it (Ctrl: a copy); elsewhere: a new rubber band.
+        if (ImageToClientRect(m_rectSel).PtInRect(p))
+            MoveSelection(p);
+        else
+            TrackSelection(p);
+        return;
+    }
     m_tracker.m_rect = GetFrameRect();
     const int hit = m_tracker.HitTest(p);
     if (hit == CRectTracker::hitBottomRight || hit == CRectTracker::hitRight || hit == CRectTracker::hitBottom) {
@@ -452,6 +485,14 @@ void CPaintView::mouseMoveEvent(QMouseEvent* event)
         m_tracker.TrackMove(p);
         return;
     }
+    if (m_bRubberBand) {
+        MoveRubberBand(p);
+        return;
+    }
+    if (m_bSelDrag) {
+        MoveSelectionDrag(p);
+        return;
+    }
     UpdateCursor(p);
 }
 
@@ -463,6 +504,10 @@ void CPaintView::mouseReleaseEvent(QMouseEvent* event)
         EndStroke();
     } else if (m_nShapeTool != 0) {
         EndShape(TRUE);
+    } else if (m_bRubberBand) {
+        EndRubberBand(TRUE);
+    } else if (m_bSelDrag) {
+        EndSelectionDrag(TRUE);
     } else if (m_bFrameTracking) {
         m_bFrameTracking = FALSE;
         releaseMouse();
@@ -477,11 +522,11 @@ void CPaintView::mouseReleaseEvent(QMouseEvent* event)
 
 void CPaintView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && (m_nShapeTool != 0 || m_bFrameTracking)) {
+    if (event->key() == Qt::Key_Escape && (m_nShapeTool != 0 || m_bFrameTracking || m_bRubberBand || m_bSelDrag)) {
         CancelTracking();
         return;
     }
-    if (m_nShapeTool != 0 || m_bFrameTracking || m_bStroke)
+    if (m_nShapeTool != 0 || m_bFrameTracking || m_bStroke || m_bRubberBand || m_bSelDrag)
         return;  // other keys are swallowed while the mouse is at work
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         if (CCmdTarget* frame = GetCommandFrame())
@@ -504,7 +549,7 @@ void CPaintView::EndMouseWork()
 {
     if (m_bStroke)
         EndStroke();
-    else if (m_nShapeTool != 0 || m_bFrameTracking)
+    else if (m_nShapeTool != 0 || m_bFrameTracking || m_bRubberBand || m_bSelDrag)
         CancelTracking();
 }
 
@@ -529,7 +574,7 @@ void CPaintView::showEvent(QShowEvent* event)
 
 void CPaintView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_bStroke || m_nShapeTool != 0 || m_bFrameTracking)
+    if (m_bStroke || m_nShapeTool != 0 || m_bFrameTracking || m_bRubberBand || m_bSelDrag)
         return;
     std::unique_ptr<QMenu> menu = LoadMenu(IDR_PAINT_CONTEXT);
     if (!menu || menu->actions().isEmpty() || menu->actions().first()->menu() == nullptr)
@@ -702,6 +747,10 @@ void CPaintView::EndShape(BOOL bCommit)
 
 void CPaintView::CancelTracking()
 {
+    if (m_bRubberBand)
+        EndRubberBand(FALSE);
+    if (m_bSelDrag)
+        EndSelectionDrag(FALSE);
     if (m_nShapeTool != 0)
         EndShape(FALSE);
     if (m_bFrameTracking) {
@@ -844,6 +893,11 @@ void CPaintView::OnUpdateAlways(CCmdUI* pCmdUI)
 
 void CPaintView::OnUpdatePositionPane(CCmdUI* pCmdUI)
 {
+    if (HasSelection()) {
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetText(QStringLiteral("%1, %2").arg(m_rectSel.left).arg(m_rectSel.top));
+        return;
+    }
     const bool captured = m_bStroke || m_nShapeTool != 0 || m_bFrameTracking;
     const POINT p = m_ptLastMouse;
     if ((!m_bMouseInside && !captured) || !GetImageClientRect().PtInRect(p)) {
@@ -857,6 +911,12 @@ void CPaintView::OnUpdatePositionPane(CCmdUI* pCmdUI)
 
 void CPaintView::OnUpdateSizePane(CCmdUI* pCmdUI)
 {
+    if (HasSelection() || m_bRubberBand) {
+        CRect r = m_bRubberBand ? m_rectBand : ImageToClientRect(m_rectSel);
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetText(QStringLiteral("%1 x %2").arg(std::abs(r.Width()) / m_nZoom).arg(std::abs(r.Height()) / m_nZoom));
+        return;
+    }
     const CRect frame = m_tracker.IsTracking() ? m_tracker.m_rect : GetFrameRect();
     pCmdUI->Enable(TRUE);
     pCmdUI->SetText(QStringLiteral("%1 x %2").arg((frame.Width() - 2) / m_nZoom).arg((frame.Height() - 2) / m_nZoom));
@@ -884,6 +944,16 @@ void CPaintView::OnDoDrop(const QPoint&, CDragImage* pDrag)
         return;
     CWaitCursor wait;
     const QString name = pDrag->GetName();
+    // From a gallery that shows categories: its selected tab is the image's category.
+    QString category;
+    bool fromGallery = false;
+    for (int galleryKind : {kPaintPicture, kPaintTexture})
+        if (IObjectGallery* gallery = GetImageGallery(galleryKind); gallery != nullptr && gallery->GetBarWindow() != nullptr
+            && pDrag->GetSource() != nullptr
+            && (pDrag->GetSource() == gallery->GetBarWindow() || gallery->GetBarWindow()->isAncestorOf(pDrag->GetSource()))) {
+            category = gallery->GetSelectedCategory();
+            fromGallery = !category.isEmpty();
+        }
     LoadImageFile(pDrag->GetPath(), kind == kDropTexture ? kPaintTexture : kPaintPicture, name.isEmpty() ? nullptr : &name,
-                  nullptr);
+                  fromGallery ? &category : nullptr);
 }

@@ -2,6 +2,8 @@
 
 #include "libs/paint/PaintTool.h"
 #include "model/Dib.h"
+#include "model/SceneNode.h"
+#include "model/TextureCache.h"
 #include "model/UndoManager.h"
 #include "painter/PaintSelTracker.h"
 #include "painter/PainterBar.h"
@@ -16,6 +18,10 @@
 
 class CColorBar;
 class CCmdUI;
+class CFace;
+class CImageAreaAction;
+class CTextureLoader;
+class IObjectGallery;
 class CPaintBar;
 class QPainter;
 
@@ -70,13 +76,16 @@ public:
     // Replaces the working image by a new white picture of the kind (commands 40240, 40241).
     void NewBlankImage(int nKind);
     // Loads and converts a file into the working image, as a drop or a gallery's Open does;
-    // FALSE, leaving the image as it was, when either step fails.
+    // FALSE, leaving the image as it was, when either step fails or the picture is larger than
+    // the painter's largest side.
     BOOL LoadImageFile(const QString& path, int nKind, const QString* pName, const QString* pCategory);
+    // A gallery's Open: the painter comes forward, asks to save changes and loads the file.
+    BOOL OpenImageFile(const QString& path, int nKind, const QString* pName, const QString* pCategory);
     // Asks before discarding painted work; FALSE when the user cancelled (or a save failed).
-    // Then the painter's history is empty.
+    // Then the painter's history is empty, the face link ended and no cache entry shows the
+    // painter's image.
     BOOL SaveModified();
-    // Keeps the image: the painter asks for a file to write it to. FALSE when no file was
-    // written.
+    // Files the image into its gallery as a 24-bit bitmap; FALSE when nothing was written.
     BOOL SaveImage();
     // Writes the working image as a 24-bit bitmap file.
     BOOL WriteBitmap(const QString& path) const;
@@ -85,15 +94,38 @@ public:
     // The undo records' exchanges.
     std::vector<uint8_t> SwapArea(std::vector<uint8_t> saved, const CDibRect& rect);
     CSize SwapSize(int nWidth, int nHeight);
-    // Runs after every exchange of an undo record: a hook for the link to the 3D view.
-    void PushToFace() {}
-    // The floating selection's hooks; there is no selection yet.
-    void ClearSelection() {}
-    // The selection tool's drag from a client point, and the mask of a floating selection made
-    // again after a change of colour, attributes or choice.
-    void TrackSelection(POINT) {}
-    void RemixSelection() {}
-    BOOL HasSelection() const { return FALSE; }
+
+    // The link to the 3D view. A face's texture opened in the painter; the first recorded change
+    // gives the face a duplicate entry that shows the committed image ("Paint" in the scene's
+    // log). Without a face link a bound entry is asked to load again.
+    BOOL OpenFaceTexture(CSceneNode* pNode, int nFace);
+    void PushToFace();
+    BOOL IsFaceShown(CSceneNode* pNode, int nFace);
+    void SaveIfInScene();
+    // The entry whose in-memory image is the committed image, unbound (with request it loads its
+    // file again); none without a loader or an entry.
+    TextureHandle UnbindCacheEntry(bool bRequest);
+    void BindCacheEntry(TextureHandle entry);
+    // The entry that shows the committed image, or none.
+    TextureHandle FindCacheEntry() const;
+    CSceneNode* GetFaceNode() const { return m_pFaceNode.Get(); }
+    int GetFaceIndex() const { return m_nFaceIndex; }
+    // The gallery of the image's kind (none when no gallery is registered).
+    IObjectGallery* GetGallery() const;
+    BOOL IsDefaultCategory() const { return m_bDefaultCategory; }
+
+    // The floating selection (see PaintSelection.cpp).
+    void ClearSelection();
+    void TrackSelection(POINT client);
+    void RemixSelection();
+    void MoveSelection(POINT client);
+    void ClearArea(BOOL bDrop);
+    BOOL PasteImage(const CDib& bitmap);
+    BOOL HasSelection() const { return m_tracker.m_bSelection && !m_rectSel.IsEmpty(); }
+    const CDibRect& GetSelectionRect() const { return m_rectSel; }
+    const CDib& GetSelectionImage() const { return m_dibSelection; }
+    BOOL HasPendingArea() const { return m_pPendingArea != nullptr; }
+    int GetMaskMode() const;
 
     // Library callbacks.
     static int PaintToolRedrawRect(void* pContext, const CDibRect& rect);
@@ -133,6 +165,12 @@ public:
     BOOL IsTrackingShape() const { return m_nShapeTool != 0; }
 
     CPainterBar m_wndPainterBar;
+
+    // Commands of the selection and the clipboard.
+    void OnEditCopy();
+    void OnEditCut(UINT nID);
+    void OnEditPaste();
+    void OnFlip(UINT nID);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -181,6 +219,19 @@ private:
     void OnUpdateEditUndoRedo(CCmdUI* pCmdUI);
     void OnUpdatePositionPane(CCmdUI* pCmdUI);
     void OnUpdateSizePane(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    // Selection helpers.
+    void FreeSelection();
+    void MixSelectionAt(const CDibRect& rect);
+    void ExchangePending();
+    void BeginSelectionDrag(POINT client);
+    void MoveSelectionDrag(POINT client);
+    void EndSelectionDrag(BOOL bCommit);
+    void BeginRubberBand(POINT client);
+    void MoveRubberBand(POINT client);
+    void EndRubberBand(BOOL bCommit);
+    CTextureLoader* GetLoader() const;
+    void ForgetFace();
 
     std::unique_ptr<CPaintTool> m_pPaintTool;
     CDib m_dibWork;
@@ -192,7 +243,14 @@ private:
     uint32_t m_nSavedUndoState = 0;
     int m_nNewCount = 0;
     BOOL m_bDefaultCategory = FALSE;
+    CWatchedNodePtr<CSceneNode> m_pFaceNode;
+    int m_nFaceIndex = 0;
+    CFace* m_pFace = nullptr;
     CPaintSelTracker m_tracker;
+    CDibRect m_rectSel;
+    CDib m_dibSelection;
+    CImageAreaAction* m_pPendingArea = nullptr;
+    std::vector<uint8_t> m_selMask;
     CUndoManager m_undo;
     CDibRect m_rectDirty;
     QCursor m_hCursorPaint, m_hCursorLine, m_hCursorFill, m_hCursorPick, m_hCursorZoom;
@@ -205,6 +263,15 @@ private:
     BOOL m_bFrameTracking = FALSE;
     POINT m_ptLastMouse{-1, -1};
     BOOL m_bMouseInside = FALSE;
+    // The selection's drags: a rubber band, or a move (Ctrl: a copy) from a place.
+    BOOL m_bRubberBand = FALSE;
+    POINT m_ptBandStart{0, 0};
+    CRect m_rectBand;
+    BOOL m_bSelDrag = FALSE;
+    Qt::KeyboardModifiers m_nPressModifiers;
+    BOOL m_bSelCopy = FALSE;
+    POINT m_ptDragStart{0, 0};
+    CDibRect m_rectDragStart;
     // The tool used when no paint bar is found (a view outside the main frame).
     int m_nOwnTool = 1;
 };

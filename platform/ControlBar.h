@@ -71,6 +71,8 @@ public:
     virtual void GetBarInfo(CControlBarInfo* pInfo);
     // Takes the visibility and the remembered places; where the bar sits is the frame's.
     virtual void SetBarInfo(const CControlBarInfo* pInfo);
+    // The frame's idle update of a visible bar; tool bars update their buttons' states.
+    virtual void OnUpdateCmdUI(CFrameWnd* /*pTarget*/, BOOL /*bDisableIfNoHandler*/) {}
 
     // What the bar remembers of its last places: the floating width of a toolbar (32767 when
     // it never floated), the dock bar it was docked in last (59419-59422), its rectangle there
@@ -144,7 +146,7 @@ public:
     void SetButtons(const UINT* pIDs, int nCount);
     // The idle update of the buttons' command states (disabling those nothing handles when
     // bDisableIfNoHandler is set).
-    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler);
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler) override;
 
 protected:
     // Floating, the bar's width is its remembered floating width.

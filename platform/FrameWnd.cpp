@@ -605,8 +605,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     if (m_bLayoutPending)
         RecalcLayout();
     for (CControlBar* bar : m_listControlBars)
-        if (auto* toolBar = dynamic_cast<CToolBar*>(bar); toolBar != nullptr && bar->IsVisible())
-            toolBar->OnUpdateCmdUI(this, TRUE);
+        if (bar->IsVisible())
+            bar->OnUpdateCmdUI(this, TRUE);
     // The status bar's panes other than the message pane: a pane whose update nobody enables
     // shows nothing.
     if (CStatusBar* bar = GetMessageBar()) {

@@ -3,6 +3,8 @@
 
 #include "tests/app/MainFrameFixture.h"
 
+#include "painter/SliderBar.h"
+
 #include "gallery/GalleryBox.h"
 
 #include "plan/PlanRuler.h"
@@ -111,9 +113,16 @@ protected:
             ASSERT_TRUE(part.widget->isVisible());
             // A gallery list's first cell may cover its centre: its free corner shows the colour.
             const auto* galleryList = dynamic_cast<const CGalleryBox*>(part.widget);
-            const QPoint inside = galleryList != nullptr ? galleryList->ClientArea().bottomRight() - QPoint(1, 1)
-                                                         : part.widget->rect().center();
-            const QPoint centre = part.widget->mapTo(&frame, inside);
+            QPoint inside = galleryList != nullptr ? galleryList->ClientArea().bottomRight() - QPoint(1, 1)
+                                                   : part.widget->rect().center();
+            // The attributes bar's middle slider covers its centre: the gap left of it shows the colour.
+            QWidget* probe = part.widget;
+            if (auto* sliders = dynamic_cast<CSliderBar*>(part.widget)) {
+                const QRect left = sliders->GetSlider(0)->geometry(), middle = sliders->GetSlider(1)->geometry();
+                probe = sliders->GetSlider(0)->parentWidget();
+                inside = QPoint((left.right() + middle.left()) / 2, middle.center().y());
+            }
+            const QPoint centre = probe->mapTo(&frame, inside);
             // Tool bars shade their colour slightly.
             const QColor found = image.pixelColor(centre);
             const QColor wanted(colour);

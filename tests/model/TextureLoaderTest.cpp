@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -367,6 +368,39 @@ TEST_F(TextureLoader, ThePaintersImageIsHandedOverAsItIs)
         EXPECT_EQ(Fake(device)->GetLastImage()->width, 4) << "brick.bmp, the new name's file";
         EXPECT_EQ(Fake(device)->GetSetImageCount(), 2);
     }
+    Loader().Release(h);
+}
+
+// The painter changes a bound image only through EditMemoryImage, under the entry's lock, while
+// a kit asks for it from threads of its own and the loader hands it over: the first and the
+// last byte, which the kit reads, are written each time.
+TEST_F(TextureLoader, EditsOfABoundImageRaceNoConversion)
+{
+    CFakeRenderKit kit;
+    CDib dib;
+    ASSERT_TRUE(dib.Create(16, 64, 64));
+    TextureHandle h = Loader().Acquire("painted", std::nullopt);
+    Loader().GetDeviceTexture(h, kit);
+    Loader().SetMemoryImage(h, dib.GetHeader(), dib.GetBits(), true);
+    std::atomic<bool> stop{false};
+    std::thread requester([&] {
+        while (!stop.load()) {
+            kit.RequestAll(16);
+            std::this_thread::yield();
+        }
+    });
+    uint8_t* bits = dib.GetBits();
+    const size_t last = dib.GetImageSize() - 1;
+    for (int i = 0; i < 2000; ++i)
+        Loader().EditMemoryImage(h, [&, i] {
+            bits[0] = static_cast<uint8_t>(i);
+            bits[last] = static_cast<uint8_t>(i);
+        });
+    stop.store(true);
+    requester.join();
+    EXPECT_TRUE(WaitUntil([&] { return Loader().GetState(h) == TextureState::kLoaded; }));
+    EXPECT_EQ(bits[0], static_cast<uint8_t>(1999));
+    Loader().SetMemoryImage(h, nullptr, nullptr, false);
     Loader().Release(h);
 }
 

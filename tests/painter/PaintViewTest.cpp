@@ -8,6 +8,7 @@
 #include "platform/StatusBar.h"
 #include "platform/StringTable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/app/FakeObjectGallery.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -317,7 +318,18 @@ TEST_F(PaintViewTest, FrameHandlesResizeTheImageAndUndoGivesItBack)
     EXPECT_EQ(View().GetWorkImage().GetWidth(), 100);
 }
 
-TEST_F(PaintViewTest, SaveQuestionAsksBeforeDiscardingPaintedWork)
+class PaintViewFileTest : public PaintViewTest, protected CTempFolder {
+protected:
+    // The Pictures gallery on the test folder (no categories).
+    CFakeObjectGallery m_pictures{QString::fromStdString(Folder().string()), kPaintPicture};
+    void SetUp() override
+    {
+        m_pictures.m_categories.clear();
+        PaintViewTest::SetUp();
+    }
+};
+
+TEST_F(PaintViewFileTest, SaveQuestionAsksBeforeDiscardingPaintedWork)
 {
     Drag({At(10, 10), At(20, 20)});
     const QString question = QStringLiteral("Save changes in the picture 'Picture1'?");
@@ -326,10 +338,14 @@ TEST_F(PaintViewTest, SaveQuestionAsksBeforeDiscardingPaintedWork)
     Run(ID_PAINT_NEW_TEXTURE);
     EXPECT_EQ(View().GetImageName(), QStringLiteral("Picture1"));
     EXPECT_EQ(View().GetUndo().GetUndoCount(), 1);
-    // Yes asks for a file; cancelling that keeps the image too.
-    m_prompts.ExpectMessageBox(question, IDYES).ExpectFileDialog(PromptKind::FileSave, QString());
+    // Yes with a name the gallery refuses says so and keeps the image.
+    View().m_wndPainterBar.m_strName = QStringLiteral("brick.v2");
+    m_prompts.ExpectMessageBox(QStringLiteral("Save changes in the picture 'brick.v2'?"), IDYES)
+        .ExpectMessageBox(LoadString(IDS_PAINT_BAD_NAME).replace(QStringLiteral("%1"), QStringLiteral("brick.v2")), IDOK);
     Run(ID_PAINT_NEW_TEXTURE);
-    EXPECT_EQ(View().GetImageName(), QStringLiteral("Picture1"));
+    EXPECT_EQ(View().GetImageName(), QStringLiteral("brick.v2"));
+    EXPECT_EQ(View().GetUndo().GetUndoCount(), 1);
+    View().m_wndPainterBar.m_strName = QStringLiteral("Picture1");
     // No discards the history; the new image replaces the picture.
     m_prompts.ExpectMessageBox(question, IDNO);
     Run(ID_PAINT_NEW_TEXTURE);
@@ -340,8 +356,6 @@ TEST_F(PaintViewTest, SaveQuestionAsksBeforeDiscardingPaintedWork)
     EXPECT_TRUE(View().SaveModified());
     EXPECT_EQ(m_prompts.Remaining(), 0u);
 }
-
-class PaintViewFileTest : public PaintViewTest, protected CTempFolder {};
 
 TEST_F(PaintViewFileTest, SaveAsAndYesWriteBitmapsAndADropLoadsAFile)
 {
@@ -358,10 +372,9 @@ TEST_F(PaintViewFileTest, SaveAsAndYesWriteBitmapsAndADropLoadsAFile)
     ASSERT_TRUE(written.Load(copy.toStdString()));
     EXPECT_EQ(written.GetWidth(), 256);
 
-    // Yes on the question writes the image and lets the drop go on.
-    const QString kept = QString::fromStdString(Path("kept.bmp").string());
-    m_prompts.ExpectMessageBox(QStringLiteral("Save changes in the picture 'Picture1'?"), IDYES)
-        .ExpectFileDialog(PromptKind::FileSave, kept);
+    // Yes on the question files the image into its gallery and lets the drop go on.
+    View().m_wndPainterBar.m_strName = QStringLiteral("kept");
+    m_prompts.ExpectMessageBox(QStringLiteral("Save changes in the picture 'kept'?"), IDYES);
     CDragImage texture(&View(), kDropTexture, QStringLiteral("copy"), copy, View().mapToGlobal(QPoint(50, 50)), QImage(),
                        {}, FALSE);
     EXPECT_EQ(View().OnQueryDrop(QPoint(50, 50), &texture), DROP_COPY);

@@ -10,6 +10,9 @@ namespace vireon::test {
 class CFakeObjectGallery : public IObjectGallery {
 public:
     explicit CFakeObjectGallery(QString folder);
+    // Registered as the painter's gallery of that kind (0 Pictures, 1 Textures) instead; any
+    // category is taken and made.
+    CFakeObjectGallery(QString folder, int nImageKind);
     ~CFakeObjectGallery() override;
     CFakeObjectGallery(const CFakeObjectGallery&) = delete;
     CFakeObjectGallery& operator=(const CFakeObjectGallery&) = delete;
@@ -27,8 +30,12 @@ public:
     bool m_bHasList = true;
     int m_nSelectNew = 0;
     QString m_default = QStringLiteral("User");
+    bool m_bAnyCategory = false;
+    // The paths made, in order.
+    QStringList m_made;
 
 private:
+    int m_nImageKind = -1;
     IObjectGallery* m_pPrevious;
 };
 
