@@ -5,13 +5,18 @@
 // pictures are kept in the test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/app/WorldViewFrames.h"
 
 #include "doc/ReportListDialog.h"
+#include "doc/StatisticsDialog.h"
+#include "model/Bounds.h"
 #include "model/CameraNode.h"
 #include "model/FacesetNode.h"
 #include "model/PositNode.h"
 #include "model/ShapeDescription.h"
 #include "model/UndoManager.h"
+#include "view3d/WorldView.h"
+#include "view3d/WorldViewBar.h"
 #include "plan/Plan.h"
 #include "plan/PlanObjManip.h"
 #include "plan/PlanObjPosit.h"
@@ -20,6 +25,7 @@
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
 #include "platform/Dialog.h"
+#include "platform/MenuResource.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"
@@ -38,6 +44,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace vireon::test {
 namespace {
@@ -136,6 +143,24 @@ QAction* MenuItem(const QMenu* menu, UINT nID)
     return nullptr;
 }
 
+// What a menu shows of each command item: enabled, and its text.
+struct ItemState {
+    bool enabled = false;
+    QString text;
+    bool operator==(const ItemState&) const = default;
+};
+using MenuState = std::map<UINT, ItemState>;
+
+void ReadMenu(const QMenu* menu, MenuState& out)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu() != nullptr)
+            ReadMenu(action->menu(), out);
+        else if (const UINT id = GetCommandId(action); id != 0)
+            out[id] = {action->isEnabled(), action->text()};
+    }
+}
+
 QPoint ClientOf(CPlanView& pane, double u, double v)
 {
     const POINT p = pane.PlanToClient(u, v);
@@ -167,6 +192,7 @@ public:
             m_senders.push_back(pSender);
         }
         m_hints.push_back(static_cast<int>(lHint));
+        m_hintSenders.push_back(pSender);
     }
     int Count(int hint) const { return static_cast<int>(std::count(m_hints.begin(), m_hints.end(), hint)); }
     void Clear()
@@ -174,7 +200,9 @@ public:
         m_codes.clear();
         m_senders.clear();
         m_hints.clear();
+        m_hintSenders.clear();
     }
+    std::vector<CView*> m_hintSenders;
     std::vector<int> m_codes;
     std::vector<CView*> m_senders;
     std::vector<int> m_hints;
@@ -183,7 +211,8 @@ public:
 // Answers the next modal dialog: the check sees it, then it is closed with OK.
 class CCheckingResponder : public IDialogResponder {
 public:
-    explicit CCheckingResponder(std::function<void(CDialog&)> check) : m_check(std::move(check))
+    explicit CCheckingResponder(std::function<void(CDialog&)> check, int nResult = IDOK)
+        : m_check(std::move(check)), m_nResult(nResult)
     {
         m_pPrevious = SetDialogResponder(this);
     }
@@ -192,12 +221,13 @@ public:
     {
         ++m_nCount;
         m_check(dialog);
-        return IDOK;
+        return m_nResult;
     }
     int m_nCount = 0;
 
 private:
     std::function<void(CDialog&)> m_check;
+    int m_nResult;
     IDialogResponder* m_pPrevious = nullptr;
 };
 
@@ -422,6 +452,61 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, kRed));
 
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanShapeToolEndToEndTest, TheThreeDViewShowsThePreviewThenTheSolidAndAfterUndoNeither)
+{
+    Open(VIREON_FIXTURES "/plan/slab-room.wrl", 2.5, 0.5);
+    CWorldViewBar& bar = m_app->Frame()->m_wndWorldViewBar;
+    bar.setFloating(true);
+    bar.resize(480, 400);
+    QApplication::processEvents();
+    CWorldView* view = bar.GetWorldView();
+    ASSERT_NE(view, nullptr);
+    // The camera 9 units south of the tool's place, looking north at its front face; set again
+    // before every frame, as a structure change puts the active camera back.
+    const auto frameNow = [&] {
+        SetViewCamera(*view, CFrame{{2, 1.5, 12}, kUnitX, kUnitY, kUnitZ});
+        return FreshViewFrame(*view);
+    };
+    const QImage empty = frameNow();
+
+    NewShapeAt(2, 3);
+    CPlanObjTool* tool = Tool();
+    ASSERT_NE(tool, nullptr);
+    const CBox3 box = tool->m_extents;
+    const CVector3 front{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, box.maxZ};
+    QPoint at(-1, -1);
+    ASSERT_TRUE(view->ProjectPoint(front, at));
+    const auto changed = [&](const QImage& image) {
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                n += image.pixelColor(at + QPoint(dx, dy)) != empty.pixelColor(at + QPoint(dx, dy));
+        return n;
+    };
+    // The preview is checkered: about half of a block of pixels at the face's centre.
+    QImage image = frameNow();
+    Keep(image, "plan-add-shape-3d-preview.png");
+    EXPECT_GE(changed(image), 15);
+    EXPECT_LE(changed(image), 34);
+
+    // After Add the face is solid: the whole block differs from the empty scene.
+    ASSERT_TRUE(Run(ID_PLAN_ADD_SHAPE));
+    image = frameNow();
+    Keep(image, "plan-add-shape-3d-added.png");
+    EXPECT_EQ(changed(image), 49);
+    const QColor solid = image.pixelColor(at);
+    for (int d : {-3, 3})
+        EXPECT_EQ(image.pixelColor(at + QPoint(d, d)), solid);
+
+    // After Undo neither the solid nor the preview.
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    image = frameNow();
+    Keep(image, "plan-add-shape-3d-undone.png");
+    EXPECT_EQ(changed(image), 0);
     StopRecording();
     EXPECT_EQ(Finish(), 0);
 }
@@ -693,6 +778,208 @@ TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndT
     EXPECT_EQ(Tool(), nullptr);
     ASSERT_EQ(undo->GetUndoCount(), entries + 1);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_UNDO_ADDING_SHAPE));
+    StopRecording();
+    EXPECT_EQ(Finish(), 0);
+}
+
+// The positioned object's menu 168, item by item: Align, Enlarge, Reduce, Edit, Cut, Copy,
+// Delete, Set parent as current, Set this as current, Save, Properties.
+MenuState Expected(bool align, bool resize, bool edit, bool cutCopyDelete, bool parent, bool self, bool save,
+                   const char* editText, const char* saveText)
+{
+    const QString e = QString::fromUtf8(editText);
+    return {{ID_PLAN_POSIT_ALIGN, {align, QStringLiteral("Align")}},
+            {ID_PLAN_POSIT_ENLARGE, {resize, QStringLiteral("Enlarge")}},
+            {ID_PLAN_POSIT_REDUCE, {resize, QStringLiteral("Reduce")}},
+            {ID_PLAN_POSIT_EDIT, {edit, e}},
+            {ID_PLAN_POSIT_CUT, {cutCopyDelete, QStringLiteral("Cut")}},
+            {ID_PLAN_POSIT_COPY, {cutCopyDelete, QStringLiteral("Copy")}},
+            {ID_PLAN_POSIT_DELETE, {cutCopyDelete, QStringLiteral("Delete")}},
+            {ID_PLAN_POSIT_SET_PARENT, {parent, QStringLiteral("Set parent as current")}},
+            {ID_PLAN_POSIT_SET_THIS, {self, QStringLiteral("Set this as current")}},
+            {ID_PLAN_POSIT_SAVE, {save, QString::fromUtf8(saveText)}},
+            {ID_PLAN_POSIT_PROPERTIES, {true, QStringLiteral("Properties")}}};
+}
+
+class PlanObjectMenuEndToEndTest : public PlanShapeToolEndToEndTest {
+protected:
+    void OpenRooms()
+    {
+        {
+            CProfile profile(IniPath());
+            profile.WriteProfileInt("Plan", "Grid Visible", 0);
+            profile.WriteProfileInt("Plan", "Grid Active", 0);
+        }
+        ASSERT_TRUE(Start({QStringLiteral("-nologo"), QStringLiteral(VIREON_FIXTURES "/plan/two-rooms.wrl")}));
+        CShellFrame* frame = m_app->Frame();
+        frame->resize(1280, 800);
+        frame->show();
+        m_plan = &frame->m_wndPlan;
+        m_pane = m_plan->GetTopPane();
+        m_doc = m_app->Doc();
+        g_PlanSettings.bGridVisible = FALSE;
+        g_PlanSettings.bGridActive = FALSE;
+        QSize size;
+        for (int round = 0, still = 0; round < 100 && still < 5; ++round) {
+            QApplication::processEvents();
+            still = m_pane->size() == size ? still + 1 : 0;
+            size = m_pane->size();
+        }
+        m_doc->AddView(&m_recorder);
+        m_bRecording = true;
+        ASSERT_TRUE(Run(ID_PLAN_OBJECT_MODE));
+        m_plan->Zoom(m_plan->m_geometry.m_dZoom / 10);
+        const CVector3 centre{8, 0, 0};
+        m_pane->EnsureVisible(&centre);
+        m_plan->InvalidatePlan();
+        QApplication::processEvents();
+        m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
+        m_roomB = FindPosit(m_doc->GetSceneRoot(), "RoomB");
+        ASSERT_NE(m_roomA, nullptr);
+        ASSERT_NE(m_roomB, nullptr);
+        SelectRoomA();
+    }
+    void SelectRoomA()
+    {
+        QApplication::processEvents();
+        DoubleClick(m_pane, ClientOf(*m_pane, -3, SouthOfA()));
+        ASSERT_EQ(m_doc->GetCurrentNode(), m_roomA);
+    }
+    double SouthOfA()
+    {
+        CBox3 b;
+        GetNodeBoundingBox(m_roomA, b, GetWorldTransform(m_roomA));
+        return b.maxZ;
+    }
+    // The menu 168 opened by a right click at the plan point, seen while open, answered nID.
+    MenuState RightClickMenu(double u, double v, UINT nID = 0)
+    {
+        QApplication::processEvents();
+        MenuState state;
+        m_prompts.ExpectPopupMenu(nID, [&](const CPromptRequest& request) {
+            ASSERT_NE(request.pMenu, nullptr);
+            ReadMenu(request.pMenu, state);
+            EXPECT_NE(request.pMenu->defaultAction(), nullptr);
+        });
+        RightClick(m_pane, ClientOf(*m_pane, u, v));
+        QApplication::processEvents();
+        return state;
+    }
+    // The menu's items updated for an object the mouse cannot reach (the scene root's).
+    MenuState UpdatedFor(CPlanObj* object)
+    {
+        m_plan->m_pContextObj = object;
+        m_plan->m_pContextPane = m_pane;
+        std::unique_ptr<QMenu> menu = LoadMenu(IDR_MENU_PLAN_POSIT);
+        QMenu* popup = menu->actions().front()->menu();
+        UINT index = 0;
+        for (QAction* action : popup->actions()) {
+            if (GetCommandId(action) != 0) {
+                CCmdUI ui = CCmdUI::ForMenuItem(popup, action, index);
+                ui.m_nID = GetCommandId(action);
+                m_plan->OnUpdateObjectCommand(&ui);
+            }
+            ++index;
+        }
+        MenuState state;
+        ReadMenu(popup, state);
+        m_plan->m_pContextObj = nullptr;
+        m_plan->m_pContextPane = nullptr;
+        return state;
+    }
+
+    CPositNode* m_roomA = nullptr;
+    CPositNode* m_roomB = nullptr;
+};
+
+TEST_F(PlanObjectMenuEndToEndTest, TheMenuFollowsTheObjectAndItsCommandsAct)
+{
+    OpenRooms();
+    CUndoManager* undo = Undo();
+
+    // The current room, another room, the scene root, an object edited.
+    EXPECT_EQ(RightClickMenu(-3, SouthOfA()),
+              Expected(true, true, true, true, true, false, true, "Edit", "Save RoomA ..."));
+    EXPECT_EQ(RightClickMenu(16, 0), Expected(false, true, false, false, true, true, true, "Edit", "Save RoomB ..."));
+    CPlanObj* rootObject = CPlanObjPosit::FindPlanObjForNode(m_plan, m_doc->GetSceneRoot());
+    ASSERT_NE(rootObject, nullptr);
+    EXPECT_EQ(UpdatedFor(rootObject), Expected(false, false, false, false, false, true, false, "Edit", "Save ..."));
+    // A room without a name: two blanks before the points.
+    m_roomB->SetName(std::nullopt);
+    EXPECT_EQ(UpdatedFor(CPlanObjPosit::FindPlanObjForNode(m_plan, m_roomB))[ID_PLAN_POSIT_SAVE].text,
+              QStringLiteral("Save  ..."));
+    const int entries = undo->GetUndoCount();
+
+    // Enlarge from the menu: one "Enlarge the Object", the bottom kept.
+    CBox3 b0;
+    GetNodeBoundingBox(m_roomA, b0, GetWorldTransform(m_roomA));
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_ENLARGE);
+    ASSERT_EQ(undo->GetUndoCount(), entries + 1);
+    EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_ENLARGE));
+    CBox3 b1;
+    GetNodeBoundingBox(m_roomA, b1, GetWorldTransform(m_roomA));
+    EXPECT_NEAR(b1.minY, b0.minY, 1e-9);
+    EXPECT_NEAR(b1.maxX - b1.minX, 1.2 * (b0.maxX - b0.minX), 1e-9);
+
+    // Properties: the Statistics of the room; Save: the object save dialog for it (cancelled).
+    {
+        CCheckingResponder statistics([](CDialog& dialog) { EXPECT_NE(dynamic_cast<CStatisticsDialog*>(&dialog), nullptr); });
+        RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_PROPERTIES);
+        EXPECT_EQ(statistics.m_nCount, 1);
+    }
+    {
+        CCheckingResponder save([](CDialog&) {}, IDCANCEL);
+        RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_SAVE);
+        EXPECT_EQ(save.m_nCount, 1);
+    }
+
+    // Set parent as current: the scene root, hint 6 with no sender to every view.
+    m_recorder.Clear();
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_SET_PARENT);
+    EXPECT_EQ(m_doc->GetCurrentNode(), m_doc->GetSceneRoot());
+    ASSERT_GE(m_recorder.Count(kHintCurrentNode), 1);
+    for (size_t i = 0; i < m_recorder.m_hints.size(); ++i)
+        if (m_recorder.m_hints[i] == kHintCurrentNode)
+            EXPECT_EQ(m_recorder.m_hintSenders[i], nullptr);
+    // Set this as current on RoomB.
+    RightClickMenu(16, 0, ID_PLAN_POSIT_SET_THIS);
+    EXPECT_EQ(m_doc->GetCurrentNode(), m_roomB);
+
+    // Copy, Cut and Delete reach the document's commands through the main window.
+    SelectRoomA();
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_COPY);
+    ASSERT_NE(m_doc->GetClipboardObject(), nullptr);
+    EXPECT_EQ(undo->GetUndoCount(), entries + 1);
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_CUT);
+    EXPECT_EQ(FindPosit(m_doc->GetSceneRoot(), "RoomA"), nullptr);
+    ASSERT_EQ(undo->GetUndoCount(), entries + 2);
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
+    ASSERT_NE(m_roomA, nullptr);
+    SelectRoomA();
+    // Delete rebuilds the plan inside the command: the object that ran it is gone after.
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_DELETE);
+    EXPECT_EQ(FindPosit(m_doc->GetSceneRoot(), "RoomA"), nullptr);
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
+    ASSERT_NE(m_roomA, nullptr);
+
+    // Edit: object edit mode on the room, the menu's item reads "Back to Scene", and the edited
+    // object, directly under the editing root, cannot be cut, copied or deleted.
+    SelectRoomA();
+    RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_EDIT);
+    CPositNode* edited = m_doc->GetEditedObject();
+    ASSERT_NE(edited, nullptr);
+    m_doc->SetCurrentNode(edited);
+    m_doc->UpdateAllViewsEx(nullptr, kHintCurrentNode, nullptr);
+    CPlanObj* editedObject = CPlanObjPosit::FindPlanObjForNode(m_plan, edited);
+    ASSERT_NE(editedObject, nullptr);
+    const MenuState editing = UpdatedFor(editedObject);
+    EXPECT_EQ(editing.at(ID_PLAN_POSIT_EDIT), (ItemState{true, QStringLiteral("Back to Scene")}));
+    EXPECT_FALSE(editing.at(ID_PLAN_POSIT_CUT).enabled);
+    EXPECT_FALSE(editing.at(ID_PLAN_POSIT_COPY).enabled);
+    EXPECT_FALSE(editing.at(ID_PLAN_POSIT_DELETE).enabled);
+    EXPECT_TRUE(m_doc->EndObjectEdit(FALSE));
     StopRecording();
     EXPECT_EQ(Finish(), 0);
 }
