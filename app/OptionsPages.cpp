@@ -6,6 +6,7 @@
 #include "doc/UpdateHint.h"
 #include "gallery/GalleryBar.h"
 #include "plan/Plan.h"
+#include "plan/PlanObjPolygon.h"
 #include "plan/PlanSettings.h"
 #include "platform/ColorDialog.h"
 #include "platform/DataExchange.h"
@@ -110,8 +111,8 @@ CPlanOptionsPage::CPlanOptionsPage()
       m_dWall(g_PlanSettings.dWallThickness),
       m_dFloor(g_PlanSettings.dFloorThickness),
       m_dCeiling(g_PlanSettings.dCeilingThickness),
-      m_dTension(g_PlanSettings.dSplineTension),
-      m_nGranularity(g_PlanSettings.nSplineSubdivisions)
+      m_dTension(CPlanObjPolygon::s_dTension),
+      m_nGranularity(CPlanObjPolygon::s_nSubdivisions)
 {
 }
 
@@ -231,15 +232,21 @@ BOOL CPlanOptionsPage::OnApply()
     s.dWallThickness = m_dWall;
     s.dFloorThickness = m_dFloor;
     s.dCeilingThickness = m_dCeiling;
-    s.dSplineTension = m_dTension;
-    s.nSplineSubdivisions = m_nGranularity;
+    const bool resmooth = CPlanObjPolygon::s_dTension != m_dTension || CPlanObjPolygon::s_nSubdivisions != m_nGranularity;
+    CPlanObjPolygon::s_dTension = m_dTension;
+    CPlanObjPolygon::s_nSubdivisions = m_nGranularity;
     if (repaint) {
         if (OptionsHooks().repaintPlan)
             OptionsHooks().repaintPlan();
         else if (CMainFrame* frame = GetOptionsFrame())
             frame->m_wndPlan.InvalidatePlan();
     }
-    // The plan has no polygon being drawn yet whose outline would follow the spline values.
+    // The polygon being drawn follows the new spline values at once.
+    if (resmooth && CPlanObjPolygon::s_pCurrent != nullptr) {
+        ResmoothCurrentPolygon();
+        if (CMainFrame* frame = GetOptionsFrame())
+            CPlanObjPolygon::s_pCurrent->Redraw(&frame->m_wndPlan, TRUE);
+    }
     return CPropertyPage::OnApply();
 }
 

@@ -112,6 +112,22 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateToolEdit)
     ON_COMMAND(ID_PLAN_NEW_SHAPE, OnNewShape)
     ON_UPDATE_COMMAND_UI(ID_PLAN_NEW_SHAPE, OnUpdateNewShape)
+    ON_COMMAND(ID_PLAN_SOLID_SHAPE, OnSolidShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_SOLID_SHAPE, OnUpdateShapeFromPolygon)
+    ON_COMMAND(ID_PLAN_WALLS_SHAPE, OnWallsShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_WALLS_SHAPE, OnUpdateShapeFromPolygon)
+    ON_COMMAND(ID_PLAN_ROOM_SHAPE, OnRoomShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_ROOM_SHAPE, OnUpdateShapeFromPolygon)
+    ON_COMMAND(ID_PLAN_PYRAMID_SHAPE, OnPyramidShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_PYRAMID_SHAPE, OnUpdateShapeFromPolygon)
+    ON_COMMAND(ID_PLAN_INCREASE_SMOOTHING, OnIncreaseSmoothing)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_INCREASE_SMOOTHING, OnUpdateIncreaseSmoothing)
+    ON_COMMAND(ID_PLAN_DECREASE_SMOOTHING, OnDecreaseSmoothing)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_DECREASE_SMOOTHING, OnUpdateDecreaseSmoothing)
+    ON_COMMAND(ID_PLAN_INCREASE_TENSION, OnIncreaseTension)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_INCREASE_TENSION, OnUpdateIncreaseTension)
+    ON_COMMAND(ID_PLAN_DECREASE_TENSION, OnDecreaseTension)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_DECREASE_TENSION, OnUpdateDecreaseTension)
     ON_COMMAND_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnObjectCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnUpdateObjectCommand)
 END_COMMAND_TABLE()
@@ -351,6 +367,13 @@ BOOL CPlan::ZoomToBox(double zoom, const CVector3& centre)
 void CPlan::Zoom(double factor)
 {
     m_geometry.Zoom(factor, GetObjectsBox());
+    InvalidatePlan();
+    UpdateScrollBars();
+}
+
+void CPlan::ZoomAbout(int nPane, double zoom, const CPoint2D& c)
+{
+    m_geometry.ZoomAbout(nPane, zoom, c, GetObjectsBox());
     InvalidatePlan();
     UpdateScrollBars();
 }

@@ -148,6 +148,8 @@ public:
     BOOL ZoomOut();
     BOOL ZoomToBox(double zoom, const CVector3& centre);
     void Zoom(double factor);
+    // The zoom of a click or a box in a pane: the view centred on c, both panes repainted.
+    void ZoomAbout(int nPane, double zoom, const CPoint2D& c);
     void FitToExtent(const CBox3& box);
     void SaveView() { m_geometry.SaveView(); }
     void RestoreView();
@@ -251,6 +253,24 @@ public:
     // New Shape: the document's current shape as the tool at the context point.
     void OnNewShape();
     void OnUpdateNewShape(CCmdUI* pCmdUI);
+    // Solid, Walls, Room and Pyramid from the current polygon (kinds 0 to 3): on success the
+    // plan is in Build mode with the new tool.
+    void MakeShapeFromPolygon(int nKind);
+    void OnSolidShape();
+    void OnWallsShape();
+    void OnRoomShape();
+    void OnPyramidShape();
+    void OnUpdateShapeFromPolygon(CCmdUI* pCmdUI);
+    // The spline steps, enabled in Spline mode with a polygon of three or more vertices while
+    // the step stays in range.
+    void OnIncreaseSmoothing();
+    void OnDecreaseSmoothing();
+    void OnIncreaseTension();
+    void OnDecreaseTension();
+    void OnUpdateIncreaseSmoothing(CCmdUI* pCmdUI);
+    void OnUpdateDecreaseSmoothing(CCmdUI* pCmdUI);
+    void OnUpdateIncreaseTension(CCmdUI* pCmdUI);
+    void OnUpdateDecreaseTension(CCmdUI* pCmdUI);
 
     // ---- state ----
     CPlanWheelTask m_wheelTask;

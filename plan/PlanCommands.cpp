@@ -8,6 +8,7 @@
 #include "model/Bounds.h"
 #include "model/PositNode.h"
 #include "model/ShapeDescription.h"
+#include "plan/PlanObjPolygon.h"
 #include "plan/PlanObjPosit.h"
 #include "plan/PlanObjTool.h"
 #include "plan/PlanRulerView.h"
@@ -63,12 +64,14 @@ void CPlan::OnPolygonMode()
 {
     m_nMode = kPlanModePolygon;
     DetachKind(kPlanTool);
+    CPlanObjPolygon::SetSplineMode(this, FALSE);
 }
 
 void CPlan::OnSplineMode()
 {
     m_nMode = kPlanModeSpline;
     DetachKind(kPlanTool);
+    CPlanObjPolygon::SetSplineMode(this, TRUE);
 }
 
 void CPlan::OnZoomMode()
@@ -111,6 +114,104 @@ void CPlan::OnUpdateZoomMode(CCmdUI* pCmdUI)
 void CPlan::OnUpdateMovePlanMode(CCmdUI* pCmdUI)
 {
     pCmdUI->SetCheck(m_nMode == kPlanModeMovePlan ? 1 : 0);
+}
+
+// ---- shapes from the polygon and the spline steps ------------------------------------------------
+
+namespace {
+
+// The current polygon when it has at least three vertices.
+CPlanObjPolygon* ShapeablePolygon()
+{
+    CPlanObjPolygon* polygon = CPlanObjPolygon::s_pCurrent;
+    return polygon != nullptr && polygon->GetVertices().size() >= 3 ? polygon : nullptr;
+}
+
+// The spline steps need Spline mode and a polygon of three or more vertices.
+bool CanStepSpline()
+{
+    return CPlanObjPolygon::s_bSplineMode && ShapeablePolygon() != nullptr;
+}
+
+} // namespace
+
+void CPlan::MakeShapeFromPolygon(int nKind)
+{
+    CPlanObjPolygon* polygon = CPlanObjPolygon::s_pCurrent;
+    if (polygon == nullptr)
+        return;
+    CWaitCursor wait;
+    if (!polygon->MakeShape(this, nKind))
+        return;
+    m_nMode = kPlanModeBuild;
+    m_sceneExtents = kEmptyBox;
+    m_root.GetExtents(this, m_sceneExtents, kAllKinds, TRUE);
+}
+
+void CPlan::OnSolidShape()
+{
+    MakeShapeFromPolygon(0);
+}
+
+void CPlan::OnWallsShape()
+{
+    MakeShapeFromPolygon(1);
+}
+
+void CPlan::OnRoomShape()
+{
+    MakeShapeFromPolygon(2);
+}
+
+void CPlan::OnPyramidShape()
+{
+    MakeShapeFromPolygon(3);
+}
+
+void CPlan::OnUpdateShapeFromPolygon(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ShapeablePolygon() != nullptr ? TRUE : FALSE);
+}
+
+void CPlan::OnIncreaseSmoothing()
+{
+    CPlanObjPolygon::IncreaseSmoothing(this);
+}
+
+void CPlan::OnDecreaseSmoothing()
+{
+    CPlanObjPolygon::DecreaseSmoothing(this);
+}
+
+void CPlan::OnIncreaseTension()
+{
+    CPlanObjPolygon::IncreaseTension(this);
+}
+
+void CPlan::OnDecreaseTension()
+{
+    CPlanObjPolygon::DecreaseTension(this);
+}
+
+void CPlan::OnUpdateIncreaseSmoothing(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanStepSpline() && CPlanObjPolygon::s_nSubdivisions + 1 <= CPlanObjPolygon::kMaxSubdivisions);
+}
+
+void CPlan::OnUpdateDecreaseSmoothing(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanStepSpline() && CPlanObjPolygon::s_nSubdivisions - 1 >= 1);
+}
+
+void CPlan::OnUpdateIncreaseTension(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanStepSpline()
+                   && CPlanObjPolygon::s_dTension + CPlanObjPolygon::kTensionStep <= CPlanObjPolygon::kMaxTension);
+}
+
+void CPlan::OnUpdateDecreaseTension(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanStepSpline() && CPlanObjPolygon::s_dTension - CPlanObjPolygon::kTensionStep >= 0);
 }
 
 // ---- Paste -----------------------------------------------------------------------------------

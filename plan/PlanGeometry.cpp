@@ -219,6 +219,45 @@ void CPlanGeometry::Zoom(double factor, const CBox3& objects)
     m_extent = GetExtentBox(objects);
 }
 
+void CPlanGeometry::ZoomAbout(int nPane, double zoom, const CPoint2D& c, const CBox3& objects)
+{
+    // The corners are rounded through client pixels at the new zoom while the visible box is
+    // still where it was.
+    CPlanGeometry at = *this;
+    at.m_dZoom = zoom;
+    const double hw = PaneWidth(nPane) / (2 * zoom);
+    const double hh = PaneHeight(nPane) / (2 * zoom);
+    const CPoint2D lo = at.ClientToPlan(nPane, at.PlanToClient(nPane, c.x - hw, c.y - hh));
+    const CPoint2D hi = at.ClientToPlan(nPane, at.PlanToClient(nPane, c.x + hw, c.y + hh));
+    m_visible.minX = std::min(lo.x, hi.x);
+    m_visible.maxX = std::max(lo.x, hi.x);
+    const double vMin = std::min(lo.y, hi.y);
+    const double vMax = std::max(lo.y, hi.y);
+    if (nPane == kTopPane) {
+        m_visible.minZ = vMin;
+        m_visible.maxZ = vMax;
+    } else {
+        m_visible.minY = vMin;
+        m_visible.maxY = vMax;
+    }
+    if (m_bElevation) {
+        const int other = nPane == kTopPane ? kElevationPane : kTopPane;
+        const double half = (PaneHeight(other) / 2) / zoom;
+        if (other == kElevationPane) {
+            const double mid = (m_visible.minY + m_visible.maxY) / 2;
+            m_visible.minY = mid - half;
+            m_visible.maxY = mid + half;
+        } else {
+            const double mid = (m_visible.minZ + m_visible.maxZ) / 2;
+            m_visible.minZ = mid - half;
+            m_visible.maxZ = mid + half;
+        }
+    }
+    m_dZoom = zoom;
+    SnapBoxToPixels(m_visible);
+    m_extent = GetExtentBox(objects);
+}
+
 void CPlanGeometry::FitToExtent(const CBox3& box, const CBox3& objects)
 {
     CBox3 b = box;

@@ -116,6 +116,10 @@ public:
     bool ZoomToBox(double zoom, const CVector3& centre, const CBox3& objects) const;
     // zoom := zoom / factor about the visible centre; the extent box follows.
     void Zoom(double factor, const CBox3& objects);
+    // zoom := the new zoom with the pane's view centred on the plan point c (u, v), its corners
+    // rounded to whole pixels; the other pane's vertical range keeps its middle. The visible box
+    // is then snapped to pixels and the extent box follows.
+    void ZoomAbout(int nPane, double zoom, const CPoint2D& c, const CBox3& objects);
     // Zoom and centre so that the box fills the panes; the zoom stays inside (0.1, 1000) and
     // the extent box inside 30000 pixels where the scene allows it.
     void FitToExtent(const CBox3& box, const CBox3& objects);

@@ -50,15 +50,6 @@ BOOL PlanSettings::*FlagField(std::string_view key)
     return nullptr;
 }
 
-// The snapping step, 0 when snapping is off or the step is unusable.
-double SnapStep()
-{
-    const PlanSettings& s = g_PlanSettings;
-    if (!s.bGridActive || s.nGridSnap < 1)
-        return 0.0;
-    const double step = s.dGridSize / s.nGridSnap;
-    return std::isfinite(step) && step > 0.0 ? step : 0.0;
-}
 
 // c := floor(c / step × scale + 0.5) × step / scale, when the count fits in 32 bits.
 void SnapValue(double& c, double step, double scale)
@@ -72,6 +63,22 @@ void SnapValue(double& c, double step, double scale)
 }
 
 } // namespace
+
+double SnapStep()
+{
+    const PlanSettings& s = g_PlanSettings;
+    if (!s.bGridActive || s.nGridSnap < 1)
+        return 0.0;
+    const double step = s.dGridSize / s.nGridSnap;
+    return std::isfinite(step) && step > 0.0 ? step : 0.0;
+}
+
+bool UseGuideSpan()
+{
+    const PlanSettings& s = g_PlanSettings;
+    constexpr double kMinimumGuideSpan = 0.01;
+    return s.bTopGuide && s.bBottomGuide && s.dTopGuideZ - s.dBottomGuideZ >= kMinimumGuideSpan;
+}
 
 bool StorePlanSettingInt(PlanSettings& s, std::string_view key, int value)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-// The plan settings shared by the plan and the Options sheet. Twelve of them are stored in
-// profile section "Plan"; the spline values are not.
+// The plan settings shared by the plan and the Options sheet. All twelve are stored in profile
+// section "Plan"; the spline values belong to the polygon and are never stored.
 struct PlanSettings {
     double dGridSize = 1.0;
     BOOL bGridVisible = TRUE;
@@ -22,9 +22,6 @@ struct PlanSettings {
     double dWallThickness = 1.0;
     double dFloorThickness = 1.0;
     double dCeilingThickness = 1.0;
-    // Not stored.
-    double dSplineTension = 0.0;
-    int32_t nSplineSubdivisions = 10;
 };
 extern PlanSettings g_PlanSettings;
 
@@ -59,6 +56,11 @@ std::string PlanSettingText(const PlanSettings& s, std::string_view key);
 void SnapToGrid(CPoint2D& p);
 void SnapToGrid(CVector3& p);
 void SnapToGrid(double& c);
+// The snapping step (grid size / grid snap), 0 when snapping is off or the step is unusable.
+double SnapStep();
+// Whether new shapes take their height from the guides: both guides shown, at least 0.01 apart
+// (the spacing the guides themselves keep).
+bool UseGuideSpan();
 // To half steps.
 void SnapToHalfGrid(CPoint2D& p);
 void SnapRectToGrid(CPoint2D corners[2]);

@@ -19,6 +19,18 @@ QString FormatPlanValue(double value, bool bSigned);
 // "x x z" of a position, "w x h" of a size.
 QString FormatPlanPair(double a, double b, bool bSigned);
 
+// What a rectangle dragged out in Build mode makes: nothing (below the minimum extent), the
+// "too small" message, or a shape tool of this local frame (in plan coordinates) and size.
+struct NewShapePlacement {
+    enum Outcome { kNothing, kTooSmall, kMade } nOutcome = kNothing;
+    CFrame frame = kIdentityFrame;
+    CVector3 size{0, 0, 0};
+};
+// The placement for a pane (0 top, 1 elevation), the snapped plan rectangle, a shape's
+// proportions and keep flag; the plan's default box is updated as the rectangle says.
+NewShapePlacement ComputeNewShape(int nPane, const CPlanRect& rect, const CVector3& scale, bool bKeep,
+                                  CBox3& defaultBox);
+
 // A plan pane: the top pane shows the plan from above (x across, z down), the elevation pane
 // from the side (x across, height up). The pane is a plain window; its plan owns the scroll
 // bars, and the pane maps the scroll-view calls onto its row's bars. It keeps its finished

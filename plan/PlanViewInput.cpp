@@ -9,6 +9,7 @@
 #include "plan/Plan.h"
 #include "plan/PlanObjList.h"
 #include "plan/PlanObjManip.h"
+#include "plan/PlanObjPolygon.h"
 #include "plan/PlanRulerView.h"
 #include "plan/PlanSettings.h"
 #include "platform/CmdTarget.h"
@@ -335,8 +336,20 @@ void CPlanView::OnLButtonDown(UINT nKeyFlags, POINT point)
 
     CPlanObj* object = nullptr;
     CVector3 offset{0, 0, 0};
-    const int part = m_pPlan->m_root.HitTestAll(this, ClientToPlan(point), &object, &offset);
-    // A polygon's pending point joins here once polygons are drawn on the plan.
+    int part = m_pPlan->m_root.HitTestAll(this, ClientToPlan(point), &object, &offset);
+    // On empty plan in Polygon or Spline mode a polygon of this pane drags its pending point.
+    CPlanObjPolygon* polygon = CPlanObjPolygon::s_pCurrent;
+    if ((part == 0 || object == nullptr) && polygon != nullptr && !polygon->GetVertices().empty()
+        && polygon->GetPane() == m_nPane
+        && (m_pPlan->m_nMode == kPlanModePolygon || m_pPlan->m_nMode == kPlanModeSpline)) {
+        CPoint2D pending = ClientToPlan(point);
+        if ((nKeyFlags & MK_CONTROL) == 0)
+            SnapToGrid(pending);
+        polygon->SetPendingPoint(pending);
+        object = polygon;
+        part = kPolygonPendingPart;
+        offset = CVector3{0, 0, 0};
+    }
     if (part == 0 || object == nullptr) {
         m_nState = InputState::EmptyPress;
         StartInputFilter();
@@ -808,32 +821,3 @@ void CPlanView::StopInputFilter()
         qApp->removeEventFilter(m_pFilter);
 }
 
-// ---- tracking on release -------------------------------------------------------------------
-
-void CPlanView::DrawTrackRect(CDC* pDC, CRect* pRect)
-{
-    pRect->NormalizeRect();
-    pRect->right += 1;
-    pRect->bottom += 1;
-    const int rop = pDC->SetROP2(R2_NOTXORPEN);
-    pDC->SelectPen(RGB(0, 0, 0));
-    pDC->SelectNullBrush();
-    pDC->Rectangle(pRect->left, pRect->top, pRect->right, pRect->bottom);
-    pDC->SetROP2(rop);
-}
-
-void CPlanView::TrackSelectRect(UINT, POINT)
-{
-    m_pPlan->m_szSize.clear();
-}
-
-void CPlanView::TrackNewShape(UINT, POINT) {}
-
-void CPlanView::TrackPolygonClick(UINT, POINT) {}
-
-void CPlanView::TrackZoom(UINT, POINT) {}
-
-void CPlanView::TrackMovePlan(UINT, POINT)
-{
-    m_pPlan->m_nMode = m_pPlan->m_nPrevMode;
-}

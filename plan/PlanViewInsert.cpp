@@ -12,13 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Guides closer than this give no height to stand between.
-constexpr double kMinimumGuideSpan = 0.01;
-
-} // namespace
-
 void CPlanView::InsertShapeAt(CShapeDescription* pShape, POINT point)
 {
     if (m_pPlan == nullptr)
@@ -39,8 +32,7 @@ void CPlanView::InsertShapeAt(CShapeDescription* pShape, POINT point)
     box.minX = p.x - w / 2;
     box.maxX = p.x + w / 2;
     const bool keep = pShape != nullptr && pShape->m_keep != 0;
-    const bool guides = top && g_PlanSettings.bTopGuide && g_PlanSettings.bBottomGuide && !keep
-                        && g_PlanSettings.dTopGuideZ - g_PlanSettings.dBottomGuideZ >= kMinimumGuideSpan;
+    const bool guides = top && !keep && UseGuideSpan();
     if (guides) {
         box.minZ = p.y - h / 2;
         box.maxZ = p.y + h / 2;

@@ -8,6 +8,7 @@
 #include "plan/PlanObjList.h"
 #include "plan/PlanView.h"
 #include "platform/DC.h"
+#include "platform/FrameWnd.h"
 
 #include <QtWidgets/QApplication>
 
@@ -27,6 +28,23 @@ inline QApplication& App()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// The plan window with its top pane at about width × height pixels, shown offscreen and given
+// its first view; null when the window could not be made.
+inline CPlanView* OpenPlan(CPlan& plan, int width, int height)
+{
+    App();
+    CCreateContext context;
+    context.m_pNewViewClass = RuntimeViewClass<CPlanView>();
+    if (!plan.Create(nullptr, 2, 1, QSize(10, 10), &context, WS_CHILD | WS_VISIBLE, 59648))
+        return nullptr;
+    plan.resize(width + 40, height + 40);
+    plan.show();
+    QApplication::processEvents();
+    CPlanView* pane = plan.GetTopPane();
+    pane->OnInitialUpdate();
+    return pane;
 }
 
 // A rectangle in the top pane, or a closed outline of many segments about a centre.

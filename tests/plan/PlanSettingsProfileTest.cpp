@@ -2,6 +2,7 @@
 // and what the file holds is checked before it is taken.
 
 #include "plan/Plan.h"
+#include "plan/PlanObjPolygon.h"
 #include "platform/WinApp.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/gui/PrivateProfile.h"
@@ -51,9 +52,10 @@ TEST_F(PlanSettingsProfileTest, EveryStoredValueComesBackUnderEitherLocale)
                 continue;
         }
         g_PlanSettings = Changed();
-        g_PlanSettings.dSplineTension = 40;
+        CPlanObjPolygon::s_dTension = 40;
         CPlan::SaveSettings();
         g_PlanSettings = PlanSettings();
+        CPlanObjPolygon::s_dTension = 0;
         CPlan::LoadSettings();
         const PlanSettings& s = g_PlanSettings;
         EXPECT_EQ(s.dGridSize, 2.5);
@@ -69,7 +71,7 @@ TEST_F(PlanSettingsProfileTest, EveryStoredValueComesBackUnderEitherLocale)
         EXPECT_EQ(s.dFloorThickness, 1.0);
         EXPECT_EQ(s.dCeilingThickness, 987.5);
         // The spline values are not stored.
-        EXPECT_EQ(s.dSplineTension, 0.0);
+        EXPECT_EQ(CPlanObjPolygon::s_dTension, 0.0);
         EXPECT_EQ(m_app.GetProfileString("Plan", "Floor Thickness"), QStringLiteral("1."));
         EXPECT_EQ(m_app.GetProfileString("Plan", "Grid Size"), QStringLiteral("2.5"));
         EXPECT_EQ(m_app.GetProfileInt("Plan", "Bottomp Guide", 0), 1);
