@@ -17,6 +17,8 @@ class CPaneInputFilter;
 QString FormatPlanValue(double value, bool bSigned);
 // "x x z" of a position, "w x h" of a size.
 QString FormatPlanPair(double a, double b, bool bSigned);
+// The key flags (MK_LBUTTON, MK_RBUTTON, MK_SHIFT, MK_CONTROL) of a mouse event.
+UINT KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
 // A plan pane: the top pane shows the plan from above (x across, z down), the elevation pane
 // from the side (x across, height up). The pane is a plain window; its plan owns the scroll
