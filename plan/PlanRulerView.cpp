@@ -368,11 +368,9 @@ void CPlanRulerView::OnContextMenu(POINT ptScreen)
 QString CPlanRulerView::ToolTipAt(POINT point)
 {
     CPlan* plan = GetPlan();
+    // The watched pointer is null once the object has left the plan.
     CPlanObj* object = m_pHoverObj;
     if (plan == nullptr || object == nullptr)
-        return QString();
-    const auto& children = plan->m_root.GetChildren();
-    if (std::find(children.begin(), children.end(), object) == children.end())
         return QString();
     CRect r;
     object->GetRulerToolRect(&r, m_nHoverPart, this);
