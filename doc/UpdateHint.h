@@ -87,15 +87,15 @@ struct CameraHintRecord {
 
 // Hint 9.
 enum ShapeToolHintCode : int32_t {
-    kShapeToolPlacing = 0,  // 0 and 1: the tool's placement changed; which is the plan's
-    kShapeToolPlaced = 1,
+    kShapeToolMoved = 0,    // moved or turned; the document's tool placement is new
+    kShapeToolResized = 1,  // resized (or skewed); the document's tool placement is new
     kShapeToolCreated = 2,
     kShapeToolRemoved = 3,
     kShapeToolShapeChosen = 4,  // pShape is the chosen shape
 };
 
 struct ShapeToolHintRecord {
-    int32_t nCode = kShapeToolPlacing;
+    int32_t nCode = kShapeToolMoved;
     CShapeDescription* pShape = nullptr;
 };
 

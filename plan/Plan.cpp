@@ -8,6 +8,7 @@
 #include "model/SceneTree.h"
 #include "plan/PlanObjCamera.h"
 #include "plan/PlanObjPosit.h"
+#include "plan/PlanObjTool.h"
 #include "plan/PlanProjector.h"
 #include "plan/PlanRuler.h"
 #include "plan/PlanRulerView.h"
@@ -96,6 +97,18 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_PLAN_PRINT_OBJECT, OnUpdatePrintObject)
     ON_COMMAND(ID_PLAN_PASTE, OnPaste)
     ON_UPDATE_COMMAND_UI(ID_PLAN_PASTE, OnUpdatePaste)
+    ON_COMMAND(ID_PLAN_ADD_SHAPE, OnAddShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_ADD_SHAPE, OnUpdateAddShape)
+    ON_COMMAND(ID_PLAN_EXTRACT_SHAPE, OnExtractShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_EXTRACT_SHAPE, OnUpdateExtractShape)
+    ON_COMMAND_EX(ID_EDIT_CUT, OnCut)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateToolEdit)
+    ON_COMMAND_EX(ID_EDIT_COPY, OnCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateToolEdit)
+    ON_COMMAND_EX(ID_EDIT_CLEAR, OnDelete)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateToolEdit)
+    ON_COMMAND(ID_PLAN_NEW_SHAPE, OnNewShape)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_NEW_SHAPE, OnUpdateNewShape)
     ON_COMMAND_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnObjectCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_PLAN_OBJECT_FIRST, ID_PLAN_OBJECT_LAST, OnUpdateObjectCommand)
 END_COMMAND_TABLE()
@@ -555,9 +568,17 @@ void CPlan::OnCurrentNodeHint()
             pane->EnsureVisible(&centre);
 }
 
-void CPlan::OnShapeToolHint(void*)
+void CPlan::OnShapeToolHint(void* pHint)
 {
     m_nMode = kPlanModeBuild;
+    const auto* record = static_cast<const ShapeToolHintRecord*>(pHint);
+    if (record == nullptr || record->nCode != kShapeToolShapeChosen || m_pDoc == nullptr)
+        return;
+    // The Shapes gallery gave the tool another shape.
+    CPlanObjTool* tool = CPlanObjTool::s_pCurrent;
+    if (tool == nullptr || tool->m_pManip == nullptr || m_pDoc->GetToolShape() == nullptr)
+        return;
+    tool->ChangeShape(this, m_pDoc->GetToolShape());
 }
 
 void CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw)

@@ -235,6 +235,19 @@ public:
     void OnUpdatePrintObject(CCmdUI* pCmdUI);
     void OnObjectCommand(UINT nID);
     void OnUpdateObjectCommand(CCmdUI* pCmdUI);
+    // The shape tool: Add Shape and Extract Shape (then beginner mode ends), and Cut, Copy and
+    // Delete by the tool, which pass on to later targets while there is no tool.
+    void OnAddShape();
+    void OnExtractShape();
+    void OnUpdateAddShape(CCmdUI* pCmdUI);
+    void OnUpdateExtractShape(CCmdUI* pCmdUI);
+    BOOL OnCut(UINT nID);
+    BOOL OnCopy(UINT nID);
+    BOOL OnDelete(UINT nID);
+    void OnUpdateToolEdit(CCmdUI* pCmdUI);
+    // New Shape: the document's current shape as the tool at the context point.
+    void OnNewShape();
+    void OnUpdateNewShape(CCmdUI* pCmdUI);
 
     // ---- state ----
     CPlanWheelTask m_wheelTask;

@@ -7,7 +7,9 @@
 #include "doc/KvaDoc.h"
 #include "model/Bounds.h"
 #include "model/PositNode.h"
+#include "model/ShapeDescription.h"
 #include "plan/PlanObjPosit.h"
+#include "plan/PlanObjTool.h"
 #include "plan/PlanRulerView.h"
 #include "plan/PlanView.h"
 #include "platform/CmdUI.h"
@@ -156,6 +158,97 @@ void CPlan::OnPaste()
     }
     if (CPlanObjPosit* current = CPlanObjPosit::FindCurrentPlanObj(this))
         current->RecalcFromNode(this);
+}
+
+// ---- the shape tool --------------------------------------------------------------------------
+
+namespace {
+
+// Beginner mode ends with the first application: the Add Shape button stops blinking.
+void EndBeginnerMode()
+{
+    if (CKvaDoc::s_nNoviceUser) {
+        CKvaDoc::s_nNoviceUser = 0;
+        CKvaDoc::s_nBlinkFlag = 0;
+    }
+}
+
+bool ToolHasOnePart()
+{
+    const CPlanObjTool* tool = CPlanObjTool::s_pCurrent;
+    return tool != nullptr && tool->GetShape() != nullptr && tool->GetShape()->GetPartCount() == 1;
+}
+
+} // namespace
+
+void CPlan::OnAddShape()
+{
+    ApplyShape(this, 0);
+    EndBeginnerMode();
+}
+
+void CPlan::OnExtractShape()
+{
+    ApplyShape(this, 1);
+    EndBeginnerMode();
+}
+
+void CPlan::OnUpdateAddShape(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CPlanObjTool::s_pCurrent != nullptr ? TRUE : FALSE);
+}
+
+void CPlan::OnUpdateExtractShape(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ToolHasOnePart() ? TRUE : FALSE);
+}
+
+BOOL CPlan::OnCut(UINT)
+{
+    if (CPlanObjTool::s_pCurrent == nullptr)
+        return FALSE;
+    CutCopyWithShape(this, TRUE);
+    return TRUE;
+}
+
+BOOL CPlan::OnCopy(UINT)
+{
+    if (CPlanObjTool::s_pCurrent == nullptr)
+        return FALSE;
+    CutCopyWithShape(this, FALSE);
+    return TRUE;
+}
+
+BOOL CPlan::OnDelete(UINT)
+{
+    if (CPlanObjTool::s_pCurrent == nullptr)
+        return FALSE;
+    OnExtractShape();
+    return TRUE;
+}
+
+void CPlan::OnUpdateToolEdit(CCmdUI* pCmdUI)
+{
+    if (CPlanObjTool::s_pCurrent == nullptr) {
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->Enable(ToolHasOnePart() ? TRUE : FALSE);
+}
+
+void CPlan::OnNewShape()
+{
+    CPlanView* pane = m_pContextPane;
+    if (pane != nullptr) {
+        const POINT p = pane->PlanToClient(m_ptContext);
+        pane->InsertShapeAt(GetCurrentShape(m_pDoc), p);
+    }
+    m_pContextPane = nullptr;
+}
+
+void CPlan::OnUpdateNewShape(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
 }
 
 // ---- object context commands -----------------------------------------------------------------

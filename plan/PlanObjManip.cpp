@@ -500,7 +500,7 @@ void CPlanObjManip::ScaleTargetByKey(CPlan* pPlan, BOOL bEnlarge, BOOL bShift)
         placement.Z = placement.Z * t->m_size.z;
         pPlan->m_pDoc->GetToolPlacement() = placement;
         ShapeToolHintRecord record;
-        record.nCode = kShapeToolPlaced;
+        record.nCode = kShapeToolResized;
         pPlan->m_pDoc->UpdateAllViewsEx(pPlan->GetTopPane(), kHintShapeTool, &record);
     }
 }

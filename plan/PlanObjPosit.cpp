@@ -418,14 +418,6 @@ UINT CPlanObjPosit::GetHelpId(int)
     return kHelpPlanPosit;
 }
 
-// ---- operations that object moving and the context commands fill ------------------------------
-
-void CPlanObjPosit::Detach(CPlan*, BOOL)
-{
-    // Taking a positioned object off the plan deletes its node, which comes with the object
-    // context commands; the plan's rebuild removes positioned objects by kind.
-}
-
 // ---- outlines from the node ------------------------------------------------------------------
 
 void CPlanObjPosit::BuildOutline(CPlan* pPlan, BOOL bStep)

@@ -36,8 +36,8 @@ public:
     // ---- overridden operations ----
     void DrawOnRuler(CDC* pDC, CPlanRulerView* pRuler) override;
     void Draw(CDC* pDC, CPlanView* pPane) override;
-    // Sends the Delete command with the object context commands; until then it takes the object
-    // out of the root list and deletes it.
+    // Sends the Delete command to the main window: the document deletes its current node, and
+    // the plan's rebuild removes the object (PlanObjPositCommands.cpp).
     void Detach(CPlan* pPlan, BOOL bRedraw) override;
     PlanObjKind GetType() const override { return kPlanPosit; }
     int HitTestRuler(CPlanRulerView* pRuler, double height, int x) override;
@@ -65,6 +65,9 @@ public:
     BOOL GetRulerPositionText(CPlanRulerView* pRuler, QString& text) override;
     BOOL GetRulerSizeText(CPlanRulerView* pRuler, QString& text) override;
     void BuildMask(CPlanView* pPane, BOOL bVariant) override;
+    // The context menu's commands and their updates (PlanObjPositCommands.cpp).
+    void OnCommand(CPlanView* pPane, UINT nID, CPoint2D point) override;
+    void OnUpdateCommand(CPlanView* pPane, CCmdUI* pCmdUI, CPoint2D point) override;
 
     // ---- operations this class adds ----
     virtual void ScaleAboutCentre(CPlan* pPlan, CVector3 axis, double ratio);
@@ -102,6 +105,9 @@ public:
     BOOL GetNodeBox(CVector3* pCentre, CVector3* pSize) const;
     void RefreshTree(CPlan* pPlan);
     void ComputeDragBox(CPlan* pPlan) { GetExtents(pPlan, &m_dragBox, kAllKinds, TRUE); }
+    // One refresh of a step from the pending placement: the subtree's outlines, the drag box,
+    // the variant masks and, for a node, hint 3.
+    void RefreshStep(CPlan* pPlan);
     void SwapMasks();
     void DrawOutlineTree(CDC* pDC, CPlanView* pPane, int dx, int dy);
     void MergeProjection(CPlanObjList* pProjected, BOOL bStep);
@@ -127,6 +133,9 @@ public:
     std::vector<PlanSegment> m_sideOutline;
     QImage m_maskImages[4];
 
+protected:
+    void PointMasksAtImages();
+
 private:
     // The outline of a pane drawn with the offset and the pen selected.
     void DrawOutline(CDC* pDC, CPlanView* pPane, int dx, int dy) const;
@@ -134,5 +143,4 @@ private:
     void SelectOutlinePen(CDC* pDC, CPlanView* pPane) const;
     // The ruler bar's columns: 40–50 for an object, 50–60 for the shape tool.
     void GetRulerColumns(int& x1, int& x2) const;
-    void PointMasksAtImages();
 };

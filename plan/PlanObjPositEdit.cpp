@@ -181,6 +181,11 @@ BOOL CPlanObjPosit::OnBeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bF
     if ((nKeyFlags & MK_CONTROL) != 0 && (m_nHitPart == 2 || m_nHitPart == 4 || m_nHitPart == 6))
         ++m_nHitPart;
     if (GetType() == kPlanTool) {
+        // A drag on the ruler moves the handles along; a cancel puts them back.
+        if (bFromRuler && m_pManip != nullptr) {
+            m_pManip->m_savedPlacement = m_pManip->m_placement;
+            m_pManip->m_savedSize = m_pManip->m_size;
+        }
         BuildMasks(pPlan, FALSE);
         return TRUE;
     }
@@ -420,6 +425,11 @@ void StepRefresh(CPlanObjPosit* object, CPlan* plan)
 }
 
 } // namespace
+
+void CPlanObjPosit::RefreshStep(CPlan* pPlan)
+{
+    StepRefresh(this, pPlan);
+}
 
 BOOL CPlanObjPosit::SetPlacement(CPlan* pPlan, CFrame placement, CVector3 size)
 {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CDC;
+class CShapeDescription;
 class CPlan;
 class CGroupNode;
 class CPaneInputFilter;
@@ -135,6 +136,9 @@ public:
     void TrackPolygonClick(UINT nKeyFlags, POINT point);
     void TrackZoom(UINT nKeyFlags, POINT point);
     void TrackMovePlan(UINT nKeyFlags, POINT point);
+    // The shape tool of the document's current shape at the client point, with the
+    // proportions of pShape; message 222 when it would leave the scene limits.
+    void InsertShapeAt(CShapeDescription* pShape, POINT point);
 
     // The object drag and the key step, driven by the input filter while they run.
     void DragMouseStep(POINT point);

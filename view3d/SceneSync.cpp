@@ -86,8 +86,8 @@ void CWorldView::SyncShapeTool(const ShapeToolHintRecord* pRecord)
     CKvaDoc* doc = GetDocument();
     const int code = pRecord != nullptr ? pRecord->nCode : -1;
     switch (code) {
-    case kShapeToolPlacing:
-    case kShapeToolPlaced:
+    case kShapeToolMoved:
+    case kShapeToolResized:
         if (doc != nullptr)
             m_settings.toolFrame = doc->GetToolPlacement();
         return;

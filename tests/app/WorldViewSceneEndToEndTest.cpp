@@ -496,7 +496,7 @@ TEST_F(WorldViewSceneEndToEndTest, TheShapePreviewStandsWhereThePlacementPutsItA
     EXPECT_LE(changed, 34);
     // Moving the placement with code 0 moves it without a rebuild.
     doc->GetToolPlacement() = CFrame{{1, 1, -3}, kUnitX, kUnitY, kUnitZ};
-    ShapeToolHintRecord moved{kShapeToolPlacing, nullptr};
+    ShapeToolHintRecord moved{kShapeToolMoved, nullptr};
     doc->UpdateAllViewsEx(nullptr, kHintShapeTool, &moved);
     image = FreshFrame();
     Save(image, "preview-moved");

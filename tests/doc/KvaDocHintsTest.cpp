@@ -92,7 +92,7 @@ TEST_F(KvaDocTest, TheWaitCursorShowsOnlyDuringHintsZeroAndOne)
     for (LPARAM hint = kHintNewRoot; hint <= kHintGoToObject; ++hint) {
         m_hints.clear();
         CameraHintRecord camera{kCameraActivated, nullptr, kIdentityFrame};
-        ShapeToolHintRecord tool{kShapeToolPlacing, nullptr};
+        ShapeToolHintRecord tool{kShapeToolMoved, nullptr};
         void* record = hint == kHintCamera ? static_cast<void*>(&camera)
                        : hint == kHintShapeTool ? static_cast<void*>(&tool)
                                                 : nullptr;

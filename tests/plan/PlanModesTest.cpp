@@ -105,9 +105,10 @@ TEST_F(PlanModesTest, EachModeCommandDetachesItsKinds)
 TEST_F(PlanModesTest, HintNineWithAnyCodeSetsBuildMode)
 {
     Start();
-    for (intptr_t code : {0, 1, 2, 3, 4}) {
+    for (int32_t code : {0, 1, 2, 3, 4}) {
         Plan().m_nMode = kPlanModeZoom;
-        Pane().OnUpdate(nullptr, kHintShapeTool, HintNumber(code));
+        ShapeToolHintRecord record{code, nullptr};
+        Pane().OnUpdate(nullptr, kHintShapeTool, &record);
         EXPECT_EQ(Plan().m_nMode, kPlanModeBuild) << code;
     }
 }
