@@ -11,6 +11,7 @@
 #include "plan/Plan.h"
 #include "plan/PlanObjList.h"
 #include "plan/PlanObjPosit.h"
+#include "plan/PlanObjTool.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
@@ -233,6 +234,8 @@ bool CPlanView::event(QEvent* event)
     return CView::event(event);
 }
 
-void CPlanView::DropShapeAt(const QPoint&)
+void CPlanView::DropShapeAt(const QPoint& pt)
 {
+    if (m_pPlan != nullptr && m_pPlan->m_pDoc != nullptr)
+        InsertShapeAt(GetCurrentShape(m_pPlan->m_pDoc), POINT{pt.x(), pt.y()});
 }

@@ -1,5 +1,6 @@
 #include "tests/plan/PlanRulerSupport.h"
 
+#include "platform/CmdUI.h"
 #include "res/resource.h"
 #include "tests/support/gui/TestArtifacts.h"
 
@@ -130,6 +131,18 @@ QString PlanRulerTest::StatusPane(UINT nID)
 {
     CStatusBar& bar = Frame()->m_wndStatusBar;
     return bar.GetPaneText(bar.CommandToIndex(nID));
+}
+
+} // namespace vireon::test
+
+namespace vireon::test {
+
+int PlanRulerTest::CheckOf(UINT nID)
+{
+    CCmdUI ui;
+    ui.m_nID = nID;
+    ui.DoUpdate(Frame(), TRUE);
+    return ui.m_nCheck;
 }
 
 } // namespace vireon::test

@@ -48,6 +48,8 @@ protected:
     CPlanView& Pane() { return *Plan().GetTopPane(); }
     CKvaDoc* Doc() { return m_app->Doc(); }
     QString StatusPane(UINT nID);
+    // The check mark the frame's command routing gives the command.
+    int CheckOf(UINT nID);
 
     CPositNode* m_pRoom = nullptr;
     CPositNode* m_pBox = nullptr;
