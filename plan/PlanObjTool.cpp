@@ -602,7 +602,9 @@ void CPlanObjTool::OnCommand(CPlanView* pPane, UINT nID, CPoint2D)
 BOOL CPlanObjTool::Apply(CSceneNode* pNode, CSceneNode* pCollector, int nMode, BOOL bUseTexture,
                          const char* pTextureName)
 {
-    if (pNode == nullptr || m_pShape == nullptr)
+    // A node that holds no faces and no children (a camera) cannot take the shape: the solid
+    // operation would find nothing to change and a cut or copy would empty the clipboard.
+    if (pNode == nullptr || m_pShape == nullptr || !(pNode->IsGroup() || pNode->GetType() == kNodeFaceset))
         return FALSE;
     ShapeApplyOptions options = ToolOptions(bUseTexture, pTextureName);
     if (pCollector != nullptr) {

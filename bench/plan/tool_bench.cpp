@@ -9,6 +9,7 @@
 #include "plan/PlanObjTool.h"
 #include "plan/PlanSettings.h"
 #include "plan/PlanView.h"
+#include "platform/ControlBar.h"
 #include "platform/FrameWnd.h"
 
 #include "bench/plan/PlanBench.h"
