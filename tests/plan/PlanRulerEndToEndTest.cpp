@@ -47,6 +47,18 @@ std::pair<double, double> Heights(const CPositNode* node)
 
 using PlanRulerEndToEndTest = PlanRulerTest;
 
+// Records the codes of the shape tool's hints (9).
+class CToolHintRecorder : public CView {
+public:
+    void OnInitialUpdate() override {}
+    void OnUpdate(CView*, LPARAM lHint, void* pHint) override
+    {
+        if (lHint == kHintShapeTool && pHint != nullptr)
+            m_codes.push_back(static_cast<const ShapeToolHintRecord*>(pHint)->nCode);
+    }
+    std::vector<int> m_codes;
+};
+
 TEST_F(PlanRulerEndToEndTest, TheRulerShowsTheScaleAndTheBoxAndDragsIt)
 {
     StartOnRoom();
@@ -152,6 +164,44 @@ TEST_F(PlanRulerEndToEndTest, TheRulerShowsTheScaleAndTheBoxAndDragsIt)
     EXPECT_EQ(DumpNode(*Doc()->GetSceneRoot()), before);
     EXPECT_EQ(undo->GetUndoCount(), entries + 2);
     EXPECT_EQ(scale->GetDraggedObject(), nullptr);
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(PlanRulerEndToEndTest, TheShapeToolHasItsGreyBarAndMovesOnTheRuler)
+{
+    StartOnRoom();
+    MakeCurrent(false);
+    ShowRuler();
+    CPlanRulerView* scale = Plan().GetRulerView();
+    ASSERT_NE(scale, nullptr);
+    // New Shape from the plan's menu: the tool, its bar right of the objects' column.
+    m_prompts.ExpectPopupMenu(ID_PLAN_NEW_SHAPE);
+    OpenKeyboardMenuOn(&Pane());
+    CPlanObj* tool = Plan().m_root.FindFirstOfKind(kPlanTool);
+    ASSERT_NE(tool, nullptr);
+    const double bottom = tool->m_extents.minY;
+    const double top = tool->m_extents.maxY;
+    ASSERT_GT(top - bottom, 1.5);
+    scale->Invalidate();
+    QImage image = GrabWidget(scale);
+    KeepPicture(image, "plan-ruler-tool.png");
+    const QRgb base = scale->palette().color(QPalette::Base).rgb() | 0xFF000000u;
+    const int yMid = (scale->HeightToY(top) + scale->HeightToY(bottom)) / 2;
+    for (int x = 51; x < 59; ++x)
+        EXPECT_NE(image.pixel(x, yMid), base) << x;
+    EXPECT_EQ(image.pixel(45, yMid), base);
+    EXPECT_EQ(image.pixel(62, yMid), base);
+    // A body drag of 16 pixels raises it one metre, with hint 9 code 0.
+    CToolHintRecorder recorder;
+    Doc()->AddView(&recorder);
+    DragOn(scale, {55, yMid}, {55, yMid - 16}, Qt::ControlModifier);
+    Doc()->RemoveView(&recorder);
+    tool = Plan().m_root.FindFirstOfKind(kPlanTool);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_NEAR(tool->m_extents.minY, bottom + 1, 1e-9);
+    EXPECT_NEAR(tool->m_extents.maxY, top + 1, 1e-9);
+    ASSERT_FALSE(recorder.m_codes.empty());
+    EXPECT_EQ(recorder.m_codes.back(), int(kShapeToolMoved));
     EXPECT_EQ(Finish(), 0);
 }
 
