@@ -13,6 +13,7 @@
 #include "model/UndoManager.h"
 #include "plan/Plan.h"
 #include "plan/PlanView.h"
+#include "platform/ControlBar.h"
 #include "platform/FrameWnd.h"
 #include "platform/WinApp.h"
 
