@@ -4,7 +4,10 @@
 
 #include "tests/plan/PlanFixture.h"
 
+#include "doc/KvaDoc.h"
 #include "model/GroupNode.h"
+#include "platform/CmdTarget.h"
+#include "platform/CmdUI.h"
 #include "model/PositNode.h"
 #include "model/ShapeDescription.h"
 #include "model/UndoManager.h"
@@ -17,7 +20,9 @@
 #include "tests/support/gui/ScriptedPrompts.h"
 #include "tests/support/gui/WaitFor.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <memory>
 
@@ -335,6 +340,79 @@ TEST_F(PlanToolTest, HostileDefaultScalesGiveFiniteToolsAndAShapeWithoutPartsIsR
     EXPECT_EQ(CPlanObjTool::s_pCurrent, tool);
     EXPECT_EQ(m_doc->GetClipboardObject(), nullptr);
     EXPECT_EQ(m_undo.GetUndoCount(), 0);
+}
+
+TEST_F(PlanToolTest, TheCommandsFollowTheToolAndItsPartsAndBeginnerModeEndsWithAnApplication)
+{
+    const auto update = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        const BOOL answered = Plan().OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return std::pair<bool, bool>{answered && !ui.m_bContinueRouting, ui.m_bEnabled != FALSE};
+    };
+    // Without a tool: Add and Extract disabled, Cut, Copy and Delete left to later targets.
+    EXPECT_EQ(update(ID_PLAN_ADD_SHAPE), (std::pair<bool, bool>{true, false}));
+    EXPECT_EQ(update(ID_PLAN_EXTRACT_SHAPE), (std::pair<bool, bool>{true, false}));
+    for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR}) {
+        EXPECT_FALSE(update(id).first) << id;
+        EXPECT_FALSE(Plan().OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+    }
+    EXPECT_EQ(update(ID_PLAN_NEW_SHAPE), (std::pair<bool, bool>{true, true}));
+
+    // A tool of two parts: Add only.
+    CShapeDescription* two = MakeBoxShape("Two");
+    two->m_parts.resize(2);
+    two->m_parts[1].Copy(two->m_parts[0]);
+    MakeTool({0, 1, 0}, {1, 1, 1}, two);
+    EXPECT_EQ(update(ID_PLAN_ADD_SHAPE), (std::pair<bool, bool>{true, true}));
+    for (UINT id : {ID_PLAN_EXTRACT_SHAPE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR})
+        EXPECT_EQ(update(id), (std::pair<bool, bool>{true, false})) << id;
+    // One part, across the slab's top: all five.
+    MakeTool({0, 0, 0}, {1, 1, 1});
+    for (UINT id : {ID_PLAN_ADD_SHAPE, ID_PLAN_EXTRACT_SHAPE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR})
+        EXPECT_EQ(update(id), (std::pair<bool, bool>{true, true})) << id;
+
+    // Delete with a tool is Extract Shape; the first application ends beginner mode.
+    const int novice = CKvaDoc::s_nNoviceUser;
+    const int32_t blink = CKvaDoc::s_nBlinkFlag;
+    CKvaDoc::s_nNoviceUser = 1;
+    CKvaDoc::s_nBlinkFlag = 1;
+    ASSERT_TRUE(Plan().OnCmdMsg(ID_EDIT_CLEAR, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(CPlanObjTool::s_pCurrent, nullptr);
+    ASSERT_EQ(m_undo.GetUndoCount(), 1);
+    EXPECT_EQ(m_undo.GetUndoNameId(0), UINT(IDS_UNDO_EXTRACTING_SHAPE));
+    EXPECT_EQ(CKvaDoc::s_nNoviceUser, 0);
+    EXPECT_EQ(CKvaDoc::s_nBlinkFlag, 0);
+    CKvaDoc::s_nNoviceUser = novice;
+    CKvaDoc::s_nBlinkFlag = blink;
+}
+
+TEST_F(PlanToolTest, TheGallerysNewShapeBecomesTheToolsShapeOnHintNine)
+{
+    CPlanObjTool* tool = MakeTool({0, 1, 0}, {2, 2, 2});
+    ASSERT_NE(tool, nullptr);
+    const size_t cubeSegments = tool->m_sideOutline.size();
+    // A wedge: the Cube's part with the top face's far edge pulled down.
+    CShapeDescription* wedge = new CShapeDescription;
+    wedge->m_name = "Wedge";
+    wedge->m_parts.resize(1);
+    CShapePart& part = wedge->m_parts[0];
+    part.m_vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& face : {std::array<uint16_t, 3>{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}})
+        part.AddFace(face);
+    m_doc->SetToolShape(wedge);
+    wedge->Release();
+    Plan().m_nMode = kPlanModeObject;
+    ShapeToolHintRecord record{kShapeToolShapeChosen, nullptr};
+    m_doc->UpdateAllViewsEx(nullptr, kHintShapeTool, &record);
+    EXPECT_EQ(Plan().m_nMode, kPlanModeBuild);
+    EXPECT_EQ(tool->GetShape(), wedge);
+    EXPECT_NE(tool->m_sideOutline.size(), cubeSegments);
+    std::string name;
+    tool->GetName(0, name);
+    EXPECT_EQ(name, "Shape Wedge");
+    tool->Detach(&Plan(), TRUE);
+    EXPECT_EQ(m_doc->GetToolShape(), nullptr);
 }
 
 } // namespace
