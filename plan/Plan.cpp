@@ -83,6 +83,10 @@ BEGIN_COMMAND_TABLE(CPlan, CCmdTarget)
     ON_COMMAND(ID_PLAN_MOVE_PLAN_MODE, OnMovePlanMode)
     ON_UPDATE_COMMAND_UI(ID_PLAN_MOVE_PLAN_MODE, OnUpdateMovePlanMode)
     ON_COMMAND(ID_BAR_HEIGHT_RULER, OnRuler)
+    ON_COMMAND(ID_PLAN_GUIDES, OnGuides)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_GUIDES, OnUpdateGuides)
+    ON_COMMAND(ID_PLAN_FIND_ZERO, OnFindZero)
+    ON_UPDATE_COMMAND_UI(ID_PLAN_FIND_ZERO, OnUpdateFindZero)
     ON_UPDATE_COMMAND_UI(ID_BAR_HEIGHT_RULER, OnUpdateRuler)
     ON_COMMAND(ID_PLAN_NEW_CAMERA, OnNewCamera)
     ON_UPDATE_COMMAND_UI(ID_PLAN_NEW_CAMERA, OnUpdateNewCamera)
@@ -456,14 +460,6 @@ void CPlan::UpdateScrollPositions()
         InvalidatePlan();
 }
 
-void CPlan::RefreshGuideExtents()
-{
-}
-
-void CPlan::CreateGuidesFromSettings()
-{
-}
-
 // ---- hints and rebuilding --------------------------------------------------------------------
 
 void CPlan::OnDocUpdate(CView*, LPARAM lHint, void* pHint)
@@ -616,10 +612,6 @@ void CPlan::OnShapeToolHint(void* pHint)
     if (tool == nullptr || tool->m_pManip == nullptr || m_pDoc->GetToolShape() == nullptr)
         return;
     tool->ChangeShape(this, m_pDoc->GetToolShape());
-}
-
-void CPlan::OnDefaultHeightHint(void*)
-{
 }
 
 void CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw)

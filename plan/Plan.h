@@ -216,6 +216,12 @@ public:
     void OnUpdateMovePlanMode(CCmdUI* pCmdUI);
     void OnRuler();
     void OnUpdateRuler(CCmdUI* pCmdUI);
+    // The guides shown or removed as a pair; checked while they exist.
+    void OnGuides();
+    void OnUpdateGuides(CCmdUI* pCmdUI);
+    // The ruler's scale centred on height 0.
+    void OnFindZero();
+    void OnUpdateFindZero(CCmdUI* pCmdUI);
     void OnPaste();
     void OnUpdatePaste(CCmdUI* pCmdUI);
     // Shape recording (PlanRecording.cpp).

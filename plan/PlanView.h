@@ -2,6 +2,7 @@
 
 #include "plan/PlanGeometry.h"
 #include "plan/PlanObj.h"
+#include "platform/DragImage.h"
 #include "platform/HandlerSlot.h"
 #include "platform/KeptPicture.h"
 #include "platform/View.h"
@@ -11,13 +12,17 @@
 class CDC;
 class CShapeDescription;
 class CPlan;
+class CGroupNode;
 class CPaneInputFilter;
+class CPositNode;
 
 // The read-outs of the pane: a value with two decimals, its hundredths rounded half up with the
 // carry into the whole part; "-" only for a negative value whose whole part is 0.
 QString FormatPlanValue(double value, bool bSigned);
 // "x x z" of a position, "w x h" of a size.
 QString FormatPlanPair(double a, double b, bool bSigned);
+// The key flags (MK_LBUTTON, MK_RBUTTON, MK_SHIFT, MK_CONTROL) of a mouse event.
+UINT KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
 // What a rectangle dragged out in Build mode makes: nothing (below the minimum extent), the
 // "too small" message, or a shape tool of this local frame (in plan coordinates) and size.
@@ -35,7 +40,7 @@ NewShapePlacement ComputeNewShape(int nPane, const CPlanRect& rect, const CVecto
 // from the side (x across, height up). The pane is a plain window; its plan owns the scroll
 // bars, and the pane maps the scroll-view calls onto its row's bars. It keeps its finished
 // picture, draws only what became stale, and shifts the picture when it scrolls.
-class CPlanView : public CView, public CHandlerSlot {
+class CPlanView : public CView, public CHandlerSlot, public CDropTarget {
 public:
     CPlanView();
     ~CPlanView() override;
@@ -160,6 +165,24 @@ public:
     // Cancel mode: whatever press, drag or step runs is cancelled.
     void CancelInput();
 
+    // ---- drops and tooltips ----
+    // The answer to a drag over the pane: the same everywhere in it (DROP_REFUSED, DROP_COPY
+    // or DROP_MOVE).
+    int OnQueryDrop(const QPoint& pt, CDragImage* pDrag) override;
+    // A scene opens, a shape becomes the tool at the point, an object goes into the current
+    // node at the point. The query's rules are applied again with the keys held now.
+    void OnDoDrop(const QPoint& pt, CDragImage* pDrag) override;
+    // The query's answer for a drag of that kind, path and node with Ctrl held or not.
+    int QueryDrop(int nKind, const QString& path, CSceneNode* pNode, BOOL bCtrl) const;
+    // Puts the node into the target with its content centred on the drop point (plan
+    // coordinates); FALSE and message 222 when it would leave the scene limits. A node that
+    // belongs to no scene is deleted then.
+    BOOL PlaceDroppedObject(CPositNode* pNode, CGroupNode* pTarget, const char* pszName, BOOL bCopy, CPoint2D point);
+    // The hovered object's tool at a client point: 1 with its rectangle, or -1 for none.
+    int OnToolHitTest(POINT point, CRect* pRect);
+    // The hovered object's name, TRUE when there is one.
+    BOOL OnToolTipNeedText(QString& text);
+
     InputState GetInputState() const { return m_nState; }
     BOOL HasCapture() const { return m_bCapture; }
     void ReleaseCapture() { m_bCapture = FALSE; }
@@ -207,11 +230,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     friend class CPaneInputFilter;
     // The status texts from the object: position and size, each when it has one.
     void FillTextsFrom(CPlanObj* pObject);
+    // A dropped shape becomes the shape tool at the client point.
+    void DropShapeAt(const QPoint& pt);
     // Shows a cursor resource (0: the standard arrow).
     void ShowCursor(UINT nID);
     // The input filter runs while the pane is not idle.

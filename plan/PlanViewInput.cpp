@@ -32,12 +32,6 @@
 #include <cstdint>
 #include <numbers>
 
-namespace {
-
-constexpr UINT VK_Q = 'Q';
-constexpr double kRotationStep = std::numbers::pi / 64;
-constexpr int kKeyStepPixels = 4;
-
 UINT KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     UINT flags = 0;
@@ -51,6 +45,12 @@ UINT KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
         flags |= MK_CONTROL;
     return flags;
 }
+
+namespace {
+
+constexpr UINT VK_Q = 'Q';
+constexpr double kRotationStep = std::numbers::pi / 64;
+constexpr int kKeyStepPixels = 4;
 
 // The virtual key of a Qt key event, 0 for keys the pane does not know. The keypad's 7 and 9
 // give the same rotation with Num Lock off (Home and PageUp with the keypad modifier).

@@ -329,6 +329,44 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, 
     return TRUE;
 }
 
+void CDC::SelectPatternBrush(const QImage& pattern)
+{
+    m_pattern = pattern.convertToFormat(QImage::Format_RGB32);
+}
+
+POINT CDC::SetBrushOrg(int x, int y)
+{
+    const POINT previous = m_brushOrg;
+    m_brushOrg = {x, y};
+    return previous;
+}
+
+BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD dwRop)
+{
+    if (w <= 0 || h <= 0 || m_pattern.isNull() || (dwRop != DPxn && dwRop != PATCOPY))
+        return TRUE;
+    CRect dst(x + m_org.x, y + m_org.y, x + m_org.x + w, y + m_org.y + h);
+    CRect clipped;
+    if (!clipped.IntersectRect(dst, m_clip))
+        return TRUE;
+    // The pattern laid out over the clipped rectangle; for DPxn inverted, so that an XOR with
+    // it leaves the destination alone under white and inverts it under black.
+    const int pw = m_pattern.width();
+    const int ph = m_pattern.height();
+    QImage tile(clipped.Width(), clipped.Height(), QImage::Format_RGB32);
+    for (int j = 0; j < tile.height(); ++j) {
+        auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(j));
+        const int py = (((clipped.top + j - m_brushOrg.y) % ph) + ph) % ph;
+        const auto* from = reinterpret_cast<const uint32_t*>(m_pattern.constScanLine(py));
+        for (int i = 0; i < tile.width(); ++i) {
+            const int px = (((clipped.left + i - m_brushOrg.x) % pw) + pw) % pw;
+            line[i] = dwRop == DPxn ? (~from[px] | 0xFF000000u) : (from[px] | 0xFF000000u);
+        }
+    }
+    return BitBlt(clipped.left - m_org.x, clipped.top - m_org.y, tile.width(), tile.height(), tile, 0, 0,
+                  dwRop == DPxn ? SRCINVERT : SRCCOPY);
+}
+
 void CDC::MixSpan(int x0, int x1, int dy, uint32_t src)
 {
     if (dy < m_clip.top || dy >= m_clip.bottom)

@@ -22,6 +22,9 @@ inline constexpr int R2_COPYPEN = 13;    // dst := src
 // Raster operations of BitBlt.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD SRCINVERT = 0x00660046;  // dst := src XOR dst
+// Raster operations of PatBlt with the pattern brush.
+inline constexpr DWORD PATCOPY = 0x00F00021;  // dst := pattern
+inline constexpr DWORD DPxn = 0x00A50065;     // dst := NOT(dst XOR pattern): black inverts, white keeps
 
 // The answer of SetPixel and GetPixel outside the clip rectangle.
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
@@ -140,6 +143,14 @@ public:
     // Copies the w × h pixels of src at (sx, sy) to the logical point (x, y): SRCCOPY sets them,
     // SRCINVERT combines them by XOR. Parts outside either image or the clip are left out.
     BOOL BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, DWORD dwRop);
+    // The pattern brush: an 8 × 8 picture repeated from the brush origin, a device point. The
+    // pattern's pixel (i, j) lands on every device pixel (x, y) with (x − org.x) mod 8 = i and
+    // (y − org.y) mod 8 = j. The pattern is kept until another is selected.
+    void SelectPatternBrush(const QImage& pattern);
+    POINT SetBrushOrg(int x, int y);
+    // Fills a logical rectangle with the pattern brush by PATCOPY or DPxn; a recording context
+    // records it as the equivalent blit (DPxn is an XOR with the inverted pattern).
+    BOOL PatBlt(int x, int y, int w, int h, DWORD dwRop);
 
     // A painter on the image with this context's rules, origin, clip and mode, for the drawing
     // operations that are built on Qt's rasteriser. It stays valid until the context goes.
@@ -185,6 +196,8 @@ private:
     bool m_bBrush = true;
     uint32_t m_nBrush = 0xFFFFFFFFu;
     std::unique_ptr<QPainter> m_pPainter;
+    QImage m_pattern;
+    POINT m_brushOrg{0, 0};
     CFeedbackShape* m_pRecording = nullptr;
     // Appends a primitive with the present mode, pen and brush.
     void Record(CFeedbackPrimitive::Kind kind, int64_t x0, int64_t y0, int64_t x1, int64_t y1, DWORD dwRop = 0,

@@ -26,6 +26,10 @@ const char* FindBitmapResource(unsigned nID)
         return ":/res/images/gallery_placeholder.xpm";
     case IDB_PLAN_CAMERA:
         return ":/res/images/plan_camera306.xpm";
+    case IDB_PLAN_WHEEL:
+        return ":/res/images/plan_wheel159.xpm";
+    case IDB_PLAN_GUIDE_HATCH:
+        return ":/res/images/plan_guide166.xpm";
     case IDB_TXM_PIN:
         return ":/res/images/txm_pin.xpm";
     case IDB_SCENE_TREE:
@@ -127,6 +131,7 @@ const char* FindCursorResource(unsigned nID, int* pHotX, int* pHotY)
         {IDC_PLAN_MOVE_POINT, ":/res/images/plan_cursor105.xpm", 1, 1},
         {IDC_PLAN_ROTATE_ROD, ":/res/images/plan_cursor152.xpm", 1, 1},
         {IDC_PLAN_CAMERA, ":/res/images/plan_cursor160.xpm", 0, 0},
+        {IDC_PLAN_GUIDE, ":/res/images/plan_cursor159.xpm", 15, 15},
     };
     for (const CursorFile& cursor : kCursors) {
         if (cursor.nID == nID) {

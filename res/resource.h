@@ -788,3 +788,32 @@
 #define IDS_NEW_SHAPE_CAPTION 61379
 #define IDS_SHAPE_PROPERTIES_CAPTION 61380
 #define IDS_POLYGON_PROPERTIES_CAPTION 61381
+
+// ---- Height ruler, height guides, Plan Wheel and plan drops --------------------------------
+// The ruler's buttons (commands, tooltips), its scale's context menu and Find zero.
+#define ID_RULER_MORE_TELE 32807
+#define ID_RULER_MORE_WIDE 32808
+#define ID_RULER_SCROLL_UP 32809
+#define ID_RULER_SCROLL_DOWN 32810
+#define ID_PLAN_FIND_ZERO 32954
+#define IDS_RULER_MORE_TELE 168
+#define IDS_RULER_MORE_WIDE 169
+#define IDS_RULER_SCROLL_UP 170
+#define IDS_RULER_SCROLL_DOWN 171
+#define IDR_MENU_PLAN_RULER 229
+// The guides: names, drag cursor, hatch bitmap, context menu and its commands, the dialog.
+#define IDS_PLAN_TOP_GUIDE 152
+#define IDS_PLAN_BOTTOM_GUIDE 153
+#define IDC_PLAN_GUIDE 159
+#define IDB_PLAN_GUIDE_HATCH 166
+#define IDR_MENU_PLAN_GUIDE 170
+#define ID_PLAN_GUIDE_DELETE 40055
+#define ID_PLAN_GUIDE_PROPERTIES 40056
+#define IDD_GUIDES_PROPERTIES 175
+#define IDC_GUIDE_TOP 114
+#define IDC_GUIDE_BOTTOM 115
+#define IDC_GUIDE_APPLY 1043
+#define IDC_GUIDE_SPACING 1044
+#define IDS_GUIDE_SPACING_TOO_SMALL 223
+// An object file dropped on the plan that does not read.
+#define IDS_CANT_READ_OBJECT_FILE 61451

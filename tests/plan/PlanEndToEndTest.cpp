@@ -71,8 +71,12 @@ TEST_F(PlanEndToEndTest, ANewSceneShowsTheDottedMetreGridAroundTheOrigin)
     EXPECT_EQ(plan.m_wheel.x(), horz->x() + horz->width());
     EXPECT_EQ(plan.m_wheel.x() + 128 + vert->width(), plan.width());
     const QImage window = Grab(frame);
-    const QPoint wheelCentre = plan.m_wheel.mapTo(frame, plan.m_wheel.rect().center());
-    EXPECT_EQ(window.pixel(wheelCentre), plan.m_wheel.palette().color(QPalette::Button).rgb() | 0xFF000000u);
+    // The drum's raised border: its outer top edge in the button face, the pointer's red under
+    // the centre.
+    const QPoint wheelEdge = plan.m_wheel.mapTo(frame, QPoint(plan.m_wheel.width() / 4, 0));
+    EXPECT_EQ(window.pixel(wheelEdge), plan.m_wheel.palette().color(QPalette::Button).rgb() | 0xFF000000u);
+    const QPoint wheelPointer = plan.m_wheel.mapTo(frame, QPoint(64, plan.m_wheel.height() - 3));
+    EXPECT_EQ(window.pixel(wheelPointer), 0xFFFF0000u);
 
     // The angle pane.
     SendMessage(frame, GetIdleUpdateMessage(), TRUE, 0);
