@@ -7,6 +7,7 @@
 #include "plan/PlanObj.h"
 #include "plan/PlanObjList.h"
 #include "plan/PlanView.h"
+#include "platform/ControlBar.h"
 #include "platform/DC.h"
 #include "platform/FrameWnd.h"
 
