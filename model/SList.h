@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <iterator>
 
+class CSceneNode;
+// Marks the walk box of node and of every ancestor stale (model/WalkBox.h): what a list owned
+// by a scene node calls whenever it gains or loses an item.
+void MarkWalkBoxStale(CSceneNode* node);
+
 // Intrusive singly linked lists: the items carry their own next link, so a list allocates
 // nothing and an item keeps its address while it is listed (undo actions and watchers hold
 // faces, holes and nodes by address). An item is in at most one list of its type at a time.
@@ -48,6 +53,9 @@ public:
 
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
     bool GetOwnsItems() const { return m_ownsItems; }
+    // The scene node whose walk box depends on the list's items (a face set's faces, a group's
+    // children): every insertion and removal marks it stale. Null for other lists.
+    void SetBoxOwner(CSceneNode* owner) { m_pBoxOwner = owner; }
 
     // Range-for over the items as pointers. The iterator reads the next link when it advances,
     // so the current item may be removed (not deleted) during the walk.
@@ -88,12 +96,18 @@ public:
 private:
     static CSListLink<T>* Link(T* item) { return item; }
     static const CSListLink<T>* Link(const T* item) { return item; }
+    void Changed()
+    {
+        if (m_pBoxOwner)
+            MarkWalkBoxStale(m_pBoxOwner);
+    }
 
     T* m_pHead = nullptr;
     T* m_pTail = nullptr;
     // Kept alongside the links so that GetCount needs no walk.
     int m_count = 0;
     bool m_ownsItems = false;
+    CSceneNode* m_pBoxOwner = nullptr;
 };
 
 // The child lists of groups, the face lists of face sets and the hole lists of faces: a list
@@ -128,6 +142,7 @@ void CSList<T>::AddHead(T* item)
         m_pTail = item;
     m_pHead = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -140,6 +155,7 @@ void CSList<T>::AddTail(T* item)
         Link(m_pTail)->m_pNextItem = item;
     m_pTail = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -157,6 +173,7 @@ void CSList<T>::InsertAt(T* item, int index)
     Link(item)->m_pNextItem = GetNext(before);
     Link(before)->m_pNextItem = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -174,6 +191,7 @@ void CSList<T>::Remove(T* item)
             if (m_pTail == item)
                 m_pTail = before;
             --m_count;
+            Changed();
             return;
         }
     }
@@ -189,6 +207,7 @@ T* CSList<T>::RemoveHead()
     if (m_pHead == nullptr)
         m_pTail = nullptr;
     --m_count;
+    Changed();
     return item;
 }
 
