@@ -27,7 +27,7 @@ std::unique_ptr<CSceneNode> CFacesetNode::Clone() const
 {
     auto copy = std::make_unique<CFacesetNode>();
     const uint16_t live = copy->m_faces.GetLive();
-    // A large face set is copied from memory: while one face is copied, the contours, first
+    // A large face set is copied from memory: while one face is copied, the outline, first
     // hole and mapping of the face a few links on are fetched.
     constexpr int kAhead = 4;
     const CFace* ahead = m_faces.GetHead();
