@@ -1,5 +1,6 @@
-// Applying a shape must cost time in proportion to the scene: every scene face is rejected by
-// the tool's box or planes before any work on it. The scenes hold disjoint unit boxes, each
+// Applying a shape must cost no more than the scene near it: face sets and groups whose boxes
+// miss the tool's box are skipped whole, and every face visited is rejected by the tool's box
+// or planes before any work on it. The scenes hold disjoint unit boxes, each
 // its own face set, spread over a few groups; Add swallows a few boxes with a tool apart from
 // the rest, Extract carves a cavity inside one box, and the crossing cases cut through one
 // box or two. Each application is undone outside the
@@ -9,8 +10,8 @@
 // organised as a world is, in nested groups of neighbouring objects: the walk skips face sets
 // and groups whose boxes miss the tool, so their time barely grows with the world.
 //
-// The walk follows the faces' intrusive lists, so a large scene costs what its memory layout
-// costs: the plain cases use scenes laid out as a reader leaves them in a fresh process, the
+// The walk follows the faces' intrusive lists, so the faces it visits cost what their memory
+// layout costs: the plain cases use scenes laid out as a reader leaves them in a fresh process, the
 // RecycledHeap cases the same scenes built over freed memory.
 #include <benchmark/benchmark.h>
 
