@@ -4,10 +4,34 @@
 #include <cstdint>
 #include <iterator>
 
+class CFace;
 class CSceneNode;
 // Marks the walk box of node and of every ancestor stale (model/WalkBox.h): what a list owned
 // by a scene node calls whenever it gains or loses an item.
 void MarkWalkBoxStale(CSceneNode* node);
+
+// The lists whose items a scene node's walk box depends on: a face set's faces and a group's
+// children. Only they carry the owner to mark; other lists (holes, chunks) carry nothing.
+template <class T>
+inline constexpr bool kSListMarksBoxes = false;
+template <>
+inline constexpr bool kSListMarksBoxes<CFace> = true;
+template <>
+inline constexpr bool kSListMarksBoxes<CSceneNode> = true;
+
+template <bool marks>
+struct CSListBoxOwner {
+    void Changed() {}
+};
+template <>
+struct CSListBoxOwner<true> {
+    CSceneNode* m_pBoxOwner = nullptr;
+    void Changed()
+    {
+        if (m_pBoxOwner)
+            MarkWalkBoxStale(m_pBoxOwner);
+    }
+};
 
 // Intrusive singly linked lists: the items carry their own next link, so a list allocates
 // nothing and an item keeps its address while it is listed (undo actions and watchers hold
@@ -20,7 +44,7 @@ struct CSListLink {
 };
 
 template <class T>
-class CSList {
+class CSList : private CSListBoxOwner<kSListMarksBoxes<T>> {
 public:
     CSList() = default;
     // An owning list deletes the items still in it (through delete, so a virtual destructor of
@@ -54,8 +78,12 @@ public:
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
     bool GetOwnsItems() const { return m_ownsItems; }
     // The scene node whose walk box depends on the list's items (a face set's faces, a group's
-    // children): every insertion and removal marks it stale. Null for other lists.
-    void SetBoxOwner(CSceneNode* owner) { m_pBoxOwner = owner; }
+    // children): every insertion and removal marks it stale.
+    void SetBoxOwner(CSceneNode* owner)
+        requires kSListMarksBoxes<T>
+    {
+        this->m_pBoxOwner = owner;
+    }
 
     // Range-for over the items as pointers. The iterator reads the next link when it advances,
     // so the current item may be removed (not deleted) during the walk.
@@ -96,18 +124,13 @@ public:
 private:
     static CSListLink<T>* Link(T* item) { return item; }
     static const CSListLink<T>* Link(const T* item) { return item; }
-    void Changed()
-    {
-        if (m_pBoxOwner)
-            MarkWalkBoxStale(m_pBoxOwner);
-    }
+    void Changed() { CSListBoxOwner<kSListMarksBoxes<T>>::Changed(); }
 
     T* m_pHead = nullptr;
     T* m_pTail = nullptr;
     // Kept alongside the links so that GetCount needs no walk.
     int m_count = 0;
     bool m_ownsItems = false;
-    CSceneNode* m_pBoxOwner = nullptr;
 };
 
 // The child lists of groups, the face lists of face sets and the hole lists of faces: a list
