@@ -1,15 +1,21 @@
-// Applying a shape must cost time in proportion to the scene: every scene face is rejected by
-// the tool's box or planes before any work on it. The scenes hold disjoint unit boxes, each
+// Applying a shape must cost no more than the scene near it: face sets and groups whose boxes
+// miss the tool's box are skipped whole, and every face visited is rejected by the tool's box
+// or planes before any work on it. The scenes hold disjoint unit boxes, each
 // its own face set, spread over a few groups; Add swallows a few boxes with a tool apart from
 // the rest, Extract carves a cavity inside one box, and the crossing cases cut through one
 // box or two. Each application is undone outside the
 // timed region, which restores the scene exactly.
 //
-// The walk follows the faces' intrusive lists, so a large scene costs what its memory layout
-// costs: the plain cases use scenes laid out as a reader leaves them in a fresh process, the
+// The corner cases apply a shape in one corner of worlds of 10 000 to 1 000 000 faces
+// organised as a world is, in nested groups of neighbouring objects: the walk skips face sets
+// and groups whose boxes miss the tool, so their time barely grows with the world.
+//
+// The walk follows the faces' intrusive lists, so the faces it visits cost what their memory
+// layout costs: the plain cases use scenes laid out as a reader leaves them in a fresh process, the
 // RecycledHeap cases the same scenes built over freed memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -99,6 +105,54 @@ std::unique_ptr<CRootNode> RecycledScene(int faceCount)
     return BuildScene(faceCount);
 }
 
+// Adds the boxes of the square of side boxes whose first corner box is (x0, z0) to parent:
+// four boxes or fewer a side in one group, larger squares as up to 4 x 4 groups of squares.
+void AddSquare(CGroupNode* parent, int x0, int z0, int side, int total)
+{
+    auto* group = new CGroupNode;
+    parent->GetChildren().AddTail(group);
+    group->SetParent(parent);
+    if (side <= 4) {
+        for (int j = z0; j < std::min(z0 + side, total); ++j)
+            for (int i = x0; i < std::min(x0 + side, total); ++i) {
+                CFacesetNode* box =
+                    Box(CVector3(3.0 * i, 0, 3.0 * j), CVector3(3.0 * i + 1, 1, 3.0 * j + 1)).release();
+                group->GetChildren().AddTail(box);
+                box->SetParent(group);
+            }
+        return;
+    }
+    const int part = (side + 3) / 4;
+    for (int j = z0; j < std::min(z0 + side, total); j += part)
+        for (int i = x0; i < std::min(x0 + side, total); i += part)
+            AddSquare(group, i, j, part, total);
+}
+
+// A live world of about faceCount faces: a square of unit boxes with gaps of 2, in nested
+// groups of at most 4 x 4 neighbours.
+std::unique_ptr<CRootNode> BuildWorld(int faceCount)
+{
+    auto root = std::make_unique<CRootNode>();
+    int side = 1;
+    while (6 * side * side < faceCount)
+        ++side;
+    int square = 4;
+    while (square < side)
+        square *= 4;
+    AddSquare(root.get(), 0, 0, square, side);
+    root->SetLive(1);
+    return root;
+}
+
+CRootNode* World(int faceCount)
+{
+    static std::map<int, std::unique_ptr<CRootNode>> worlds;
+    std::unique_ptr<CRootNode>& world = worlds[faceCount];
+    if (!world)
+        world = BuildWorld(faceCount);
+    return world.get();
+}
+
 void RunApply(benchmark::State& state, CRootNode* root, const CVector3& scale, const CVector3& at, int extract)
 {
     const int faces = static_cast<int>(state.range(0));
@@ -183,8 +237,24 @@ void BM_ExtractAcrossTwoBoxes(benchmark::State& state)
     RunApply(state, FreshScene(static_cast<int>(state.range(0))), kTwoBoxesScale, kTwoBoxesAt, 1);
 }
 
+// A slab through the four boxes of the world's corner: cut into all four and (Add) joins them.
+const CVector3 kCornerScale(3, 0.5, 3);
+const CVector3 kCornerAt(0.5, 0.25, 0.5);
+
+void BM_AddAcrossCornerOfWorld(benchmark::State& state)
+{
+    RunApply(state, World(static_cast<int>(state.range(0))), kCornerScale, kCornerAt, 0);
+}
+
+void BM_ExtractAcrossCornerOfWorld(benchmark::State& state)
+{
+    RunApply(state, World(static_cast<int>(state.range(0))), kCornerScale, kCornerAt, 1);
+}
+
 } // namespace
 
+BENCHMARK(BM_AddAcrossCornerOfWorld)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractAcrossCornerOfWorld)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExtractAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

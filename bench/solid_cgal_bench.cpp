@@ -1,6 +1,8 @@
 // The same Add and Extract as solid_bench, done by CGAL's corefinement on triangulated copies
 // of the same operands, for comparison. Built only where CGAL is installed; the conversion
-// stays outside the timing and each iteration works on fresh copies of the inputs.
+// stays outside the timing and each iteration works on fresh copies of the inputs. As ours
+// edits the scene in place and undoes outside the timed span, CGAL writes its result into
+// the scene's mesh (its in-place output) and the meshes are freed outside the timed span.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -8,6 +10,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -52,17 +55,20 @@ void Run(benchmark::State& state, const std::array<double, 3>& lo, const std::ar
     AddBox(tool, lo, hi);
     for (auto _ : state) {
         state.PauseTiming();
-        Mesh a = scene;
-        Mesh b = tool;
-        Mesh out;
+        auto a = std::make_unique<Mesh>(scene);
+        auto b = std::make_unique<Mesh>(tool);
         state.ResumeTiming();
-        const bool ok = extract ? PMP::corefine_and_compute_difference(a, b, out)
-                                : PMP::corefine_and_compute_union(a, b, out);
+        const bool ok = extract ? PMP::corefine_and_compute_difference(*a, *b, *a)
+                                : PMP::corefine_and_compute_union(*a, *b, *a);
+        benchmark::DoNotOptimize(a->number_of_faces());
+        state.PauseTiming();
+        a.reset();
+        b.reset();
+        state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("corefinement failed");
             break;
         }
-        benchmark::DoNotOptimize(out.number_of_faces());
     }
     state.SetComplexityN(faces);
     state.counters["faces"] = faces;
@@ -103,9 +109,9 @@ void BM_CgalDifferenceAcrossTwoBoxes(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CgalUnionAcrossOneBox)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CgalDifferenceAcrossOneBox)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CgalUnionAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CgalDifferenceAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalUnionAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalDifferenceAcrossOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalUnionAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgalDifferenceAcrossTwoBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CgalUnionEnclosingAFewBoxes)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CgalDifferenceInsideOneBox)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,7 @@
 // The geometry of the scene: a list of faces whose live flag follows the node's.
 class CFacesetNode final : public CSceneNode {
 public:
-    CFacesetNode() : CSceneNode(kNodeFaceset) {}
+    CFacesetNode() : CSceneNode(kNodeFaceset) { m_faces.SetBoxOwner(this); }
     // Removes and destroys every face.
     ~CFacesetNode() override;
 

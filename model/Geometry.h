@@ -1,7 +1,13 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "model/BlockPool.h"
 
 // Plain value types in which the whole system measures: points and directions in double
 // precision, their float twins for the render side, 2-D outline points, axis-aligned boxes and
@@ -30,6 +36,36 @@ struct CVector3 {
     constexpr CVector3 ProjectOnto(const CVector3& d) const;
     // True when every coordinate differs by strictly less than kNearTolerance.
     bool IsNear(const CVector3& b) const;
+};
+
+// Vertex arrays come by the hundred thousand, one or more for every face: std::vector<CVector3>
+// takes its storage from the model's block pool, as faces, holes and mappings do, instead of
+// one heap allocation (and the heap's bookkeeping in the freed block) per contour. Arrays
+// larger than the pool's blocks go to the heap as usual. Only where the storage comes from
+// changes: the container's interface and behaviour are the standard ones.
+template <>
+class std::allocator<CVector3> {
+public:
+    using value_type = CVector3;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using propagate_on_container_move_assignment = std::true_type;
+    using is_always_equal = std::true_type;
+
+    constexpr allocator() noexcept = default;
+    constexpr allocator(const allocator&) noexcept = default;
+    template <class U>
+    constexpr allocator(const std::allocator<U>&) noexcept {}
+
+    [[nodiscard]] CVector3* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(CVector3))
+            throw std::bad_array_new_length();
+        return static_cast<CVector3*>(AllocatePoolBlock(n * sizeof(CVector3)));
+    }
+    void deallocate(CVector3* p, std::size_t n) noexcept { FreePoolBlock(p, n * sizeof(CVector3)); }
+
+    friend constexpr bool operator==(const allocator&, const allocator&) noexcept { return true; }
 };
 
 // Single-precision twin handed to render plug-ins.

@@ -2,9 +2,12 @@
 
 #include "model/NodeActions.h"
 #include "model/SceneStream.h"
+#include "model/WalkBox.h"
 
 CGroupNode::~CGroupNode()
 {
+    // Going away, the child list marks no box: the parent link may name a group already gone.
+    m_children.SetBoxOwner(nullptr);
     CGroupNode::SetLive(0);
     while (CSceneNode* child = m_children.GetHead()) {
         child->Detach();
@@ -54,6 +57,10 @@ void CGroupNode::Reattach()
 
 void CGroupNode::SetLive(uint16_t value)
 {
+    if (value)
+        MarkWalkBoxStale(this);
+    else
+        MarkOwnWalkBoxStale(this);
     CSceneNode::SetLive(value);
     m_children.SetLive(value);
     for (CSceneNode* child : m_children)

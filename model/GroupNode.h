@@ -27,7 +27,7 @@ public:
     const CSceneList<CSceneNode>& GetChildren() const { return m_children; }
 
 protected:
-    explicit CGroupNode(NodeType type) : CSceneNode(type) {}
+    explicit CGroupNode(NodeType type) : CSceneNode(type) { m_children.SetBoxOwner(this); }
     // Appends clones of the children to copy's child list, performed at once and unrecorded.
     void CloneChildrenInto(CGroupNode& copy) const;
 

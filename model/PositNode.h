@@ -7,6 +7,7 @@
 
 #include "model/GroupNode.h"
 #include "model/TextureCache.h"
+#include "model/WalkBox.h"
 
 // A positioned group: a room when its parent is the root, an object deeper down.
 class CPositNode : public CGroupNode {
@@ -21,7 +22,11 @@ public:
     // unset until a reader or creator sets them.
     const CFrame& GetTransform() const { return m_frame; }
     // Direct, unrecorded: for readers, creators and the placement actions.
-    void SetFrame(const CFrame& frame) { m_frame = frame; }
+    void SetFrame(const CFrame& frame)
+    {
+        m_frame = frame;
+        MarkOwnWalkBoxStale(this);
+    }
     const CFrame& GetSavedFrame() const { return m_savedFrame; }
     void SetSavedFrame(const CFrame& frame) { m_savedFrame = frame; }
     int32_t GetEditPending() const { return m_editPending; }

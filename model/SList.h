@@ -4,6 +4,35 @@
 #include <cstdint>
 #include <iterator>
 
+class CFace;
+class CSceneNode;
+// Marks the walk box of node and of every ancestor stale (model/WalkBox.h): what a list owned
+// by a scene node calls whenever it gains or loses an item.
+void MarkWalkBoxStale(CSceneNode* node);
+
+// The lists whose items a scene node's walk box depends on: a face set's faces and a group's
+// children. Only they carry the owner to mark; other lists (holes, chunks) carry nothing.
+template <class T>
+inline constexpr bool kSListMarksBoxes = false;
+template <>
+inline constexpr bool kSListMarksBoxes<CFace> = true;
+template <>
+inline constexpr bool kSListMarksBoxes<CSceneNode> = true;
+
+template <bool marks>
+struct CSListBoxOwner {
+    void Changed() {}
+};
+template <>
+struct CSListBoxOwner<true> {
+    CSceneNode* m_pBoxOwner = nullptr;
+    void Changed()
+    {
+        if (m_pBoxOwner)
+            MarkWalkBoxStale(m_pBoxOwner);
+    }
+};
+
 // Intrusive singly linked lists: the items carry their own next link, so a list allocates
 // nothing and an item keeps its address while it is listed (undo actions and watchers hold
 // faces, holes and nodes by address). An item is in at most one list of its type at a time.
@@ -15,7 +44,7 @@ struct CSListLink {
 };
 
 template <class T>
-class CSList {
+class CSList : private CSListBoxOwner<kSListMarksBoxes<T>> {
 public:
     CSList() = default;
     // An owning list deletes the items still in it (through delete, so a virtual destructor of
@@ -48,6 +77,13 @@ public:
 
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
     bool GetOwnsItems() const { return m_ownsItems; }
+    // The scene node whose walk box depends on the list's items (a face set's faces, a group's
+    // children): every insertion and removal marks it stale.
+    void SetBoxOwner(CSceneNode* owner)
+        requires kSListMarksBoxes<T>
+    {
+        this->m_pBoxOwner = owner;
+    }
 
     // Range-for over the items as pointers. The iterator reads the next link when it advances,
     // so the current item may be removed (not deleted) during the walk.
@@ -88,6 +124,7 @@ public:
 private:
     static CSListLink<T>* Link(T* item) { return item; }
     static const CSListLink<T>* Link(const T* item) { return item; }
+    void Changed() { CSListBoxOwner<kSListMarksBoxes<T>>::Changed(); }
 
     T* m_pHead = nullptr;
     T* m_pTail = nullptr;
@@ -128,6 +165,7 @@ void CSList<T>::AddHead(T* item)
         m_pTail = item;
     m_pHead = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -140,6 +178,7 @@ void CSList<T>::AddTail(T* item)
         Link(m_pTail)->m_pNextItem = item;
     m_pTail = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -157,6 +196,7 @@ void CSList<T>::InsertAt(T* item, int index)
     Link(item)->m_pNextItem = GetNext(before);
     Link(before)->m_pNextItem = item;
     ++m_count;
+    Changed();
 }
 
 template <class T>
@@ -174,6 +214,7 @@ void CSList<T>::Remove(T* item)
             if (m_pTail == item)
                 m_pTail = before;
             --m_count;
+            Changed();
             return;
         }
     }
@@ -189,6 +230,7 @@ T* CSList<T>::RemoveHead()
     if (m_pHead == nullptr)
         m_pTail = nullptr;
     --m_count;
+    Changed();
     return item;
 }
 

@@ -79,6 +79,15 @@ public:
     void RemoveWatcher(CSceneNode** ppNode);
     size_t GetWatcherCount() const;
 
+    // The box of the face vertices the solid operation's walk reaches from this node, in the
+    // node's own coordinates (model/WalkBox.h keeps it).
+    struct WalkBox {
+        CVector3 min{0, 0, 0};
+        CVector3 max{0, 0, 0};
+        bool valid = false;
+    };
+    WalkBox& GetWalkBoxCache() const { return m_walkBox; }
+
 protected:
     // Forgets the render data without calling the deleter (a node just read from a stream).
     void ResetRenderData()
@@ -101,6 +110,7 @@ private:
     void* m_pRenderData = nullptr;
     RenderDataDeleter m_pRenderDataDeleter = nullptr;
     std::vector<CSceneNode**> m_watchers;  // newest first; guarded by the process-wide watcher lock
+    mutable WalkBox m_walkBox;
 };
 
 // The inert call node: no fields of its own.

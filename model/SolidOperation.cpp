@@ -10,6 +10,7 @@
 #include "model/GroupNode.h"
 #include "model/ListEditAction.h"
 #include "model/SceneTree.h"
+#include "model/WalkBox.h"
 
 namespace {
 
@@ -72,9 +73,23 @@ class CSceneWalker {
 public:
     CSceneWalker(CShapeMesh& mesh, CSolidOpState& state) : m_mesh(mesh), m_state(state) {}
 
-    void Walk(CSceneNode* node)
+    // Visits the faces below node in list order. A live node whose walk box misses the tool's
+    // box (grown by the tolerance) holds only faces the clipping step leaves alone; it is
+    // skipped, or, where the enclosure ray may meet it, visited for the enclosure count alone.
+    void Walk(CSceneNode* node, bool enclosureOnly = false)
     {
-        if (node->GetType() == kNodeFaceset) {
+        const bool isFaceset = node->GetType() == kNodeFaceset;
+        if (!isFaceset && ((node != m_state.pTargetRoot && node->GetType() != kNodeGroup) || !node->IsGroup()))
+            return;
+        if (node->GetLive()) {
+            CVector3 lo, hi;
+            GetWalkBox(node, lo, hi);
+            if (!enclosureOnly && MissesTool(lo, hi))
+                enclosureOnly = true;
+            if (enclosureOnly && (!CountsEnclosure() || MissesEnclosureRay(lo, hi)))
+                return;
+        }
+        if (isFaceset) {
             auto* faceset = static_cast<CFacesetNode*>(node);
             // The next face is taken first: the step may remove this face and its face set.
             CFace* face = faceset->GetFaces().GetHead();
@@ -87,24 +102,55 @@ public:
                     if (CFace* after = CSList<CFace>::GetNext(next))
                         __builtin_prefetch(after);
                 }
-                if (face->m_outer.GetVertexCount() > 2)
-                    Visit(face, faceset);
+                if (face->m_outer.GetVertexCount() > 2) {
+                    if (enclosureOnly)
+                        EnclosureStep(face, faceset);
+                    else
+                        Visit(face, faceset);
+                }
                 face = next;
             }
             return;
         }
-        if ((node != m_state.pTargetRoot && node->GetType() != kNodeGroup) || !node->IsGroup())
-            return;
         CSceneNode* child = static_cast<CGroupNode*>(node)->GetChildren().GetHead();
         while (child) {
             CSceneNode* next = CSList<CSceneNode>::GetNext(child);
-            Walk(child);
+            Walk(child, enclosureOnly);
             child = next;
         }
     }
 
 private:
     bool Collecting() const { return m_state.Collecting(); }
+    bool CountsEnclosure() const
+    {
+        return m_state.step == CSolidOpState::EStep::kEnclosure || m_state.countEnclosure;
+    }
+
+    // Every vertex in the box lies strictly beyond one side of the tool's box, so
+    // ClassifyContour puts every contour in it outside and the clipping step changes nothing.
+    bool MissesTool(const CVector3& lo, const CVector3& hi) const
+    {
+        const CVector3& toolLo = m_mesh.GetBoxMin();
+        const CVector3& toolHi = m_mesh.GetBoxMax();
+        return hi.x < toolLo.x - kTol || lo.x > toolHi.x + kTol || hi.y < toolLo.y - kTol ||
+               lo.y > toolHi.y + kTol || hi.z < toolLo.z - kTol || lo.z > toolHi.z + kTol;
+    }
+
+    // No face in the box can count for the enclosure ray, exactly: the test point's z lies
+    // outside the box's z range (no edge of any outline crosses it), or its x lies beyond the
+    // box's largest x by more than the rounding of an edge crossing (every crossing lies
+    // before it). Otherwise the faces are visited.
+    bool MissesEnclosureRay(const CVector3& lo, const CVector3& hi) const
+    {
+        const CVector3& p = m_state.testPoint;
+        if (lo.x > hi.x)
+            return true;  // nothing below the node
+        if (p.z < lo.z || p.z > hi.z)
+            return true;
+        const double rounding = 1e-12 * std::max(std::fabs(lo.x), std::fabs(hi.x));
+        return p.x > hi.x + kTol + rounding;
+    }
 
     void Visit(CFace* face, CFacesetNode* faceset)
     {

@@ -7,6 +7,7 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "model/WalkBox.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ void TransformChildren(CGroupNode& group, const CFrame& F, bool keepAxes)
 void TransformSubtree(CSceneNode* node, const CFrame& F, bool keepAxes)
 {
     assert(node->GetLive() == 0 && "subtree transforms are not recorded: only nodes outside the document");
+    // Outside the document the parent link may be out of date: each node is marked on its own,
+    // and going live again marks its ancestors.
+    MarkOwnWalkBoxStale(node);
     switch (node->GetType()) {
     case kNodePosit: {
         auto& posit = static_cast<CPositNode&>(*node);
@@ -89,6 +93,9 @@ void TransformSubtree(CSceneNode* node, const CFrame& F, bool keepAxes)
 void CenterObjectAt(CPositNode* node, const CVector3& P)
 {
     assert(node->GetLive() == 0 && "subtree transforms are not recorded: only nodes outside the document");
+    // Outside the document the parent link may be out of date: each node is marked on its own,
+    // and going live again marks its ancestors.
+    MarkOwnWalkBoxStale(node);
     CVector3 min = {kBoundsStart, kBoundsStart, kBoundsStart};
     CVector3 max = {-kBoundsStart, -kBoundsStart, -kBoundsStart};
     // Given a frame, the node's own frame is included: the bounds are in its parent's

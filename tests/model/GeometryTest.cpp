@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -424,3 +426,33 @@ TEST(Geometry, PolygonNormal)
 }
 
 } // namespace
+
+// Vertex arrays take their storage from the block pool (the heap above its largest block); as
+// containers they behave as the standard says, from a few vertices to many, across copies,
+// moves, growth and swaps, and from other threads.
+TEST(Geometry, VertexArraysBehaveAsStandardVectors)
+{
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(10), size_t(11), size_t(1000)}) {
+        SCOPED_TRACE(count);
+        std::vector<CVector3> grown;
+        for (size_t i = 0; i < count; ++i)
+            grown.push_back(CVector3(double(i), -double(i), 0.5));
+        std::vector<CVector3> copy = grown;
+        std::vector<CVector3> moved = std::move(grown);
+        ASSERT_EQ(copy, moved);
+        copy.insert(copy.begin(), CVector3(7, 8, 9));
+        copy.erase(copy.begin());
+        copy.shrink_to_fit();
+        EXPECT_EQ(copy, moved);
+        std::vector<CVector3> other(2, CVector3(1, 1, 1));
+        other.swap(copy);
+        EXPECT_EQ(other, moved);
+        ASSERT_EQ(copy.size(), 2u);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(moved[i], CVector3(double(i), -double(i), 0.5));
+    }
+    // Freed on another thread than the one that made them.
+    auto made = std::make_unique<std::vector<CVector3>>(4, CVector3(1, 2, 3));
+    std::thread([&] { made.reset(); }).join();
+    EXPECT_FALSE(made);
+}

@@ -8,6 +8,9 @@
 //    once per shape while ours reads through a cache that loads nothing.
 // B: Transforms each holding a Box shape with one DEF'd Appearance, at 2 000 and 20 000.
 //
+// Both sides read the same bytes from memory and are timed reading only: neither the copy of
+// the input ours is given (made to count it in the heap) nor either graph's teardown is timed.
+//
 // Counters: MB/s and shapes/s; for ours also the peak live heap during the read (the input
 // buffer included) against the heap the finished graph holds, from a counting allocator. Faces,
 // holes and mappings come from the model's block pool, whose slabs bypass that allocator: the
@@ -180,10 +183,13 @@ void ReadOurs(benchmark::State& state, const std::string& bytes, double shapes, 
     Cache();
     size_t peakOverInput = 0, graph = 0;
     for (auto _ : state) {
-        // The input buffer is counted: a copy made inside the measured span.
+        // The input buffer is counted in the peak heap: a copy made inside the measured heap
+        // span. Coin's side reads the bytes where they lie, so the copy is not timed.
+        state.PauseTiming();
         const size_t before = Live();
         g_peak = before;
         auto input = std::make_unique<std::string>(bytes);
+        state.ResumeTiming();
         auto group = std::make_unique<CGroupNode>();
         const int result = SIOReadSceneFromMemory(group.get(), *input, "/bench/world.wrl", nullptr);
         if (result < 0)
