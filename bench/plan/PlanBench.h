@@ -32,10 +32,10 @@ inline QApplication& App()
 }
 
 // The plan window with its top pane at about width × height pixels, shown offscreen and given
-// its first view; null when the window could not be made.
+// its first view; null when the window could not be made. The application (App) must exist
+// before the plan is constructed.
 inline CPlanView* OpenPlan(CPlan& plan, int width, int height)
 {
-    App();
     CCreateContext context;
     context.m_pNewViewClass = RuntimeViewClass<CPlanView>();
     if (!plan.Create(nullptr, 2, 1, QSize(10, 10), &context, WS_CHILD | WS_VISIBLE, 59648))

@@ -50,6 +50,7 @@ CPlanView* OpenPlanWithOthers(CPlan& plan, int others)
 
 void BM_DragStep(benchmark::State& state)
 {
+    planbench::App();
     const int others = static_cast<int>(state.range(0));
     CPlan plan;
     CPlanView* pane = OpenPlanWithOthers(plan, others);
@@ -83,6 +84,7 @@ void BM_DragStep(benchmark::State& state)
 // repaint.
 void BM_PolygonDragStep(benchmark::State& state)
 {
+    planbench::App();
     const int others = static_cast<int>(state.range(0));
     CPlanObjPolygon::s_bSplineMode = TRUE;
     CPlanObjPolygon::s_nSubdivisions = 16;

@@ -42,6 +42,7 @@ void Fill(CPlan& plan, CPlanObjPolygon& polygon, const std::vector<CPoint2D>& po
 
 void BM_SplineDragStep(benchmark::State& state)
 {
+    planbench::App();
     const int n = static_cast<int>(state.range(0));
     CPlanObjPolygon::s_bSplineMode = TRUE;
     CPlanObjPolygon::s_nSubdivisions = 16;
