@@ -311,6 +311,11 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     const double* m = m_modelView;
     const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     const float* in = vertices->xyz.data();
+    // The vertices of one mesh are few and seldom in the cache: all their lines are asked for at
+    // once, so that the loads overlap instead of each vertex waiting for its own.
+    for (size_t offset = 0; offset < 3 * count; offset += 64 / sizeof(float))
+        __builtin_prefetch(in + offset);
+    uint32_t outsideAll = ~uint32_t(0);
     for (size_t i = 0; i < count; ++i) {
         const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
         CCameraVertex& out = m_vertices[i];
@@ -320,10 +325,12 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         if (!usable || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z)) {
             out.outside = kNonFinite;
             out.u = out.v = 0.0;
+            outsideAll &= kNonFinite;
             continue;
         }
         CClipPoint p{out.x, out.y, out.z};
         out.outside = OutsideMask(p);
+        outsideAll &= out.outside;
         if (out.outside == 0) {
             CScreenPoint screen = Project(p);
             out.u = screen.u;
@@ -332,6 +339,7 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
             out.u = out.v = 0.0;
         }
     }
+    m_preparedOutsideAll = outsideAll;
     m_preparedData = vertices;
     m_preparedStamp = m_viewStamp;
 }
@@ -346,6 +354,27 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
     if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
         return;
     const size_t faceCount = faces.faceContours.size() - 1;
+    // A face set's materials lie apart in memory and are seldom in the cache: the first ones are
+    // asked for at once, and each later one this many faces ahead, so that their loads overlap
+    // instead of each face waiting for its own.
+    constexpr size_t kPrefetchAhead = 32;
+    const size_t materialCount = std::min(materials.size(), faceCount);
+    for (size_t face = 0; face < std::min(materialCount, kPrefetchAhead); ++face)
+        if (materials[face])
+            materials[face]->Prefetch();
+    // Every vertex outside one clip plane: no face shows a pixel. A face that draws nothing
+    // still asks for its missing picture, as one drawn does.
+    if (m_preparedOutsideAll != 0) {
+        for (size_t face = 0; face < materialCount; ++face) {
+            const uint32_t first = faces.faceContours[face];
+            const uint32_t last = faces.faceContours[face + 1];
+            if (face + kPrefetchAhead < materialCount && materials[face + kPrefetchAhead])
+                materials[face + kPrefetchAhead]->Prefetch();
+            if (first < last && last <= faces.contours.size() && materials[face])
+                materials[face]->AskForMissingPicture();
+        }
+        return;
+    }
     m_faceMappings.clear();
     if (!mappings.empty()) {
         try {
@@ -359,15 +388,25 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
                     m_faceMappings[size_t(mapping.face)] = &mapping;
     }
     for (size_t face = 0; face < faceCount; ++face) {
+        if (face + kPrefetchAhead < materialCount && materials[face + kPrefetchAhead])
+            materials[face + kPrefetchAhead]->Prefetch();
+        CSoftMaterial* material = face < materials.size() ? materials[face].get() : nullptr;
         const uint32_t first = faces.faceContours[face];
         const uint32_t last = faces.faceContours[face + 1];
         if (first >= last || last > faces.contours.size())
             continue;
+        CFaceSetup setup;
+        const auto contours = std::span(faces.contours);
+        if (!SetUpFace(faces.indexes, contours.subspan(first, last - first), setup)) {
+            if (material != nullptr)
+                material->AskForMissingPicture();
+            continue;
+        }
         CSoftAppearance look;
-        if (face < materials.size() && materials[face])
-            look = materials[face]->GetAppearance();
+        if (material != nullptr)
+            look = material->GetAppearance();
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
-        DrawFace(faces.indexes, std::span(faces.contours).subspan(first, last - first), look, mapping);
+        DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
     }
 }
 
@@ -435,29 +474,38 @@ bool CSoftRenderer::MapTexture(const CSoftMapping& mapping, double q0, double dq
            std::isfinite(plane.v0) && std::isfinite(plane.dvdx) && std::isfinite(plane.dvdy);
 }
 
-void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                             const CSoftAppearance& look, const CSoftMapping* mapping)
+bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
+                              CFaceSetup& setup) const
 {
     const size_t vertexCount = m_vertices.size();
     uint32_t outside = 0;
+    uint32_t outsideAll = ~uint32_t(0);
     for (const CSoftFaceData::CContour& contour : contours) {
         if (contour.first > indexes.size() || contour.count > indexes.size() - contour.first)
-            return;
+            return false;
         for (uint32_t i = 0; i < contour.count; ++i) {
             int32_t index = indexes[contour.first + i];
             if (index < 0 || size_t(index) >= vertexCount)
-                return; // a bad index: the face draws nothing
-            outside |= m_vertices[size_t(index)].outside;
+                return false; // a bad index: the face draws nothing
+            const uint32_t mask = m_vertices[size_t(index)].outside;
+            outside |= mask;
+            outsideAll &= mask;
         }
     }
     if (outside & kNonFinite)
-        return;
+        return false;
+    // Every vertex outside one plane: the face shows no pixel. The first plane the clip cuts by
+    // keeps nothing of it. By a later plane, what the earlier cuts leave lies within rounding of
+    // that plane, which is either the front clip (always cut first) or a side of the guard band,
+    // 256 pixels off the view, where no pixel is sampled.
+    if (outside != 0 && outsideAll != 0)
+        return false;
 
     // The normal of the outer contour as the eye sees it; the face is drawn only from the side
     // it points to (counter-clockwise seen from the eye).
     const CSoftFaceData::CContour& outer = contours.front();
     if (outer.count < 3)
-        return;
+        return false;
     const CCameraVertex& p0 = m_vertices[size_t(indexes[outer.first])];
     double n[3] = {0, 0, 0};
     for (uint32_t i = 1; i + 1 < outer.count; ++i) {
@@ -472,17 +520,17 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     // The plane is n . p = d; the eye (origin) lies on its front side when d < 0.
     const double d = n[0] * p0.x + n[1] * p0.y + n[2] * p0.z;
     if (!(d < 0.0) || !std::isfinite(d))
-        return;
+        return false;
     // The length is positive and finite exactly when its square is.
     const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(squared > 0.0) || !std::isfinite(squared))
-        return;
+        return false;
     // The unit normal only shades: unlit faces skip its root and divisions.
-    double unit[3] = {0, 0, 0};
+    setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
     if (m_lightOn) {
         const double length = std::sqrt(squared);
         for (int i = 0; i < 3; ++i)
-            unit[i] = n[i] / length;
+            setup.unit[i] = n[i] / length;
     }
 
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
@@ -490,11 +538,19 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     const double hf = m_height / m_fieldOfView;
     const double w2 = m_width / 2;
     const double h2 = m_height / 2;
-    const double dqdu = n[0] / (hf * d);
-    const double dqdv = -n[1] / (hf * d);
-    const double q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
-    if (!std::isfinite(dqdu) || !std::isfinite(dqdv) || !std::isfinite(q0))
-        return;
+    setup.dqdu = n[0] / (hf * d);
+    setup.dqdv = -n[1] / (hf * d);
+    setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
+    setup.outside = outside;
+    return std::isfinite(setup.dqdu) && std::isfinite(setup.dqdv) && std::isfinite(setup.q0);
+}
+
+void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
+                             const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping)
+{
+    const uint32_t outside = setup.outside;
+    const double q0 = setup.q0, dqdu = setup.dqdu, dqdv = setup.dqdv;
+    const double* unit = setup.unit;
 
     m_fill.Begin(m_width, m_height);
     for (const CSoftFaceData::CContour& contour : contours) {
