@@ -26,9 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +103,13 @@ void PreviewFrame(benchmark::State& state)
         return;
     }
     QImage image(96, 96, QImage::Format_RGB32);
+    {
+        // Both variants time a settled scene: the textures its first render asks for are
+        // waited for (loading them would otherwise fall into whichever variant runs first).
+        QPainter painter(&image);
+        for (int i = 0; i < 500 && !preview.Render(&painter, *preview.Root); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const bool plain = state.range(1) != 0;
     // The plain renders go through the same cameras as the frames, taken beforehand, so that
     // both see the same views of the scene.
