@@ -31,6 +31,20 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
+// Each channel's share of a colour's cube index (36 r + 6 g + b), by channel value.
+struct CCubeShares {
+    uint8_t red[256], green[256], blue[256];
+    CCubeShares()
+    {
+        for (uint32_t c = 0; c < 256; ++c) {
+            red[c] = static_cast<uint8_t>(36 * CubeLevel(c));
+            green[c] = static_cast<uint8_t>(6 * CubeLevel(c));
+            blue[c] = static_cast<uint8_t>(CubeLevel(c));
+        }
+    }
+};
+const CCubeShares kCubeShares;
+
 // Runs of up to this many pixels are filled without the span function.
 constexpr int kShortSpan = 6;
 
@@ -189,10 +203,8 @@ void CSoftRenderer::EndFrame(int depth)
         return true;
     };
     if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
-            const int r = CubeLevel((c >> 16) & 0xFF);
-            const int g = CubeLevel((c >> 8) & 0xFF);
-            const int b = CubeLevel(c & 0xFF);
-            out[0] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
+            out[0] = static_cast<uint8_t>(10 + kCubeShares.red[(c >> 16) & 0xFF] + kCubeShares.green[(c >> 8) & 0xFF] +
+                                          kCubeShares.blue[c & 0xFF]);
         }))
         return;
     if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
@@ -316,6 +328,15 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     for (size_t offset = 0; offset < 3 * count; offset += 64 / sizeof(float))
         __builtin_prefetch(in + offset);
     uint32_t outsideAll = ~uint32_t(0);
+    // The clip planes and the projection of PlaneDistance and Project, their factors worked out
+    // once (the same operations, so the same values) rather than for every vertex.
+    const double hf = m_height / m_fieldOfView;
+    const double w2 = m_width / 2;
+    const double h2 = m_height / 2;
+    const double left = w2 + kGuardBand, right = m_width + kGuardBand - w2;
+    const double top = h2 + kGuardBand, bottom = m_height + kGuardBand - h2;
+    const double frontClip = m_frontClip;
+    const int halfWidth = m_width / 2, halfHeight = m_height / 2;
     for (size_t i = 0; i < count; ++i) {
         const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
         CCameraVertex& out = m_vertices[i];
@@ -328,13 +349,19 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
             outsideAll &= kNonFinite;
             continue;
         }
-        CClipPoint p{out.x, out.y, out.z};
-        out.outside = OutsideMask(p);
-        outsideAll &= out.outside;
-        if (out.outside == 0) {
-            CScreenPoint screen = Project(p);
-            out.u = screen.u;
-            out.v = screen.v;
+        const double s = -out.z;
+        uint32_t outside = 0;
+        outside |= !(s - frontClip >= 0.0) ? 1u : 0u;
+        outside |= !(left * s + out.x * hf >= 0.0) ? 2u : 0u;
+        outside |= !(right * s - out.x * hf >= 0.0) ? 4u : 0u;
+        outside |= !(top * s - out.y * hf >= 0.0) ? 8u : 0u;
+        outside |= !(bottom * s + out.y * hf >= 0.0) ? 16u : 0u;
+        out.outside = outside;
+        outsideAll &= outside;
+        if (outside == 0) {
+            const double k = hf / -out.z;
+            out.u = halfWidth + out.x * k;
+            out.v = halfHeight - out.y * k;
         } else {
             out.u = out.v = 0.0;
         }
