@@ -187,16 +187,21 @@ void CSoftRenderer::EndFrame(int depth)
     // to 4 bytes; false when there is no room.
     auto convert = [&](int bytesPerPixel, auto put) {
         const int pitch = (bytesPerPixel * w + 3) & ~3;
+        // The buffer of the last frame is reused when it has the size: every byte is written
+        // below, the rows' padding as zeros.
         try {
-            m_output.assign(size_t(pitch) * size_t(h), 0);
+            m_output.resize(size_t(pitch) * size_t(h));
         } catch (const std::bad_alloc&) {
+            m_output.clear();
             return false;
         }
+        const size_t used = size_t(bytesPerPixel) * size_t(w);
         for (int row = 0; row < h; ++row) {
             const uint32_t* in = &m_color[size_t(row) * w];
             uint8_t* out = &m_output[size_t(row) * pitch];
             for (int x = 0; x < w; ++x)
                 put(in[x], out + size_t(bytesPerPixel) * x);
+            std::fill(out + used, out + pitch, uint8_t(0));
         }
         m_outputBits = 8 * bytesPerPixel;
         m_outputPitch = pitch;
