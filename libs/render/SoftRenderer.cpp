@@ -328,9 +328,11 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     const double* m = m_modelView;
     const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     const float* in = vertices->xyz.data();
-    // The vertices of one mesh are few and seldom in the cache: all their lines are asked for at
-    // once, so that the loads overlap instead of each vertex waiting for its own.
-    for (size_t offset = 0; offset < 3 * count; offset += 64 / sizeof(float))
+    // The vertices of a small mesh are seldom in the cache: their first lines are asked for at
+    // once, so that the loads overlap instead of each vertex waiting for its own (the processor
+    // streams the rest of a large one by itself).
+    constexpr size_t kPrefetchFloats = 4096 / sizeof(float);
+    for (size_t offset = 0; offset < std::min(3 * count, kPrefetchFloats); offset += 64 / sizeof(float))
         __builtin_prefetch(in + offset);
     uint32_t outsideAll = ~uint32_t(0);
     // The clip planes and the projection of PlaneDistance and Project, their factors worked out
@@ -625,7 +627,8 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     FillFaceDetailed(q0, dqdu, dqdv, look, pixel, ShadeFactor(unit), textured ? &plane : nullptr);
 }
 
-void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel)
+// Kept out of line so that the scan loop is compiled into it whole.
+[[gnu::noinline]] void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel)
 {
     const int w = m_width;
     const int h = m_height;
