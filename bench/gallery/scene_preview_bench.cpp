@@ -172,7 +172,15 @@ void FirstScreenful(benchmark::State& state)
 
 BENCHMARK(Thumbnail)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 // Both variants go once through the same 4096 cameras, so that they see the same views.
-BENCHMARK(PreviewFrame)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(4096)->Unit(benchmark::kMicrosecond);
+// Each scene's frame and plain render run one after the other, so that the pair is timed under
+// the same conditions.
+BENCHMARK(PreviewFrame)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int scene = 0; scene < 4; ++scene)
+            b->Args({scene, 0})->Args({scene, 1});
+    })
+    ->Iterations(4096)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstScreenful)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
