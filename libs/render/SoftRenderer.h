@@ -122,8 +122,10 @@ private:
     };
     // False when the face shows no pixel: a bad index, a vertex that is not finite, every vertex
     // outside one clip plane, turned away or seen edge on.
-    bool SetUpFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                   CFaceSetup& setup) const;
+    // Compiled into the face loop, its one caller (defined in SoftRenderer.cpp).
+    [[gnu::always_inline]] inline bool SetUpFace(std::span<const int32_t> indexes,
+                                                 std::span<const CSoftFaceData::CContour> contours,
+                                                 CFaceSetup& setup) const;
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
                   const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping);
     double ShadeFactor(const double normal[3]) const;
