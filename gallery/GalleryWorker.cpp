@@ -18,6 +18,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -137,28 +139,51 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
 {
     const QByteArray native = QFile::encodeName(folder);
     std::vector<std::pair<std::string, bool>> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(native.toStdString()), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (IsSkippedName(name))
-            continue;
-        std::error_code typeError;
-        const bool link = it->is_symlink(typeError);
-        if (it->is_directory(typeError)) {
-            if (!link)  // a link to a folder is never entered
-                entries.emplace_back(std::move(name), true);
-        } else if (it->is_regular_file(typeError)) {
-            entries.emplace_back(std::move(name), false);
+    // The folder is read entry by entry with the kind the directory gives, so that a large
+    // gallery costs one pass and no status call for its plain files and folders; links and
+    // entries of unknown kind ask the file system.
+    if (DIR* dir = ::opendir(native.constData())) {
+        const int fd = ::dirfd(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string name(entry->d_name);
+            if (IsSkippedName(name))
+                continue;
+            bool link = entry->d_type == DT_LNK;
+            bool isFolder = entry->d_type == DT_DIR;
+            bool isFile = entry->d_type == DT_REG;
+            if (link || entry->d_type == DT_UNKNOWN) {
+                struct stat own {};
+                struct stat target {};
+                link = ::fstatat(fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+                const bool known = ::fstatat(fd, name.c_str(), &target, 0) == 0;
+                isFolder = known && S_ISDIR(target.st_mode);
+                isFile = known && S_ISREG(target.st_mode);
+            }
+            if (isFolder) {
+                if (!link)  // a link to a folder is never entered
+                    entries.emplace_back(std::move(name), true);
+            } else if (isFile) {
+                entries.emplace_back(std::move(name), false);
+            }
         }
+        ::closedir(dir);
     }
     std::sort(entries.begin(), entries.end());
     for (const auto& [name, isFolder] : entries) {
+        QStringList* target = isFolder ? pFolders : pFiles;
+        if (target == nullptr)
+            continue;
+        // Names of plain ASCII read back as themselves; others must survive the round trip
+        // through the file name encoding, or they could not be opened again by their text.
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            target->push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+            continue;
+        }
         const QString text = QFile::decodeName(QByteArray::fromStdString(name));
         if (QFile::encodeName(text).toStdString() != name)
-            continue;  // could not be opened again by its text
-        QStringList* target = isFolder ? pFolders : pFiles;
-        if (target != nullptr)
-            target->push_back(text);
+            continue;
+        target->push_back(text);
     }
 }
 

@@ -86,8 +86,16 @@ CVector3 InverseTransformPoint(const CVector3& p, const CFrame& f)
 
 CFrame RelativeFrame(const CFrame& f, const CFrame& ref)
 {
-    return {InverseTransformPoint(f.O, ref), InverseTransformVector(f.X, ref), InverseTransformVector(f.Y, ref),
-            InverseTransformVector(f.Z, ref)};
+    // InverseTransformVector for the four vectors, with the reference's cross products and
+    // determinant worked out once: the same operations on the same values, so the same result.
+    const CVector3 yz = Cross(ref.Y, ref.Z);
+    const CVector3 zx = Cross(ref.Z, ref.X);
+    const CVector3 xy = Cross(ref.X, ref.Y);
+    const double det = Dot(ref.X, yz);
+    const auto inverse = [&](const CVector3& v) {
+        return CVector3{Dot(v, yz) / det, Dot(v, zx) / det, Dot(v, xy) / det};
+    };
+    return {inverse(f.O - ref.O), inverse(f.X), inverse(f.Y), inverse(f.Z)};
 }
 
 CFrame ToFrame(const CFrameF& f)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -198,15 +199,20 @@ void CRenderContext::Blit(QPainter& painter)
                                       : bpp == 16 ? QImage::Format_RGB16
                                       : bpp == 24 ? QImage::Format_BGR888
                                                   : QImage::Format_RGB32;
-        QImage image(static_cast<const uchar*>(bits), width, height, pitch, format);
-        if (bpp == 8)
-            image.setColorTable(m_colorTable);
-        // Rows are stored bottom row first: draw them flipped.
-        painter.save();
-        painter.translate(0, height);
-        painter.scale(1, -1);
-        painter.drawImage(0, 0, image);
-        painter.restore();
+        // Rows are stored bottom row first: they are copied top row first into an image kept
+        // for the next frame, which the painter then draws untransformed (its plain copy, far
+        // cheaper than drawing through a flipping transform).
+        if (m_blitImage.width() != width || m_blitImage.height() != height || m_blitImage.format() != format)
+            m_blitImage = QImage(width, height, format);
+        if (!m_blitImage.isNull()) {
+            const auto* rows = static_cast<const uchar*>(bits);
+            const size_t rowBytes = (size_t(width) * size_t(bpp) + 7) / 8;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(m_blitImage.scanLine(y), rows + size_t(height - 1 - y) * size_t(pitch), rowBytes);
+            if (bpp == 8)
+                m_blitImage.setColorTable(m_colorTable);
+            painter.drawImage(0, 0, m_blitImage);
+        }
     }
     m_pRenderer->UnlockFrame();
 }

@@ -5,6 +5,7 @@
 #include "libs/render/RenderPlugin.h"
 #include "model/Geometry.h"
 
+#include <QImage>
 #include <QList>
 #include <QRgb>
 
@@ -98,6 +99,7 @@ private:
     // The "bitmap header": the format of the last frame drawn and its colour table.
     int m_headerBits = 0;
     QList<QRgb> m_colorTable;
+    QImage m_blitImage; // the last frame Blit drew, top row first
     int m_headerBuilds = 0;
 };
 

@@ -91,9 +91,17 @@ bool CSceneRenderer::RenderNode(CSceneNode& node)
         DrawFacesetMesh(static_cast<CFacesetNode&>(node));
     }
     if (node.IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren())
+        for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren()) {
+            // The next sibling comes into the cache while this one's subtree draws: a scene's
+            // nodes lie apart in memory, and a walk over many small objects would otherwise wait
+            // on each one.
+            if (const CSceneNode* next = CSceneList<CSceneNode>::GetNext(child)) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(&next->GetLock());
+            }
             if (!RenderNode(*child))
                 break;
+        }
     if (placed) {
         m_modelFrame = saved;
         m_pContext->SetModelFrame(ToFrameF(m_modelFrame));

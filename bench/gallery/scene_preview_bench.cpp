@@ -26,9 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +103,13 @@ void PreviewFrame(benchmark::State& state)
         return;
     }
     QImage image(96, 96, QImage::Format_RGB32);
+    {
+        // Both variants time a settled scene: the textures its first render asks for are
+        // waited for (loading them would otherwise fall into whichever variant runs first).
+        QPainter painter(&image);
+        for (int i = 0; i < 500 && !preview.Render(&painter, *preview.Root); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const bool plain = state.range(1) != 0;
     // The plain renders go through the same cameras as the frames, taken beforehand, so that
     // both see the same views of the scene.
@@ -163,7 +172,15 @@ void FirstScreenful(benchmark::State& state)
 
 BENCHMARK(Thumbnail)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 // Both variants go once through the same 4096 cameras, so that they see the same views.
-BENCHMARK(PreviewFrame)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(4096)->Unit(benchmark::kMicrosecond);
+// Each scene's frame and plain render run one after the other, so that the pair is timed under
+// the same conditions.
+BENCHMARK(PreviewFrame)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int scene = 0; scene < 4; ++scene)
+            b->Args({scene, 0})->Args({scene, 1});
+    })
+    ->Iterations(4096)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstScreenful)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

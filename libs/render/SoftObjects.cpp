@@ -83,6 +83,19 @@ CSoftAppearance CSoftMaterial::GetAppearance()
     return look;
 }
 
+void CSoftMaterial::AskForMissingPicture()
+{
+    if (!m_textured.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<CSoftImageSource> texture;
+    {
+        std::lock_guard lock(m_textureLock);
+        texture = m_texture;
+    }
+    if (texture)
+        texture->GetPicture();
+}
+
 void CSoftMaterial::SetColor(const float* rgb)
 {
     if (rgb != nullptr)

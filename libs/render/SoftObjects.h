@@ -61,6 +61,18 @@ public:
     // for one.
     CSoftAppearance GetAppearance();
 
+    // What GetAppearance asks of a bound texture without its picture, for a face that draws
+    // nothing: the picture is asked for all the same, so that it is there when the face shows.
+    void AskForMissingPicture();
+
+    // Asks the processor to bring in what GetAppearance reads, ahead of the draw that needs it:
+    // a face set's materials lie apart in memory, and their loads would otherwise wait.
+    void Prefetch() const
+    {
+        __builtin_prefetch(&m_color);
+        __builtin_prefetch(&m_textured);
+    }
+
     // Highlight values (operations 7, 5, 6) of a highlighted face; any other operation 7 value
     // is the normal look.
     static constexpr int kHighlightOn = 0;
@@ -78,9 +90,10 @@ private:
     std::atomic<int> m_maskOn{0};
     // Operations 5, 6 and 7; until they arrive the face looks normal.
     std::atomic<int> m_highlight[3] = {-4, 12, 1};
+    // Next to the other values a draw reads, so that one appearance touches few cache lines.
+    std::atomic<bool> m_textured{false}; // m_texture is set: draws of untextured faces skip the lock
     std::mutex m_textureLock; // guards m_texture
     std::shared_ptr<CSoftImageSource> m_texture;
-    std::atomic<bool> m_textured{false}; // m_texture is set: draws of untextured faces skip the lock
     std::atomic<int> m_setup{0};
     std::atomic<int> m_option{0};
 };

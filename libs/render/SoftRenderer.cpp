@@ -31,6 +31,20 @@ int CubeLevel(uint32_t byte)
     return level > 5 ? 5 : level;
 }
 
+// Each channel's share of a colour's cube index (36 r + 6 g + b), by channel value.
+struct CCubeShares {
+    uint8_t red[256], green[256], blue[256];
+    CCubeShares()
+    {
+        for (uint32_t c = 0; c < 256; ++c) {
+            red[c] = static_cast<uint8_t>(36 * CubeLevel(c));
+            green[c] = static_cast<uint8_t>(6 * CubeLevel(c));
+            blue[c] = static_cast<uint8_t>(CubeLevel(c));
+        }
+    }
+};
+const CCubeShares kCubeShares;
+
 // Runs of up to this many pixels are filled without the span function.
 constexpr int kShortSpan = 6;
 
@@ -173,26 +187,29 @@ void CSoftRenderer::EndFrame(int depth)
     // to 4 bytes; false when there is no room.
     auto convert = [&](int bytesPerPixel, auto put) {
         const int pitch = (bytesPerPixel * w + 3) & ~3;
+        // The buffer of the last frame is reused when it has the size: every byte is written
+        // below, the rows' padding as zeros.
         try {
-            m_output.assign(size_t(pitch) * size_t(h), 0);
+            m_output.resize(size_t(pitch) * size_t(h));
         } catch (const std::bad_alloc&) {
+            m_output.clear();
             return false;
         }
+        const size_t used = size_t(bytesPerPixel) * size_t(w);
         for (int row = 0; row < h; ++row) {
             const uint32_t* in = &m_color[size_t(row) * w];
             uint8_t* out = &m_output[size_t(row) * pitch];
             for (int x = 0; x < w; ++x)
                 put(in[x], out + size_t(bytesPerPixel) * x);
+            std::fill(out + used, out + pitch, uint8_t(0));
         }
         m_outputBits = 8 * bytesPerPixel;
         m_outputPitch = pitch;
         return true;
     };
     if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
-            const int r = CubeLevel((c >> 16) & 0xFF);
-            const int g = CubeLevel((c >> 8) & 0xFF);
-            const int b = CubeLevel(c & 0xFF);
-            out[0] = static_cast<uint8_t>(10 + 36 * r + 6 * g + b);
+            out[0] = static_cast<uint8_t>(10 + kCubeShares.red[(c >> 16) & 0xFF] + kCubeShares.green[(c >> 8) & 0xFF] +
+                                          kCubeShares.blue[c & 0xFF]);
         }))
         return;
     if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
@@ -311,6 +328,22 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     const double* m = m_modelView;
     const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     const float* in = vertices->xyz.data();
+    // The vertices of a small mesh are seldom in the cache: their first lines are asked for at
+    // once, so that the loads overlap instead of each vertex waiting for its own (the processor
+    // streams the rest of a large one by itself).
+    constexpr size_t kPrefetchFloats = 4096 / sizeof(float);
+    for (size_t offset = 0; offset < std::min(3 * count, kPrefetchFloats); offset += 64 / sizeof(float))
+        __builtin_prefetch(in + offset);
+    uint32_t outsideAll = ~uint32_t(0);
+    // The clip planes and the projection of PlaneDistance and Project, their factors worked out
+    // once (the same operations, so the same values) rather than for every vertex.
+    const double hf = m_height / m_fieldOfView;
+    const double w2 = m_width / 2;
+    const double h2 = m_height / 2;
+    const double left = w2 + kGuardBand, right = m_width + kGuardBand - w2;
+    const double top = h2 + kGuardBand, bottom = m_height + kGuardBand - h2;
+    const double frontClip = m_frontClip;
+    const int halfWidth = m_width / 2, halfHeight = m_height / 2;
     for (size_t i = 0; i < count; ++i) {
         const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
         CCameraVertex& out = m_vertices[i];
@@ -320,18 +353,27 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         if (!usable || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z)) {
             out.outside = kNonFinite;
             out.u = out.v = 0.0;
+            outsideAll &= kNonFinite;
             continue;
         }
-        CClipPoint p{out.x, out.y, out.z};
-        out.outside = OutsideMask(p);
-        if (out.outside == 0) {
-            CScreenPoint screen = Project(p);
-            out.u = screen.u;
-            out.v = screen.v;
+        const double s = -out.z;
+        uint32_t outside = 0;
+        outside |= !(s - frontClip >= 0.0) ? 1u : 0u;
+        outside |= !(left * s + out.x * hf >= 0.0) ? 2u : 0u;
+        outside |= !(right * s - out.x * hf >= 0.0) ? 4u : 0u;
+        outside |= !(top * s - out.y * hf >= 0.0) ? 8u : 0u;
+        outside |= !(bottom * s + out.y * hf >= 0.0) ? 16u : 0u;
+        out.outside = outside;
+        outsideAll &= outside;
+        if (outside == 0) {
+            const double k = hf / -out.z;
+            out.u = halfWidth + out.x * k;
+            out.v = halfHeight - out.y * k;
         } else {
             out.u = out.v = 0.0;
         }
     }
+    m_preparedOutsideAll = outsideAll;
     m_preparedData = vertices;
     m_preparedStamp = m_viewStamp;
 }
@@ -346,6 +388,27 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
     if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
         return;
     const size_t faceCount = faces.faceContours.size() - 1;
+    // A face set's materials lie apart in memory and are seldom in the cache: the first ones are
+    // asked for at once, and each later one this many faces ahead, so that their loads overlap
+    // instead of each face waiting for its own.
+    constexpr size_t kPrefetchAhead = 32;
+    const size_t materialCount = std::min(materials.size(), faceCount);
+    for (size_t face = 0; face < std::min(materialCount, kPrefetchAhead); ++face)
+        if (materials[face])
+            materials[face]->Prefetch();
+    // Every vertex outside one clip plane: no face shows a pixel. A face that draws nothing
+    // still asks for its missing picture, as one drawn does.
+    if (m_preparedOutsideAll != 0) {
+        for (size_t face = 0; face < materialCount; ++face) {
+            const uint32_t first = faces.faceContours[face];
+            const uint32_t last = faces.faceContours[face + 1];
+            if (face + kPrefetchAhead < materialCount && materials[face + kPrefetchAhead])
+                materials[face + kPrefetchAhead]->Prefetch();
+            if (first < last && last <= faces.contours.size() && materials[face])
+                materials[face]->AskForMissingPicture();
+        }
+        return;
+    }
     m_faceMappings.clear();
     if (!mappings.empty()) {
         try {
@@ -359,15 +422,25 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
                     m_faceMappings[size_t(mapping.face)] = &mapping;
     }
     for (size_t face = 0; face < faceCount; ++face) {
+        if (face + kPrefetchAhead < materialCount && materials[face + kPrefetchAhead])
+            materials[face + kPrefetchAhead]->Prefetch();
+        CSoftMaterial* material = face < materials.size() ? materials[face].get() : nullptr;
         const uint32_t first = faces.faceContours[face];
         const uint32_t last = faces.faceContours[face + 1];
         if (first >= last || last > faces.contours.size())
             continue;
+        CFaceSetup setup;
+        const auto contours = std::span(faces.contours);
+        if (!SetUpFace(faces.indexes, contours.subspan(first, last - first), setup)) {
+            if (material != nullptr)
+                material->AskForMissingPicture();
+            continue;
+        }
         CSoftAppearance look;
-        if (face < materials.size() && materials[face])
-            look = materials[face]->GetAppearance();
+        if (material != nullptr)
+            look = material->GetAppearance();
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
-        DrawFace(faces.indexes, std::span(faces.contours).subspan(first, last - first), look, mapping);
+        DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
     }
 }
 
@@ -435,29 +508,38 @@ bool CSoftRenderer::MapTexture(const CSoftMapping& mapping, double q0, double dq
            std::isfinite(plane.v0) && std::isfinite(plane.dvdx) && std::isfinite(plane.dvdy);
 }
 
-void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                             const CSoftAppearance& look, const CSoftMapping* mapping)
+bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
+                              CFaceSetup& setup) const
 {
     const size_t vertexCount = m_vertices.size();
     uint32_t outside = 0;
+    uint32_t outsideAll = ~uint32_t(0);
     for (const CSoftFaceData::CContour& contour : contours) {
         if (contour.first > indexes.size() || contour.count > indexes.size() - contour.first)
-            return;
+            return false;
         for (uint32_t i = 0; i < contour.count; ++i) {
             int32_t index = indexes[contour.first + i];
             if (index < 0 || size_t(index) >= vertexCount)
-                return; // a bad index: the face draws nothing
-            outside |= m_vertices[size_t(index)].outside;
+                return false; // a bad index: the face draws nothing
+            const uint32_t mask = m_vertices[size_t(index)].outside;
+            outside |= mask;
+            outsideAll &= mask;
         }
     }
     if (outside & kNonFinite)
-        return;
+        return false;
+    // Every vertex outside one plane: the face shows no pixel. The first plane the clip cuts by
+    // keeps nothing of it. By a later plane, what the earlier cuts leave lies within rounding of
+    // that plane, which is either the front clip (always cut first) or a side of the guard band,
+    // 256 pixels off the view, where no pixel is sampled.
+    if (outside != 0 && outsideAll != 0)
+        return false;
 
     // The normal of the outer contour as the eye sees it; the face is drawn only from the side
     // it points to (counter-clockwise seen from the eye).
     const CSoftFaceData::CContour& outer = contours.front();
     if (outer.count < 3)
-        return;
+        return false;
     const CCameraVertex& p0 = m_vertices[size_t(indexes[outer.first])];
     double n[3] = {0, 0, 0};
     for (uint32_t i = 1; i + 1 < outer.count; ++i) {
@@ -472,17 +554,17 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     // The plane is n . p = d; the eye (origin) lies on its front side when d < 0.
     const double d = n[0] * p0.x + n[1] * p0.y + n[2] * p0.z;
     if (!(d < 0.0) || !std::isfinite(d))
-        return;
+        return false;
     // The length is positive and finite exactly when its square is.
     const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(squared > 0.0) || !std::isfinite(squared))
-        return;
+        return false;
     // The unit normal only shades: unlit faces skip its root and divisions.
-    double unit[3] = {0, 0, 0};
+    setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
     if (m_lightOn) {
         const double length = std::sqrt(squared);
         for (int i = 0; i < 3; ++i)
-            unit[i] = n[i] / length;
+            setup.unit[i] = n[i] / length;
     }
 
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
@@ -490,11 +572,19 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     const double hf = m_height / m_fieldOfView;
     const double w2 = m_width / 2;
     const double h2 = m_height / 2;
-    const double dqdu = n[0] / (hf * d);
-    const double dqdv = -n[1] / (hf * d);
-    const double q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
-    if (!std::isfinite(dqdu) || !std::isfinite(dqdv) || !std::isfinite(q0))
-        return;
+    setup.dqdu = n[0] / (hf * d);
+    setup.dqdv = -n[1] / (hf * d);
+    setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
+    setup.outside = outside;
+    return std::isfinite(setup.dqdu) && std::isfinite(setup.dqdv) && std::isfinite(setup.q0);
+}
+
+void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
+                             const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping)
+{
+    const uint32_t outside = setup.outside;
+    const double q0 = setup.q0, dqdu = setup.dqdu, dqdv = setup.dqdv;
+    const double* unit = setup.unit;
 
     m_fill.Begin(m_width, m_height);
     for (const CSoftFaceData::CContour& contour : contours) {
@@ -537,7 +627,8 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     FillFaceDetailed(q0, dqdu, dqdv, look, pixel, ShadeFactor(unit), textured ? &plane : nullptr);
 }
 
-void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel)
+// Kept out of line so that the scan loop is compiled into it whole.
+[[gnu::noinline]] void CSoftRenderer::FillFace(double q0, double dqdu, double dqdv, uint32_t pixel)
 {
     const int w = m_width;
     const int h = m_height;

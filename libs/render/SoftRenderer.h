@@ -113,8 +113,21 @@ private:
         double v0, dvdx, dvdy;
     };
 
+    // What a face's drawing needs of its geometry: which clip planes its vertices lie outside,
+    // its unit normal when lit, and its depth plane.
+    struct CFaceSetup {
+        uint32_t outside;
+        double unit[3];
+        double q0, dqdu, dqdv;
+    };
+    // False when the face shows no pixel: a bad index, a vertex that is not finite, every vertex
+    // outside one clip plane, turned away or seen edge on.
+    // Compiled into the face loop, its one caller (defined in SoftRenderer.cpp).
+    [[gnu::always_inline]] inline bool SetUpFace(std::span<const int32_t> indexes,
+                                                 std::span<const CSoftFaceData::CContour> contours,
+                                                 CFaceSetup& setup) const;
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                  const CSoftAppearance& look, const CSoftMapping* mapping);
+                  const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping);
     double ShadeFactor(const double normal[3]) const;
     uint32_t ShadeColor(uint32_t rgb, const double normal[3]) const;
     bool MapTexture(const CSoftMapping& mapping, double q0, double dqdu, double dqdv, CTexturePlane& plane) const;
@@ -153,6 +166,7 @@ private:
     // nothing.
     std::weak_ptr<const CSoftVertexData> m_preparedData;
     uint64_t m_preparedStamp = 0;
+    uint32_t m_preparedOutsideAll = 0; // the clip planes every prepared vertex lies outside
     std::vector<CCameraVertex> m_vertices;
     std::vector<CClipPoint> m_clip;
     std::vector<CClipPoint> m_clipOut;

@@ -125,6 +125,25 @@ __attribute__((target("avx2"))) inline __m128i WrapFour(__m256d t, __m256d size,
     return _mm256_cvttpd_epi32(r);
 }
 
+// The texels at eight indexes, 0 where a lane is not active. Eight scalar loads put together
+// cost less than the gather instruction on processors where its micro-operations are many.
+__attribute__((target("avx2"))) inline __m256i GatherEight(const uint32_t* texels, __m256i index, __m256i active)
+{
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, active));
+    const __m128i low = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[at[0]])),
+                                          static_cast<int>(texels[at[1]]), 1),
+                         static_cast<int>(texels[at[2]]), 2),
+        static_cast<int>(texels[at[3]]), 3);
+    const __m128i high = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[at[4]])),
+                                          static_cast<int>(texels[at[5]]), 1),
+                         static_cast<int>(texels[at[6]]), 2),
+        static_cast<int>(texels[at[7]]), 3);
+    return _mm256_and_si256(_mm256_set_m128i(high, low), active);
+}
+
 // Each channel of eight texels times the shade multiplier, rounded: exactly ShadeTexel's table.
 __attribute__((target("avx2"))) inline __m256i ShadeEight(__m256i texels, __m256i multiplier)
 {
@@ -194,15 +213,23 @@ __attribute__((target("avx2"))) void TexturedRunAvx2(const CTexturedSpan& s, int
         const __m256i ty = _mm256_set_m128i(WrapFour(v1, height, heightInverse, s.height, s.heightMask),
                                             WrapFour(v0, height, heightInverse, s.height, s.heightMask));
         const __m256i texelIndex = _mm256_add_epi32(_mm256_mullo_epi32(ty, rowLength), tx);
-        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(s.texels),
-                                                    texelIndex, active, 4);
+        __m256i texel = GatherEight(s.texels, texelIndex, active);
         if (kKeyed)
             active = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, key), active);
         if (kShaded)
             texel = ShadeEight(texel, multiplier);
         const __m256i out = _mm256_or_si256(_mm256_xor_si256(texel, flip), opaque);
-        _mm256_maskstore_ps(rowDepth + i, active, qf);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(rowColor + i), active, out);
+        if (full) {
+            // Eight pixels of this run: blended into whole stores, far cheaper than masked ones.
+            const __m256 activeFloat = _mm256_castsi256_ps(active);
+            _mm256_storeu_ps(rowDepth + i, _mm256_blendv_ps(stored, qf, activeFloat));
+            const __m256 old = _mm256_loadu_ps(reinterpret_cast<const float*>(rowColor + i));
+            _mm256_storeu_ps(reinterpret_cast<float*>(rowColor + i),
+                             _mm256_blendv_ps(old, _mm256_castsi256_ps(out), activeFloat));
+        } else {
+            _mm256_maskstore_ps(rowDepth + i, active, qf);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(rowColor + i), active, out);
+        }
     }
 }
 
