@@ -22,7 +22,7 @@ namespace {
 // the ordered set would walk its tree), given to the statistics' set at the end.
 class CTextureGatherer {
 public:
-    CTextureGatherer() : m_slots(64, nullptr), m_mask(63), m_shift(58) {}
+    CTextureGatherer() : m_slots(1024, nullptr), m_mask(1023), m_shift(54) {}
 
     void Add(TextureHandle texture)
     {
@@ -45,7 +45,8 @@ public:
     // In order, so that the set is built at its end.
     void MoveInto(std::set<TextureHandle>& textures)
     {
-        std::sort(m_distinct.begin(), m_distinct.end());
+        if (!std::is_sorted(m_distinct.begin(), m_distinct.end()))
+            std::sort(m_distinct.begin(), m_distinct.end());
         for (TextureHandle texture : m_distinct)
             textures.insert(textures.end(), texture);
     }
