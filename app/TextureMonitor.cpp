@@ -156,6 +156,24 @@ QString CellText(const CTextureEntryInfo& entry, int column)
     }
 }
 
+// How many entries ahead the refresh asks for the texts it compares from memory: a long list's
+// texts are spread over more memory than the caches hold.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchTexts(const CTextureEntryInfo& entry)
+{
+    __builtin_prefetch(entry.name.data());
+    __builtin_prefetch(entry.resolvedPath.data());
+    __builtin_prefetch(entry.basePath.data());
+}
+
+// Prefetches the texts of the entries kPrefetchAhead after i, when there are any.
+void PrefetchAhead(const std::vector<CTextureEntryInfo>& entries, size_t i)
+{
+    if (i + kPrefetchAhead < entries.size())
+        PrefetchTexts(entries[i + kPrefetchAhead]);
+}
+
 // Whether the entry's values behind the column differ from those the row was made from.
 bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, int column)
 {
@@ -184,8 +202,18 @@ public:
         m_mask = size - 1;
         m_slots.assign(size, CSlot{});
         m_next.assign(rows.size(), -1);
+        // The names' hashes first, in one pass over the rows; then the table, asking for the
+        // slots a few rows ahead from memory (a long list's table is larger than the caches).
+        std::vector<size_t> hashes(rows.size());
+        for (size_t j = 0; j < rows.size(); ++j) {
+            PrefetchAhead(rows, j);
+            hashes[j] = std::hash<std::string_view>{}(rows[j].name);
+        }
+        constexpr size_t kSlotAhead = 8;
         for (size_t j = rows.size(); j-- > 0;) {
-            const size_t hash = std::hash<std::string_view>{}(rows[j].name);
+            if (j >= kSlotAhead)
+                __builtin_prefetch(&m_slots[hashes[j - kSlotAhead] & m_mask]);
+            const size_t hash = hashes[j];
             for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
                 CSlot& slot = m_slots[k];
                 if (slot.row < 0) {
@@ -277,6 +305,8 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     int next = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const CTextureEntryInfo& entry = entries[i];
+        PrefetchAhead(entries, i);
+        PrefetchAhead(m_rows, static_cast<size_t>(next));
         int found = -1;
         if (next < oldCount && m_rows[static_cast<size_t>(next)].name == entry.name) {
             found = next;
@@ -340,6 +370,8 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     // With no row moved in or out, every row stays where it is.
     if (moves == 0) {
         for (size_t i = 0; i < entries.size(); ++i) {
+            PrefetchAhead(entries, i);
+            PrefetchAhead(m_rows, i);
             QTreeWidgetItem* item = m_pList->topLevelItem(static_cast<int>(i));
             if (kept[i] >= 0) {
                 UpdateRow(item, m_rows[i], entries[i]);
@@ -359,6 +391,9 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         const CTextureEntryInfo& entry = entries[i];
         const int found = kept[i];
+        PrefetchAhead(entries, i);
+        if (found >= 0)
+            PrefetchAhead(m_rows, static_cast<size_t>(found));
         QTreeWidgetItem* item = nullptr;
         if (found >= 0) {
             if (together) {

@@ -12,15 +12,137 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
 #include <vector>
+
+namespace {
+
+// The distinct textures of the faces, gathered in an open-addressed table of handles (the
+// faces of a large scene name few textures many times over: a lookup there is one probe, where
+// the ordered set would walk its tree), given to the statistics' set at the end.
+class CTextureGatherer {
+public:
+    CTextureGatherer() : m_slots(1024, nullptr), m_mask(1023), m_shift(54) {}
+
+    void Add(TextureHandle texture)
+    {
+        if (texture == m_last)
+            return;
+        m_last = texture;
+        for (size_t k = Slot(texture);; k = (k + 1) & m_mask) {
+            if (m_slots[k] == texture)
+                return;
+            if (m_slots[k] == nullptr) {
+                m_slots[k] = texture;
+                m_distinct.push_back(texture);
+                if (m_distinct.size() * 2 > m_slots.size())
+                    Grow();
+                return;
+            }
+        }
+    }
+
+    // In order, so that the set is built at its end.
+    void MoveInto(std::set<TextureHandle>& textures)
+    {
+        if (!std::is_sorted(m_distinct.begin(), m_distinct.end()))
+            std::sort(m_distinct.begin(), m_distinct.end());
+        for (TextureHandle texture : m_distinct)
+            textures.insert(textures.end(), texture);
+    }
+
+private:
+    // Fibonacci hashing: the product's top bits, which every bit of the address reaches.
+    size_t Slot(TextureHandle texture) const
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(texture) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    void Grow()
+    {
+        std::vector<TextureHandle> old(m_slots.size() * 2, nullptr);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        --m_shift;
+        for (TextureHandle texture : old) {
+            if (texture == nullptr)
+                continue;
+            size_t k = Slot(texture);
+            while (m_slots[k] != nullptr)
+                k = (k + 1) & m_mask;
+            m_slots[k] = texture;
+        }
+    }
+
+    std::vector<TextureHandle> m_slots;
+    std::vector<TextureHandle> m_distinct;
+    size_t m_mask;
+    int m_shift;  // 64 less the table's bits
+    TextureHandle m_last = nullptr;
+};
+
+void CountFace(const CFace* face, SceneStatistics& stats, CTextureGatherer& textures)
+{
+    ++stats.faces;
+    stats.vertices += static_cast<uint32_t>(face->m_outer.GetVertexCount());
+    for (const CHole* hole : face->m_holes) {
+        ++stats.holes;
+        stats.vertices += static_cast<uint32_t>(hole->m_contour.GetVertexCount());
+    }
+    if (TextureHandle texture = face->m_appearance.GetTexture())
+        textures.Add(texture);
+}
+
+// Counts the faces of several face sets at once, a face of each in turn: each set's faces are
+// a chain of links, and walking a few chains side by side keeps that many reads from memory
+// under way instead of one (a large scene's faces are spread over far more than the caches).
+void CountFaces(const std::vector<const CFacesetNode*>& facesets, SceneStatistics& stats, CTextureGatherer& textures)
+{
+    constexpr size_t kLanes = 8;
+    const CFace* lanes[kLanes] = {};
+    size_t nextSet = 0;
+    size_t active = 0;
+    const auto refill = [&](size_t lane) {
+        while (lanes[lane] == nullptr && nextSet < facesets.size())
+            lanes[lane] = facesets[nextSet++]->GetFaces().GetHead();
+        if (lanes[lane] != nullptr)
+            __builtin_prefetch(lanes[lane]);
+    };
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+        refill(lane);
+        if (lanes[lane] != nullptr)
+            ++active;
+    }
+    while (active > 0) {
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            const CFace* face = lanes[lane];
+            if (face == nullptr)
+                continue;
+            const CFace* next = CSceneList<CFace>::GetNext(face);
+            if (next != nullptr)
+                __builtin_prefetch(next);
+            CountFace(face, stats, textures);
+            lanes[lane] = next;
+            if (next == nullptr) {
+                refill(lane);
+                if (lanes[lane] == nullptr)
+                    --active;
+            }
+        }
+    }
+}
+
+} // namespace
 
 SceneStatistics CountSceneStatistics(const CSceneNode* node)
 {
     SceneStatistics stats;
     if (node == nullptr)
         return stats;
-    // Without recursion: scene files decide how deep the tree goes.
+    // Without recursion: scene files decide how deep the tree goes. The face sets are counted
+    // after the walk (every count is a sum, and the textures a set: the order changes nothing).
     std::vector<const CSceneNode*> pending{node};
+    std::vector<const CFacesetNode*> facesets;
     while (!pending.empty()) {
         const CSceneNode* current = pending.back();
         pending.pop_back();
@@ -55,16 +177,7 @@ SceneStatistics CountSceneStatistics(const CSceneNode* node)
             break;
         }
         case kNodeFaceset:
-            for (const CFace* face : static_cast<const CFacesetNode*>(current)->GetFaces()) {
-                ++stats.faces;
-                stats.vertices += static_cast<uint32_t>(face->m_outer.GetVertexCount());
-                for (const CHole* hole : face->m_holes) {
-                    ++stats.holes;
-                    stats.vertices += static_cast<uint32_t>(hole->m_contour.GetVertexCount());
-                }
-                if (TextureHandle texture = face->m_appearance.GetTexture())
-                    stats.textures.insert(texture);
-            }
+            facesets.push_back(static_cast<const CFacesetNode*>(current));
             break;
         case kNodeCamera:
             ++stats.cameras;
@@ -73,6 +186,9 @@ SceneStatistics CountSceneStatistics(const CSceneNode* node)
             break;
         }
     }
+    CTextureGatherer textures;
+    CountFaces(facesets, stats, textures);
+    textures.MoveInto(stats.textures);
     return stats;
 }
 

@@ -16,7 +16,11 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -64,6 +68,76 @@ QString VertexCoordinate(double value)
     return text ? QString::fromStdString(*text) : QStringLiteral("nan");
 }
 
+// A tree item that keeps what a rebuild compares beside Qt's item data, so that matching an
+// unchanged item reads the item alone: no QVariant, no QString built or copied. The roles stay
+// in the item data as well, for everything else that reads them.
+class CSceneTreeItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    CSceneTreeItem() : QTreeWidgetItem(kType) {}
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        QTreeWidgetItem::setData(column, role, value);
+        if (column != 0)
+            return;
+        switch (role) {
+        case kParamRole:
+            m_param = value.value<quintptr>();
+            break;
+        case kImageRole:
+            m_image = value.toInt();
+            break;
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            // The label's UTF-8 bytes: a name with the same bytes shows the same text. A text
+            // that does not come back from its UTF-8 keeps no key and is compared as a text.
+            const QString text = value.toString();
+            const QByteArray utf8 = text.toUtf8();
+            m_bKeyValid = QString::fromUtf8(utf8) == text;
+            m_key.assign(m_bKeyValid ? utf8.constData() : "", m_bKeyValid ? static_cast<size_t>(utf8.size()) : 0);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    quintptr m_param = 0;
+    int m_image = 0;
+    bool m_bKeyValid = false;
+    std::string m_key;
+};
+
+// Whether an item shows the given image, parameter and label. The label may come with its UTF-8
+// bytes (key, null for none); the text itself is made on demand, only when the bytes differ.
+template <class MakeText>
+bool ItemMatches(const QTreeWidgetItem* item, int nImage, quintptr param, const std::string_view* key,
+                 const MakeText& makeText)
+{
+    if (item->type() == CSceneTreeItem::kType) {
+        const auto* own = static_cast<const CSceneTreeItem*>(item);
+        if (own->m_param != param || own->m_image != nImage)
+            return false;
+        if (key != nullptr && own->m_bKeyValid && own->m_key == *key)
+            return true;
+    } else if (item->data(0, kParamRole).value<quintptr>() != param || item->data(0, kImageRole).toInt() != nImage) {
+        return false;
+    }
+    return item->text(0) == makeText();
+}
+
+// How many siblings ahead a search asks for items from memory.
+constexpr int kSearchAhead = 8;
+
+void PrefetchItem(const QTreeWidgetItem* item)
+{
+    const char* p = reinterpret_cast<const char*>(item);
+    for (size_t offset = 0; offset < sizeof(CSceneTreeItem); offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
 bool IsInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top)
 {
     for (const QTreeWidgetItem* p = item; p != nullptr; p = p->parent())
@@ -85,6 +159,20 @@ CSceneView::CSceneView()
     layout->addWidget(m_pTree);
     setFocusProxy(m_pTree);
     QObject::connect(m_pTree, &QTreeWidget::itemSelectionChanged, m_pTree, [this] { OnSelChanged(); });
+    // Any change of the items outside a rebuild (a rename, an image, a removal) makes the
+    // record of the last rebuild stale. The connections end with the view, before the tree
+    // goes with its base.
+    QAbstractItemModel* model = m_pTree->model();
+    const auto stale = [this] {
+        if (!m_bInRebuild)
+            m_bRecordValid = FALSE;
+    };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &m_recordWatch, stale);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_recordWatch, stale);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_recordWatch, stale);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, &m_recordWatch, stale);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_recordWatch, stale);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &m_recordWatch, stale);
 }
 
 CSceneView::~CSceneView()
@@ -176,12 +264,20 @@ int CSceneView::ComputeNodeImage(const CSceneNode* pNode) const
 
 int CSceneView::GetItemImage(const QTreeWidgetItem* pItem)
 {
-    return pItem != nullptr ? pItem->data(0, kImageRole).toInt() : -1;
+    if (pItem == nullptr)
+        return -1;
+    if (pItem->type() == CSceneTreeItem::kType)
+        return static_cast<const CSceneTreeItem*>(pItem)->m_image;
+    return pItem->data(0, kImageRole).toInt();
 }
 
 void* CSceneView::GetItemParam(const QTreeWidgetItem* pItem)
 {
-    return pItem != nullptr ? reinterpret_cast<void*>(pItem->data(0, kParamRole).value<quintptr>()) : nullptr;
+    if (pItem == nullptr)
+        return nullptr;
+    if (pItem->type() == CSceneTreeItem::kType)
+        return reinterpret_cast<void*>(static_cast<const CSceneTreeItem*>(pItem)->m_param);
+    return reinterpret_cast<void*>(pItem->data(0, kParamRole).value<quintptr>());
 }
 
 CSceneNode* CSceneView::GetItemNode(const QTreeWidgetItem* pItem)
@@ -300,10 +396,41 @@ void CSceneView::RebuildTree()
     m_bRebuilding = TRUE;
     m_pActiveCameraItem = nullptr;
     m_pFirstInserted = nullptr;
+    m_lastTrail.swap(m_trail);
+    m_trail.clear();
     QTreeWidgetItem* level = m_pTree->invisibleRootItem();
+    if (TreeMatchesRecord(top)) {
+        // The items already show the scene: the merge would find each one in its place.
+        for (const ItemRecord& record : m_itemRecord)
+            if (record.nImage == kTreeImageActiveCamera)
+                m_pActiveCameraItem = record.pItem;
+        m_pCursor = level;
+        m_nCursorIndex = 0;
+        m_bRebuilding = FALSE;
+        SelectCurrentNode();
+        return;
+    }
+    m_bInRebuild = TRUE;
+    // With a record that still describes the items, the merge reads the record in their place
+    // and touches only the items it removes or adds.
+    m_bGuided = m_bRecordValid && !m_bFullTree;
+    m_lastRecord.swap(m_itemRecord);
+    m_lastKeys.swap(m_itemKeys);
+    m_itemRecord.clear();
+    m_itemKeys.clear();
+    m_lastAtDepth.clear();
+    m_nRecordNext = m_bGuided && !m_lastRecord.empty() ? 0 : kNoRecord;
+    m_nPlacedChildRecord = kNoRecord;
+    m_nDepth = 0;
     SetInsertCursor(level);
     BuildItems(top, level);
     DeleteRemainingItems(level);
+    m_bGuided = FALSE;
+    m_bInRebuild = FALSE;
+    m_lastRecord.clear();
+    m_lastKeys.clear();
+    // Face, hole and vertex labels are made of numbers: the full tree is always merged.
+    m_bRecordValid = !m_bFullTree;
     if (m_pFirstInserted != nullptr) {
         for (QTreeWidgetItem* p = m_pFirstInserted->parent(); p != nullptr; p = p->parent())
             p->setExpanded(true);
@@ -313,21 +440,57 @@ void CSceneView::RebuildTree()
     SelectCurrentNode();
 }
 
+void CSceneView::Touch(const void* pAddress, size_t nBytes)
+{
+    // How far ahead, in nodes and items read, the memory is asked for.
+    constexpr size_t kAhead = 24;
+    const size_t ahead = m_trail.size() + kAhead;
+    if (ahead < m_lastTrail.size()) {
+        const TrailEntry& entry = m_lastTrail[ahead];
+        for (uint32_t offset = 0; offset < entry.nBytes; offset += 64)
+            __builtin_prefetch(entry.pAddress + offset);
+    }
+    m_trail.push_back({static_cast<const char*>(pAddress), static_cast<uint32_t>(std::min<size_t>(nBytes, 1024))});
+}
+
+void CSceneView::TouchNode(const CSceneNode* pNode)
+{
+    // What the walk reads of the node: its links and type at the start, and for objects and
+    // pictures also the name, link and sound at the end.
+    Touch(pNode, 128);
+    switch (pNode->GetType()) {
+    case kNodePosit:
+    case kNodePicture: {
+        const auto* posit = static_cast<const CPositNode*>(pNode);
+        const char* name = reinterpret_cast<const char*>(&posit->GetName());
+        Touch(name, static_cast<size_t>(reinterpret_cast<const char*>(&posit->GetSound() + 1) - name));
+        break;
+    }
+    case kNodeCamera:
+        Touch(pNode, sizeof(CCameraNode));
+        break;
+    default:
+        break;
+    }
+}
+
 void CSceneView::BuildItems(CSceneNode* pNode, QTreeWidgetItem* pParent)
 {
     QTreeWidgetItem* item = nullptr;
+    int image = kTreeImageScene;
+    TouchNode(pNode);
     switch (pNode->GetType()) {
     case kNodeRoot:
         item = InsertOrUpdateItem(pParent, kTreeImageScene, LoadString(IDS_THE_SCENE), pNode);
         break;
     case kNodePosit:
     case kNodePicture:
-        item = InsertOrUpdateItem(pParent, ComputeNodeImage(pNode), NameText(static_cast<CPositNode*>(pNode)->GetName()),
-                                  pNode);
+        image = ComputeNodeImage(pNode);
+        item = InsertOrUpdateNamedItem(pParent, image, static_cast<CPositNode*>(pNode)->GetName(), pNode);
         break;
     case kNodeCamera:
-        item = InsertOrUpdateItem(pParent, ComputeNodeImage(pNode), NameText(static_cast<CCameraNode*>(pNode)->GetName()),
-                                  pNode);
+        image = ComputeNodeImage(pNode);
+        item = InsertOrUpdateNamedItem(pParent, image, static_cast<CCameraNode*>(pNode)->GetName(), pNode);
         break;
     case kNodeGroup:
     case kNodeCall:
@@ -339,14 +502,19 @@ void CSceneView::BuildItems(CSceneNode* pNode, QTreeWidgetItem* pParent)
                     BuildItems(child, pParent);
             return;
         }
-        item = InsertOrUpdateItem(pParent, ComputeNodeImage(pNode),
-                                  QString::fromLatin1(pNode->GetTypeName()) + QStringLiteral(" Node"), pNode);
+        image = ComputeNodeImage(pNode);
+        item = InsertOrUpdateItem(pParent, image, QString::fromLatin1(pNode->GetTypeName()) + QStringLiteral(" Node"),
+                                  pNode);
         break;
     default:
         return;
     }
-    if (GetItemImage(item) == kTreeImageActiveCamera)
+    // The item shows the image it was placed with.
+    if (image == kTreeImageActiveCamera)
         m_pActiveCameraItem = item;
+    ++m_nDepth;
+    const size_t recordNext = m_nRecordNext;
+    m_nRecordNext = m_nPlacedChildRecord;
     if (pNode->GetType() == kNodeFaceset)
         BuildFaceItems(pNode, item);
     const int index = m_nCursorIndex;
@@ -355,6 +523,8 @@ void CSceneView::BuildItems(CSceneNode* pNode, QTreeWidgetItem* pParent)
             BuildItems(child, item);
     DeleteRemainingItems(item);
     m_nCursorIndex = index;
+    m_nRecordNext = recordNext;
+    --m_nDepth;
 }
 
 void CSceneView::BuildFaceItems(CSceneNode* pFaceset, QTreeWidgetItem* pItem)
@@ -391,23 +561,102 @@ QTreeWidgetItem* CSceneView::InsertOrUpdateItem(QTreeWidgetItem* pParent, int nI
 {
     const int expected = CursorIndex(pParent) + 1;
     const auto param = reinterpret_cast<quintptr>(pParam);
-    int found = -1;
-    for (int i = expected; i < pParent->childCount(); ++i) {
-        const QTreeWidgetItem* child = pParent->child(i);
-        if (child->data(0, kParamRole).value<quintptr>() == param && GetItemImage(child) == nImage &&
-            child->text(0) == text) {
-            found = i;
-            break;
+    const auto makeText = [&text]() -> const QString& { return text; };
+    if (m_bGuided) {
+        size_t record = kNoRecord;
+        const int found = FindRecordedItem(expected, nImage, param, nullptr, makeText, record);
+        return PlaceItem(pParent, expected, found, nImage, text, param, record);
+    }
+    for (int i = expected; i < pParent->childCount(); ++i)
+        if (ItemMatches(pParent->child(i), nImage, param, nullptr, makeText))
+            return PlaceItem(pParent, expected, i, nImage, text, param, kNoRecord);
+    return PlaceItem(pParent, expected, -1, nImage, text, param, kNoRecord);
+}
+
+QTreeWidgetItem* CSceneView::InsertOrUpdateNamedItem(QTreeWidgetItem* pParent, int nImage,
+                                                     const std::optional<std::string>& name, const void* pParam)
+{
+    const int expected = CursorIndex(pParent) + 1;
+    const auto param = reinterpret_cast<quintptr>(pParam);
+    // The label is the name's bytes ("?" for none): an unchanged item matches on them alone.
+    const std::string_view key = name && !name->empty() ? std::string_view(*name) : std::string_view("?");
+    std::optional<QString> text;
+    const auto makeText = [&]() -> const QString& {
+        if (!text)
+            text = NameText(name);
+        return *text;
+    };
+    if (m_bGuided) {
+        size_t record = kNoRecord;
+        const int found = FindRecordedItem(expected, nImage, param, &key, makeText, record);
+        return PlaceItem(pParent, expected, found, nImage, found >= 0 ? QString() : makeText(), param, record);
+    }
+    const int count = pParent->childCount();
+    for (int i = expected; i < count; ++i) {
+        // A search past the expected item reads every sibling: ask for those ahead from memory.
+        if (i > expected && i + kSearchAhead < count)
+            PrefetchItem(pParent->child(i + kSearchAhead));
+        if (ItemMatches(pParent->child(i), nImage, param, &key, makeText))
+            return PlaceItem(pParent, expected, i, nImage, QString(), param, kNoRecord);
+    }
+    return PlaceItem(pParent, expected, -1, nImage, makeText(), param, kNoRecord);
+}
+
+template <class MakeText>
+int CSceneView::FindRecordedItem(int expected, int nImage, quintptr param, const std::string_view* key,
+                                 const MakeText& makeText, size_t& nRecord) const
+{
+    // The items from expected on are the level's recorded items not yet placed, in order.
+    int row = expected;
+    for (size_t r = m_nRecordNext; r != kNoRecord; r = m_lastRecord[r].nNextSibling, ++row) {
+        const ItemRecord& record = m_lastRecord[r];
+        if (record.pParam != reinterpret_cast<const void*>(param) || record.nImage != nImage)
+            continue;
+        if (key != nullptr && record.nKeyOffset != kNoKey &&
+            std::string_view(m_lastKeys).substr(record.nKeyOffset, record.nKeyLength) == *key) {
+            nRecord = r;
+            return row;
+        }
+        if (record.pItem->text(0) == makeText()) {
+            nRecord = r;
+            return row;
         }
     }
+    return -1;
+}
+
+QTreeWidgetItem* CSceneView::PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage,
+                                       const QString& text, quintptr param, size_t nRecord)
+{
+    m_nPlacedChildRecord = kNoRecord;
     if (found >= 0) {
+        if (m_bGuided) {
+            // The recorded items before the one found go, the last first.
+            std::vector<QTreeWidgetItem*> skipped;
+            for (size_t r = m_nRecordNext; r != nRecord; r = m_lastRecord[r].nNextSibling)
+                skipped.push_back(m_lastRecord[r].pItem);
+            for (auto it = skipped.rbegin(); it != skipped.rend(); ++it)
+                DeleteItem(*it);
+            const ItemRecord& record = m_lastRecord[nRecord];
+            m_nRecordNext = record.nNextSibling;
+            if (nRecord + 1 < m_lastRecord.size() && m_lastRecord[nRecord + 1].nDepth == record.nDepth + 1)
+                m_nPlacedChildRecord = nRecord + 1;
+            m_pCursor = record.pItem;
+            m_nCursorIndex = expected;
+            AppendRecord(record.pItem, nImage, param, record.nKeyOffset != kNoKey,
+                         std::string_view(m_lastKeys).substr(record.nKeyOffset == kNoKey ? 0 : record.nKeyOffset,
+                                                             record.nKeyLength));
+            return m_pCursor;
+        }
         for (int i = found - 1; i >= expected; --i)
             DeleteItem(pParent->child(i));
         m_pCursor = pParent->child(expected);
         m_nCursorIndex = expected;
+        Touch(m_pCursor, sizeof(CSceneTreeItem));
+        RecordItem(m_pCursor, nImage, param);
         return m_pCursor;
     }
-    auto* item = new QTreeWidgetItem();
+    auto* item = new CSceneTreeItem();
     item->setText(0, text);
     item->setData(0, kParamRole, QVariant::fromValue(param));
     SetItemImage(item, nImage);
@@ -417,11 +666,115 @@ QTreeWidgetItem* CSceneView::InsertOrUpdateItem(QTreeWidgetItem* pParent, int nI
         m_pFirstInserted = item;
     m_pCursor = item;
     m_nCursorIndex = expected;
+    Touch(item, sizeof(CSceneTreeItem));
+    RecordItem(item, nImage, param);
     return item;
+}
+
+void CSceneView::RecordItem(QTreeWidgetItem* pItem, int nImage, quintptr param)
+{
+    if (pItem->type() != CSceneTreeItem::kType) {
+        AppendRecord(pItem, nImage, param, false, {});
+        return;
+    }
+    const auto* own = static_cast<const CSceneTreeItem*>(pItem);
+    AppendRecord(pItem, nImage, param, own->m_bKeyValid, own->m_key);
+}
+
+void CSceneView::AppendRecord(QTreeWidgetItem* pItem, int nImage, quintptr param, bool bKey, std::string_view key)
+{
+    if (m_bFullTree)
+        return;
+    ItemRecord record{reinterpret_cast<const void*>(param), pItem, nImage, m_nDepth, kNoKey, 0,
+                      static_cast<uint32_t>(kNoRecord)};
+    if (bKey && m_itemKeys.size() + key.size() < kNoKey) {
+        record.nKeyOffset = static_cast<uint32_t>(m_itemKeys.size());
+        record.nKeyLength = static_cast<uint32_t>(key.size());
+        m_itemKeys += key;
+    }
+    // Link the record to the one before it at its depth under the same parent.
+    const auto depth = static_cast<size_t>(m_nDepth);
+    if (m_lastAtDepth.size() > depth + 1)
+        m_lastAtDepth.resize(depth + 1);
+    if (m_lastAtDepth.size() == depth + 1 && m_lastAtDepth[depth] != kNoRecord)
+        m_itemRecord[m_lastAtDepth[depth]].nNextSibling = static_cast<uint32_t>(m_itemRecord.size());
+    m_lastAtDepth.resize(depth + 1, kNoRecord);
+    m_lastAtDepth[depth] = m_itemRecord.size();
+    m_itemRecord.push_back(record);
+}
+
+BOOL CSceneView::TreeMatchesRecord(CSceneNode* pTop)
+{
+    if (!m_bRecordValid || m_bFullTree || m_itemRecord.empty())
+        return FALSE;
+    // The top item: its label is the scene's text or the edited object's name.
+    size_t next = 0;
+    return NodeMatchesRecord(pTop, 0, next) && next == m_itemRecord.size();
+}
+
+BOOL CSceneView::NodeMatchesRecord(CSceneNode* pNode, int nDepth, size_t& nNext)
+{
+    TouchNode(pNode);
+    std::string_view key;
+    int image = 0;
+    switch (pNode->GetType()) {
+    case kNodeRoot: {
+        if (nNext >= m_itemRecord.size())
+            return FALSE;
+        const ItemRecord& record = m_itemRecord[nNext];
+        if (record.pParam != pNode || record.nImage != kTreeImageScene || record.nDepth != nDepth ||
+            record.pItem->text(0) != LoadString(IDS_THE_SCENE))
+            return FALSE;
+        ++nNext;
+        break;
+    }
+    case kNodePosit:
+    case kNodePicture:
+    case kNodeCamera: {
+        const std::optional<std::string>& name = pNode->GetType() == kNodeCamera
+                                                     ? static_cast<CCameraNode*>(pNode)->GetName()
+                                                     : static_cast<CPositNode*>(pNode)->GetName();
+        key = name && !name->empty() ? std::string_view(*name) : std::string_view("?");
+        image = ComputeNodeImage(pNode);
+        if (nNext >= m_itemRecord.size())
+            return FALSE;
+        const ItemRecord& record = m_itemRecord[nNext];
+        if (record.pParam != pNode || record.nImage != image || record.nDepth != nDepth ||
+            record.nKeyOffset == kNoKey ||
+            std::string_view(m_itemKeys).substr(record.nKeyOffset, record.nKeyLength) != key)
+            return FALSE;
+        ++nNext;
+        break;
+    }
+    case kNodeGroup:
+        // A group's children stand directly under its owner's item.
+        for (CSceneNode* child : static_cast<CGroupNode*>(pNode)->GetChildren())
+            if (!NodeMatchesRecord(child, nDepth, nNext))
+                return FALSE;
+        return TRUE;
+    default:
+        return TRUE;
+    }
+    if (pNode->IsGroup())
+        for (CSceneNode* child : static_cast<CGroupNode*>(pNode)->GetChildren())
+            if (!NodeMatchesRecord(child, nDepth + 1, nNext))
+                return FALSE;
+    return TRUE;
 }
 
 void CSceneView::DeleteRemainingItems(QTreeWidgetItem* pParent)
 {
+    if (m_bGuided) {
+        // The level's recorded items not placed, the last first.
+        std::vector<QTreeWidgetItem*> remaining;
+        for (size_t r = m_nRecordNext; r != kNoRecord; r = m_lastRecord[r].nNextSibling)
+            remaining.push_back(m_lastRecord[r].pItem);
+        for (auto it = remaining.rbegin(); it != remaining.rend(); ++it)
+            DeleteItem(*it);
+        m_nRecordNext = kNoRecord;
+        m_pCursor = pParent;
+        return;
+    }
     const int first = CursorIndex(pParent) + 1;
     for (int i = pParent->childCount() - 1; i >= first; --i)
         DeleteItem(pParent->child(i));
@@ -432,6 +785,9 @@ int CSceneView::CursorIndex(QTreeWidgetItem* pParent) const
 {
     if (m_pCursor == pParent)
         return -1;
+    // A merge against the record places and removes every item itself: its index is exact.
+    if (m_bGuided)
+        return m_nCursorIndex;
     // The index kept beside the cursor, checked: a rebuild walks each level once, so looking
     // the cursor up among its siblings at every item would cost the square of their number.
     if (m_nCursorIndex >= 0 && m_nCursorIndex < pParent->childCount() && pParent->child(m_nCursorIndex) == m_pCursor)
@@ -441,9 +797,8 @@ int CSceneView::CursorIndex(QTreeWidgetItem* pParent) const
 
 QTreeWidgetItem* CSceneView::FindChildItem(QTreeWidgetItem* pParent, const void* pParam) const
 {
-    const auto param = reinterpret_cast<quintptr>(pParam);
     for (int i = 0; i < pParent->childCount(); ++i)
-        if (pParent->child(i)->data(0, kParamRole).value<quintptr>() == param)
+        if (GetItemParam(pParent->child(i)) == pParam)
             return pParent->child(i);
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCameraNode;
@@ -112,6 +113,9 @@ public:
     void RebuildTree();
     void BuildItems(CSceneNode* pNode, QTreeWidgetItem* pParent);
     QTreeWidgetItem* InsertOrUpdateItem(QTreeWidgetItem* pParent, int nImage, const QString& text, const void* pParam);
+    // The same for an item labelled with a name ("?" for a missing or empty one).
+    QTreeWidgetItem* InsertOrUpdateNamedItem(QTreeWidgetItem* pParent, int nImage, const std::optional<std::string>& name,
+                                             const void* pParam);
     void SetInsertCursor(QTreeWidgetItem* pItem) { m_pCursor = pItem; }
     void DeleteRemainingItems(QTreeWidgetItem* pParent);
     QTreeWidgetItem* FindItem(const CSceneNode* pNode) const;
@@ -199,6 +203,10 @@ private:
     // The child of pParent whose parameter is pParam; null when none.
     QTreeWidgetItem* FindChildItem(QTreeWidgetItem* pParent, const void* pParam) const;
     void SetItemImage(QTreeWidgetItem* pItem, int nImage);
+    // Ends an insertion: the item found at found (deleting the unmatched ones before it), or a
+    // new item at expected when found is negative; the cursor moves onto it.
+    QTreeWidgetItem* PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage, const QString& text,
+                               quintptr param, size_t nRecord);
     void DeleteItem(QTreeWidgetItem* pItem);
     // The text an item shows for a name: "?" for a missing or empty one.
     static QString NameText(const std::optional<std::string>& name);
@@ -218,6 +226,58 @@ private:
     int m_nCursorIndex = -1;  // the cursor's index among its siblings, when known
     BOOL m_bCursorIsParent = TRUE;
     QTreeWidgetItem* m_pFirstInserted = nullptr;
+
+    // The nodes and items a rebuild reads, in the order it read them. The next rebuild, which
+    // mostly reads the same ones in the same order, asks for them from memory a few steps ahead
+    // of its walk: a large scene and its tree are spread over more memory than the caches hold.
+    // The addresses are only hints for the processor, never read through.
+    struct TrailEntry {
+        const char* pAddress;
+        uint32_t nBytes;
+    };
+    void Touch(const void* pAddress, size_t nBytes);
+    void TouchNode(const CSceneNode* pNode);
+    std::vector<TrailEntry> m_lastTrail;
+    std::vector<TrailEntry> m_trail;
+
+    // The items as the last rebuild left them, in tree order with their depth, kept while
+    // nothing else has changed the tree since. A rebuild first compares the scene with this
+    // record alone; only when they differ does it walk and merge the items themselves.
+    struct ItemRecord {
+        const void* pParam;
+        QTreeWidgetItem* pItem;
+        int nImage;
+        int nDepth;
+        uint32_t nKeyOffset;    // the label's UTF-8 bytes in the keys; kNoKey for none
+        uint32_t nKeyLength;
+        uint32_t nNextSibling;  // the record of the next item under the same parent
+    };
+    static constexpr size_t kNoRecord = UINT32_MAX;
+    static constexpr uint32_t kNoKey = UINT32_MAX;
+    void RecordItem(QTreeWidgetItem* pItem, int nImage, quintptr param);
+    void AppendRecord(QTreeWidgetItem* pItem, int nImage, quintptr param, bool bKey, std::string_view key);
+    BOOL TreeMatchesRecord(CSceneNode* pTop);
+    BOOL NodeMatchesRecord(CSceneNode* pNode, int nDepth, size_t& nNext);
+    // The row of the first recorded item from the level's next one on that shows the image,
+    // parameter and label (its record in nRecord); -1 when none does.
+    template <class MakeText>
+    int FindRecordedItem(int expected, int nImage, quintptr param, const std::string_view* key,
+                         const MakeText& makeText, size_t& nRecord) const;
+    BOOL m_bRecordValid = FALSE;
+    QObject m_recordWatch;  // the context of the connections that make the record stale
+    BOOL m_bInRebuild = FALSE;
+    BOOL m_bGuided = FALSE;
+    int m_nDepth = 0;
+    std::vector<ItemRecord> m_itemRecord;
+    std::string m_itemKeys;
+    // During a merge against the record: the record it reads, the level's next recorded item
+    // not yet placed, the first recorded child of the item just placed, and the last record
+    // written at each depth.
+    std::vector<ItemRecord> m_lastRecord;
+    std::string m_lastKeys;
+    size_t m_nRecordNext = kNoRecord;
+    size_t m_nPlacedChildRecord = kNoRecord;
+    std::vector<size_t> m_lastAtDepth;
 
     // The drag this tree runs.
     std::unique_ptr<CDragImage> m_pDrag;

@@ -29,7 +29,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vireon::test {
 namespace {
@@ -596,6 +598,104 @@ TEST_F(SceneTreeEndToEndTest, RebuildKeepsUnchangedItemsAndReplacesChangedOnes)
     for (QTreeWidgetItemIterator it(Tree()); *it != nullptr; ++it)
         EXPECT_EQ(std::find(before.begin(), before.end(), *it), before.end());
     EXPECT_TRUE(Tree()->topLevelItem(0)->isExpanded());
+}
+
+// A rebuild of a tree nothing else has changed since the last one reads its own record of the
+// items in their place; a tree changed from outside is merged item by item. Both keep and
+// replace the same items with the same texts, pictures and nodes, edit after edit.
+TEST_F(SceneTreeEndToEndTest, MergeFromTheRecordKeepsTheSameItemsAsTheItemByItemMerge)
+{
+    CSceneView second;
+    Doc()->AddView(&second);
+    second.OnInitialUpdate();
+    struct Row {
+        QTreeWidgetItem* item;
+        int depth;
+        QString text;
+        int image;
+        void* param;
+    };
+    const auto rows = [](CSceneView& view) {
+        std::vector<Row> all;
+        for (QTreeWidgetItemIterator it(view.GetTreeCtrl()); *it != nullptr; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p != nullptr; p = p->parent())
+                ++depth;
+            all.push_back({*it, depth, (*it)->text(0), CSceneView::GetItemImage(*it), CSceneView::GetItemParam(*it)});
+        }
+        return all;
+    };
+    // Where each item stood before the rebuild; -1 for a new one.
+    const auto kept = [](const std::vector<Row>& before, const std::vector<Row>& after) {
+        std::vector<int> index;
+        for (const Row& row : after) {
+            const auto it = std::find_if(before.begin(), before.end(), [&](const Row& b) { return b.item == row.item; });
+            index.push_back(it == before.end() ? -1 : static_cast<int>(it - before.begin()));
+        }
+        return index;
+    };
+    auto* root = static_cast<CGroupNode*>(Doc()->GetSceneRoot());
+    const auto posit = [&](const char* name) { return static_cast<CPositNode*>(Node(QString::fromLatin1(name))); };
+    CPositNode* porch = posit("Porch");
+    const auto recorded = [&](const std::function<void()>& edit) {
+        GetCurrentUndoManager()->BeginGroup(IDS_UNDO_REMOVE_OBJECT);
+        edit();
+        GetCurrentUndoManager()->EndGroup();
+    };
+    int mark = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"nothing", [] {}},
+        {"a rename", [&] { posit("Cabinet")->SetName("Wardrobe"); }},
+        {"bytes that show the same text", [&] { posit("Porch")->SetName(std::string("\xff", 1)); }},
+        {"other bytes with that text", [&] { porch->SetName(std::string("\xfe", 1)); }},
+        {"a move between groups", [&] { recorded([&] { MoveNode(posit("Garden"), posit("Lamp")); }); }},
+        {"a nested object moved to the top", [&] { recorded([&] { MoveNode(root, posit("Drawer")); }); }},
+        {"siblings reordered", [&] { recorded([&] { MoveNode(root, posit("Hall")); }); }},
+        {"an object added", [&] { recorded([&] { AddChild(posit("Garden"), MakeNamedPosit("Shed")); }); }},
+        {"a sound attached", [&] { posit("Kiosk")->SetSound("bell.wav"); }},
+        {"an object removed", [&] {
+             recorded([&] {
+                 CPositNode* garden = posit("Garden");
+                 std::lock_guard lock(root->GetLock());
+                 RemoveChild(root, garden, true);
+             });
+         }},
+        {"an item renamed from outside", [&] {
+             posit("Kiosk")->SetName("");
+             Doc()->UpdateAllViewsEx(nullptr, kHintRename, posit("Kiosk"));
+         }},
+        {"nothing again", [] {}},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        // The second view's items are touched from outside, so it merges item by item.
+        second.GetTreeCtrl()->topLevelItem(0)->setData(0, Qt::UserRole + 7, ++mark);
+        const std::vector<Row> firstBefore = rows(*View());
+        const std::vector<Row> secondBefore = rows(second);
+        edit();
+        Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
+        const std::vector<Row> firstAfter = rows(*View());
+        const std::vector<Row> secondAfter = rows(second);
+        ASSERT_EQ(firstAfter.size(), secondAfter.size());
+        for (size_t i = 0; i < firstAfter.size(); ++i) {
+            EXPECT_EQ(firstAfter[i].depth, secondAfter[i].depth) << i;
+            EXPECT_EQ(firstAfter[i].text, secondAfter[i].text) << i;
+            EXPECT_EQ(firstAfter[i].image, secondAfter[i].image) << i;
+            EXPECT_EQ(firstAfter[i].param, secondAfter[i].param) << i;
+        }
+        EXPECT_EQ(kept(firstBefore, firstAfter), kept(secondBefore, secondAfter));
+    }
+    // The record follows the active camera's picture.
+    auto* porchCam = static_cast<CCameraNode*>(Node(QStringLiteral("PorchCam")));
+    ASSERT_NE(porchCam, nullptr);
+    Doc()->SetActiveCamera(porchCam);
+    CameraHintRecord record;
+    record.nCode = kCameraActivated;
+    record.pCamera = porchCam;
+    Doc()->UpdateAllViewsEx(nullptr, kHintCamera, &record);
+    Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
+    EXPECT_EQ(Image(QStringLiteral("PorchCam")), kTreeImageActiveCamera);
+    Doc()->RemoveView(&second);
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "doc/SceneSummary.h"
 #include "doc/StatisticsDialog.h"
 #include "doc/UserInfo.h"
+#include "model/Face.h"
 #include "model/FacesetNode.h"
+#include "model/GroupNode.h"
+#include "model/SceneNode.h"
 #include "model/PositNode.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"
@@ -22,6 +25,7 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <fstream>
+#include <set>
 #include <limits>
 
 namespace vireon::test {
@@ -259,6 +263,80 @@ TEST_F(SceneInfoTest, CountsTheSubtree)
     // An object does not count itself.
     EXPECT_EQ(CountSceneStatistics(object).subobjects, 1u);
     EXPECT_EQ(CountSceneStatistics(object).faces, 6u);
+}
+
+// Faces, holes, vertices and distinct textures over many face sets (empty ones among them),
+// against a count made face by face; call nodes count nothing and are not descended into.
+TEST_F(SceneInfoTest, CountsFacesHolesVerticesAndTexturesOfEveryFaceSet)
+{
+    struct Case {
+        const char* what;
+        int facesets;
+        int textures;  // distinct handles the faces take in turn; 0: none
+        int holesEvery;  // every n-th face has two holes; 0: none
+    };
+    const Case cases[] = {
+        {"one face set", 1, 3, 0},
+        {"fewer sets than the walk takes at once", 5, 0, 2},
+        {"more sets than that, some empty", 23, 7, 3},
+        {"many textures, each taken twice", 40, 400, 5},
+    };
+    static char tags[1000];
+    const CVector3 square[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const CVector3 triangle[3] = {{0.1, 0.1, 0}, {0.2, 0.1, 0}, {0.1, 0.2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = MakeRoot();
+        CPositNode* room = Link(root.get(), MakeNamedPosit("Room"));
+        Link(room, std::make_unique<CCallNode>());
+        uint32_t faces = 0, holes = 0, vertices = 0;
+        std::set<TextureHandle> textures;
+        std::vector<CFace*> made;
+        for (int s = 0; s < c.facesets; ++s) {
+            auto set = std::make_unique<CFacesetNode>();
+            // Set s holds (s * 7) % 11 faces: empty sets and sets of several lengths.
+            for (int f = 0; f < (s * 7) % 11; ++f) {
+                auto* face = new CFace;
+                face->m_outer.SetVertices(4, square, false);
+                ++faces;
+                vertices += 4;
+                if (c.holesEvery > 0 && f % c.holesEvery == 0)
+                    for (int h = 0; h < 2; ++h) {
+                        auto* hole = new CHole;
+                        hole->m_contour.SetVertices(3, triangle, false);
+                        face->m_holes.AddTail(hole);
+                        ++holes;
+                        vertices += 3;
+                    }
+                if (c.textures > 0) {
+                    TextureHandle texture =
+                        reinterpret_cast<TextureHandle>(&tags[static_cast<size_t>(faces / 2) % static_cast<size_t>(c.textures)]);
+                    textures.insert(texture);
+                    face->m_appearance.ExchangeTexture(texture);
+                }
+                set->GetFaces().AddTail(face);
+                made.push_back(face);
+            }
+            // Every other set stands in a group, every third under a nested object.
+            if (s % 3 == 0)
+                Link(Link(room, MakeNamedPosit("Part")), std::move(set));
+            else if (s % 2 == 0)
+                Link(Link(room, std::make_unique<CGroupNode>()), std::move(set));
+            else
+                Link(room, std::move(set));
+        }
+        const SceneStatistics counted = CountSceneStatistics(root.get());
+        EXPECT_EQ(counted.faces, faces);
+        EXPECT_EQ(counted.holes, holes);
+        EXPECT_EQ(counted.vertices, vertices);
+        EXPECT_EQ(counted.textures, textures);
+        EXPECT_EQ(counted.subobjects, 1u + static_cast<uint32_t>((c.facesets + 2) / 3));
+        // The handles are tags, not textures of the cache: the faces let go of them unreleased.
+        for (CFace* face : made) {
+            TextureHandle none = nullptr;
+            face->m_appearance.ExchangeTexture(none);
+        }
+    }
 }
 
 TEST_F(SceneInfoTest, StatisticsDialogShowsTheRows)
