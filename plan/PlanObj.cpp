@@ -10,6 +10,24 @@
 
 #include <cmath>
 
+std::string FitObjectName(const std::string& name)
+{
+    constexpr size_t kNameBuffer = 80;
+    constexpr size_t kNameCut = 60;
+    size_t characters = 0;
+    size_t cut = name.size();
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == kNameCut)
+            cut = i;
+        ++characters;
+    }
+    if (characters + 1 <= kNameBuffer)
+        return name;
+    return name.substr(0, cut) + "...";
+}
+
 bool IsInsideLimits(const CBox3& box)
 {
     constexpr double limit = 500.0;

@@ -69,6 +69,9 @@ bool IsInsideLimits(const CBox3& box);
 CBox3 OffsetBox(const CBox3& box, const CVector3& v);
 // Widens one range of a box: an empty range (minimum above maximum) takes the value as both ends.
 void WidenRange(double& lo, double& hi, double value);
+// A plan object's name as its 80-character name buffer takes it: whole up to 79 characters,
+// otherwise its first 60 characters and "...". Characters are counted in UTF-8.
+std::string FitObjectName(const std::string& name);
 // The client y of a height on a ruler whose top edge shows top.
 int RulerY(double top, double height);
 

@@ -30,8 +30,6 @@ constexpr int kMovePointPixels = 5;
 constexpr int kJackHalfPixels = 3;
 constexpr int kEndOnSquared = 100;
 constexpr double kDepthTolerance = 0.01;
-constexpr size_t kNameBuffer = 80;
-constexpr size_t kNameCut = 60;
 
 const CVector3& AxisOf(const CFrame& f, int axis)
 {
@@ -65,28 +63,6 @@ CVector3 JackOffset(const CFrame& f, const CVector3& size, int k, double l)
     const int axis = k % 3;
     const double sign = k < 3 ? 1.0 : -1.0;
     return AxisOf(f, axis) * (sign * (SizeOf(size, axis) / 2 + l));
-}
-
-size_t Utf8Length(const std::string& s)
-{
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-size_t Utf8Prefix(const std::string& s, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return s.size();
 }
 
 } // namespace
@@ -341,10 +317,7 @@ void CPlanObjManip::GetName(int nPart, std::string& text)
     if (id == 0)
         return;
     const std::string name = LoadString(id).toStdString();
-    if (Utf8Length(name) + 1 > kNameBuffer)
-        text = name.substr(0, Utf8Prefix(name, kNameCut)) + "...";
-    else
-        text = name;
+    text = FitObjectName(name);
 }
 
 UINT CPlanObjManip::GetCursorId(int nPart)

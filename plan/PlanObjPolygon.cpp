@@ -13,7 +13,6 @@
 #include "platform/DC.h"
 #include "platform/Prompt.h"
 #include "platform/StringTable.h"
-#include "platform/WaitCursor.h"
 #include "res/resource.h"
 
 #include <QtGui/QPalette>
@@ -256,7 +255,7 @@ void CPlanObjPolygon::GetName(int nPart, std::string& text)
 {
     if (nPart < 1 || nPart > static_cast<int>(m_vertices.size()))
         return;
-    text = VertexName(nPart - 1).toStdString();
+    text = FitObjectName(VertexName(nPart - 1).toStdString());
 }
 
 UINT CPlanObjPolygon::GetCursorId(int nPart)
@@ -471,29 +470,15 @@ BOOL CPlanObjPolygon::Validate(CPlan*)
 
 void CPlanObjPolygon::CancelDrag(CPlan* pPlan)
 {
-    pPlan->ClearFeedback();
-    {
-        CWaitCursor wait;
-        GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
-    }
-    Redraw(pPlan, TRUE);
-    // A moved vertex goes back where it stood, so the outline is exactly as it was.
+    // A moved vertex goes back where it stood, so the outline is exactly as it was; a new one is
+    // simply not added.
     if (IsMovedVertex(m_nHitPart) && m_nStartIndex >= 0) {
         const auto index = std::min(static_cast<size_t>(m_nStartIndex), m_vertices.size());
         m_vertices.insert(m_vertices.begin() + static_cast<ptrdiff_t>(index), m_startPosition);
     }
     m_nStartIndex = -1;
-    m_bDragStarted = FALSE;
-    m_bDragging = FALSE;
-    m_bFromRuler = FALSE;
-    m_placement = m_savedPlacement;
-    m_size = m_savedSize;
     m_bShownRun = FALSE;
     Resmooth();
-    m_extents = kEmptyBox;
-    {
-        CWaitCursor wait;
-        GetExtents(pPlan, &m_extents, kAllKinds, TRUE);
-    }
-    Redraw(pPlan, TRUE);
+    CPlanObj::CancelDrag(pPlan);
+    m_bDragging = FALSE;
 }

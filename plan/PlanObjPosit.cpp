@@ -33,8 +33,6 @@ constexpr int kHitPixels = 5;
 constexpr int kHandlePixels = 8;
 constexpr int kRulerLineLeft = 34;
 // Names longer than the text buffer are cut to this many characters and "...".
-constexpr size_t kNameBuffer = 80;
-constexpr size_t kNameCut = 60;
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -48,29 +46,6 @@ constexpr COLORREF kToolHandle = RGB(192, 192, 192);
 const std::vector<PlanSegment>& OutlineOf(const CPlanObjPosit& object, const CPlanView* pane)
 {
     return pane->m_nPane == kTopPane ? object.m_topOutline : object.m_sideOutline;
-}
-
-// The count of characters of a UTF-8 text, and the byte length of its first n characters.
-size_t Utf8Length(const std::string& s)
-{
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-size_t Utf8Prefix(const std::string& s, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return s.size();
 }
 
 CPlan* PlanOf(CPlanRulerView* ruler)
@@ -402,10 +377,7 @@ void CPlanObjPosit::GetName(int, std::string& text)
     if (node->GetType() != kNodePosit)
         return;
     const std::string name = static_cast<const CPositNode*>(node)->GetName().value_or(std::string());
-    if (Utf8Length(name) + 1 > kNameBuffer)
-        text = name.substr(0, Utf8Prefix(name, kNameCut)) + "...";
-    else
-        text = name;
+    text = FitObjectName(name);
 }
 
 UINT CPlanObjPosit::GetCursorId(int)

@@ -37,8 +37,6 @@ constexpr double kSegmentThreshold = 0.00256;
 constexpr double kEnlargeFactor = 1.2;
 constexpr double kReduceFactor = 0.8333333333333334;
 constexpr double kMinimumToolSize = 0.01;
-constexpr size_t kNameBuffer = 80;
-constexpr size_t kNameCut = 60;
 
 bool IsPositiveFinite(double v)
 {
@@ -53,28 +51,6 @@ CVector3 ApplyAxes(const CFrame& f, const CVector3& v)
 CVector3 Scaled(const CVector3& a, const CVector3& b)
 {
     return {a.x * b.x, a.y * b.y, a.z * b.z};
-}
-
-size_t Utf8Length(const std::string& s)
-{
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-size_t Utf8Prefix(const std::string& s, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return s.size();
 }
 
 COLORREF PaletteColour(QPalette::ColorRole role)
@@ -528,9 +504,7 @@ void CPlanObjTool::GetName(int, std::string& text)
     const std::string name = m_pShape != nullptr ? m_pShape->m_name : std::string();
     QString format = LoadString(IDS_PLAN_SHAPE_NAME);
     format.replace(QStringLiteral("%s"), QString::fromStdString(name));
-    text = format.toStdString();
-    if (Utf8Length(text) + 1 > kNameBuffer)
-        text = text.substr(0, Utf8Prefix(text, kNameCut)) + "...";
+    text = FitObjectName(format.toStdString());
 }
 
 UINT CPlanObjTool::GetCursorId(int)

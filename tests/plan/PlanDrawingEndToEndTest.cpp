@@ -26,13 +26,13 @@
 #include "tests/plan/PlanPaneEvents.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/SolidMeasures.h"
+#include "tests/support/gui/ScriptedDialogs.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace vireon::test {
@@ -41,27 +41,6 @@ namespace {
 constexpr QRgb kRed = 0xFFFF0000u;
 constexpr QRgb kGrey = 0xFFC0C0C0u;
 constexpr double kZoom = 16;
-
-// Answers the next modal dialog: the check sees it, then it is closed with OK.
-class COkResponder : public IDialogResponder {
-public:
-    explicit COkResponder(std::function<void(CDialog&)> check) : m_check(std::move(check))
-    {
-        m_pPrevious = SetDialogResponder(this);
-    }
-    ~COkResponder() override { SetDialogResponder(m_pPrevious); }
-    int Respond(CDialog& dialog) override
-    {
-        ++m_nCount;
-        m_check(dialog);
-        return IDOK;
-    }
-    int m_nCount = 0;
-
-private:
-    std::function<void(CDialog&)> m_check;
-    IDialogResponder* m_pPrevious = nullptr;
-};
 
 // The enabled state of a command as its toolbar button would show it.
 class CStateProbe : public CCmdUI {
@@ -136,10 +115,10 @@ protected:
         m_entries = Undo()->GetUndoCount();
     }
 
-    QPoint At(double u, double v) const { return PaneClient(*m_pane, u, v); }
+    QPoint At(double u, double v) const { return ClientPoint(*m_pane, u, v); }
     void Click(double u, double v, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        DragPane(m_pane, At(u, v), At(u, v), modifiers);
+        ClickOn(m_pane, At(u, v), modifiers);
     }
     QString PaneText(UINT nID)
     {
@@ -158,14 +137,6 @@ protected:
     CPlanObjTool* Tool() const { return CPlanObjTool::s_pCurrent; }
     CUndoManager* Undo() const { return GetCurrentUndoManager(); }
     QRgb Background() const { return m_pane->palette().color(QPalette::Base).rgb() | 0xFF000000u; }
-    static bool Near(const QImage& image, QPoint p, QRgb colour)
-    {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (image.rect().contains(p + QPoint(dx, dy)) && image.pixel(p + QPoint(dx, dy)) == colour)
-                    return true;
-        return false;
-    }
     std::vector<CPoint2D> Vertices() const { return Polygon() != nullptr ? Polygon()->GetVertices() : std::vector<CPoint2D>{}; }
     // Add Shape of the tool: one "Adding the Shape", then Undo and Redo give the scene before
     // and after exactly. Returns the volume the scene gained.
@@ -225,11 +196,11 @@ TEST_F(PlanDrawingEndToEndTest, BuildModeRectangleBecomesACubeTool)
 {
     Open(ID_PLAN_BUILD_MODE);
     ASSERT_EQ(m_plan->m_nMode, kPlanModeBuild);
-    const QImage finished = GrabPane(m_pane);
-    PressPane(m_pane, At(1, 2));
-    MovePane(m_pane, At(2.5, 2.6));
-    MovePane(m_pane, At(3, 3));
-    const QImage band = GrabPane(m_pane);
+    const QImage finished = GrabWidget(m_pane);
+    PressOn(m_pane, At(1, 2));
+    MoveOn(m_pane, At(2.5, 2.6));
+    MoveOn(m_pane, At(3, 3));
+    const QImage band = GrabWidget(m_pane);
     KeepPicture(band, "plan-rubber-band.png");
     // The band's edges are inverted on the finished picture at the snapped corners, normalised
     // and grown one pixel right and down.
@@ -242,7 +213,7 @@ TEST_F(PlanDrawingEndToEndTest, BuildModeRectangleBecomesACubeTool)
     EXPECT_EQ(band.pixel(midX, midY), finished.pixel(midX, midY));
     EXPECT_EQ(band.pixel(b.x() + 1, midY), finished.pixel(b.x() + 1, midY));
     EXPECT_EQ(PaneText(ID_INDICATOR_SIZE), QStringLiteral("2.00 x 1.00"));
-    ReleasePane(m_pane, At(3, 3));
+    ReleaseOn(m_pane, At(3, 3));
 
     CPlanObjTool* tool = Tool();
     ASSERT_NE(tool, nullptr);
@@ -265,7 +236,7 @@ TEST_F(PlanDrawingEndToEndTest, PolygonClicksSolidAndAdd)
     ASSERT_EQ(m_plan->m_nMode, kPlanModePolygon);
     ClickOutline();
     ExpectVertices({{0, 0}, {4, 4}, {10, 2}, {4, 0}});
-    const QImage image = GrabPane(m_pane);
+    const QImage image = GrabWidget(m_pane);
     KeepPicture(image, "plan-polygon.png");
     const std::vector<CPoint2D> v = Vertices();
     for (size_t i = 0; i < v.size(); ++i) {
@@ -275,9 +246,9 @@ TEST_F(PlanDrawingEndToEndTest, PolygonClicksSolidAndAdd)
         // The mark's outline at three pixels out, the edge's middle red.
         for (QPoint corner : {QPoint(-3, -3), QPoint(3, -3), QPoint(-3, 3), QPoint(3, 3)})
             EXPECT_EQ(image.pixel(p + corner), kRed) << i;
-        EXPECT_TRUE(Near(image, (p + q) / 2, kRed)) << i;
+        EXPECT_TRUE(ColourNear(image, (p + q) / 2, kRed)) << i;
     }
-    EXPECT_FALSE(Near(image, At(2, 1) + QPoint(0, 6), kRed));
+    EXPECT_FALSE(ColourNear(image, At(2, 1) + QPoint(0, 6), kRed));
     // The vertex names and Polygon Properties.
     std::string name;
     Polygon()->GetName(1, name);
@@ -304,17 +275,17 @@ TEST_F(PlanDrawingEndToEndTest, SplineOutlineAndItsSteps)
     ASSERT_TRUE(CPlanObjPolygon::s_bSplineMode);
     ClickOutline();
     ASSERT_EQ(Vertices().size(), 4u);
-    const QImage image = GrabPane(m_pane);
+    const QImage image = GrabWidget(m_pane);
     KeepPicture(image, "plan-spline.png");
     const std::vector<CPoint2D> v = Vertices();
     // The vertex polygon grey, the curve red.
     const QPoint edge = (At(v[0].x, v[0].y) + At(v[1].x, v[1].y)) / 2;
-    EXPECT_TRUE(Near(image, edge, kGrey));
+    EXPECT_TRUE(ColourNear(image, edge, kGrey));
     const std::vector<CPoint2D>& curve = Polygon()->GetSmoothed();
     ASSERT_EQ(curve.size(), 4u * 10 + 1);
     int red = 0;
     for (const CPoint2D& p : curve)
-        red += Near(image, At(p.x, p.y), kRed) ? 1 : 0;
+        red += ColourNear(image, At(p.x, p.y), kRed) ? 1 : 0;
     EXPECT_GE(red, static_cast<int>(curve.size()) - 2);
 
     // The smoothing steps up to 16, then disabled; tension cannot go below 0.
@@ -349,7 +320,7 @@ TEST_F(PlanDrawingEndToEndTest, PyramidFromTheElevationStandsUpright)
     m_plan->ZoomAbout(kElevationPane, kZoom, CPoint2D{2, 1.5});
     QApplication::processEvents();
     for (CPoint2D p : {CPoint2D{0, 0}, CPoint2D{4, 0}, CPoint2D{2, 3}})
-        DragPane(elevation, PaneClient(*elevation, p.x, p.y), PaneClient(*elevation, p.x, p.y));
+        ClickOn(elevation, ClientPoint(*elevation, p.x, p.y));
     ASSERT_NE(Polygon(), nullptr);
     EXPECT_EQ(Polygon()->GetPane(), kElevationPane);
     ASSERT_EQ(Vertices().size(), 3u);
@@ -381,14 +352,14 @@ TEST_F(PlanDrawingEndToEndTest, ZoomByClickAndByBox)
     const CPlanGeometry& g = m_plan->m_geometry;
     const double zoom = g.m_dZoom;
     const CPoint2D p = m_pane->ClientToPlan(POINT{200, 150});
-    DragPane(m_pane, QPoint(200, 150), QPoint(200, 150));
+    ClickOn(m_pane, QPoint(200, 150));
     EXPECT_NEAR(g.m_dZoom, zoom * 1.2, 1e-9);
     EXPECT_EQ(m_plan->m_nMode, kPlanModeZoom);
     // The clicked point is now in the pane's middle, to the pixel.
     const CPoint2D mid = m_pane->ClientToPlan(POINT{m_pane->width() / 2, m_pane->height() / 2});
     EXPECT_NEAR(mid.x, p.x, 1.0 / g.m_dZoom);
     EXPECT_NEAR(mid.y, p.y, 1.0 / g.m_dZoom);
-    DragPane(m_pane, QPoint(200, 150), QPoint(200, 150), Qt::ShiftModifier);
+    ClickOn(m_pane, QPoint(200, 150), Qt::ShiftModifier);
     EXPECT_NEAR(g.m_dZoom, zoom, 1e-9);
 
     // At the zoom limit a click beeps and changes nothing.
@@ -396,7 +367,7 @@ TEST_F(PlanDrawingEndToEndTest, ZoomByClickAndByBox)
     const double limit = g.m_dZoom;
     const CBox3 visible = g.m_visible;
     m_beeps.clear();
-    DragPane(m_pane, QPoint(200, 150), QPoint(200, 150));
+    ClickOn(m_pane, QPoint(200, 150));
     EXPECT_EQ(m_beeps, std::vector<UINT>{MB_OK});
     EXPECT_EQ(g.m_dZoom, limit);
     EXPECT_EQ(std::memcmp(&visible, &g.m_visible, sizeof(CBox3)), 0);
@@ -408,13 +379,13 @@ TEST_F(PlanDrawingEndToEndTest, ZoomByClickAndByBox)
     const double before = g.m_dZoom;
     const CPoint2D corner = m_pane->ClientToPlan(POINT{300, 205});
     const CPoint2D top = m_pane->ClientToPlan(POINT{300, 195});
-    PressPane(m_pane, QPoint(300, 200));
-    MovePane(m_pane, QPoint(305, 205));
-    ReleasePane(m_pane, QPoint(305, 205));
+    PressOn(m_pane, QPoint(300, 200));
+    MoveOn(m_pane, QPoint(305, 205));
+    ReleaseOn(m_pane, QPoint(305, 205));
     const double expected = std::min(m_pane->height() / (corner.y - top.y), m_pane->width() / (10 / before));
     EXPECT_NEAR(g.m_dZoom, expected, 1e-6 * expected);
     EXPECT_EQ(m_plan->m_nMode, kPlanModeBuild);
-    const QImage image = GrabPane(m_pane);
+    const QImage image = GrabWidget(m_pane);
     KeepPicture(image, "plan-zoom-box.png");
 }
 
@@ -430,7 +401,7 @@ TEST_F(PlanDrawingEndToEndTest, VertexEditing)
     ExpectVertices({{0, 0}, {4, 4}, {4, 0}});
     // With Ctrl the new vertex lands under the pointer; without it, on the grid.
     const QPoint off = At(6, 2) + QPoint(3, 5);
-    DragPane(m_pane, off, off, Qt::ControlModifier);
+    ClickOn(m_pane, off, Qt::ControlModifier);
     const CPoint2D exact = m_pane->ClientToPlan(POINT{off.x(), off.y()});
     ASSERT_EQ(Vertices().size(), 4u);
     EXPECT_DOUBLE_EQ(Vertices()[2].x, exact.x);
@@ -438,33 +409,33 @@ TEST_F(PlanDrawingEndToEndTest, VertexEditing)
 
     // A moved vertex dragged and then Escape: the outline exactly as it was.
     const std::vector<CPoint2D> kept = Vertices();
-    PressPane(m_pane, At(4, 4));
-    MovePane(m_pane, At(5, 7));
-    MovePane(m_pane, At(3, 8));
+    PressOn(m_pane, At(4, 4));
+    MoveOn(m_pane, At(5, 7));
+    MoveOn(m_pane, At(3, 8));
     EXPECT_EQ(m_pane->GetFeedbackCount(), 1u);
-    SendPaneKey(m_pane, Qt::Key_Escape);
-    ReleasePane(m_pane, At(3, 8));
+    TypeKeyOn(m_pane, Qt::Key_Escape);
+    ReleaseOn(m_pane, At(3, 8));
     ExpectVertices(kept);
 
     // Polygon Properties lists a row per vertex.
-    COkResponder responder([&](CDialog& dialog) {
-        auto* report = dynamic_cast<CReportListDialog*>(&dialog);
-        ASSERT_NE(report, nullptr);
-        ASSERT_EQ(report->GetRowCount(), 4);
-        EXPECT_EQ(report->GetCellText(0, 0), QStringLiteral("Vertex 0"));
-        EXPECT_EQ(report->GetCellText(3, 0), QStringLiteral("Vertex 3"));
-        EXPECT_EQ(report->GetCellText(1, 1), QStringLiteral("4.00"));
-        EXPECT_EQ(report->GetHeading(0), QStringLiteral("Vertex"));
+    CScriptedDialogs dialogs;
+    dialogs.ExpectDialog<CReportListDialog>(IDD_POLYGON_PROPERTIES, [](CReportListDialog& report) {
+        EXPECT_EQ(report.GetRowCount(), 4);
+        EXPECT_EQ(report.GetCellText(0, 0), QStringLiteral("Vertex 0"));
+        EXPECT_EQ(report.GetCellText(3, 0), QStringLiteral("Vertex 3"));
+        EXPECT_EQ(report.GetCellText(1, 1), QStringLiteral("4.00"));
+        EXPECT_EQ(report.GetHeading(0), QStringLiteral("Vertex"));
+        return static_cast<int>(IDOK);
     });
     m_beeps.clear();
     Polygon()->OnCommand(m_pane, ID_PLAN_POLYGON_PROPERTIES, CPoint2D{0, 0});
-    EXPECT_EQ(responder.m_nCount, 1);
+    EXPECT_EQ(dialogs.Received().size(), 1u);
     EXPECT_EQ(m_beeps, std::vector<UINT>{0});
 
     // Double clicks delete vertices down to one; "Detele Vertex" then does nothing.
     while (Vertices().size() > 1) {
         const CPoint2D last = Vertices().back();
-        DoubleClickPane(m_pane, At(last.x, last.y));
+        DoubleClickOn(m_pane, At(last.x, last.y));
     }
     ASSERT_EQ(Vertices().size(), 1u);
     const CPoint2D only = Vertices()[0];
@@ -472,22 +443,22 @@ TEST_F(PlanDrawingEndToEndTest, VertexEditing)
     ASSERT_EQ(Vertices().size(), 1u);
 
     // Escape during a drag of the only vertex, and of one of two, keeps them.
-    PressPane(m_pane, At(only.x, only.y));
-    MovePane(m_pane, At(only.x + 3, only.y + 2));
-    SendPaneKey(m_pane, Qt::Key_Escape);
-    ReleasePane(m_pane, At(only.x + 3, only.y + 2));
+    PressOn(m_pane, At(only.x, only.y));
+    MoveOn(m_pane, At(only.x + 3, only.y + 2));
+    TypeKeyOn(m_pane, Qt::Key_Escape);
+    ReleaseOn(m_pane, At(only.x + 3, only.y + 2));
     ExpectVertices({only});
     Click(7, 7);
     ASSERT_EQ(Vertices().size(), 2u);
     const std::vector<CPoint2D> two = Vertices();
-    PressPane(m_pane, At(7, 7));
-    MovePane(m_pane, At(9, 1));
-    SendPaneKey(m_pane, Qt::Key_Escape);
-    ReleasePane(m_pane, At(9, 1));
+    PressOn(m_pane, At(7, 7));
+    MoveOn(m_pane, At(9, 1));
+    TypeKeyOn(m_pane, Qt::Key_Escape);
+    ReleaseOn(m_pane, At(9, 1));
     ExpectVertices(two);
 
     // Escape outside a drag drops the polygon.
-    SendPaneKey(m_pane, Qt::Key_Escape);
+    TypeKeyOn(m_pane, Qt::Key_Escape);
     EXPECT_EQ(Polygon(), nullptr);
 }
 

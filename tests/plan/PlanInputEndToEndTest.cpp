@@ -4,6 +4,7 @@
 // test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/plan/PlanPaneEvents.h"
 #include "tests/plan/PlanTestDoubles.h"
 
 #include "plan/PlanRuler.h"
@@ -25,31 +26,6 @@ namespace {
 
 constexpr QRgb kMagenta = 0xFFFF00FFu;
 
-QImage Grab(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void Keep(const QImage& image, const char* name)
-{
-    const QString path = WriteTestArtifact(image, QString::fromLatin1(name));
-    EXPECT_FALSE(path.isEmpty());
-    std::cout << "picture: " << path.toStdString() << std::endl;
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void SendKey(QWidget* widget, QEvent::Type type, int key)
-{
-    QKeyEvent event(type, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
 void OpenKeyboardMenu(QWidget* pane)
 {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), pane->mapToGlobal(QPoint(0, 0)));
@@ -66,22 +42,6 @@ QStringList Entries(const QMenu* menu)
 }
 
 // Whether a pixel of the colour lies within one pixel of the client point.
-bool ColourNear(const QImage& image, QPoint p, QRgb colour)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && image.pixel(q) == colour)
-                return true;
-        }
-    return false;
-}
-
-QPoint ClientOf(CPlanView& pane, double u, double v)
-{
-    const POINT p = pane.PlanToClient(u, v);
-    return {p.x, p.y};
-}
 
 class PlanInputEndToEndTest : public ShellTest {};
 
@@ -138,54 +98,54 @@ TEST_F(PlanInputEndToEndTest, TheMenuTheElevationPanePanningAndADragWithItsFeedb
     CPlanView* elevation = plan.GetElevationPane();
     ASSERT_NE(elevation, nullptr);
     EXPECT_GT(elevation->height(), 50);
-    const QImage side = Grab(elevation);
+    const QImage side = GrabWidget(elevation);
     // Room A's side outline: its west and east walls from 0 to 3, its top at 3.
-    EXPECT_TRUE(ColourNear(side, ClientOf(*elevation, 5, 1.5), kMagenta));
-    EXPECT_TRUE(ColourNear(side, ClientOf(*elevation, 3, 3), kMagenta));
-    EXPECT_TRUE(ColourNear(side, ClientOf(*elevation, 3, 0), kMagenta));
-    EXPECT_FALSE(ColourNear(side, ClientOf(*elevation, 3, 2.2), kMagenta));
-    EXPECT_TRUE(ColourNear(side, ClientOf(*elevation, 16, 1.5), kMagenta));
-    Keep(Grab(&plan), "plan-input-split.png");
+    EXPECT_TRUE(ColourNear(side, ClientPoint(*elevation, 5, 1.5), kMagenta));
+    EXPECT_TRUE(ColourNear(side, ClientPoint(*elevation, 3, 3), kMagenta));
+    EXPECT_TRUE(ColourNear(side, ClientPoint(*elevation, 3, 0), kMagenta));
+    EXPECT_FALSE(ColourNear(side, ClientPoint(*elevation, 3, 2.2), kMagenta));
+    EXPECT_TRUE(ColourNear(side, ClientPoint(*elevation, 16, 1.5), kMagenta));
+    KeepPicture(GrabWidget(&plan), "plan-input-split.png");
 
     // Space held and a drag by (+10, +5): the plan follows the mouse.
-    const QImage before = Grab(&pane);
-    const QPoint wall = ClientOf(pane, 5, 0);
+    const QImage before = GrabWidget(&pane);
+    const QPoint wall = ClientPoint(pane, 5, 0);
     ASSERT_TRUE(ColourNear(before, wall, kMagenta));
     pane.setFocus();
-    SendKey(&pane, QEvent::KeyPress, Qt::Key_Space);
+    SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Space);
     EXPECT_EQ(plan.m_nMode, kPlanModeMovePlan);
-    const QPoint from = ClientOf(pane, 10, 3);
-    SendMouse(&pane, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(&pane, QEvent::MouseMove, from + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
-    SendMouse(&pane, QEvent::MouseButtonRelease, from + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
-    SendKey(&pane, QEvent::KeyRelease, Qt::Key_Space);
-    const QImage panned = Grab(&pane);
+    const QPoint from = ClientPoint(pane, 10, 3);
+    SendMouseTo(&pane, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouseTo(&pane, QEvent::MouseMove, from + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+    SendMouseTo(&pane, QEvent::MouseButtonRelease, from + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
+    SendKeyTo(&pane, QEvent::KeyRelease, Qt::Key_Space);
+    const QImage panned = GrabWidget(&pane);
     EXPECT_TRUE(ColourNear(panned, wall + QPoint(10, 5), kMagenta));
     EXPECT_EQ(plan.m_nMode, kPlanModeBuild);
 
     // A double on the plan, dragged: its feedback at the new place, nothing at the old place.
     CDoubleObj* object = AttachDouble(plan, kPlanTopGuide, 9, -2, 12, 1);
     QApplication::processEvents();
-    const QImage drawn = Grab(&pane);
-    const QPoint oldEdge = ClientOf(pane, 9, -0.5);
+    const QImage drawn = GrabWidget(&pane);
+    const QPoint oldEdge = ClientPoint(pane, 9, -0.5);
     ASSERT_EQ(drawn.pixel(oldEdge), 0xFF000000u);
-    const QPoint press = ClientOf(pane, 10.5, -0.5);
-    SendMouse(&pane, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    const QPoint press = ClientPoint(pane, 10.5, -0.5);
+    SendMouseTo(&pane, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     ASSERT_EQ(pane.GetInputState(), CPlanView::InputState::ObjectDrag);
-    SendMouse(&pane, QEvent::MouseMove, press + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
-    const QImage midDrag = Grab(&pane);
-    Keep(midDrag, "plan-input-mid-drag.png");
+    SendMouseTo(&pane, QEvent::MouseMove, press + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    const QImage midDrag = GrabWidget(&pane);
+    KeepPicture(midDrag, "plan-input-mid-drag.png");
     const QRgb background = pane.palette().color(QPalette::Base).rgb() | 0xFF000000u;
     EXPECT_EQ(midDrag.pixel(oldEdge), background);
     EXPECT_EQ(midDrag.pixel(oldEdge + QPoint(40, 30)), ~background | 0xFF000000u);
-    SendKey(&pane, QEvent::KeyPress, Qt::Key_Escape);
+    SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_EQ(object->m_placement.O.x, 0);
     EXPECT_EQ(object->m_placement.O.z, 0);
     EXPECT_EQ(frame->GetMessageBar()->GetPaneText(0), QStringLiteral("Ready"));
-    const QImage back = Grab(&pane);
-    Keep(back, "plan-input-put-back.png");
+    const QImage back = GrabWidget(&pane);
+    KeepPicture(back, "plan-input-put-back.png");
     // The frame may have laid the pane out anew meanwhile: the points are taken again.
-    const QPoint edge = ClientOf(pane, 9, -0.5);
+    const QPoint edge = ClientPoint(pane, 9, -0.5);
     EXPECT_EQ(back.pixel(edge), 0xFF000000u);
     EXPECT_EQ(back.pixel(edge + QPoint(40, 30)), background);
     EXPECT_EQ(Finish(), 0);

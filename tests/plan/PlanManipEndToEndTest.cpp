@@ -5,6 +5,7 @@
 // test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/plan/PlanPaneEvents.h"
 
 #include "model/Bounds.h"
 #include "model/PositNode.h"
@@ -30,63 +31,6 @@ namespace vireon::test {
 namespace {
 
 constexpr QRgb kRed = 0xFFFF0000u;
-
-QImage Grab(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void Keep(const QImage& image, const char* name)
-{
-    EXPECT_FALSE(WriteTestArtifact(image, QString::fromLatin1(name)).isEmpty());
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, modifiers);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void Drag(QWidget* widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    SendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
-    SendMouse(widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
-    SendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
-}
-
-void DoubleClick(QWidget* widget, QPoint at)
-{
-    SendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    SendMouse(widget, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
-void SendKey(QWidget* widget, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             bool autoRepeat = false)
-{
-    QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-bool ColourNear(const QImage& image, QPoint p, QRgb colour)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && image.pixel(q) == colour)
-                return true;
-        }
-    return false;
-}
-
-QPoint ClientOf(CPlanView& pane, double u, double v)
-{
-    const POINT p = pane.PlanToClient(u, v);
-    return {p.x, p.y};
-}
 
 CPositNode* FindPosit(CSceneNode* node, const std::string& name)
 {
@@ -146,7 +90,7 @@ protected:
     QPoint MovePoint(CPlanView& pane)
     {
         const CVector3& o = Manip()->m_placement.O;
-        return ClientOf(pane, o.x, o.z);
+        return ClientPoint(pane, o.x, o.z);
     }
     QPoint Jack(CPlanView& pane, int part)
     {
@@ -184,9 +128,9 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     SetZoom(plan, 16, {3, 1, 2});
 
     // Two double clicks on the box's west edge: the room becomes current, then the box.
-    DoubleClick(&pane, ClientOf(pane, 2, 1.5));
+    DoubleClickOn(&pane, ClientPoint(pane, 2, 1.5));
     EXPECT_EQ(doc->GetCurrentNode(), room);
-    DoubleClick(&pane, ClientOf(pane, 2, 1.5));
+    DoubleClickOn(&pane, ClientPoint(pane, 2, 1.5));
     EXPECT_EQ(doc->GetCurrentNode(), box);
     EXPECT_GE(counter.Count(kHintCurrentNode), 2);
     ASSERT_NE(Manip(), nullptr);
@@ -194,8 +138,8 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     EXPECT_EQ(Manip()->m_size, (CVector3{2, 2, 2}));
 
     // The handles: the move point's ring, the X and Z jacks, no Y handles; the box red.
-    QImage image = Grab(&pane);
-    Keep(image, "plan-manipulator.png");
+    QImage image = GrabWidget(&pane);
+    KeepPicture(image, "plan-manipulator.png");
     const QRgb text = pane.palette().color(QPalette::ButtonText).rgb() | 0xFF000000u;
     const QRgb window = pane.palette().color(QPalette::Base).rgb() | 0xFF000000u;
     const QPoint o = MovePoint(pane);
@@ -210,13 +154,13 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
         EXPECT_EQ(image.pixel(j + QPoint(1, 1)), window) << part;
     }
     // The X+ jack 16 pixels beyond the east face, the Z+ jack below the south face.
-    EXPECT_EQ(Jack(pane, 4), ClientOf(pane, 4, 2) + QPoint(16, 0));
-    EXPECT_EQ(Jack(pane, 6), ClientOf(pane, 3, 3) + QPoint(0, 16));
+    EXPECT_EQ(Jack(pane, 4), ClientPoint(pane, 4, 2) + QPoint(16, 0));
+    EXPECT_EQ(Jack(pane, 6), ClientPoint(pane, 3, 3) + QPoint(0, 16));
     // The Y jacks fall onto the move point: its inside stays the window colour.
     EXPECT_EQ(image.pixel(o + QPoint(2, 2)), window);
     EXPECT_EQ(image.pixel(o + QPoint(-2, -2)), window);
-    EXPECT_TRUE(ColourNear(image, ClientOf(pane, 2, 1.5), kRed));
-    EXPECT_TRUE(ColourNear(image, ClientOf(pane, 3.5, 1), kRed));
+    EXPECT_TRUE(ColourNear(image, ClientPoint(pane, 2, 1.5), kRed));
+    EXPECT_TRUE(ColourNear(image, ClientPoint(pane, 3.5, 1), kRed));
 
     std::vector<std::vector<uint8_t>> dumps{DumpNode(*doc->GetSceneRoot())};
     const auto step = [&](int entriesNow) {
@@ -227,27 +171,27 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
 
     // The move point dragged 40 pixels east: 2.5 units, one "Move the Object".
     int hints = counter.Count(kHintPlacement);
-    Drag(&pane, o, o + QPoint(40, 0));
+    DragOn(&pane, o, o + QPoint(40, 0));
     EXPECT_DOUBLE_EQ(MeasureWorld(box).centre.x, 3 + 40 / 16.0);
     EXPECT_DOUBLE_EQ(MeasureWorld(box).centre.z, 2);
     EXPECT_GT(counter.Count(kHintPlacement), hints);
     ASSERT_EQ(undo->GetUndoCount(), entries + 1);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_MOVE));
     step(entries + 1);
-    image = Grab(&pane);
-    Keep(image, "plan-manipulator-moved.png");
-    EXPECT_TRUE(ColourNear(image, ClientOf(pane, 4.5, 1.5), kRed));
-    EXPECT_FALSE(ColourNear(image, ClientOf(pane, 2, 1.5), kRed));
-    EXPECT_EQ(image.pixel(ClientOf(pane, 2, 1.5)), window);
+    image = GrabWidget(&pane);
+    KeepPicture(image, "plan-manipulator-moved.png");
+    EXPECT_TRUE(ColourNear(image, ClientPoint(pane, 4.5, 1.5), kRed));
+    EXPECT_FALSE(ColourNear(image, ClientPoint(pane, 2, 1.5), kRed));
+    EXPECT_EQ(image.pixel(ClientPoint(pane, 2, 1.5)), window);
 
     // Escape in the middle of a drag: nothing changed, no entry, no pending edit.
     const std::vector<uint8_t> beforeEscape = DumpNode(*doc->GetSceneRoot());
     QPoint m = MovePoint(pane);
-    SendMouse(&pane, QEvent::MouseButtonPress, m, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(&pane, QEvent::MouseMove, m + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    SendMouseTo(&pane, QEvent::MouseButtonPress, m, Qt::LeftButton, Qt::LeftButton);
+    SendMouseTo(&pane, QEvent::MouseMove, m + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
     EXPECT_NE(box->GetEditPending(), 0);
-    SendKey(&pane, QEvent::KeyPress, Qt::Key_Escape);
-    SendMouse(&pane, QEvent::MouseButtonRelease, m + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
+    SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Escape);
+    SendMouseTo(&pane, QEvent::MouseButtonRelease, m + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(DumpNode(*doc->GetSceneRoot()), beforeEscape);
     EXPECT_EQ(undo->GetUndoCount(), entries + 1);
     EXPECT_EQ(box->GetEditPending(), 0);
@@ -255,7 +199,7 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     // The X+ jack dragged one unit east: the size grows by 1, the centre moves by 0.5.
     const WorldBox b0 = MeasureWorld(box);
     QPoint j = Jack(pane, 4);
-    Drag(&pane, j, j + QPoint(16, 0));
+    DragOn(&pane, j, j + QPoint(16, 0));
     WorldBox b1 = MeasureWorld(box);
     EXPECT_NEAR(b1.size.x, b0.size.x + 1, 1e-9);
     EXPECT_NEAR(b1.centre.x, b0.centre.x + 0.5, 1e-9);
@@ -263,7 +207,7 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     step(entries + 2);
     // With Shift: the size grows by 2 and the centre stays.
     j = Jack(pane, 4);
-    Drag(&pane, j, j + QPoint(16, 0), Qt::ShiftModifier);
+    DragOn(&pane, j, j + QPoint(16, 0), Qt::ShiftModifier);
     WorldBox b2 = MeasureWorld(box);
     EXPECT_NEAR(b2.size.x, b1.size.x + 2, 1e-9);
     EXPECT_NEAR(b2.centre.x, b1.centre.x, 1e-9);
@@ -281,7 +225,7 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     const double a13 = 13 * std::numbers::pi / 180;
     const QPoint at13 = m + QPoint(static_cast<int>(std::lround(radius * std::cos(a13))),
                                    -static_cast<int>(std::lround(radius * std::sin(a13))));
-    Drag(&pane, grab, at13);
+    DragOn(&pane, grab, at13);
     EXPECT_NEAR(rodAngle(), 12, 1e-6);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_ROTATE));
     step(entries + 4);
@@ -289,7 +233,7 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     m = MovePoint(pane);
     const CVector3 x12 = Manip()->m_placement.X;
     const QPoint onRod = m + QPoint(static_cast<int>(std::lround(30 * x12.x)), static_cast<int>(std::lround(30 * x12.z)));
-    Drag(&pane, onRod, at13, Qt::ControlModifier);
+    DragOn(&pane, onRod, at13, Qt::ControlModifier);
     const CVector3 h = Manip()->m_hitOffset;
     EXPECT_NEAR(rodAngle(), std::atan2(-h.z, h.x) * 180 / std::numbers::pi, 1e-6);
     EXPECT_NEAR(rodAngle(), 13, 1.5);
@@ -299,7 +243,7 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     // to the new centre.
     const WorldBox s0 = MeasureWorld(box);
     m = MovePoint(pane);
-    Drag(&pane, m, m + QPoint(8, 0), Qt::ShiftModifier);
+    DragOn(&pane, m, m + QPoint(8, 0), Qt::ShiftModifier);
     const WorldBox s1 = MeasureWorld(box);
     EXPECT_NEAR(Length(s1.bottom - s0.bottom), 0, 1e-9);
     EXPECT_NEAR(Manip()->m_size.y, 2 * Length(Manip()->m_placement.O - s0.bottom), 1e-9);
@@ -344,28 +288,28 @@ TEST_F(PlanManipEndToEndTest, ArrowKeysNudgeNumpadPlusEnlargesAndAHandleDoubleCl
     // The first Right press starts the step loop, ten repeats move 10 × 4 pixels.
     pane.setFocus();
     const WorldBox k0 = MeasureWorld(box);
-    SendKey(&pane, QEvent::KeyPress, Qt::Key_Right);
+    SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Right);
     EXPECT_EQ(pane.GetInputState(), CPlanView::InputState::KeyStep);
     EXPECT_DOUBLE_EQ(MeasureWorld(box).centre.x, k0.centre.x);
     for (int i = 0; i < 10; ++i)
-        SendKey(&pane, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
-    SendKey(&pane, QEvent::KeyRelease, Qt::Key_Right);
+        SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
+    SendKeyTo(&pane, QEvent::KeyRelease, Qt::Key_Right);
     EXPECT_EQ(pane.GetInputState(), CPlanView::InputState::Idle);
     EXPECT_NEAR(MeasureWorld(box).centre.x, k0.centre.x + 3.125, 1e-9);
     ASSERT_EQ(undo->GetUndoCount(), entries + 1);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_MOVE));
 
     // Numpad +: 2.4 high with the bottom kept, one "Enlarge the Object"; a move keeps 2.4.
-    SendKey(&pane, QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
-    SendKey(&pane, QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
+    SendKeyTo(&pane, QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+    SendKeyTo(&pane, QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
     WorldBox e = MeasureWorld(box);
     EXPECT_NEAR(e.size.y, 2.4, 1e-9);
     EXPECT_NEAR(e.bottom.y, k0.bottom.y, 1e-9);
     ASSERT_EQ(undo->GetUndoCount(), entries + 2);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_ENLARGE));
     EXPECT_NEAR(Manip()->m_size.y, 2.4, 1e-9);
-    const QPoint o = ClientOf(pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
-    Drag(&pane, o, o + QPoint(26, 0));
+    const QPoint o = ClientPoint(pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
+    DragOn(&pane, o, o + QPoint(26, 0));
     e = MeasureWorld(box);
     EXPECT_NEAR(e.size.y, 2.4, 1e-9);
     EXPECT_NEAR(e.size.x, 2.4, 1e-9);
@@ -387,14 +331,14 @@ TEST_F(PlanManipEndToEndTest, ArrowKeysNudgeNumpadPlusEnlargesAndAHandleDoubleCl
     const CVector3 centre = MeasureWorld(box).centre;
     const int beforeAlign = undo->GetUndoCount();
     const POINT jack = Manip()->GetHandleClientPoint(4, &pane);
-    DoubleClick(&pane, {jack.x, jack.y});
+    DoubleClickOn(&pane, {jack.x, jack.y});
     EXPECT_EQ(undo->GetUndoCount(), beforeAlign + 1);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_PLAN_UNDO_ALIGN));
     const CFrame w = GetWorldTransform(box);
     EXPECT_NEAR(w.X.z, 0, 1e-9);
     EXPECT_NEAR(w.Z.x, 0, 1e-9);
     EXPECT_NEAR(Length(MeasureWorld(box).centre - centre), 0, 1e-9);
-    Keep(Grab(&pane), "plan-manipulator-aligned.png");
+    KeepPicture(GrabWidget(&pane), "plan-manipulator-aligned.png");
     EXPECT_EQ(Finish(), 0);
 }
 

@@ -5,6 +5,7 @@
 // events they send, and the pictures they keep.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/plan/PlanPaneEvents.h"
 
 #include "model/PositNode.h"
 #include "plan/Plan.h"
@@ -18,17 +19,6 @@
 #include <string>
 
 namespace vireon::test {
-
-QImage GrabWidget(QWidget* widget);
-void KeepPicture(const QImage& image, const char* name);
-void SendMouseTo(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void DragOn(QWidget* widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void DoubleClickOn(QWidget* widget, QPoint at);
-void SendKeyTo(QWidget* widget, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void OpenKeyboardMenuOn(QWidget* widget);
-CPositNode* FindPositNamed(CSceneNode* node, const std::string& name);
-QPoint ClientPoint(CPlanView& pane, double u, double v);
 
 class PlanRulerTest : public ShellTest {
 protected:

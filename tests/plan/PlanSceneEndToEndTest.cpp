@@ -4,6 +4,7 @@
 // pictures of every stage are kept in the test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/plan/PlanPaneEvents.h"
 
 #include "model/PositNode.h"
 #include "model/UndoManager.h"
@@ -25,17 +26,6 @@ constexpr QRgb kRed = 0xFFFF0000u;
 constexpr QRgb kMagenta = 0xFFFF00FFu;
 constexpr QRgb kBlue = 0xFF0000FFu;
 constexpr QRgb kDarkRed = 0xFF800000u;
-
-QImage Grab(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void Keep(const QImage& image, const char* name)
-{
-    EXPECT_FALSE(WriteTestArtifact(image, QString::fromLatin1(name)).isEmpty());
-}
 
 CPositNode* FindPosit(CSceneNode* node, const std::string& name)
 {
@@ -92,8 +82,8 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     const CPlanRect visible = pane.GetVisibleRect();
     EXPECT_LT(visible.uMin, -5);
     EXPECT_GT(visible.uMax, 24);
-    QImage image = Grab(&pane);
-    Keep(image, "plan-scene-opened.png");
+    QImage image = GrabWidget(&pane);
+    KeepPicture(image, "plan-scene-opened.png");
     EXPECT_TRUE(ColourNear(image, pane, 0, -4, kMagenta));   // room A, north wall
     EXPECT_TRUE(ColourNear(image, pane, 5, 0, kMagenta));    // room A, east wall
     EXPECT_TRUE(ColourNear(image, pane, 20, -3, kMagenta));  // room B, north wall
@@ -102,8 +92,8 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     // Room A made current by another view: red, its table and lamp magenta, room B blue.
     doc->SetCurrentNode(roomA);
     doc->UpdateAllViewsEx(nullptr, kHintCurrentNode, nullptr);
-    image = Grab(&pane);
-    Keep(image, "plan-scene-room-a-current.png");
+    image = GrabWidget(&pane);
+    KeepPicture(image, "plan-scene-room-a-current.png");
     EXPECT_TRUE(ColourNear(image, pane, 0, -4, kRed));
     EXPECT_TRUE(ColourNear(image, pane, -5, 0, kRed));
     EXPECT_TRUE(ColourNear(image, pane, 1, 0.5, kMagenta));    // the table's south edge
@@ -119,8 +109,8 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     CPlanRulerView* scale = plan.GetRulerView();
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->width(), CPlanRuler::kWidth);
-    const QImage bar = Grab(scale);
-    Keep(bar, "plan-scene-ruler.png");
+    const QImage bar = GrabWidget(scale);
+    KeepPicture(bar, "plan-scene-ruler.png");
     const int yTop = scale->HeightToY(3.0);
     const int yBottom = scale->HeightToY(0.0);
     ASSERT_LT(yBottom, bar.height());
@@ -140,13 +130,13 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     EXPECT_LE(fitted.vMin, -4);
     EXPECT_GE(fitted.vMax, 4);
     EXPECT_LT(fitted.uMax, 16);
-    image = Grab(&pane);
-    Keep(image, "plan-scene-fit-object.png");
+    image = GrabWidget(&pane);
+    KeepPicture(image, "plan-scene-fit-object.png");
     EXPECT_TRUE(ColourNear(image, pane, 0, -4, kRed));
 
     // Room B moved 2 metres south by a recorded edit, then undone: its wall follows both ways.
     ASSERT_TRUE(Run(ID_PLAN_FIT_SCENE));
-    image = Grab(&pane);
+    image = GrabWidget(&pane);
     EXPECT_TRUE(ColourNear(image, pane, 20, -3, kBlue));
     CFrame moved = roomB->GetTransform();
     moved.O.z += 2;
@@ -155,13 +145,13 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     roomB->CommitTransform();
     GetCurrentUndoManager()->EndGroup();
     doc->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
-    image = Grab(&pane);
-    Keep(image, "plan-scene-room-b-moved.png");
+    image = GrabWidget(&pane);
+    KeepPicture(image, "plan-scene-room-b-moved.png");
     EXPECT_FALSE(ColourNear(image, pane, 20, -3, kBlue));
     EXPECT_TRUE(ColourNear(image, pane, 20, -1, kBlue));
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
-    image = Grab(&pane);
-    Keep(image, "plan-scene-room-b-undone.png");
+    image = GrabWidget(&pane);
+    KeepPicture(image, "plan-scene-room-b-undone.png");
     EXPECT_TRUE(ColourNear(image, pane, 20, -3, kBlue));
     EXPECT_FALSE(ColourNear(image, pane, 20, -1, kBlue));
     EXPECT_EQ(Finish(), 0);

@@ -5,6 +5,7 @@
 // pictures are kept in the test-artifacts folder.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/plan/PlanPaneEvents.h"
 #include "tests/app/WorldViewFrames.h"
 
 #include "doc/ReportListDialog.h"
@@ -51,63 +52,12 @@ namespace {
 
 constexpr QRgb kRed = 0xFFFF0000u;
 
-QImage Grab(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void Keep(const QImage& image, const char* name)
-{
-    EXPECT_FALSE(WriteTestArtifact(image, QString::fromLatin1(name)).isEmpty());
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void Drag(QWidget* widget, QPoint from, QPoint to)
-{
-    SendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
-void DoubleClick(QWidget* widget, QPoint at)
-{
-    SendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    SendMouse(widget, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 void RightClick(QWidget* widget, QPoint at)
 {
-    SendMouse(widget, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
-    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    SendMouseTo(widget, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouseTo(widget, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
-}
-
-void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-bool ColourNear(const QImage& image, QPoint p, QRgb colour)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && image.pixel(q) == colour)
-                return true;
-        }
-    return false;
 }
 
 bool HasColour(const QImage& image, QRgb colour)
@@ -159,26 +109,6 @@ void ReadMenu(const QMenu* menu, MenuState& out)
         else if (const UINT id = GetCommandId(action); id != 0)
             out[id] = {action->isEnabled(), action->text()};
     }
-}
-
-QPoint ClientOf(CPlanView& pane, double u, double v)
-{
-    const POINT p = pane.PlanToClient(u, v);
-    return {p.x, p.y};
-}
-
-CPositNode* FindPosit(CSceneNode* node, const std::string& name)
-{
-    if (node->GetType() == kNodePosit) {
-        auto* posit = static_cast<CPositNode*>(node);
-        if (posit->GetName().value_or("") == name)
-            return posit;
-    }
-    if (node->IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
-            if (CPositNode* found = FindPosit(child, name))
-                return found;
-    return nullptr;
 }
 
 // The codes of hint 9 that reach a view of the document, and who sent them.
@@ -290,9 +220,9 @@ protected:
         m_pane->EnsureVisible(&centre);
         m_plan->InvalidatePlan();
         QApplication::processEvents();
-        m_room = FindPosit(m_doc->GetSceneRoot(), "Room");
+        m_room = FindPositNamed(m_doc->GetSceneRoot(), "Room");
         ASSERT_NE(m_room, nullptr);
-        DoubleClick(m_pane, ClientOf(*m_pane, -10, 0));
+        DoubleClickOn(m_pane, ClientPoint(*m_pane, -10, 0));
         ASSERT_EQ(m_doc->GetCurrentNode(), m_room);
     }
 
@@ -305,7 +235,7 @@ protected:
             EXPECT_TRUE(MenuHas(request.pMenu, ID_PLAN_SET_CAMERA_HERE));  // menu 110
             EXPECT_TRUE(MenuHas(request.pMenu, ID_PLAN_NEW_SHAPE));
         });
-        const QPoint at = ClientOf(*m_pane, u, v);
+        const QPoint at = ClientPoint(*m_pane, u, v);
         // What the pane's insertion sees at the click: its size and the plan point.
         m_clickSize = m_pane->size();
         m_clickPlan = m_pane->ClientToPlan(POINT{at.x(), at.y()});
@@ -379,9 +309,9 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
 
     // The move point dragged 30 pixels east: hint 9 code 0 at every step, no undo entry.
     m_recorder.Clear();
-    const QPoint movePoint = ClientOf(*m_pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
+    const QPoint movePoint = ClientPoint(*m_pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
     const double x0 = tool->m_placement.O.x;
-    Drag(m_pane, movePoint, movePoint + QPoint(30, 0));
+    DragOn(m_pane, movePoint, movePoint + QPoint(30, 0));
     EXPECT_NEAR(tool->m_placement.O.x, x0 + 30 / 16.0, 1e-9);
     ASSERT_FALSE(m_recorder.m_codes.empty());
     for (int code : m_recorder.m_codes)
@@ -397,11 +327,11 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     // The midpoints of the square's four edges, in client pixels at the pane's scroll position
     // of the moment.
     const auto edgePoints = [&] {
-        return std::array<QPoint, 4>{ClientOf(*m_pane, box.minX, cz), ClientOf(*m_pane, box.maxX, cz),
-                                     ClientOf(*m_pane, cx, box.minZ), ClientOf(*m_pane, cx, box.maxZ)};
+        return std::array<QPoint, 4>{ClientPoint(*m_pane, box.minX, cz), ClientPoint(*m_pane, box.maxX, cz),
+                                     ClientPoint(*m_pane, cx, box.minZ), ClientPoint(*m_pane, cx, box.maxZ)};
     };
-    QImage image = Grab(m_pane);
-    Keep(image, "plan-shape-tool.png");
+    QImage image = GrabWidget(m_pane);
+    KeepPicture(image, "plan-shape-tool.png");
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, button)) << e.x() << "," << e.y();
 
@@ -428,8 +358,8 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     EXPECT_TRUE(m_doc->IsModified());
     const std::vector<uint8_t> after = DumpNode(*m_doc->GetSceneRoot());
 
-    image = Grab(m_pane);
-    Keep(image, "plan-add-shape.png");
+    image = GrabWidget(m_pane);
+    KeepPicture(image, "plan-add-shape.png");
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, kRed)) << e.x() << "," << e.y();
     EXPECT_FALSE(HasColour(image, button));
@@ -438,8 +368,8 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_EQ(DumpNode(*m_doc->GetSceneRoot()), before);
     EXPECT_FALSE(m_doc->IsModified());
-    image = Grab(m_pane);
-    Keep(image, "plan-add-shape-undone.png");
+    image = GrabWidget(m_pane);
+    KeepPicture(image, "plan-add-shape-undone.png");
     for (const QPoint& e : edgePoints()) {
         EXPECT_FALSE(ColourNear(image, e, kRed));
         EXPECT_EQ(image.pixel(e), window);
@@ -447,8 +377,8 @@ TEST_F(PlanShapeToolEndToEndTest, NewShapeDragAddUndoAndRedo)
     ASSERT_TRUE(Run(ID_EDIT_REDO));
     EXPECT_EQ(DumpNode(*m_doc->GetSceneRoot()), after);
     EXPECT_TRUE(m_doc->IsModified());
-    image = Grab(m_pane);
-    Keep(image, "plan-add-shape-redone.png");
+    image = GrabWidget(m_pane);
+    KeepPicture(image, "plan-add-shape-redone.png");
     for (const QPoint& e : edgePoints())
         EXPECT_TRUE(ColourNear(image, e, kRed));
 
@@ -489,14 +419,14 @@ TEST_F(PlanShapeToolEndToEndTest, TheThreeDViewShowsThePreviewThenTheSolidAndAft
     };
     // The preview is checkered: about half of a block of pixels at the face's centre.
     QImage image = frameNow();
-    Keep(image, "plan-add-shape-3d-preview.png");
+    KeepPicture(image, "plan-add-shape-3d-preview.png");
     EXPECT_GE(changed(image), 15);
     EXPECT_LE(changed(image), 34);
 
     // After Add the face is solid: the whole block differs from the empty scene.
     ASSERT_TRUE(Run(ID_PLAN_ADD_SHAPE));
     image = frameNow();
-    Keep(image, "plan-add-shape-3d-added.png");
+    KeepPicture(image, "plan-add-shape-3d-added.png");
     EXPECT_EQ(changed(image), 49);
     const QColor solid = image.pixelColor(at);
     for (int d : {-3, 3})
@@ -505,7 +435,7 @@ TEST_F(PlanShapeToolEndToEndTest, TheThreeDViewShowsThePreviewThenTheSolidAndAft
     // After Undo neither the solid nor the preview.
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     image = frameNow();
-    Keep(image, "plan-add-shape-3d-undone.png");
+    KeepPicture(image, "plan-add-shape-3d-undone.png");
     EXPECT_EQ(changed(image), 0);
     StopRecording();
     EXPECT_EQ(Finish(), 0);
@@ -600,7 +530,7 @@ TEST_F(PlanShapeToolEndToEndTest, ExtractCutsTheIntersectionAndTheRefusalsKeepTh
     EXPECT_EQ(undo->GetUndoCount(), entries + 1);
     // Escape takes the tool and its handles away with hint 9 code 3.
     m_recorder.Clear();
-    SendKey(m_pane, Qt::Key_Escape);
+    TypeKeyOn(m_pane, Qt::Key_Escape);
     EXPECT_EQ(Tool(), nullptr);
     EXPECT_EQ(Manip(), nullptr);
     ASSERT_FALSE(m_recorder.m_codes.empty());
@@ -671,7 +601,7 @@ TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndT
     ASSERT_NE(tool, nullptr);
     const auto movePoint = [&] {
         QApplication::processEvents();
-        return ClientOf(*m_pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
+        return ClientPoint(*m_pane, Manip()->m_placement.O.x, Manip()->m_placement.O.z);
     };
     const auto meshCentre = [&] {
         CVector3 c{0, 0, 0};
@@ -735,7 +665,7 @@ TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndT
     // Numpad +: the tool grows about its middle, the handles follow, code 1 with the placement.
     m_recorder.Clear();
     const CVector3 middle0 = meshCentre();
-    SendKey(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
+    TypeKeyOn(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_NEAR(tool->m_size.x, size0.x * 1.2, 1e-9);
     EXPECT_NEAR(Length(meshCentre() - middle0), 0, 1e-9);
     EXPECT_NEAR(Length(Manip()->m_placement.O - middle0), 0, 1e-9);
@@ -761,7 +691,7 @@ TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndT
     EXPECT_EQ(Manip()->m_placement.O, manipPlacement.O);
     EXPECT_EQ(Manip()->m_size, manipSize);
     m_prompts.ExpectMessageBox(LoadString(IDS_SCENE_TOO_LARGE), IDOK);
-    SendKey(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
+    TypeKeyOn(m_pane, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(tool->m_size, (CVector3{38, 2, 4}));
     // Reduce at an x size of 0.011 is refused; a z size of 0.005 does not prevent it.
     placeAt(0, {0.011, 1, 1});
@@ -774,7 +704,7 @@ TEST_F(PlanShapeToolEndToEndTest, TheToolMenuAlignsResizesAndShowsPropertiesAndT
     // Enter adds the shape as Object > Add Shape does.
     NewShapeAt(2, 3);
     ASSERT_NE(Tool(), nullptr);
-    SendKey(m_pane, Qt::Key_Return);
+    TypeKeyOn(m_pane, Qt::Key_Return);
     EXPECT_EQ(Tool(), nullptr);
     ASSERT_EQ(undo->GetUndoCount(), entries + 1);
     EXPECT_EQ(undo->GetUndoNameId(0), UINT(IDS_UNDO_ADDING_SHAPE));
@@ -833,8 +763,8 @@ protected:
         m_pane->EnsureVisible(&centre);
         m_plan->InvalidatePlan();
         QApplication::processEvents();
-        m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
-        m_roomB = FindPosit(m_doc->GetSceneRoot(), "RoomB");
+        m_roomA = FindPositNamed(m_doc->GetSceneRoot(), "RoomA");
+        m_roomB = FindPositNamed(m_doc->GetSceneRoot(), "RoomB");
         ASSERT_NE(m_roomA, nullptr);
         ASSERT_NE(m_roomB, nullptr);
         SelectRoomA();
@@ -842,7 +772,7 @@ protected:
     void SelectRoomA()
     {
         QApplication::processEvents();
-        DoubleClick(m_pane, ClientOf(*m_pane, -3, SouthOfA()));
+        DoubleClickOn(m_pane, ClientPoint(*m_pane, -3, SouthOfA()));
         ASSERT_EQ(m_doc->GetCurrentNode(), m_roomA);
     }
     double SouthOfA()
@@ -861,7 +791,7 @@ protected:
             ReadMenu(request.pMenu, state);
             EXPECT_NE(request.pMenu->defaultAction(), nullptr);
         });
-        RightClick(m_pane, ClientOf(*m_pane, u, v));
+        RightClick(m_pane, ClientPoint(*m_pane, u, v));
         QApplication::processEvents();
         return state;
     }
@@ -951,17 +881,17 @@ TEST_F(PlanObjectMenuEndToEndTest, TheMenuFollowsTheObjectAndItsCommandsAct)
     ASSERT_NE(m_doc->GetClipboardObject(), nullptr);
     EXPECT_EQ(undo->GetUndoCount(), entries + 1);
     RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_CUT);
-    EXPECT_EQ(FindPosit(m_doc->GetSceneRoot(), "RoomA"), nullptr);
+    EXPECT_EQ(FindPositNamed(m_doc->GetSceneRoot(), "RoomA"), nullptr);
     ASSERT_EQ(undo->GetUndoCount(), entries + 2);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
-    m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
+    m_roomA = FindPositNamed(m_doc->GetSceneRoot(), "RoomA");
     ASSERT_NE(m_roomA, nullptr);
     SelectRoomA();
     // Delete rebuilds the plan inside the command: the object that ran it is gone after.
     RightClickMenu(-3, SouthOfA(), ID_PLAN_POSIT_DELETE);
-    EXPECT_EQ(FindPosit(m_doc->GetSceneRoot(), "RoomA"), nullptr);
+    EXPECT_EQ(FindPositNamed(m_doc->GetSceneRoot(), "RoomA"), nullptr);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
-    m_roomA = FindPosit(m_doc->GetSceneRoot(), "RoomA");
+    m_roomA = FindPositNamed(m_doc->GetSceneRoot(), "RoomA");
     ASSERT_NE(m_roomA, nullptr);
 
     // Edit: object edit mode on the room, the menu's item reads "Back to Scene", and the edited
