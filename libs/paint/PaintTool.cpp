@@ -1,6 +1,7 @@
 #include "libs/paint/PaintTool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -35,12 +36,34 @@ int Mix(int a, int b, int64_t w, int64_t scale)
     return a + static_cast<int>(q);
 }
 
+// Mix (a, b, w, 255 * 255) for channel values 0-255 and weights up to 255 * 255: the same
+// rounding in 32-bit arithmetic, where the division by a constant is a multiplication.
+inline int Mix65025(int a, int b, int w)
+{
+    const int num = (b - a) * w;
+    const auto magnitude = static_cast<uint32_t>(num < 0 ? -num : num);
+    const auto q = static_cast<int>((magnitude + 32512u) / 65025u);
+    return a + (num < 0 ? -q : q);
+}
+
 int MaxChannelDifference(uint32_t a, uint32_t b)
 {
     int d = 0;
     for (int i = 0; i < 3; ++i)
         d = std::max(d, std::abs(Channel(a, i) - Channel(b, i)));
     return d;
+}
+
+// Ceiling and floor of values well within the range of int.
+inline int CeilInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i + (i < v);
+}
+inline int FloorInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i - (i > v);
 }
 
 int FloorDiv(int64_t a, int64_t b)
@@ -70,27 +93,6 @@ CDibRect Union(const CDibRect& a, const CDibRect& b)
     if (b.IsEmpty())
         return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-// The tip's coverage at distance d from the path, for the style and the tip's radius r (invR
-// is 1 / r; see the class comment).
-inline uint8_t CoverageAt(int style, double r, double invR, double d)
-{
-    switch (style) {
-    case 1: {
-        const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
-        return static_cast<uint8_t>(v * 255 + 0.5);
-    }
-    case 2: {
-        const double t = d * invR;
-        if (t >= 1)
-            return 0;
-        const double s = t * t * (3 - 2 * t);
-        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
-    }
-    default:
-        return d <= r + 1e-9 ? 255 : 0;
-    }
 }
 
 } // namespace
@@ -203,63 +205,90 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
 
 uint32_t CPaintTool::Mean3x3(int x, int y) const
 {
-    int sum[3] = {0, 0, 0};
-    int count = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            if (IsTexture()) {
-                nx = Wrap(nx, m_nWidth);
-                ny = Wrap(ny, m_nHeight);
-            } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
-                continue;
-            }
-            const uint32_t v = ColorFromRgb565(BeforeStroke(nx, ny));
-            for (int c = 0; c < 3; ++c)
-                sum[c] += Channel(v, c);
-            ++count;
+    // The neighbours' columns and rows: wrapped in texture mode, left out at the edges of a
+    // picture. A neighbour the stroke has touched gives its value from before the stroke; any
+    // other still holds it.
+    int xs[3], ys[3];
+    int nx = 0, ny = 0;
+    if (IsTexture()) {
+        xs[nx++] = x == 0 ? m_nWidth - 1 : x - 1;
+        xs[nx++] = x;
+        xs[nx++] = x + 1 == m_nWidth ? 0 : x + 1;
+        ys[ny++] = y == 0 ? m_nHeight - 1 : y - 1;
+        ys[ny++] = y;
+        ys[ny++] = y + 1 == m_nHeight ? 0 : y + 1;
+    } else {
+        for (int d = -1; d <= 1; ++d) {
+            if (x + d >= 0 && x + d < m_nWidth)
+                xs[nx++] = x + d;
+            if (y + d >= 0 && y + d < m_nHeight)
+                ys[ny++] = y + d;
         }
-    uint32_t mean = 0;
-    for (int c = 0; c < 3; ++c)
-        mean |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
-    return mean;
+    }
+    const bool stroke = !m_coverage.empty();
+    uint32_t red = 0, green = 0, blue = 0;
+    for (int j = 0; j < ny; ++j) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - ys[j]) * m_nStride;
+        const size_t base = static_cast<size_t>(ys[j]) * m_nWidth;
+        for (int i = 0; i < nx; ++i) {
+            const size_t k = base + xs[i];
+            const uint16_t v = stroke && m_coverage[k] != 0 ? m_before[k] : row[xs[i]];
+            red += (v >> 11) << 3;
+            green += ((v >> 5) & 0x3Fu) << 2;
+            blue += (v & 0x1Fu) << 3;
+        }
+    }
+    const uint32_t count = static_cast<uint32_t>(nx * ny);
+    return (red + count / 2) / count | ((green + count / 2) / count) << 8 | ((blue + count / 2) / count) << 16;
 }
 
-bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
+void CPaintTool::PrepareMix()
 {
-    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
-    if (coverage <= m_coverage[i])
-        return false;
-    uint16_t& pixel = Pixel(x, y);
-    if (m_coverage[i] == 0) {
-        m_before[i] = pixel;
-        m_touched.push_back(static_cast<uint32_t>(i));
-        if (m_bMeans)
-            m_mean[i] = Mean3x3(x, y);
+    // The table depends on the colour and the opacity only; its rows are built when first
+    // needed.
+    if (m_mixColor != m_color || m_mixOpacity != m_nOpacity || m_mix.empty()) {
+        m_mix.assign(256 * 128, 0);
+        std::fill(std::begin(m_mixReady), std::end(m_mixReady), false);
+        m_mixColor = m_color;
+        m_mixOpacity = m_nOpacity;
     }
-    m_coverage[i] = coverage;
+}
 
-    // The representative colour is a few shifts: cheaper here than the shared table.
-    const uint32_t before = ColorFromRgb565(m_before[i]);
-    int base[3] = {Channel(before, 0), Channel(before, 1), Channel(before, 2)};
+const uint16_t* CPaintTool::MixRow(int coverage)
+{
+    uint16_t* row = &m_mix[static_cast<size_t>(coverage) * 128];
+    if (!m_mixReady[coverage]) {
+        const int alpha = m_nOpacity * coverage;
+        const int red = Channel(m_color, 0), green = Channel(m_color, 1), blue = Channel(m_color, 2);
+        for (int v = 0; v < 32; ++v) {
+            row[v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, red, alpha)));
+            row[96 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, blue, alpha)) << 16);
+        }
+        for (int v = 0; v < 64; ++v)
+            row[32 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 2, green, alpha)) << 8);
+        m_mixReady[coverage] = true;
+    }
+    return row;
+}
+
+inline uint16_t CPaintTool::Recompute(uint16_t before, size_t i, int x, int y, uint8_t coverage)
+{
     if (m_nWater > 0) {
+        // The representative colour is a few shifts: cheaper here than the shared table.
+        const uint32_t rgb = ColorFromRgb565(before);
         const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
-        for (int c = 0; c < 3; ++c)
-            base[c] = Mix(base[c], Channel(mean, c), static_cast<int64_t>(m_nWater) * coverage, 255 * 255);
+        const int water = m_nWater * coverage, alpha = m_nOpacity * coverage;
+        uint32_t result = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int base = Mix65025(Channel(rgb, c), Channel(mean, c), water);
+            result |= static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c);
+        }
+        return Rgb565FromColor(result);
     }
-    const int64_t alpha = static_cast<int64_t>(m_nOpacity) * coverage;
-    uint32_t result = 0;
-    for (int c = 0; c < 3; ++c) {
-        const int v = std::clamp(Mix(base[c], Channel(m_color, c), alpha, 255 * 255), 0, 255);
-        result |= static_cast<uint32_t>(v) << (8 * c);
-    }
-    // Only a pixel whose value changes counts as changed: a stroke that changes nothing reports
-    // nothing.
-    const uint16_t value = Rgb565FromColor(result);
-    if (pixel == value)
-        return false;
-    pixel = value;
-    return true;
+    // Each channel of the result depends on that channel only: one row of the mix table holds
+    // all three for this coverage.
+    const uint16_t* mix = MixRow(coverage);
+    return static_cast<uint16_t>(mix[before >> 11] | mix[32 + ((before >> 5) & 0x3F)] | mix[96 + (before & 0x1F)]);
 }
 
 void CPaintTool::Report(const CDibRect& rect, bool bReport)
@@ -334,74 +363,216 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         y1 = std::min(y1, m_clip.bottom - 1);
     }
     nIntensity = std::clamp(nIntensity, 0, 255);
-    // Pixels whose centre lies beyond the reach get no coverage from any tip; the pen's test
-    // d <= r is made on the squared distance.
-    const double reach2 = reach * reach;
-    const double pen2 = (r + 1e-9) * (r + 1e-9);
     const double sx = b.x - a.x, sy = b.y - a.y;
     const double len2 = sx * sx + sy * sy;
+    if (len2 == 0 && skipStart)
+        return;  // a dot where the stroke already is
     const double invLen2 = len2 > 0 ? 1 / len2 : 0;
-    const double invR = 1 / r;
-    CDibRect changed;
+    // Beyond this distance from the path no tip gives any coverage: the pen paints up to r, the
+    // stylus's rim ends at r + 0.5 and the brush's falls to 0 at r. The margin keeps every pixel
+    // the tip could reach despite rounding in the row bounds below.
+    const double radius = (m_nStyle == 1 ? r + 0.5 : r) + 1e-3;
+    // The row bounds are computed from the capsule around the segment while its coordinates are
+    // small enough for them to be exact to far better than the margin; else from the band of
+    // rows, as wide as the reach.
+    const double extent = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
+    const bool capsule = extent <= 131072.0;
+    const double len = std::sqrt(len2);
+    // Along a row: the X where t = 0 moves by slopeT per unit of height and t = 1 lies spanT
+    // further; the band's centre moves by slopeB.
+    const double slopeT = sx != 0 ? sy / sx : 0, spanT = sx != 0 ? len2 / sx : 0;
+    const double slopeB = sy != 0 ? sx / sy : 0;
+    const double bandHalf = sy != 0 ? radius * len / std::abs(sy) : 0;
+    const double radius2 = radius * radius;
+    if (capsule) {
+        // Rows whose centres lie beyond the radius above or below the segment get nothing.
+        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
+        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
+    }
+
+    const SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
+                         skipStart};
+    PrepareMix();
+    Changed changed;
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
-        double t0 = 0, t1 = 1;
-        if (a.y == b.y) {
-            if (std::abs(a.y - cy) > reach)
+        int x0, x1;
+        if (capsule) {
+            // The run of the row within the radius of the segment: the chords of the discs at
+            // its ends and the part of the band along it; with the start skipped, only the part
+            // after the start (t > 0), where the disc at the start lies within the band. The
+            // bounds need only hold every pixel that can be painted: each pixel makes the exact
+            // tests itself.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            const double dyA = cy - a.y, dyB = cy - b.y;
+            if (const double q = radius2 - dyB * dyB; q >= 0) {
+                const double half = std::sqrt(q);
+                lo = b.x - half;
+                hi = b.x + half;
+            }
+            if (!skipStart) {
+                if (const double q = radius2 - dyA * dyA; q >= 0) {
+                    const double half = std::sqrt(q);
+                    lo = std::min(lo, a.x - half);
+                    hi = std::max(hi, a.x + half);
+                }
+            }
+            if (len2 > 0) {
+                double blo = -HUGE_VAL, bhi = HUGE_VAL;
+                const double u0 = a.x - dyA * slopeT;  // where t = 0, when sx != 0
+                bool band = true;
+                if (sx != 0) {
+                    const double u1 = u0 + spanT;
+                    blo = std::min(u0, u1);
+                    bhi = std::max(u0, u1);
+                } else {
+                    band = dyA * sy >= -1e-3 && dyA * sy <= len2 + 1e-3;
+                }
+                if (sy != 0) {
+                    const double c = a.x + dyA * slopeB;
+                    blo = std::max(blo, c - bandHalf);
+                    bhi = std::min(bhi, c + bandHalf);
+                } else {
+                    band = band && std::abs(dyA) <= radius;
+                }
+                if (band && blo <= bhi) {
+                    lo = std::min(lo, blo);
+                    hi = std::max(hi, bhi);
+                }
+                if (skipStart) {
+                    if (sx > 0)
+                        lo = std::max(lo, u0 - 1e-3);
+                    else if (sx < 0)
+                        hi = std::min(hi, u0 + 1e-3);
+                    else if (dyA * sy < -1e-3)
+                        continue;
+                }
+            }
+            if (!(lo <= hi))
                 continue;
+            x0 = CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3);
+            x1 = FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3);
         } else {
-            double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
-            if (u0 > u1)
-                std::swap(u0, u1);
-            t0 = std::max(0.0, u0);
-            t1 = std::min(1.0, u1);
-            if (t0 > t1)
-                continue;
+            double t0 = 0, t1 = 1;
+            if (a.y == b.y) {
+                if (std::abs(a.y - cy) > reach)
+                    continue;
+            } else {
+                double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
+                if (u0 > u1)
+                    std::swap(u0, u1);
+                t0 = std::max(0.0, u0);
+                t1 = std::min(1.0, u1);
+                if (t0 > t1)
+                    continue;
+            }
+            const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
+            x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         }
-        const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-        int x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
-        int x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         if (!texture) {
             x0 = std::max(x0, m_clip.left);
             x1 = std::min(x1, m_clip.right - 1);
-        }
-        if (x0 > x1)
+            if (x0 <= x1)
+                PaintRun(tip, x0, x1, 0, y, y, changed);
             continue;
-        const int py = texture ? Wrap(y, m_nHeight) : y;
-        const uint8_t* coverageRow = &m_coverage[static_cast<size_t>(py) * m_nWidth];
-        int px = texture ? Wrap(x0, m_nWidth) : x0;
-        for (int x = x0; x <= x1; ++x, px = px + 1 == m_nWidth ? 0 : px + 1) {
-            // A pixel at full coverage can change no more in this stroke.
-            if (coverageRow[px] == 255)
-                continue;
-            const double cx = x + 0.5;
-            double t = 0;
-            if (len2 > 0) {
-                t = ((cx - a.x) * sx + (cy - a.y) * sy) * invLen2;
-                if (t <= 0 && skipStart)
-                    continue;
-                t = std::clamp(t, 0.0, 1.0);
-            } else if (skipStart) {
-                continue;  // a dot where the stroke already is
-            }
-            const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
-            const double d2 = ex * ex + ey * ey;
-            if (d2 > reach2)
-                continue;
-            int coverage;
-            if (m_nStyle == 0)
-                coverage = d2 <= pen2 ? 255 : 0;
-            else
-                coverage = CoverageAt(m_nStyle, r, invR, std::sqrt(d2));
-            if (nIntensity != 255)
-                coverage = (coverage * nIntensity + 127) / 255;
-            if (coverage == 0)
-                continue;
-            if (ApplyPixel(px, py, static_cast<uint8_t>(coverage)))
-                changed = Union(changed, {x, y, x + 1, y + 1});
+        }
+        // In texture mode the run is painted in pieces that each lie on the surface once
+        // wrapped, in order.
+        const int py = Wrap(y, m_nHeight);
+        for (int x = x0; x <= x1;) {
+            const int px = Wrap(x, m_nWidth);
+            const int end = std::min(x1, x + (m_nWidth - 1 - px));
+            PaintRun(tip, x, end, x - px, y, py, changed);
+            x = end + 1;
         }
     }
-    Report(changed, bReport);
+    if (changed.maxX >= changed.minX)
+        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
+}
+
+void CPaintTool::PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
+{
+    switch (m_nStyle) {
+    case 1:
+        PaintRunStyle<1>(tip, x0, x1, shift, y, py, changed);
+        break;
+    case 2:
+        PaintRunStyle<2>(tip, x0, x1, shift, y, py, changed);
+        break;
+    default:
+        PaintRunStyle<0>(tip, x0, x1, shift, y, py, changed);
+        break;
+    }
+}
+
+template <int kStyle>
+void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
+{
+    const size_t rowStart = static_cast<size_t>(py) * m_nWidth;
+    uint8_t* const coverageRow = &m_coverage[rowStart];
+    uint16_t* const beforeRow = &m_before[rowStart];
+    uint16_t* const pixelRow = reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - py) * m_nStride;
+    const double cy = y + 0.5;
+    const double ax = tip.a.x, ay = tip.a.y, sx = tip.sx, sy = tip.sy, invLen2 = tip.invLen2;
+    const double dyA = cy - ay;
+    const bool skipStart = tip.skipStart;
+    int first = INT_MAX, last = INT_MIN;
+    for (int x = x0; x <= x1; ++x) {
+        // A pixel at full coverage can change no more in this stroke.
+        const int px = x - shift;
+        const uint8_t old = coverageRow[px];
+        if (old == 255)
+            continue;
+        const double cx = x + 0.5;
+        // Where the pixel's centre projects on the segment, and its distance from there.
+        const double raw = ((cx - ax) * sx + dyA * sy) * invLen2;
+        if (skipStart && raw <= 0)
+            continue;  // nearest the start, which the segment before covered
+        const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
+        const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
+        const double d2 = ex * ex + ey * ey;
+        if (d2 > tip.reach2)
+            continue;
+        int coverage;
+        if constexpr (kStyle == 0) {
+            coverage = d2 <= tip.pen2 ? 255 : 0;
+        } else if constexpr (kStyle == 1) {
+            const double v = tip.r + 0.5 - std::sqrt(d2);
+            coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
+        } else {
+            const double u = std::sqrt(d2) * tip.invR;
+            if (u >= 1)
+                continue;
+            coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+        }
+        if (tip.intensity != 255)
+            coverage = (coverage * tip.intensity + 127) / 255;
+        if (coverage <= old)
+            continue;
+        uint16_t& pixel = pixelRow[px];
+        if (old == 0) {
+            beforeRow[px] = pixel;
+            m_touched.push_back(static_cast<uint32_t>(rowStart + px));
+            if (m_bMeans)
+                m_mean[rowStart + px] = Mean3x3(px, py);
+        }
+        coverageRow[px] = static_cast<uint8_t>(coverage);
+        const uint16_t value = Recompute(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
+        // Only a pixel whose value changes counts as changed: a stroke that changes nothing
+        // reports nothing.
+        if (pixel != value) {
+            pixel = value;
+            first = std::min(first, x);
+            last = x;
+        }
+    }
+    if (first <= last) {
+        changed.minX = std::min(changed.minX, first);
+        changed.maxX = std::max(changed.maxX, last);
+        changed.minY = std::min(changed.minY, y);
+        changed.maxY = std::max(changed.maxY, y);
+    }
 }
 
 void CPaintTool::PaintingLoop(int qx, int qy, const CDibRect& clip)

@@ -117,9 +117,28 @@ private:
     // Paints the segment into the stroke; the rectangles it changed go to pReport (callback) or
     // into the updated rectangle.
     void PaintSegment(Point a, Point b, int nIntensity, bool bReport);
-    // Recomputes the pixel from its value before the stroke at a higher coverage; true when its
-    // value changed.
-    bool ApplyPixel(int x, int y, uint8_t coverage);
+    // What a segment's rows need: its start, its direction, the tip and the intensity.
+    struct SegmentTip {
+        Point a;
+        double sx, sy, len2, invLen2;
+        double r, invR, pen2, reach2;
+        int intensity;
+        bool skipStart;
+    };
+    // The bounding box of the pixels a segment changed, in unwrapped pixels.
+    struct Changed {
+        int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+    };
+    // Paints pixels x0-x1 of row y (unwrapped) with the segment's tip; they lie at x - shift on
+    // row py of the surface.
+    void PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    template <int kStyle>
+    void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    // The pixel's value for a coverage, from its value before the stroke (index i, at x, y).
+    uint16_t Recompute(uint16_t before, size_t i, int x, int y, uint8_t coverage);
+    // Makes the mix table fit the colour and the opacity.
+    void PrepareMix();
+    const uint16_t* MixRow(int coverage);
     uint16_t BeforeStroke(int x, int y) const;
     uint16_t& Pixel(int x, int y) const;
     Point ToPosition(int qx, int qy) const;
@@ -160,6 +179,11 @@ private:
     std::vector<uint32_t> m_mean;
     std::vector<uint32_t> m_touched;
     CDibRect m_rectUpdated;
+    // The mix table (MixRow) for m_mixColor and m_mixOpacity; rows are built when first used.
+    std::vector<uint16_t> m_mix;
+    bool m_mixReady[256] = {};
+    uint32_t m_mixColor = 0;
+    int m_mixOpacity = -1;
     // The last segment painted in the stroke: where it ended, its intensity and its tip.
     struct Segment {
         bool valid = false;
