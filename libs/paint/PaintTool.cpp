@@ -653,9 +653,18 @@ void CPaintTool::FloodFill(int qx, int qy)
     // Which values lie within the tolerance of the seed's, for every 5-6-5 value at once.
     std::vector<uint8_t> within;
     if (m_nTolerance > 0) {
+        // A value is within when each of its channels is: the channels are tested once each.
+        uint8_t red[32], green[64], blue[32];
+        for (int v = 0; v < 64; ++v) {
+            if (v < 32) {
+                red[v] = std::abs((v << 3) - Channel(seedColor, 0)) <= m_nTolerance;
+                blue[v] = std::abs((v << 3) - Channel(seedColor, 2)) <= m_nTolerance;
+            }
+            green[v] = std::abs((v << 2) - Channel(seedColor, 1)) <= m_nTolerance;
+        }
         within.resize(65536);
         for (uint32_t v = 0; v < 65536; ++v)
-            within[v] = MaxChannelDifference(rep[v], seedColor) <= m_nTolerance;
+            within[v] = red[v >> 11] & green[(v >> 5) & 0x3F] & blue[v & 0x1F];
     }
     const uint8_t* const withinTable = within.empty() ? nullptr : within.data();
     auto matches = [seed, withinTable](uint16_t v) { return withinTable == nullptr ? v == seed : withinTable[v] != 0; };
@@ -681,8 +690,29 @@ void CPaintTool::FloodFill(int qx, int qy)
         return memoValue[slot];
     };
 
-    // A scanline fill: a span is grown left and right from a seed, painted, and each run of
-    // matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
+    // When no filled pixel can match afterwards, the pixels' values alone tell which are still to
+    // be filled, and every filled pixel changes to one value: with tolerance 0 all of them had
+    // the seed's value, and with an opaque colour outside the tolerance they all take the colour.
+    if (withinTable == nullptr || (opacity == 255 && !withinTable[opaque])) {
+        const uint16_t paint = opacity == 255 ? opaque : blend(seed);
+        if (paint == seed)
+            return;  // nothing would change
+        CDibRect box;
+        if (withinTable == nullptr) {
+            auto open = [seed](uint16_t v) { return v == seed; };
+            box = texture ? FillRegion<true>(sx, sy, paint, open) : FillRegion<false>(sx, sy, paint, open);
+        } else {
+            auto open = [withinTable](uint16_t v) { return withinTable[v] != 0; };
+            box = texture ? FillRegion<true>(sx, sy, paint, open) : FillRegion<false>(sx, sy, paint, open);
+        }
+        m_rectUpdated = Union(m_rectUpdated, box);
+        if (m_pRedraw != nullptr)
+            m_pRedraw(m_pContext, box);
+        return;
+    }
+
+    // Otherwise a scanline fill with marks: a span is grown left and right from a seed, painted,
+    // and each run of matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
     // and only unmarked pixels are tested, so every test sees the value from before the fill.
     // In texture mode a span may run across the right edge into the left: it is handled as its
     // two parts.
@@ -781,6 +811,126 @@ void CPaintTool::FloodFill(int qx, int qy)
         if (m_pRedraw != nullptr)
             m_pRedraw(m_pContext, changed);
     }
+}
+
+// Kept out of line: on its own the loop keeps its state in registers.
+template <bool kTexture, class Open>
+__attribute__((noinline)) CDibRect CPaintTool::FillRegion(int sx, int sy, uint16_t paint, Open open)
+{
+    // A scanline fill in which a pixel still to be filled is one that is open: a span is grown
+    // left and right from a seed and painted, and each open run next to it in the rows above and
+    // below becomes a seed. A seed remembers the span it came from, in the row it came from, so
+    // that the part of that row the span covered, filled already, is not looked at again. In
+    // texture mode a span may run across the right edge into the left, up to the whole row, and
+    // the rows wrap; the seeds of a span across the edge look at all of their rows.
+    const int w = m_nWidth, h = m_nHeight;
+    const size_t stride = m_nStride;
+    uint16_t* const bits = reinterpret_cast<uint16_t*>(m_pBits);
+    auto rowOf = [bits, stride, h](int y) { return bits + static_cast<size_t>(h - 1 - y) * stride; };
+    struct Seed {
+        int x, y;
+        int dir;       // the row it came from is y - dir; 0 when none is known
+        int from, to;  // the span there, [from, to)
+    };
+    std::vector<Seed> stack;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    // The seed taken next: the last open run found next to the span just painted goes on
+    // without a trip through the stack; its first pixel is known to be open.
+    Seed at{sx, sy, 0, 0, 0};
+    bool next = true;
+    bool haveRun = false;
+    Seed run{};
+    // Finds the open runs of pixels x0 to x1 - 1 of row ny: each becomes a seed, the last one
+    // found held back as the next seed.
+    auto scanRow = [&](const uint16_t* row, int ny, int x0, int x1, int dir, int from, int to) {
+        for (int x = x0; x < x1;) {
+            while (x < x1 && !open(row[x]))
+                ++x;
+            if (x >= x1)
+                break;
+            if (haveRun)
+                stack.push_back(run);
+            run = {x, ny, dir, from, to};
+            haveRun = true;
+            while (x < x1 && open(row[x]))
+                ++x;
+        }
+    };
+    for (;;) {
+        if (!next) {
+            if (stack.empty())
+                break;
+            at = stack.back();
+            stack.pop_back();
+            if (!open(rowOf(at.y)[at.x]))
+                continue;
+        }
+        uint16_t* const row = rowOf(at.y);
+        int left = at.x, right = at.x + 1;
+        while (left > 0 && open(row[left - 1]))
+            --left;
+        while (right < w && open(row[right]))
+            ++right;
+        if constexpr (kTexture) {
+            // At an edge the span goes on at the other, up to the whole row: it is then kept as
+            // its leftmost pixel and its end past the right edge.
+            if (left == 0 && right < w) {
+                int x = w;
+                while (x - 1 > right && open(row[x - 1]))
+                    --x;
+                if (x < w) {
+                    left = x;
+                    right += w;
+                }
+            } else if (right == w && left > 0) {
+                int x = 0;
+                while (x < left - 1 && open(row[x]))
+                    ++x;
+                right += x;
+            }
+        }
+        const bool across = right > w;
+        if (!across) {
+            for (int x = left; x < right; ++x)
+                row[x] = paint;
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, right - 1);
+        } else {
+            std::fill(row + left, row + w, paint);
+            std::fill(row, row + (right - w), paint);
+            minX = 0;
+            maxX = w - 1;
+        }
+        minY = std::min(minY, at.y);
+        maxY = std::max(maxY, at.y);
+        haveRun = false;
+        // Back towards the row the seed came from first, only beyond the span there; then on.
+        // The seeds of a span across the edge look at all of their rows.
+        const int back = at.dir != 0 ? -at.dir : -1;
+        for (int side = 0; side < 2; ++side) {
+            const int dir = side == 0 ? back : -back;
+            int ny = at.y + dir;
+            if (ny < 0 || ny >= h) {
+                if constexpr (!kTexture)
+                    continue;
+                ny = ny < 0 ? h - 1 : 0;
+            }
+            const uint16_t* const nrow = rowOf(ny);
+            if (across) {
+                scanRow(nrow, ny, left, w, 0, 0, 0);
+                scanRow(nrow, ny, 0, right - w, 0, 0, 0);
+            } else if (side == 0 && at.dir != 0) {
+                scanRow(nrow, ny, left, std::min(right, at.from), dir, left, right);
+                scanRow(nrow, ny, std::max(left, at.to), right, dir, left, right);
+            } else {
+                scanRow(nrow, ny, left, right, dir, left, right);
+            }
+        }
+        next = haveRun;
+        if (next)
+            at = run;
+    }
+    return {minX, minY, maxX + 1, maxY + 1};
 }
 
 void CPaintTool::FillMixMask(uint8_t* pMask, const uint8_t* pBits, const BITMAPINFOHEADER* pHeader, int nMode) const

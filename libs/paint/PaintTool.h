@@ -134,6 +134,10 @@ private:
     void PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
     template <int kStyle>
     void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    // Fills the region of open pixels around the seed with one value when no filled pixel is
+    // open afterwards; answers the bounding rectangle of the filled pixels.
+    template <bool kTexture, class Open>
+    CDibRect FillRegion(int sx, int sy, uint16_t paint, Open open);
     // The pixel's value for a coverage, from its value before the stroke (index i, at x, y).
     uint16_t Recompute(uint16_t before, size_t i, int x, int y, uint8_t coverage);
     // Makes the mix table fit the colour and the opacity.
