@@ -158,14 +158,6 @@ uint16_t& CPaintTool::Pixel(int x, int y) const
     return row[x];
 }
 
-uint16_t CPaintTool::BeforeStroke(int x, int y) const
-{
-    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
-    if (!m_coverage.empty() && m_coverage[i] != 0)
-        return m_before[i];
-    return Pixel(x, y);
-}
-
 CPaintTool::Point CPaintTool::ToPosition(int qx, int qy) const
 {
     qx = std::clamp(qx, -kQuarterLimit, kQuarterLimit);
@@ -254,40 +246,38 @@ void CPaintTool::PrepareMix()
     }
 }
 
-const uint16_t* CPaintTool::MixRow(int coverage)
+void CPaintTool::BuildMixRow(int coverage)
 {
     uint16_t* row = &m_mix[static_cast<size_t>(coverage) * 128];
-    if (!m_mixReady[coverage]) {
-        const int alpha = m_nOpacity * coverage;
-        const int red = Channel(m_color, 0), green = Channel(m_color, 1), blue = Channel(m_color, 2);
-        for (int v = 0; v < 32; ++v) {
-            row[v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, red, alpha)));
-            row[96 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, blue, alpha)) << 16);
-        }
-        for (int v = 0; v < 64; ++v)
-            row[32 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 2, green, alpha)) << 8);
-        m_mixReady[coverage] = true;
+    const int alpha = m_nOpacity * coverage;
+    const int red = Channel(m_color, 0), green = Channel(m_color, 1), blue = Channel(m_color, 2);
+    for (int v = 0; v < 32; ++v) {
+        row[v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, red, alpha)));
+        row[96 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, blue, alpha)) << 16);
     }
-    return row;
+    for (int v = 0; v < 64; ++v)
+        row[32 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 2, green, alpha)) << 8);
+    m_mixReady[coverage] = true;
 }
 
-inline uint16_t CPaintTool::Recompute(uint16_t before, size_t i, int x, int y, uint8_t coverage)
+inline uint16_t CPaintTool::RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage)
 {
-    if (m_nWater > 0) {
-        // The representative colour is a few shifts: cheaper here than the shared table.
-        const uint32_t rgb = ColorFromRgb565(before);
-        const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
-        const int water = m_nWater * coverage, alpha = m_nOpacity * coverage;
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int base = Mix65025(Channel(rgb, c), Channel(mean, c), water);
-            result |= static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c);
-        }
-        return Rgb565FromColor(result);
+    // The representative colour is a few shifts: cheaper here than the shared table.
+    const uint32_t rgb = ColorFromRgb565(before);
+    const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
+    const int water = m_nWater * coverage, alpha = m_nOpacity * coverage;
+    uint32_t result = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int base = Mix65025(Channel(rgb, c), Channel(mean, c), water);
+        result |= static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c);
     }
-    // Each channel of the result depends on that channel only: one row of the mix table holds
-    // all three for this coverage.
-    const uint16_t* mix = MixRow(coverage);
+    return Rgb565FromColor(result);
+}
+
+// Without water each channel of the result depends on that channel only: one row of the mix
+// table holds all three for a coverage.
+static inline uint16_t MixedValue(const uint16_t* mix, uint16_t before)
+{
     return static_cast<uint16_t>(mix[before >> 11] | mix[32 + ((before >> 5) & 0x3F)] | mix[96 + (before & 0x1F)]);
 }
 
@@ -390,8 +380,19 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
     }
 
-    const SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
-                         skipStart};
+    SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
+                   skipStart};
+    if (capsule && m_nStyle != 0) {
+        // Small coordinates: the ends' quarter points are exact, and so are the distances from
+        // them, which the profile then answers.
+        PrepareProfile(diameter);
+        tip.exactEnds = true;
+        tip.profileSize = static_cast<int64_t>(m_profile.size()) - 1;
+        tip.qax = static_cast<int64_t>(4 * a.x);
+        tip.qay = static_cast<int64_t>(4 * a.y);
+        tip.qbx = static_cast<int64_t>(4 * b.x);
+        tip.qby = static_cast<int64_t>(4 * b.y);
+    }
     PrepareMix();
     Changed changed;
     for (int y = y0; y <= y1; ++y) {
@@ -493,20 +494,30 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
 
 void CPaintTool::PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
 {
-    switch (m_nStyle) {
-    case 1:
-        PaintRunStyle<1>(tip, x0, x1, shift, y, py, changed);
-        break;
+    const bool water = m_nWater > 0;
+    switch (m_nStyle * 2 + water) {
     case 2:
-        PaintRunStyle<2>(tip, x0, x1, shift, y, py, changed);
+        PaintRunStyle<1, false>(tip, x0, x1, shift, y, py, changed);
+        break;
+    case 3:
+        PaintRunStyle<1, true>(tip, x0, x1, shift, y, py, changed);
+        break;
+    case 4:
+        PaintRunStyle<2, false>(tip, x0, x1, shift, y, py, changed);
+        break;
+    case 5:
+        PaintRunStyle<2, true>(tip, x0, x1, shift, y, py, changed);
+        break;
+    case 1:
+        PaintRunStyle<0, true>(tip, x0, x1, shift, y, py, changed);
         break;
     default:
-        PaintRunStyle<0>(tip, x0, x1, shift, y, py, changed);
+        PaintRunStyle<0, false>(tip, x0, x1, shift, y, py, changed);
         break;
     }
 }
 
-template <int kStyle>
+template <int kStyle, bool kWater>
 void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
 {
     const size_t rowStart = static_cast<size_t>(py) * m_nWidth;
@@ -518,38 +529,14 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
     const double dyA = cy - ay;
     const bool skipStart = tip.skipStart;
     int first = INT_MAX, last = INT_MIN;
-    for (int x = x0; x <= x1; ++x) {
-        // A pixel at full coverage can change no more in this stroke.
-        const int px = x - shift;
-        const uint8_t old = coverageRow[px];
-        if (old == 255)
-            continue;
-        const double cx = x + 0.5;
-        // Where the pixel's centre projects on the segment, and its distance from there.
-        const double raw = ((cx - ax) * sx + dyA * sy) * invLen2;
-        if (skipStart && raw <= 0)
-            continue;  // nearest the start, which the segment before covered
-        const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
-        const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
-        const double d2 = ex * ex + ey * ey;
-        if (d2 > tip.reach2)
-            continue;
-        int coverage;
-        if constexpr (kStyle == 0) {
-            coverage = d2 <= tip.pen2 ? 255 : 0;
-        } else if constexpr (kStyle == 1) {
-            const double v = tip.r + 0.5 - std::sqrt(d2);
-            coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
-        } else {
-            const double u = std::sqrt(d2) * tip.invR;
-            if (u >= 1)
-                continue;
-            coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
-        }
-        if (tip.intensity != 255)
-            coverage = (coverage * tip.intensity + 127) / 255;
-        if (coverage <= old)
-            continue;
+    // The mix table stays where it is for the whole segment (PrepareMix came first); rows not
+    // built yet are built when first met.
+    uint16_t* const mixTable = m_mix.data();
+    bool* const mixReady = m_mixReady;
+
+    // Raises pixel x from coverage old to coverage, recomputing it from its value before the
+    // stroke.
+    auto apply = [&](int x, int px, uint8_t old, int coverage) __attribute__((always_inline)) {
         uint16_t& pixel = pixelRow[px];
         if (old == 0) {
             beforeRow[px] = pixel;
@@ -558,13 +545,127 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
                 m_mean[rowStart + px] = Mean3x3(px, py);
         }
         coverageRow[px] = static_cast<uint8_t>(coverage);
-        const uint16_t value = Recompute(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
+        uint16_t value;
+        if constexpr (kWater) {
+            value = RecomputeWatery(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
+        } else {
+            if (!mixReady[coverage])
+                BuildMixRow(coverage);
+            value = MixedValue(mixTable + static_cast<size_t>(coverage) * 128, beforeRow[px]);
+        }
         // Only a pixel whose value changes counts as changed: a stroke that changes nothing
         // reports nothing.
         if (pixel != value) {
             pixel = value;
             first = std::min(first, x);
             last = x;
+        }
+    };
+    // Where the pixel's centre projects on the segment, before clamping to it.
+    auto projection = [&](int x) { return ((x + 0.5 - ax) * sx + dyA * sy) * invLen2; };
+    // The tip's own rule for pixels x0 to x1.
+    auto exact = [&](int xs, int xe) __attribute__((always_inline)) {
+        for (int x = xs; x <= xe; ++x) {
+            // A pixel at full coverage can change no more in this stroke.
+            const int px = x - shift;
+            const uint8_t old = coverageRow[px];
+            if (old == 255)
+                continue;
+            const double cx = x + 0.5;
+            const double raw = ((cx - ax) * sx + dyA * sy) * invLen2;
+            if (skipStart && raw <= 0)
+                continue;  // nearest the start, which the segment before covered
+            const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
+            const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 > tip.reach2)
+                continue;
+            int coverage;
+            if constexpr (kStyle == 0) {
+                coverage = d2 <= tip.pen2 ? 255 : 0;
+            } else if constexpr (kStyle == 1) {
+                const double v = tip.r + 0.5 - std::sqrt(d2);
+                coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
+            } else {
+                const double u = std::sqrt(d2) * tip.invR;
+                if (u >= 1)
+                    continue;
+                coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+            }
+            if (tip.intensity != 255)
+                coverage = (coverage * tip.intensity + 127) / 255;
+            if (coverage > old)
+                apply(x, px, old, coverage);
+        }
+    };
+    // Pixels x0 to x1 whose nearest point of the segment is its end at quarter point (qx, qy):
+    // their distance is exact, 16 d^2 a whole number, and their coverage is the profile's.
+    auto atEnd = [&](int xs, int xe, int64_t qx, int64_t qy) __attribute__((always_inline)) {
+        const int64_t dy = qy - (4 * static_cast<int64_t>(y) + 2);
+        const int64_t base = dy * dy;
+        if (base > tip.profileSize)
+            return;
+        const uint8_t* const profile = m_profile.data();
+        for (int x = xs; x <= xe; ++x) {
+            const int px = x - shift;
+            const uint8_t old = coverageRow[px];
+            if (old == 255)
+                continue;
+            const int64_t dx = qx - (4 * static_cast<int64_t>(x) + 2);
+            const int64_t k = dx * dx + base;
+            if (k > tip.profileSize)
+                continue;
+            int coverage = profile[k];
+            if (tip.intensity != 255)
+                coverage = (coverage * tip.intensity + 127) / 255;
+            if (coverage > old)
+                apply(x, px, old, coverage);
+        }
+    };
+
+    if (!tip.exactEnds) {
+        exact(x0, x1);
+    } else if (tip.len2 == 0) {
+        atEnd(x0, x1, tip.qax, tip.qay);
+    } else if (sx == 0) {
+        const double raw = projection(x0);
+        if (raw <= 0) {
+            if (!skipStart)
+                atEnd(x0, x1, tip.qax, tip.qay);
+        } else if (raw >= 1) {
+            atEnd(x0, x1, tip.qbx, tip.qby);
+        } else {
+            exact(x0, x1);
+        }
+    } else {
+        // Along the row the projection grows (sx > 0) or falls with x: the pixels nearest the
+        // start, those along the segment and those nearest its end are three runs. Their
+        // bounds come from estimates, stepped to where the projection itself changes class.
+        auto firstWhere = [&](int lo, int hi, double guess, auto test) {
+            // The smallest x in lo..hi + 1 where test holds, test being false and then true.
+            int x = static_cast<int>(std::clamp(std::floor(guess), lo - 1.0, hi + 1.0));
+            x = std::clamp(x, lo, hi + 1);
+            while (x > lo && test(x - 1))
+                --x;
+            while (x <= hi && !test(x))
+                ++x;
+            return x;
+        };
+        const double zero = ax - dyA * sy / sx - 0.5, one = zero + tip.len2 / sx;
+        if (sx > 0) {
+            const int xb = firstWhere(x0, x1, zero, [&](int x) { return projection(x) > 0; });
+            const int xc = firstWhere(xb, x1, one, [&](int x) { return projection(x) >= 1; });
+            if (!skipStart && xb > x0)
+                atEnd(x0, xb - 1, tip.qax, tip.qay);
+            exact(xb, xc - 1);
+            atEnd(xc, x1, tip.qbx, tip.qby);
+        } else {
+            const int xb = firstWhere(x0, x1, one, [&](int x) { return projection(x) < 1; });
+            const int xa = firstWhere(xb, x1, zero, [&](int x) { return projection(x) <= 0; });
+            atEnd(x0, xb - 1, tip.qbx, tip.qby);
+            exact(xb, xa - 1);
+            if (!skipStart)
+                atEnd(xa, x1, tip.qax, tip.qay);
         }
     }
     if (first <= last) {
@@ -573,6 +674,34 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
         changed.minY = std::min(changed.minY, y);
         changed.maxY = std::max(changed.maxY, y);
     }
+}
+
+void CPaintTool::PrepareProfile(int diameter)
+{
+    // The coverage at 16 d^2 = k for every k up to the reach: 16 (r + 1)^2 = 4 (diameter + 2)^2.
+    if (m_profileStyle == m_nStyle && m_profileDiameter == diameter && !m_profile.empty())
+        return;
+    const double r = diameter / 2.0, invR = 1 / r, pen2 = (r + 1e-9) * (r + 1e-9), reach2 = (r + 1) * (r + 1);
+    const int size = 4 * (diameter + 2) * (diameter + 2);
+    m_profile.assign(static_cast<size_t>(size) + 1, 0);
+    for (int k = 0; k <= size; ++k) {
+        const double d2 = k / 16.0;
+        if (d2 > reach2)
+            continue;
+        int coverage;
+        if (m_nStyle == 0) {
+            coverage = d2 <= pen2 ? 255 : 0;
+        } else if (m_nStyle == 1) {
+            const double v = r + 0.5 - std::sqrt(d2);
+            coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
+        } else {
+            const double u = std::sqrt(d2) * invR;
+            coverage = u >= 1 ? 0 : static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+        }
+        m_profile[static_cast<size_t>(k)] = static_cast<uint8_t>(coverage);
+    }
+    m_profileStyle = m_nStyle;
+    m_profileDiameter = diameter;
 }
 
 void CPaintTool::PaintingLoop(int qx, int qy, const CDibRect& clip)

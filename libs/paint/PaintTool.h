@@ -124,6 +124,10 @@ private:
         double r, invR, pen2, reach2;
         int intensity;
         bool skipStart;
+        // With small coordinates: the ends as quarter points and the profile's last index.
+        bool exactEnds = false;
+        int64_t qax = 0, qay = 0, qbx = 0, qby = 0;
+        int64_t profileSize = 0;
     };
     // The bounding box of the pixels a segment changed, in unwrapped pixels.
     struct Changed {
@@ -132,18 +136,23 @@ private:
     // Paints pixels x0-x1 of row y (unwrapped) with the segment's tip; they lie at x - shift on
     // row py of the surface.
     void PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
-    template <int kStyle>
+    template <int kStyle, bool kWater>
     void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
     // Fills the region of open pixels around the seed with one value when no filled pixel is
     // open afterwards; answers the bounding rectangle of the filled pixels.
     template <bool kTexture, class Open>
     CDibRect FillRegion(int sx, int sy, uint16_t paint, Open open);
-    // The pixel's value for a coverage, from its value before the stroke (index i, at x, y).
-    uint16_t Recompute(uint16_t before, size_t i, int x, int y, uint8_t coverage);
+    // A watery stroke's value for a pixel at a coverage, from its value before the stroke
+    // (index i, at x, y).
+    uint16_t RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage);
+    // Makes the profile fit the style and the tip's diameter.
+    void PrepareProfile(int diameter);
     // Makes the mix table fit the colour and the opacity.
     void PrepareMix();
-    const uint16_t* MixRow(int coverage);
-    uint16_t BeforeStroke(int x, int y) const;
+    // Builds the mix table's row for a coverage: for each 5-6-5 channel value, that channel of
+    // the result of laying the colour on at opacity x coverage, in place in a 5-6-5 value (red at
+    // 0-31, green at 32-95, blue at 96-127).
+    void BuildMixRow(int coverage);
     uint16_t& Pixel(int x, int y) const;
     Point ToPosition(int qx, int qy) const;
     void Report(const CDibRect& rect, bool bReport);
@@ -183,7 +192,12 @@ private:
     std::vector<uint32_t> m_mean;
     std::vector<uint32_t> m_touched;
     CDibRect m_rectUpdated;
-    // The mix table (MixRow) for m_mixColor and m_mixOpacity; rows are built when first used.
+    // The tip's profile for m_profileStyle and m_profileDiameter: the coverage at each distance
+    // d from the path with 16 d^2 a whole number.
+    std::vector<uint8_t> m_profile;
+    int m_profileStyle = -1;
+    int m_profileDiameter = 0;
+    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity; rows are built when first used.
     std::vector<uint16_t> m_mix;
     bool m_mixReady[256] = {};
     uint32_t m_mixColor = 0;
