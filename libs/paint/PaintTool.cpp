@@ -236,14 +236,14 @@ uint32_t CPaintTool::Mean3x3(int x, int y) const
 
 void CPaintTool::PrepareMix()
 {
-    // The table depends on the colour and the opacity only; its rows are built when first
-    // needed.
-    if (m_mixColor != m_color || m_mixOpacity != m_nOpacity || m_mix.empty()) {
-        m_mix.assign(256 * 128, 0);
-        std::fill(std::begin(m_mixReady), std::end(m_mixReady), false);
-        m_mixColor = m_color;
-        m_mixOpacity = m_nOpacity;
-    }
+    // The table depends on the colour and the opacity only; it is built whole when they change.
+    if (m_mixColor == m_color && m_mixOpacity == m_nOpacity && !m_mix.empty())
+        return;
+    m_mix.assign(256 * 128, 0);
+    for (int coverage = 0; coverage < 256; ++coverage)
+        BuildMixRow(coverage);
+    m_mixColor = m_color;
+    m_mixOpacity = m_nOpacity;
 }
 
 void CPaintTool::BuildMixRow(int coverage)
@@ -257,7 +257,6 @@ void CPaintTool::BuildMixRow(int coverage)
     }
     for (int v = 0; v < 64; ++v)
         row[32 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 2, green, alpha)) << 8);
-    m_mixReady[coverage] = true;
 }
 
 inline uint16_t CPaintTool::RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage)
@@ -395,6 +394,42 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     }
     PrepareMix();
     Changed changed;
+    const RowGeometry rows{a,      b,      y0,     y1,     capsule, texture, skipStart, radius, radius2, len2,
+                           slopeT, spanT,  slopeB, bandHalf, reach};
+    const bool water = m_nWater > 0;
+    switch (m_nStyle * 2 + water) {
+    case 1:
+        PaintRows<0, true>(rows, tip, changed);
+        break;
+    case 2:
+        PaintRows<1, false>(rows, tip, changed);
+        break;
+    case 3:
+        PaintRows<1, true>(rows, tip, changed);
+        break;
+    case 4:
+        PaintRows<2, false>(rows, tip, changed);
+        break;
+    case 5:
+        PaintRows<2, true>(rows, tip, changed);
+        break;
+    default:
+        PaintRows<0, false>(rows, tip, changed);
+        break;
+    }
+    if (changed.maxX >= changed.minX)
+        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
+}
+
+template <int kStyle, bool kWater>
+void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed& changed)
+{
+    const Point a = g.a, b = g.b;
+    const int y0 = g.y0, y1 = g.y1;
+    const bool capsule = g.capsule, texture = g.texture, skipStart = g.skipStart;
+    const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
+    const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
+    const double sx = tip.sx, sy = tip.sy;
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         int x0, x1;
@@ -475,7 +510,7 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
             x0 = std::max(x0, m_clip.left);
             x1 = std::min(x1, m_clip.right - 1);
             if (x0 <= x1)
-                PaintRun(tip, x0, x1, 0, y, y, changed);
+                PaintRunStyle<kStyle, kWater>(tip, x0, x1, 0, y, y, changed);
             continue;
         }
         // In texture mode the run is painted in pieces that each lie on the surface once
@@ -484,36 +519,9 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         for (int x = x0; x <= x1;) {
             const int px = Wrap(x, m_nWidth);
             const int end = std::min(x1, x + (m_nWidth - 1 - px));
-            PaintRun(tip, x, end, x - px, y, py, changed);
+            PaintRunStyle<kStyle, kWater>(tip, x, end, x - px, y, py, changed);
             x = end + 1;
         }
-    }
-    if (changed.maxX >= changed.minX)
-        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
-}
-
-void CPaintTool::PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
-{
-    const bool water = m_nWater > 0;
-    switch (m_nStyle * 2 + water) {
-    case 2:
-        PaintRunStyle<1, false>(tip, x0, x1, shift, y, py, changed);
-        break;
-    case 3:
-        PaintRunStyle<1, true>(tip, x0, x1, shift, y, py, changed);
-        break;
-    case 4:
-        PaintRunStyle<2, false>(tip, x0, x1, shift, y, py, changed);
-        break;
-    case 5:
-        PaintRunStyle<2, true>(tip, x0, x1, shift, y, py, changed);
-        break;
-    case 1:
-        PaintRunStyle<0, true>(tip, x0, x1, shift, y, py, changed);
-        break;
-    default:
-        PaintRunStyle<0, false>(tip, x0, x1, shift, y, py, changed);
-        break;
     }
 }
 
@@ -528,11 +536,14 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
     const double ax = tip.a.x, ay = tip.a.y, sx = tip.sx, sy = tip.sy, invLen2 = tip.invLen2;
     const double dyA = cy - ay;
     const bool skipStart = tip.skipStart;
+    // The tip's values as locals: the coverage bytes written below could otherwise alias them.
+    const int intensity = tip.intensity;
+    const double reach2 = tip.reach2, pen2 = tip.pen2, r = tip.r, invR = tip.invR;
+    const int64_t profileSize = tip.profileSize;
+    const bool means = m_bMeans;
     int first = INT_MAX, last = INT_MIN;
-    // The mix table stays where it is for the whole segment (PrepareMix came first); rows not
-    // built yet are built when first met.
-    uint16_t* const mixTable = m_mix.data();
-    bool* const mixReady = m_mixReady;
+    // The mix table, complete for the segment (PrepareMix came first).
+    const uint16_t* const mixTable = m_mix.data();
 
     // Raises pixel x from coverage old to coverage, recomputing it from its value before the
     // stroke.
@@ -541,7 +552,7 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
         if (old == 0) {
             beforeRow[px] = pixel;
             m_touched.push_back(static_cast<uint32_t>(rowStart + px));
-            if (m_bMeans)
+            if (means)
                 m_mean[rowStart + px] = Mean3x3(px, py);
         }
         coverageRow[px] = static_cast<uint8_t>(coverage);
@@ -549,8 +560,6 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
         if constexpr (kWater) {
             value = RecomputeWatery(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
         } else {
-            if (!mixReady[coverage])
-                BuildMixRow(coverage);
             value = MixedValue(mixTable + static_cast<size_t>(coverage) * 128, beforeRow[px]);
         }
         // Only a pixel whose value changes counts as changed: a stroke that changes nothing
@@ -578,22 +587,22 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
             const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
             const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
             const double d2 = ex * ex + ey * ey;
-            if (d2 > tip.reach2)
+            if (d2 > reach2)
                 continue;
             int coverage;
             if constexpr (kStyle == 0) {
-                coverage = d2 <= tip.pen2 ? 255 : 0;
+                coverage = d2 <= pen2 ? 255 : 0;
             } else if constexpr (kStyle == 1) {
-                const double v = tip.r + 0.5 - std::sqrt(d2);
+                const double v = r + 0.5 - std::sqrt(d2);
                 coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
             } else {
-                const double u = std::sqrt(d2) * tip.invR;
+                const double u = std::sqrt(d2) * invR;
                 if (u >= 1)
                     continue;
                 coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
             }
-            if (tip.intensity != 255)
-                coverage = (coverage * tip.intensity + 127) / 255;
+            if (intensity != 255)
+                coverage = (coverage * intensity + 127) / 255;
             if (coverage > old)
                 apply(x, px, old, coverage);
         }
@@ -603,7 +612,7 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
     auto atEnd = [&](int xs, int xe, int64_t qx, int64_t qy) __attribute__((always_inline)) {
         const int64_t dy = qy - (4 * static_cast<int64_t>(y) + 2);
         const int64_t base = dy * dy;
-        if (base > tip.profileSize)
+        if (base > profileSize)
             return;
         const uint8_t* const profile = m_profile.data();
         for (int x = xs; x <= xe; ++x) {
@@ -613,11 +622,11 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
                 continue;
             const int64_t dx = qx - (4 * static_cast<int64_t>(x) + 2);
             const int64_t k = dx * dx + base;
-            if (k > tip.profileSize)
+            if (k > profileSize)
                 continue;
             int coverage = profile[k];
-            if (tip.intensity != 255)
-                coverage = (coverage * tip.intensity + 127) / 255;
+            if (intensity != 255)
+                coverage = (coverage * intensity + 127) / 255;
             if (coverage > old)
                 apply(x, px, old, coverage);
         }
@@ -643,8 +652,7 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
         // bounds come from estimates, stepped to where the projection itself changes class.
         auto firstWhere = [&](int lo, int hi, double guess, auto test) {
             // The smallest x in lo..hi + 1 where test holds, test being false and then true.
-            int x = static_cast<int>(std::clamp(std::floor(guess), lo - 1.0, hi + 1.0));
-            x = std::clamp(x, lo, hi + 1);
+            int x = std::clamp(FloorInt(std::clamp(guess, lo - 1.0, hi + 1.0)), lo, hi + 1);
             while (x > lo && test(x - 1))
                 --x;
             while (x <= hi && !test(x))

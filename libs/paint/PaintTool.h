@@ -133,9 +133,19 @@ private:
     struct Changed {
         int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
     };
+    // What the rows of a segment need: its ends, its rows, its capsule and how its projection
+    // and its band move along a row (see PaintSegment).
+    struct RowGeometry {
+        Point a, b;
+        int y0, y1;
+        bool capsule, texture, skipStart;
+        double radius, radius2, len2, slopeT, spanT, slopeB, bandHalf, reach;
+    };
+    // Paints the segment's rows with the tip.
+    template <int kStyle, bool kWater>
+    void PaintRows(const RowGeometry& rows, const SegmentTip& tip, Changed& changed);
     // Paints pixels x0-x1 of row y (unwrapped) with the segment's tip; they lie at x - shift on
     // row py of the surface.
-    void PaintRun(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
     template <int kStyle, bool kWater>
     void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
     // Fills the region of open pixels around the seed with one value when no filled pixel is
@@ -197,9 +207,8 @@ private:
     std::vector<uint8_t> m_profile;
     int m_profileStyle = -1;
     int m_profileDiameter = 0;
-    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity; rows are built when first used.
+    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity.
     std::vector<uint16_t> m_mix;
-    bool m_mixReady[256] = {};
     uint32_t m_mixColor = 0;
     int m_mixOpacity = -1;
     // The last segment painted in the stroke: where it ended, its intensity and its tip.
