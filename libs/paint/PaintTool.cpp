@@ -993,6 +993,51 @@ __attribute__((noinline)) CDibRect CPaintTool::FillRegion(int sx, int sy, uint16
                 ++x;
         }
     };
+    if constexpr (!kTexture) {
+        // The picture's own loop, the common case: no wrapping, rows reached by a step.
+        const auto step = static_cast<ptrdiff_t>(stride);
+        for (;;) {
+            if (!next) {
+                if (stack.empty())
+                    break;
+                at = stack.back();
+                stack.pop_back();
+                if (!open(rowOf(at.y)[at.x]))
+                    continue;
+            }
+            uint16_t* const row = rowOf(at.y);
+            int left = at.x, right = at.x + 1;
+            while (left > 0 && open(row[left - 1]))
+                --left;
+            while (right < w && open(row[right]))
+                ++right;
+            for (int x = left; x < right; ++x)
+                row[x] = paint;
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, right - 1);
+            minY = std::min(minY, at.y);
+            maxY = std::max(maxY, at.y);
+            haveRun = false;
+            // Back towards the row the seed came from first, only beyond the span there; then
+            // on. Row y + 1 lies a row's length lower in memory.
+            const int back = at.dir != 0 ? -at.dir : -1;
+            if (const int by = at.y + back; by >= 0 && by < h) {
+                const uint16_t* const backRow = row - back * step;
+                if (at.dir != 0) {
+                    scanRow(backRow, by, left, std::min(right, at.from), back, left, right);
+                    scanRow(backRow, by, std::max(left, at.to), right, back, left, right);
+                } else {
+                    scanRow(backRow, by, left, right, back, left, right);
+                }
+            }
+            if (const int fy = at.y - back; fy >= 0 && fy < h)
+                scanRow(row + back * step, fy, left, right, -back, left, right);
+            next = haveRun;
+            if (next)
+                at = run;
+        }
+        return {minX, minY, maxX + 1, maxY + 1};
+    }
     for (;;) {
         if (!next) {
             if (stack.empty())
