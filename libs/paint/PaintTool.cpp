@@ -242,6 +242,7 @@ void CPaintTool::PrepareMix()
     m_mix.assign(256 * 128, 0);
     for (int coverage = 0; coverage < 256; ++coverage)
         BuildMixRow(coverage);
+    std::fill(std::begin(m_waterReady), std::end(m_waterReady), false);
     m_mixColor = m_color;
     m_mixOpacity = m_nOpacity;
 }
@@ -264,13 +265,28 @@ inline uint16_t CPaintTool::RecomputeWatery(uint16_t before, size_t i, int x, in
     // The representative colour is a few shifts: cheaper here than the shared table.
     const uint32_t rgb = ColorFromRgb565(before);
     const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
-    const int water = m_nWater * coverage, alpha = m_nOpacity * coverage;
-    uint32_t result = 0;
-    for (int c = 0; c < 3; ++c) {
-        const int base = Mix65025(Channel(rgb, c), Channel(mean, c), water);
-        result |= static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c);
-    }
-    return Rgb565FromColor(result);
+    const int water = m_nWater * coverage;
+    // The colour is then laid on each mixed channel through the watery mix table's row.
+    if (!m_waterReady[coverage])
+        BuildWaterRow(coverage);
+    const uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * 768];
+    uint16_t value = 0;
+    for (int c = 0; c < 3; ++c)
+        value |= row[c * 256 + Mix65025(Channel(rgb, c), Channel(mean, c), water)];
+    return value;
+}
+
+void CPaintTool::BuildWaterRow(int coverage)
+{
+    if (m_waterMix.empty())
+        m_waterMix.assign(256 * 768, 0);
+    uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * 768];
+    const int alpha = m_nOpacity * coverage;
+    for (int c = 0; c < 3; ++c)
+        for (int base = 0; base < 256; ++base)
+            row[c * 256 + base] =
+                Rgb565FromColor(static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c));
+    m_waterReady[coverage] = true;
 }
 
 // Without water each channel of the result depends on that channel only: one row of the mix

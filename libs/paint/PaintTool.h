@@ -163,6 +163,10 @@ private:
     // the result of laying the colour on at opacity x coverage, in place in a 5-6-5 value (red at
     // 0-31, green at 32-95, blue at 96-127).
     void BuildMixRow(int coverage);
+    // Builds the watery mix table's row for a coverage: for each channel and each channel value
+    // 0-255, that channel of the result of laying the colour on it, in place in a 5-6-5 value
+    // (red at 0-255, green at 256-511, blue at 512-767).
+    void BuildWaterRow(int coverage);
     uint16_t& Pixel(int x, int y) const;
     Point ToPosition(int qx, int qy) const;
     void Report(const CDibRect& rect, bool bReport);
@@ -207,8 +211,11 @@ private:
     std::vector<uint8_t> m_profile;
     int m_profileStyle = -1;
     int m_profileDiameter = 0;
-    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity.
+    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity, and the watery one
+    // (BuildWaterRow), whose rows are built when first used.
     std::vector<uint16_t> m_mix;
+    std::vector<uint16_t> m_waterMix;
+    bool m_waterReady[256] = {};
     uint32_t m_mixColor = 0;
     int m_mixOpacity = -1;
     // The last segment painted in the stroke: where it ended, its intensity and its tip.
