@@ -197,18 +197,38 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
 
 uint32_t CPaintTool::Mean3x3(int x, int y) const
 {
-    // The neighbours' columns and rows: wrapped in texture mode, left out at the edges of a
-    // picture. A neighbour the stroke has touched gives its value from before the stroke; any
-    // other still holds it.
+    // A neighbour the stroke has touched gives its value from before the stroke; any other
+    // still holds it. Inside a picture, and always in texture mode, all nine are there: the
+    // channels are summed as they are and shifted up once.
+    const int w = m_nWidth, h = m_nHeight;
+    const bool stroke = !m_coverage.empty();
+    if (stroke && (IsTexture() || (x >= 1 && x + 1 < w && y >= 1 && y + 1 < h))) {
+        const int columns[3] = {x == 0 ? w - 1 : x - 1, x, x + 1 == w ? 0 : x + 1};
+        const int rows[3] = {y == 0 ? h - 1 : y - 1, y, y + 1 == h ? 0 : y + 1};
+        uint32_t red = 0, green = 0, blue = 0;
+        for (const int ny : rows) {
+            const uint16_t* const row = reinterpret_cast<const uint16_t*>(m_pBits) + static_cast<size_t>(h - 1 - ny) * m_nStride;
+            const uint8_t* const coverage = &m_coverage[static_cast<size_t>(ny) * w];
+            const uint16_t* const before = &m_before[static_cast<size_t>(ny) * w];
+            for (const int nx : columns) {
+                const uint16_t v = coverage[nx] != 0 ? before[nx] : row[nx];
+                red += v >> 11;
+                green += (v >> 5) & 0x3Fu;
+                blue += v & 0x1Fu;
+            }
+        }
+        return (8 * red + 4) / 9 | ((4 * green + 4) / 9) << 8 | ((8 * blue + 4) / 9) << 16;
+    }
+    // At the edges of a picture the neighbours off it are left out.
     int xs[3], ys[3];
     int nx = 0, ny = 0;
     if (IsTexture()) {
-        xs[nx++] = x == 0 ? m_nWidth - 1 : x - 1;
+        xs[nx++] = x == 0 ? w - 1 : x - 1;
         xs[nx++] = x;
-        xs[nx++] = x + 1 == m_nWidth ? 0 : x + 1;
-        ys[ny++] = y == 0 ? m_nHeight - 1 : y - 1;
+        xs[nx++] = x + 1 == w ? 0 : x + 1;
+        ys[ny++] = y == 0 ? h - 1 : y - 1;
         ys[ny++] = y;
-        ys[ny++] = y + 1 == m_nHeight ? 0 : y + 1;
+        ys[ny++] = y + 1 == h ? 0 : y + 1;
     } else {
         for (int d = -1; d <= 1; ++d) {
             if (x + d >= 0 && x + d < m_nWidth)
@@ -217,7 +237,6 @@ uint32_t CPaintTool::Mean3x3(int x, int y) const
                 ys[ny++] = y + d;
         }
     }
-    const bool stroke = !m_coverage.empty();
     uint32_t red = 0, green = 0, blue = 0;
     for (int j = 0; j < ny; ++j) {
         const uint16_t* row = reinterpret_cast<const uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - ys[j]) * m_nStride;
@@ -236,6 +255,11 @@ uint32_t CPaintTool::Mean3x3(int x, int y) const
 
 void CPaintTool::PrepareMix()
 {
+    // The watery table's rows depend on the water too.
+    if (m_waterFor != m_nWater) {
+        std::fill(std::begin(m_waterReady), std::end(m_waterReady), false);
+        m_waterFor = m_nWater;
+    }
     // The table depends on the colour and the opacity only; it is built whole when they change.
     if (m_mixColor == m_color && m_mixOpacity == m_nOpacity && !m_mix.empty())
         return;
@@ -265,27 +289,37 @@ inline uint16_t CPaintTool::RecomputeWatery(uint16_t before, size_t i, int x, in
     // The representative colour is a few shifts: cheaper here than the shared table.
     const uint32_t rgb = ColorFromRgb565(before);
     const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
-    const int water = m_nWater * coverage;
-    // The colour is then laid on each mixed channel through the watery mix table's row.
+    // Each channel moves towards the mean by the row's step for their difference, and the
+    // colour is then laid on it through the row's table.
     if (!m_waterReady[coverage])
         BuildWaterRow(coverage);
-    const uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * 768];
+    const uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * kWaterRow];
+    const int16_t* const step = &m_waterStep[static_cast<size_t>(coverage) * 511 + 255];
     uint16_t value = 0;
-    for (int c = 0; c < 3; ++c)
-        value |= row[c * 256 + Mix65025(Channel(rgb, c), Channel(mean, c), water)];
+    for (int c = 0; c < 3; ++c) {
+        const int channel = Channel(rgb, c);
+        value |= row[c * 256 + channel + step[Channel(mean, c) - channel]];
+    }
     return value;
 }
 
 void CPaintTool::BuildWaterRow(int coverage)
 {
-    if (m_waterMix.empty())
-        m_waterMix.assign(256 * 768, 0);
-    uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * 768];
+    if (m_waterMix.empty()) {
+        m_waterMix.assign(256 * kWaterRow, 0);
+        m_waterStep.assign(256 * 511, 0);
+    }
+    uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * kWaterRow];
     const int alpha = m_nOpacity * coverage;
     for (int c = 0; c < 3; ++c)
         for (int base = 0; base < 256; ++base)
             row[c * 256 + base] =
                 Rgb565FromColor(static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c));
+    // Mix65025 (a, b, water x coverage) - a depends on b - a only.
+    int16_t* const step = &m_waterStep[static_cast<size_t>(coverage) * 511];
+    const int water = m_nWater * coverage;
+    for (int d = -255; d <= 255; ++d)
+        step[d + 255] = static_cast<int16_t>(Mix65025(d < 0 ? -d : 0, d < 0 ? 0 : d, water) - (d < 0 ? -d : 0));
     m_waterReady[coverage] = true;
 }
 

@@ -212,10 +212,14 @@ private:
     int m_profileStyle = -1;
     int m_profileDiameter = 0;
     // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity, and the watery one
-    // (BuildWaterRow), whose rows are built when first used.
+    // (BuildWaterRow) for them and m_waterFor, whose rows are built when first used.
     std::vector<uint16_t> m_mix;
+    static constexpr size_t kWaterRow = 768;
     std::vector<uint16_t> m_waterMix;
+    // Per coverage, the step a channel takes towards the mean for each difference -255-255.
+    std::vector<int16_t> m_waterStep;
     bool m_waterReady[256] = {};
+    int m_waterFor = -1;
     uint32_t m_mixColor = 0;
     int m_mixOpacity = -1;
     // The last segment painted in the stroke: where it ended, its intensity and its tip.
