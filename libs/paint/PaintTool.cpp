@@ -1061,6 +1061,38 @@ __attribute__((noinline)) CDibRect CPaintTool::FillRegion(int sx, int sy, uint16
                 --left;
             while (right < w && open(row[right]))
                 ++right;
+            if (right - left == 1 && at.dir != 0 && at.from == left && at.to == right) {
+                // A corridor one pixel wide, under the one pixel the seed came from: walked row
+                // by row while it stays one pixel wide, the row it came from being filled there.
+                const int d = at.dir;
+                uint16_t* r = row;
+                int y = at.y;
+                next = false;
+                for (;;) {
+                    r[left] = paint;
+                    const int ny = y + d;
+                    if (ny < 0 || ny >= h)
+                        break;
+                    uint16_t* const nr = r - d * step;
+                    if (!open(nr[left]))
+                        break;
+                    if ((left > 0 && open(nr[left - 1])) || (left + 1 < w && open(nr[left + 1]))) {
+                        // Wider there: the loop below takes the row on.
+                        run = {left, ny, d, left, right};
+                        next = true;
+                        break;
+                    }
+                    y = ny;
+                    r = nr;
+                }
+                minX = std::min(minX, left);
+                maxX = std::max(maxX, left);
+                minY = std::min({minY, at.y, y});
+                maxY = std::max({maxY, at.y, y});
+                if (next)
+                    at = run;
+                continue;
+            }
             for (int x = left; x < right; ++x)
                 row[x] = paint;
             minX = std::min(minX, left);
@@ -1120,6 +1152,36 @@ __attribute__((noinline)) CDibRect CPaintTool::FillRegion(int sx, int sy, uint16
                     ++x;
                 right += x;
             }
+        }
+        if (right - left == 1 && at.dir != 0 && at.from == left && at.to == right) {
+            // A corridor one pixel wide, under the one pixel the seed came from, as in a picture;
+            // the rows and the pixels beside wrap.
+            const int d = at.dir;
+            const int besideLeft = left == 0 ? w - 1 : left - 1, besideRight = left + 1 == w ? 0 : left + 1;
+            uint16_t* r = row;
+            int y = at.y;
+            next = false;
+            for (;;) {
+                r[left] = paint;
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+                const int ny = y + d < 0 ? h - 1 : y + d >= h ? 0 : y + d;
+                uint16_t* const nr = rowOf(ny);
+                if (!open(nr[left]))
+                    break;
+                if (open(nr[besideLeft]) || open(nr[besideRight])) {
+                    run = {left, ny, d, left, right};
+                    next = true;
+                    break;
+                }
+                y = ny;
+                r = nr;
+            }
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, left);
+            if (next)
+                at = run;
+            continue;
         }
         const bool across = right > w;
         if (!across) {
