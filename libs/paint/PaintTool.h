@@ -157,7 +157,7 @@ private:
     uint16_t RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage);
     // Makes the profile fit the style and the tip's diameter.
     void PrepareProfile(int diameter);
-    // Makes the mix table fit the colour and the opacity.
+    // Makes the mix tables fit the colour, the opacity and the water.
     void PrepareMix();
     // Builds the mix table's row for a coverage: for each 5-6-5 channel value, that channel of
     // the result of laying the colour on at opacity x coverage, in place in a 5-6-5 value (red at
@@ -165,7 +165,8 @@ private:
     void BuildMixRow(int coverage);
     // Builds the watery mix table's row for a coverage: for each channel and each channel value
     // 0-255, that channel of the result of laying the colour on it, in place in a 5-6-5 value
-    // (red at 0-255, green at 256-511, blue at 512-767).
+    // (red at 0-255, green at 256-511, blue at 512-767); and the coverage's steps towards the
+    // mean.
     void BuildWaterRow(int coverage);
     uint16_t& Pixel(int x, int y) const;
     Point ToPosition(int qx, int qy) const;
