@@ -49,13 +49,19 @@ inline QRgb Rgb32From565(uint16_t v)
            | (static_cast<uint32_t>(v & 0x1F) << 3);
 }
 
+// n 5-6-5 values as 32-bit colours; with AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void Convert565(const uint16_t* __restrict values, int n,
+                                                                   QRgb* __restrict out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = Rgb32From565(values[i]);
+}
+
 // Source pixels x0 to x0 + n - 1 of a picture row as 32-bit colours.
 void ConvertRow(const CDib& dib, const uint8_t* row, int x0, int n, bool is565, QRgb* out)
 {
     if (is565) {
-        const auto* values = reinterpret_cast<const uint16_t*>(row) + x0;
-        for (int i = 0; i < n; ++i)
-            out[i] = Rgb32From565(values[i]);
+        Convert565(reinterpret_cast<const uint16_t*>(row) + x0, n, out);
         return;
     }
     for (int i = 0; i < n; ++i)

@@ -95,6 +95,27 @@ CDibRect Union(const CDibRect& a, const CDibRect& b)
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+// Lays n source pixels over n target pixels through their mask bytes: each channel of the
+// representative colours mixed as (s m + t (255 - m) + 127) / 255 and rounded back to 5-6-5.
+// A mask of 0 leaves the target as it is and one of 255 gives the source, by the same
+// arithmetic. Every sum stays below 2^16 and x / 255 is (x + 1 + (x >> 8)) >> 8 there, so the
+// loop runs in 16-bit lanes without branches or tables, which the compiler vectorises.
+__attribute__((target_clones("avx2", "default"))) void MixRow565(uint16_t* __restrict dst, const uint16_t* __restrict src, const uint8_t* __restrict mask, int n)
+{
+    using u16 = uint16_t;
+    const auto div255 = [](u16 x) { return static_cast<u16>(static_cast<u16>(x + 1 + (x >> 8)) >> 8); };
+    const auto mix = [](u16 s, u16 t, u16 m, u16 k) { return static_cast<u16>(static_cast<u16>(s * m) + static_cast<u16>(t * k) + 127); };
+    for (int i = 0; i < n; ++i) {
+        const u16 m = mask[i], k = static_cast<u16>(255 - m);
+        const u16 s = src[i], t = dst[i];
+        const u16 red = div255(mix(static_cast<u16>((s >> 11) << 3), static_cast<u16>((t >> 11) << 3), m, k));
+        const u16 green = div255(mix(static_cast<u16>((s >> 3) & 0xFC), static_cast<u16>((t >> 3) & 0xFC), m, k));
+        const u16 blue = div255(mix(static_cast<u16>((s & 0x1F) << 3), static_cast<u16>((t & 0x1F) << 3), m, k));
+        dst[i] = static_cast<u16>(static_cast<u16>(((red + 4) >> 3) << 11) | static_cast<u16>(((green + 2) >> 2) << 5)
+                                  | static_cast<u16>((blue + 4) >> 3));
+    }
+}
+
 } // namespace
 
 CPaintTool::CPaintTool() = default;
@@ -1259,23 +1280,13 @@ void CPaintTool::MixDIBWithMask(const CDibRect& rect, const uint8_t* pMask, cons
     const int64_t left = rect.left, top = rect.top;
     const int x0 = static_cast<int>(std::max<int64_t>(0, -left)), x1 = static_cast<int>(std::min<int64_t>(w, m_nWidth - left));
     const int y0 = static_cast<int>(std::max<int64_t>(0, -top)), y1 = static_cast<int>(std::min<int64_t>(h, m_nHeight - top));
-    const uint32_t* rep = RepresentativeTable();
+    if (x0 >= x1)
+        return;
     for (int j = y0; j < y1; ++j) {
-        const auto* src = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(sh - 1 - j) * stride;
-        const uint8_t* mask = pMask + static_cast<size_t>(j) * sw;
-        for (int i = x0; i < x1; ++i) {
-            const int m = mask[i];
-            if (m == 0)
-                continue;
-            uint16_t& d = Pixel(static_cast<int>(left + i), static_cast<int>(top + j));
-            const uint32_t s = rep[src[i]], t = rep[d];
-            uint32_t result = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int v = (Channel(s, c) * m + Channel(t, c) * (255 - m) + 127) / 255;
-                result |= static_cast<uint32_t>(v) << (8 * c);
-            }
-            d = Rgb565FromColor(result);
-        }
+        const auto* const src = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(sh - 1 - j) * stride + x0;
+        const uint8_t* const mask = pMask + static_cast<size_t>(j) * sw + x0;
+        uint16_t* const dst = &Pixel(static_cast<int>(left + x0), static_cast<int>(top + j));
+        MixRow565(dst, src, mask, x1 - x0);
     }
 }
 
