@@ -492,6 +492,41 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
 }
 
+void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
+{
+    // The rows of a segment lie a row's length apart in each of the picture, the coverage and
+    // the values before the stroke, and a brush's front reaches pixels not seen before: their
+    // cache lines are asked for all at once here, so that the misses overlap instead of each
+    // holding up its pixel. Only the addresses are touched, inside the arrays.
+    if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
+        return;
+    const int w = m_nWidth, h = m_nHeight;
+    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
+    int px0 = lo, px1 = hi;
+    if (IsTexture()) {
+        px0 = Wrap(lo, w);
+        px1 = std::min(w - 1, px0 + (hi - lo));
+    } else {
+        px0 = std::clamp(px0, 0, w - 1);
+        px1 = std::clamp(px1, 0, w - 1);
+    }
+    const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
+    for (int y = y0; y <= y1; ++y) {
+        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
+        const size_t rowStart = static_cast<size_t>(py) * w;
+        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
+        for (int x = px0; x <= px1; x += 32) {
+            __builtin_prefetch(pixels + x, 1);
+            __builtin_prefetch(&m_before[rowStart + x], 1);
+        }
+        __builtin_prefetch(pixels + px1, 1);
+        __builtin_prefetch(&m_before[rowStart + px1], 1);
+        for (int x = px0; x <= px1; x += 64)
+            __builtin_prefetch(&m_coverage[rowStart + x], 1);
+        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
+    }
+}
+
 template <int kStyle, bool kWater>
 void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed& changed)
 {
@@ -501,6 +536,7 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
     const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
     const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
     const double sx = tip.sx, sy = tip.sy;
+    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         int x0, x1;

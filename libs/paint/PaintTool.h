@@ -141,6 +141,8 @@ private:
         bool capsule, texture, skipStart;
         double radius, radius2, len2, slopeT, spanT, slopeB, bandHalf, reach;
     };
+    // Asks for the cache lines of rows y0-y1 between xlo and xhi (unwrapped) ahead of their use.
+    void PrefetchRows(int y0, int y1, double xlo, double xhi) const;
     // Paints the segment's rows with the tip.
     template <int kStyle, bool kWater>
     void PaintRows(const RowGeometry& rows, const SegmentTip& tip, Changed& changed);
