@@ -355,32 +355,39 @@ void CPaintTool::Report(const CDibRect& rect, bool bReport)
 {
     if (rect.IsEmpty())
         return;
-    // In texture mode the rectangle is in unwrapped pixels: split it at the surface's edges.
-    std::vector<CDibRect> parts;
+    // In texture mode the rectangle is in unwrapped pixels: split it at the surface's edges,
+    // into at most two spans each way.
+    CDibRect parts[4];
+    int count = 0;
     if (IsTexture()) {
-        auto spans = [](int lo, int hi, int n, std::vector<std::pair<int, int>>& out) {
+        struct Span {
+            int lo, hi;
+        };
+        auto spans = [](int lo, int hi, int n, Span* out) {
             if (hi - lo >= n) {
-                out.push_back({0, n});
-                return;
+                out[0] = {0, n};
+                return 1;
             }
             const int a = Wrap(lo, n), b = a + (hi - lo);
             if (b <= n) {
-                out.push_back({a, b});
-            } else {
-                out.push_back({a, n});
-                out.push_back({0, b - n});
+                out[0] = {a, b};
+                return 1;
             }
+            out[0] = {a, n};
+            out[1] = {0, b - n};
+            return 2;
         };
-        std::vector<std::pair<int, int>> xs, ys;
-        spans(rect.left, rect.right, m_nWidth, xs);
-        spans(rect.top, rect.bottom, m_nHeight, ys);
-        for (const auto& y : ys)
-            for (const auto& x : xs)
-                parts.push_back({x.first, y.first, x.second, y.second});
+        Span xs[2], ys[2];
+        const int nx = spans(rect.left, rect.right, m_nWidth, xs);
+        const int ny = spans(rect.top, rect.bottom, m_nHeight, ys);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                parts[count++] = {xs[i].lo, ys[j].lo, xs[i].hi, ys[j].hi};
     } else {
-        parts.push_back(rect);
+        parts[count++] = rect;
     }
-    for (const CDibRect& part : parts) {
+    for (int k = 0; k < count; ++k) {
+        const CDibRect& part = parts[k];
         m_rectUpdated = Union(m_rectUpdated, part);
         if (bReport && m_pRedraw != nullptr)
             m_pRedraw(m_pContext, part);
