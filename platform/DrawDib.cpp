@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,6 +40,131 @@ QRgb PixelAt(const CDib& dib, const uint8_t* row, int x, bool is565)
     }
 }
 
+
+// The colour of a 5-6-5 value as the converters and the screen show it: each channel shifted
+// up, the low bits clear.
+inline QRgb Rgb32From565(uint16_t v)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(v & 0xF800) << 8) | (static_cast<uint32_t>(v & 0x07E0) << 5)
+           | (static_cast<uint32_t>(v & 0x1F) << 3);
+}
+
+// n 5-6-5 values as 32-bit colours; with AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void Convert565(const uint16_t* __restrict values, int n,
+                                                                   QRgb* __restrict out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = Rgb32From565(values[i]);
+}
+
+// Source pixels x0 to x0 + n - 1 of a picture row as 32-bit colours.
+void ConvertRow(const CDib& dib, const uint8_t* row, int x0, int n, bool is565, QRgb* out)
+{
+    if (is565) {
+        Convert565(reinterpret_cast<const uint16_t*>(row) + x0, n, out);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = PixelAt(dib, row, x0 + i, is565);
+}
+
+// The painter's drawings come in many small rectangles: they are built in one image kept for
+// the thread and grown when needed, instead of a new image each time. A drawing larger than a
+// screenful gets an image of its own, so that the kept one stays small.
+QImage& ScratchImage(int width, int height, QImage& own)
+{
+    constexpr int64_t kKeptPixels = int64_t{1} << 22;
+    struct Scratch {
+        QImage image;
+        int width = 0, height = 0;
+    };
+    thread_local Scratch scratch;
+    if (scratch.width >= width && scratch.height >= height)
+        return scratch.image;
+    const int w = std::max(width, scratch.width), h = std::max(height, scratch.height);
+    if (static_cast<int64_t>(w) * h > kKeptPixels) {
+        own = QImage(width, height, QImage::Format_RGB32);
+        return own;
+    }
+    scratch.image = QImage(w, h, QImage::Format_RGB32);
+    // An image that could not be made keeps nothing.
+    scratch.width = scratch.image.isNull() ? 0 : w;
+    scratch.height = scratch.image.isNull() ? 0 : h;
+    return scratch.image;
+}
+
+void DrawNearest(QPainter& painter, const CDib& dib, const QRect& destination, const QRect& source)
+{
+    const int width = dib.GetWidth(), height = dib.GetHeight();
+    if (source.isEmpty() || dib.GetBits() == nullptr || width <= 0 || height <= 0)
+        return;
+    const QRect clipped = source.intersected(QRect(0, 0, width, height));
+    if (clipped.isEmpty())
+        return;
+    // Destination pixel (i, j) shows source pixel (i * sw / dw, j * sh / dh), measured from the
+    // source rectangle's corner; parts of the source off the picture are not drawn.
+    const int64_t dw = destination.width(), dh = destination.height(), sw = source.width(), sh = source.height();
+    const bool unscaled = dw == sw && dh == sh;
+    const int offX = clipped.left() - source.left(), offY = clipped.top() - source.top();
+    const int endX = clipped.right() + 1 - source.left(), endY = clipped.bottom() + 1 - source.top();
+    const int dx0 = unscaled ? offX : static_cast<int>((offX * dw + sw - 1) / sw);
+    const int dx1 = unscaled ? endX : static_cast<int>((endX * dw + sw - 1) / sw);
+    const int dy0 = unscaled ? offY : static_cast<int>((offY * dh + sh - 1) / sh);
+    const int dy1 = unscaled ? endY : static_cast<int>((endY * dh + sh - 1) / sh);
+    if (dx1 <= dx0 || dy1 <= dy0)
+        return;
+    const int outW = dx1 - dx0, outH = dy1 - dy0;
+    QImage own;
+    QImage& image = ScratchImage(outW, outH, own);
+    if (image.isNull())
+        return;
+    const bool is565 = DibIs565(dib.GetHeader());
+    const size_t rowLength = dib.GetRowLength();
+    const uint8_t* const bits = dib.GetBits();
+    auto sourceRow = [&](int sy) { return bits + static_cast<size_t>(height - 1 - (clipped.top() + sy)) * rowLength; };
+    uchar* const target = image.bits();
+    const size_t targetStride = static_cast<size_t>(image.bytesPerLine());
+    auto targetRow = [&](int j) { return reinterpret_cast<QRgb*>(target + static_cast<size_t>(j) * targetStride); };
+    if (unscaled) {
+        // Each row converted straight into place.
+        for (int j = 0; j < outH; ++j)
+            ConvertRow(dib, sourceRow(j), clipped.left(), outW, is565, targetRow(j));
+    } else {
+        // The columns' source pixels, relative to the clipped rectangle, stepped without a
+        // division each.
+        thread_local std::vector<int> columns;
+        thread_local std::vector<QRgb> converted;
+        columns.resize(static_cast<size_t>(outW));
+        int64_t num = static_cast<int64_t>(dx0) * sw;
+        int64_t q = num / dw, rem = num % dw;
+        for (int i = 0; i < outW; ++i) {
+            columns[static_cast<size_t>(i)] = static_cast<int>(q) - offX;
+            rem += sw;
+            while (rem >= dw) {
+                rem -= dw;
+                ++q;
+            }
+        }
+        const int first = columns.front(), count = columns.back() - first + 1;
+        converted.resize(static_cast<size_t>(count));
+        int previous = -1;
+        for (int j = 0; j < outH; ++j) {
+            QRgb* const out = targetRow(j);
+            const int sy = static_cast<int>((dy0 + j) * sh / dh) - offY;
+            if (sy == previous) {
+                // A repeated source row: the row above again.
+                std::memcpy(out, targetRow(j - 1), static_cast<size_t>(outW) * sizeof(QRgb));
+                continue;
+            }
+            ConvertRow(dib, sourceRow(sy), clipped.left() + first, count, is565, converted.data());
+            for (int i = 0; i < outW; ++i)
+                out[i] = converted[static_cast<size_t>(columns[static_cast<size_t>(i)] - first)];
+            previous = sy;
+        }
+    }
+    painter.drawImage(destination.topLeft() + QPoint(dx0, dy0), image, QRect(0, 0, outW, outH));
+}
+
 } // namespace
 
 QImage DibToImage(const CDib& dib)
@@ -70,33 +197,7 @@ void DrawDib(QPainter& painter, const CDib& dib, const QRect& destination, const
     if (destination.isEmpty())
         return;
     if (scale == DrawDibScale::Nearest) {
-        if (source.isEmpty())
-            return;
-        const QImage part = DibRectToImage(dib, source);
-        if (part.isNull())
-            return;
-        // Destination pixel (i, j) shows source pixel (i * sw / dw, j * sh / dh), measured from
-        // the source rectangle's corner; parts of the source off the picture are not drawn.
-        const QRect clipped = source.intersected(QRect(0, 0, dib.GetWidth(), dib.GetHeight()));
-        const int64_t dw = destination.width(), dh = destination.height(), sw = source.width(), sh = source.height();
-        const int dx0 = static_cast<int>(((clipped.left() - source.left()) * dw + sw - 1) / sw);
-        const int dx1 = static_cast<int>(((clipped.right() + 1 - source.left()) * dw + sw - 1) / sw);
-        const int dy0 = static_cast<int>(((clipped.top() - source.top()) * dh + sh - 1) / sh);
-        const int dy1 = static_cast<int>(((clipped.bottom() + 1 - source.top()) * dh + sh - 1) / sh);
-        if (dx1 <= dx0 || dy1 <= dy0)
-            return;
-        QImage scaled(dx1 - dx0, dy1 - dy0, QImage::Format_RGB32);
-        std::vector<int> columns(static_cast<size_t>(dx1 - dx0));
-        for (int i = dx0; i < dx1; ++i)
-            columns[static_cast<size_t>(i - dx0)] = static_cast<int>(i * sw / dw) - (clipped.left() - source.left());
-        for (int j = dy0; j < dy1; ++j) {
-            const int sy = static_cast<int>(j * sh / dh) - (clipped.top() - source.top());
-            const auto* in = reinterpret_cast<const QRgb*>(part.constScanLine(sy));
-            auto* out = reinterpret_cast<QRgb*>(scaled.scanLine(j - dy0));
-            for (size_t i = 0; i < columns.size(); ++i)
-                out[i] = in[columns[i]];
-        }
-        painter.drawImage(destination.topLeft() + QPoint(dx0, dy0), scaled);
+        DrawNearest(painter, dib, destination, source);
         return;
     }
     const QImage image = DibToImage(dib);

@@ -1,6 +1,7 @@
 #include "libs/paint/PaintTool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -35,12 +36,34 @@ int Mix(int a, int b, int64_t w, int64_t scale)
     return a + static_cast<int>(q);
 }
 
+// Mix (a, b, w, 255 * 255) for channel values 0-255 and weights up to 255 * 255: the same
+// rounding in 32-bit arithmetic, where the division by a constant is a multiplication.
+inline int Mix65025(int a, int b, int w)
+{
+    const int num = (b - a) * w;
+    const auto magnitude = static_cast<uint32_t>(num < 0 ? -num : num);
+    const auto q = static_cast<int>((magnitude + 32512u) / 65025u);
+    return a + (num < 0 ? -q : q);
+}
+
 int MaxChannelDifference(uint32_t a, uint32_t b)
 {
     int d = 0;
     for (int i = 0; i < 3; ++i)
         d = std::max(d, std::abs(Channel(a, i) - Channel(b, i)));
     return d;
+}
+
+// Ceiling and floor of values well within the range of int.
+inline int CeilInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i + (i < v);
+}
+inline int FloorInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i - (i > v);
 }
 
 int FloorDiv(int64_t a, int64_t b)
@@ -72,24 +95,24 @@ CDibRect Union(const CDibRect& a, const CDibRect& b)
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-// The tip's coverage at distance d from the path, for the style and the tip's radius r (invR
-// is 1 / r; see the class comment).
-inline uint8_t CoverageAt(int style, double r, double invR, double d)
+// Lays n source pixels over n target pixels through their mask bytes: each channel of the
+// representative colours mixed as (s m + t (255 - m) + 127) / 255 and rounded back to 5-6-5.
+// A mask of 0 leaves the target as it is and one of 255 gives the source, by the same
+// arithmetic. Every sum stays below 2^16 and x / 255 is (x + 1 + (x >> 8)) >> 8 there, so the
+// loop runs in 16-bit lanes without branches or tables, which the compiler vectorises.
+__attribute__((target_clones("avx2", "default"))) void MixRow565(uint16_t* __restrict dst, const uint16_t* __restrict src, const uint8_t* __restrict mask, int n)
 {
-    switch (style) {
-    case 1: {
-        const double v = std::clamp(r + 0.5 - d, 0.0, 1.0);
-        return static_cast<uint8_t>(v * 255 + 0.5);
-    }
-    case 2: {
-        const double t = d * invR;
-        if (t >= 1)
-            return 0;
-        const double s = t * t * (3 - 2 * t);
-        return static_cast<uint8_t>((1 - s) * 255 + 0.5);
-    }
-    default:
-        return d <= r + 1e-9 ? 255 : 0;
+    using u16 = uint16_t;
+    const auto div255 = [](u16 x) { return static_cast<u16>(static_cast<u16>(x + 1 + (x >> 8)) >> 8); };
+    const auto mix = [](u16 s, u16 t, u16 m, u16 k) { return static_cast<u16>(static_cast<u16>(s * m) + static_cast<u16>(t * k) + 127); };
+    for (int i = 0; i < n; ++i) {
+        const u16 m = mask[i], k = static_cast<u16>(255 - m);
+        const u16 s = src[i], t = dst[i];
+        const u16 red = div255(mix(static_cast<u16>((s >> 11) << 3), static_cast<u16>((t >> 11) << 3), m, k));
+        const u16 green = div255(mix(static_cast<u16>((s >> 3) & 0xFC), static_cast<u16>((t >> 3) & 0xFC), m, k));
+        const u16 blue = div255(mix(static_cast<u16>((s & 0x1F) << 3), static_cast<u16>((t & 0x1F) << 3), m, k));
+        dst[i] = static_cast<u16>(static_cast<u16>(((red + 4) >> 3) << 11) | static_cast<u16>(((green + 2) >> 2) << 5)
+                                  | static_cast<u16>((blue + 4) >> 3));
     }
 }
 
@@ -156,14 +179,6 @@ uint16_t& CPaintTool::Pixel(int x, int y) const
     return row[x];
 }
 
-uint16_t CPaintTool::BeforeStroke(int x, int y) const
-{
-    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
-    if (!m_coverage.empty() && m_coverage[i] != 0)
-        return m_before[i];
-    return Pixel(x, y);
-}
-
 CPaintTool::Point CPaintTool::ToPosition(int qx, int qy) const
 {
     qx = std::clamp(qx, -kQuarterLimit, kQuarterLimit);
@@ -203,95 +218,176 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
 
 uint32_t CPaintTool::Mean3x3(int x, int y) const
 {
-    int sum[3] = {0, 0, 0};
-    int count = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            if (IsTexture()) {
-                nx = Wrap(nx, m_nWidth);
-                ny = Wrap(ny, m_nHeight);
-            } else if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) {
-                continue;
+    // A neighbour the stroke has touched gives its value from before the stroke; any other
+    // still holds it. Inside a picture, and always in texture mode, all nine are there: the
+    // channels are summed as they are and shifted up once.
+    const int w = m_nWidth, h = m_nHeight;
+    const bool stroke = !m_coverage.empty();
+    if (stroke && (IsTexture() || (x >= 1 && x + 1 < w && y >= 1 && y + 1 < h))) {
+        const int columns[3] = {x == 0 ? w - 1 : x - 1, x, x + 1 == w ? 0 : x + 1};
+        const int rows[3] = {y == 0 ? h - 1 : y - 1, y, y + 1 == h ? 0 : y + 1};
+        uint32_t red = 0, green = 0, blue = 0;
+        for (const int ny : rows) {
+            const uint16_t* const row = reinterpret_cast<const uint16_t*>(m_pBits) + static_cast<size_t>(h - 1 - ny) * m_nStride;
+            const uint8_t* const coverage = &m_coverage[static_cast<size_t>(ny) * w];
+            const uint16_t* const before = &m_before[static_cast<size_t>(ny) * w];
+            for (const int nx : columns) {
+                const uint16_t v = coverage[nx] != 0 ? before[nx] : row[nx];
+                red += v >> 11;
+                green += (v >> 5) & 0x3Fu;
+                blue += v & 0x1Fu;
             }
-            const uint32_t v = ColorFromRgb565(BeforeStroke(nx, ny));
-            for (int c = 0; c < 3; ++c)
-                sum[c] += Channel(v, c);
-            ++count;
         }
-    uint32_t mean = 0;
-    for (int c = 0; c < 3; ++c)
-        mean |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
-    return mean;
+        return (8 * red + 4) / 9 | ((4 * green + 4) / 9) << 8 | ((8 * blue + 4) / 9) << 16;
+    }
+    // At the edges of a picture the neighbours off it are left out.
+    int xs[3], ys[3];
+    int nx = 0, ny = 0;
+    if (IsTexture()) {
+        xs[nx++] = x == 0 ? w - 1 : x - 1;
+        xs[nx++] = x;
+        xs[nx++] = x + 1 == w ? 0 : x + 1;
+        ys[ny++] = y == 0 ? h - 1 : y - 1;
+        ys[ny++] = y;
+        ys[ny++] = y + 1 == h ? 0 : y + 1;
+    } else {
+        for (int d = -1; d <= 1; ++d) {
+            if (x + d >= 0 && x + d < m_nWidth)
+                xs[nx++] = x + d;
+            if (y + d >= 0 && y + d < m_nHeight)
+                ys[ny++] = y + d;
+        }
+    }
+    uint32_t red = 0, green = 0, blue = 0;
+    for (int j = 0; j < ny; ++j) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - ys[j]) * m_nStride;
+        const size_t base = static_cast<size_t>(ys[j]) * m_nWidth;
+        for (int i = 0; i < nx; ++i) {
+            const size_t k = base + xs[i];
+            const uint16_t v = stroke && m_coverage[k] != 0 ? m_before[k] : row[xs[i]];
+            red += (v >> 11) << 3;
+            green += ((v >> 5) & 0x3Fu) << 2;
+            blue += (v & 0x1Fu) << 3;
+        }
+    }
+    const uint32_t count = static_cast<uint32_t>(nx * ny);
+    return (red + count / 2) / count | ((green + count / 2) / count) << 8 | ((blue + count / 2) / count) << 16;
 }
 
-bool CPaintTool::ApplyPixel(int x, int y, uint8_t coverage)
+void CPaintTool::PrepareMix()
 {
-    const size_t i = static_cast<size_t>(y) * m_nWidth + x;
-    if (coverage <= m_coverage[i])
-        return false;
-    uint16_t& pixel = Pixel(x, y);
-    if (m_coverage[i] == 0) {
-        m_before[i] = pixel;
-        m_touched.push_back(static_cast<uint32_t>(i));
-        if (m_bMeans)
-            m_mean[i] = Mean3x3(x, y);
+    // The watery table's rows depend on the water too.
+    if (m_waterFor != m_nWater) {
+        std::fill(std::begin(m_waterReady), std::end(m_waterReady), false);
+        m_waterFor = m_nWater;
     }
-    m_coverage[i] = coverage;
+    // The table depends on the colour and the opacity only; it is built whole when they change.
+    if (m_mixColor == m_color && m_mixOpacity == m_nOpacity && !m_mix.empty())
+        return;
+    m_mix.assign(256 * 128, 0);
+    for (int coverage = 0; coverage < 256; ++coverage)
+        BuildMixRow(coverage);
+    std::fill(std::begin(m_waterReady), std::end(m_waterReady), false);
+    m_mixColor = m_color;
+    m_mixOpacity = m_nOpacity;
+}
 
+void CPaintTool::BuildMixRow(int coverage)
+{
+    uint16_t* row = &m_mix[static_cast<size_t>(coverage) * 128];
+    const int alpha = m_nOpacity * coverage;
+    const int red = Channel(m_color, 0), green = Channel(m_color, 1), blue = Channel(m_color, 2);
+    for (int v = 0; v < 32; ++v) {
+        row[v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, red, alpha)));
+        row[96 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 3, blue, alpha)) << 16);
+    }
+    for (int v = 0; v < 64; ++v)
+        row[32 + v] = Rgb565FromColor(static_cast<uint32_t>(Mix65025(v << 2, green, alpha)) << 8);
+}
+
+inline uint16_t CPaintTool::RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage)
+{
     // The representative colour is a few shifts: cheaper here than the shared table.
-    const uint32_t before = ColorFromRgb565(m_before[i]);
-    int base[3] = {Channel(before, 0), Channel(before, 1), Channel(before, 2)};
-    if (m_nWater > 0) {
-        const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
-        for (int c = 0; c < 3; ++c)
-            base[c] = Mix(base[c], Channel(mean, c), static_cast<int64_t>(m_nWater) * coverage, 255 * 255);
-    }
-    const int64_t alpha = static_cast<int64_t>(m_nOpacity) * coverage;
-    uint32_t result = 0;
+    const uint32_t rgb = ColorFromRgb565(before);
+    const uint32_t mean = m_bMeans ? m_mean[i] : Mean3x3(x, y);
+    // Each channel moves towards the mean by the row's step for their difference, and the
+    // colour is then laid on it through the row's table.
+    if (!m_waterReady[coverage])
+        BuildWaterRow(coverage);
+    const uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * kWaterRow];
+    const int16_t* const step = &m_waterStep[static_cast<size_t>(coverage) * 511 + 255];
+    uint16_t value = 0;
     for (int c = 0; c < 3; ++c) {
-        const int v = std::clamp(Mix(base[c], Channel(m_color, c), alpha, 255 * 255), 0, 255);
-        result |= static_cast<uint32_t>(v) << (8 * c);
+        const int channel = Channel(rgb, c);
+        value |= row[c * 256 + channel + step[Channel(mean, c) - channel]];
     }
-    // Only a pixel whose value changes counts as changed: a stroke that changes nothing reports
-    // nothing.
-    const uint16_t value = Rgb565FromColor(result);
-    if (pixel == value)
-        return false;
-    pixel = value;
-    return true;
+    return value;
+}
+
+void CPaintTool::BuildWaterRow(int coverage)
+{
+    if (m_waterMix.empty()) {
+        m_waterMix.assign(256 * kWaterRow, 0);
+        m_waterStep.assign(256 * 511, 0);
+    }
+    uint16_t* const row = &m_waterMix[static_cast<size_t>(coverage) * kWaterRow];
+    const int alpha = m_nOpacity * coverage;
+    for (int c = 0; c < 3; ++c)
+        for (int base = 0; base < 256; ++base)
+            row[c * 256 + base] =
+                Rgb565FromColor(static_cast<uint32_t>(Mix65025(base, Channel(m_color, c), alpha)) << (8 * c));
+    // Mix65025 (a, b, water x coverage) - a depends on b - a only.
+    int16_t* const step = &m_waterStep[static_cast<size_t>(coverage) * 511];
+    const int water = m_nWater * coverage;
+    for (int d = -255; d <= 255; ++d)
+        step[d + 255] = static_cast<int16_t>(Mix65025(d < 0 ? -d : 0, d < 0 ? 0 : d, water) - (d < 0 ? -d : 0));
+    m_waterReady[coverage] = true;
+}
+
+// Without water each channel of the result depends on that channel only: one row of the mix
+// table holds all three for a coverage.
+static inline uint16_t MixedValue(const uint16_t* mix, uint16_t before)
+{
+    return static_cast<uint16_t>(mix[before >> 11] | mix[32 + ((before >> 5) & 0x3F)] | mix[96 + (before & 0x1F)]);
 }
 
 void CPaintTool::Report(const CDibRect& rect, bool bReport)
 {
     if (rect.IsEmpty())
         return;
-    // In texture mode the rectangle is in unwrapped pixels: split it at the surface's edges.
-    std::vector<CDibRect> parts;
+    // In texture mode the rectangle is in unwrapped pixels: split it at the surface's edges,
+    // into at most two spans each way.
+    CDibRect parts[4];
+    int count = 0;
     if (IsTexture()) {
-        auto spans = [](int lo, int hi, int n, std::vector<std::pair<int, int>>& out) {
+        struct Span {
+            int lo, hi;
+        };
+        auto spans = [](int lo, int hi, int n, Span* out) {
             if (hi - lo >= n) {
-                out.push_back({0, n});
-                return;
+                out[0] = {0, n};
+                return 1;
             }
             const int a = Wrap(lo, n), b = a + (hi - lo);
             if (b <= n) {
-                out.push_back({a, b});
-            } else {
-                out.push_back({a, n});
-                out.push_back({0, b - n});
+                out[0] = {a, b};
+                return 1;
             }
+            out[0] = {a, n};
+            out[1] = {0, b - n};
+            return 2;
         };
-        std::vector<std::pair<int, int>> xs, ys;
-        spans(rect.left, rect.right, m_nWidth, xs);
-        spans(rect.top, rect.bottom, m_nHeight, ys);
-        for (const auto& y : ys)
-            for (const auto& x : xs)
-                parts.push_back({x.first, y.first, x.second, y.second});
+        Span xs[2], ys[2];
+        const int nx = spans(rect.left, rect.right, m_nWidth, xs);
+        const int ny = spans(rect.top, rect.bottom, m_nHeight, ys);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                parts[count++] = {xs[i].lo, ys[j].lo, xs[i].hi, ys[j].hi};
     } else {
-        parts.push_back(rect);
+        parts[count++] = rect;
     }
-    for (const CDibRect& part : parts) {
+    for (int k = 0; k < count; ++k) {
+        const CDibRect& part = parts[k];
         m_rectUpdated = Union(m_rectUpdated, part);
         if (bReport && m_pRedraw != nullptr)
             m_pRedraw(m_pContext, part);
@@ -334,74 +430,400 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
         y1 = std::min(y1, m_clip.bottom - 1);
     }
     nIntensity = std::clamp(nIntensity, 0, 255);
-    // Pixels whose centre lies beyond the reach get no coverage from any tip; the pen's test
-    // d <= r is made on the squared distance.
-    const double reach2 = reach * reach;
-    const double pen2 = (r + 1e-9) * (r + 1e-9);
     const double sx = b.x - a.x, sy = b.y - a.y;
     const double len2 = sx * sx + sy * sy;
+    if (len2 == 0 && skipStart)
+        return;  // a dot where the stroke already is
     const double invLen2 = len2 > 0 ? 1 / len2 : 0;
-    const double invR = 1 / r;
-    CDibRect changed;
+    // Beyond this distance from the path no tip gives any coverage: the pen paints up to r, the
+    // stylus's rim ends at r + 0.5 and the brush's falls to 0 at r. The margin keeps every pixel
+    // the tip could reach despite rounding in the row bounds below.
+    const double radius = (m_nStyle == 1 ? r + 0.5 : r) + 1e-3;
+    // The row bounds are computed from the capsule around the segment while its coordinates are
+    // small enough for them to be exact to far better than the margin; else from the band of
+    // rows, as wide as the reach.
+    const double extent = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
+    const bool capsule = extent <= 131072.0;
+    const double len = std::sqrt(len2);
+    // Along a row: the X where t = 0 moves by slopeT per unit of height and t = 1 lies spanT
+    // further; the band's centre moves by slopeB.
+    const double slopeT = sx != 0 ? sy / sx : 0, spanT = sx != 0 ? len2 / sx : 0;
+    const double slopeB = sy != 0 ? sx / sy : 0;
+    const double bandHalf = sy != 0 ? radius * len / std::abs(sy) : 0;
+    const double radius2 = radius * radius;
+    if (capsule) {
+        // Rows whose centres lie beyond the radius above or below the segment get nothing.
+        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
+        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
+    }
+
+    SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
+                   skipStart};
+    if (capsule && m_nStyle != 0) {
+        // Small coordinates: the ends' quarter points are exact, and so are the distances from
+        // them, which the profile then answers.
+        PrepareProfile(diameter);
+        tip.exactEnds = true;
+        tip.profileSize = static_cast<int64_t>(m_profile.size()) - 1;
+        tip.qax = static_cast<int64_t>(4 * a.x);
+        tip.qay = static_cast<int64_t>(4 * a.y);
+        tip.qbx = static_cast<int64_t>(4 * b.x);
+        tip.qby = static_cast<int64_t>(4 * b.y);
+    }
+    PrepareMix();
+    Changed changed;
+    const RowGeometry rows{a,      b,      y0,     y1,     capsule, texture, skipStart, radius, radius2, len2,
+                           slopeT, spanT,  slopeB, bandHalf, reach};
+    const bool water = m_nWater > 0;
+    switch (m_nStyle * 2 + water) {
+    case 1:
+        PaintRows<0, true>(rows, tip, changed);
+        break;
+    case 2:
+        PaintRows<1, false>(rows, tip, changed);
+        break;
+    case 3:
+        PaintRows<1, true>(rows, tip, changed);
+        break;
+    case 4:
+        PaintRows<2, false>(rows, tip, changed);
+        break;
+    case 5:
+        PaintRows<2, true>(rows, tip, changed);
+        break;
+    default:
+        PaintRows<0, false>(rows, tip, changed);
+        break;
+    }
+    if (changed.maxX >= changed.minX)
+        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
+}
+
+void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
+{
+    // The rows of a segment lie a row's length apart in each of the picture, the coverage and
+    // the values before the stroke, and a brush's front reaches pixels not seen before: their
+    // cache lines are asked for all at once here, so that the misses overlap instead of each
+    // holding up its pixel. Only the addresses are touched, inside the arrays.
+    if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
+        return;
+    const int w = m_nWidth, h = m_nHeight;
+    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
+    int px0 = lo, px1 = hi;
+    if (IsTexture()) {
+        px0 = Wrap(lo, w);
+        px1 = std::min(w - 1, px0 + (hi - lo));
+    } else {
+        px0 = std::clamp(px0, 0, w - 1);
+        px1 = std::clamp(px1, 0, w - 1);
+    }
+    const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
+    for (int y = y0; y <= y1; ++y) {
+        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
+        const size_t rowStart = static_cast<size_t>(py) * w;
+        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
+        for (int x = px0; x <= px1; x += 32) {
+            __builtin_prefetch(pixels + x, 1);
+            __builtin_prefetch(&m_before[rowStart + x], 1);
+        }
+        __builtin_prefetch(pixels + px1, 1);
+        __builtin_prefetch(&m_before[rowStart + px1], 1);
+        for (int x = px0; x <= px1; x += 64)
+            __builtin_prefetch(&m_coverage[rowStart + x], 1);
+        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
+    }
+}
+
+template <int kStyle, bool kWater>
+void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed& changed)
+{
+    const Point a = g.a, b = g.b;
+    const int y0 = g.y0, y1 = g.y1;
+    const bool capsule = g.capsule, texture = g.texture, skipStart = g.skipStart;
+    const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
+    const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
+    const double sx = tip.sx, sy = tip.sy;
+    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
-        double t0 = 0, t1 = 1;
-        if (a.y == b.y) {
-            if (std::abs(a.y - cy) > reach)
+        int x0, x1;
+        if (capsule) {
+            // The run of the row within the radius of the segment: the chords of the discs at
+            // its ends and the part of the band along it; with the start skipped, only the part
+            // after the start (t > 0), where the disc at the start lies within the band. The
+            // bounds need only hold every pixel that can be painted: each pixel makes the exact
+            // tests itself.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            const double dyA = cy - a.y, dyB = cy - b.y;
+            if (const double q = radius2 - dyB * dyB; q >= 0) {
+                const double half = std::sqrt(q);
+                lo = b.x - half;
+                hi = b.x + half;
+            }
+            if (!skipStart) {
+                if (const double q = radius2 - dyA * dyA; q >= 0) {
+                    const double half = std::sqrt(q);
+                    lo = std::min(lo, a.x - half);
+                    hi = std::max(hi, a.x + half);
+                }
+            }
+            if (len2 > 0) {
+                double blo = -HUGE_VAL, bhi = HUGE_VAL;
+                const double u0 = a.x - dyA * slopeT;  // where t = 0, when sx != 0
+                bool band = true;
+                if (sx != 0) {
+                    const double u1 = u0 + spanT;
+                    blo = std::min(u0, u1);
+                    bhi = std::max(u0, u1);
+                } else {
+                    band = dyA * sy >= -1e-3 && dyA * sy <= len2 + 1e-3;
+                }
+                if (sy != 0) {
+                    const double c = a.x + dyA * slopeB;
+                    blo = std::max(blo, c - bandHalf);
+                    bhi = std::min(bhi, c + bandHalf);
+                } else {
+                    band = band && std::abs(dyA) <= radius;
+                }
+                if (band && blo <= bhi) {
+                    lo = std::min(lo, blo);
+                    hi = std::max(hi, bhi);
+                }
+                if (skipStart) {
+                    if (sx > 0)
+                        lo = std::max(lo, u0 - 1e-3);
+                    else if (sx < 0)
+                        hi = std::min(hi, u0 + 1e-3);
+                    else if (dyA * sy < -1e-3)
+                        continue;
+                }
+            }
+            if (!(lo <= hi))
                 continue;
+            x0 = CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3);
+            x1 = FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3);
         } else {
-            double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
-            if (u0 > u1)
-                std::swap(u0, u1);
-            t0 = std::max(0.0, u0);
-            t1 = std::min(1.0, u1);
-            if (t0 > t1)
-                continue;
+            double t0 = 0, t1 = 1;
+            if (a.y == b.y) {
+                if (std::abs(a.y - cy) > reach)
+                    continue;
+            } else {
+                double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
+                if (u0 > u1)
+                    std::swap(u0, u1);
+                t0 = std::max(0.0, u0);
+                t1 = std::min(1.0, u1);
+                if (t0 > t1)
+                    continue;
+            }
+            const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
+            x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         }
-        const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-        int x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
-        int x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         if (!texture) {
             x0 = std::max(x0, m_clip.left);
             x1 = std::min(x1, m_clip.right - 1);
-        }
-        if (x0 > x1)
+            if (x0 <= x1)
+                PaintRunStyle<kStyle, kWater>(tip, x0, x1, 0, y, y, changed);
             continue;
-        const int py = texture ? Wrap(y, m_nHeight) : y;
-        const uint8_t* coverageRow = &m_coverage[static_cast<size_t>(py) * m_nWidth];
-        int px = texture ? Wrap(x0, m_nWidth) : x0;
-        for (int x = x0; x <= x1; ++x, px = px + 1 == m_nWidth ? 0 : px + 1) {
+        }
+        // In texture mode the run is painted in pieces that each lie on the surface once
+        // wrapped, in order.
+        const int py = Wrap(y, m_nHeight);
+        for (int x = x0; x <= x1;) {
+            const int px = Wrap(x, m_nWidth);
+            const int end = std::min(x1, x + (m_nWidth - 1 - px));
+            PaintRunStyle<kStyle, kWater>(tip, x, end, x - px, y, py, changed);
+            x = end + 1;
+        }
+    }
+}
+
+template <int kStyle, bool kWater>
+void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
+{
+    const size_t rowStart = static_cast<size_t>(py) * m_nWidth;
+    uint8_t* const coverageRow = &m_coverage[rowStart];
+    uint16_t* const beforeRow = &m_before[rowStart];
+    uint16_t* const pixelRow = reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - py) * m_nStride;
+    const double cy = y + 0.5;
+    const double ax = tip.a.x, ay = tip.a.y, sx = tip.sx, sy = tip.sy, invLen2 = tip.invLen2;
+    const double dyA = cy - ay;
+    const bool skipStart = tip.skipStart;
+    // The tip's values as locals: the coverage bytes written below could otherwise alias them.
+    const int intensity = tip.intensity;
+    const double reach2 = tip.reach2, pen2 = tip.pen2, r = tip.r, invR = tip.invR;
+    const int64_t profileSize = tip.profileSize;
+    const bool means = m_bMeans;
+    int first = INT_MAX, last = INT_MIN;
+    // The mix table, complete for the segment (PrepareMix came first).
+    const uint16_t* const mixTable = m_mix.data();
+
+    // Raises pixel x from coverage old to coverage, recomputing it from its value before the
+    // stroke.
+    auto apply = [&](int x, int px, uint8_t old, int coverage) __attribute__((always_inline)) {
+        uint16_t& pixel = pixelRow[px];
+        if (old == 0) {
+            beforeRow[px] = pixel;
+            m_touched.push_back(static_cast<uint32_t>(rowStart + px));
+            if (means)
+                m_mean[rowStart + px] = Mean3x3(px, py);
+        }
+        coverageRow[px] = static_cast<uint8_t>(coverage);
+        uint16_t value;
+        if constexpr (kWater) {
+            value = RecomputeWatery(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
+        } else {
+            value = MixedValue(mixTable + static_cast<size_t>(coverage) * 128, beforeRow[px]);
+        }
+        // Only a pixel whose value changes counts as changed: a stroke that changes nothing
+        // reports nothing.
+        if (pixel != value) {
+            pixel = value;
+            first = std::min(first, x);
+            last = x;
+        }
+    };
+    // Where the pixel's centre projects on the segment, before clamping to it.
+    auto projection = [&](int x) { return ((x + 0.5 - ax) * sx + dyA * sy) * invLen2; };
+    // The tip's own rule for pixels x0 to x1.
+    auto exact = [&](int xs, int xe) __attribute__((always_inline)) {
+        for (int x = xs; x <= xe; ++x) {
             // A pixel at full coverage can change no more in this stroke.
-            if (coverageRow[px] == 255)
+            const int px = x - shift;
+            const uint8_t old = coverageRow[px];
+            if (old == 255)
                 continue;
             const double cx = x + 0.5;
-            double t = 0;
-            if (len2 > 0) {
-                t = ((cx - a.x) * sx + (cy - a.y) * sy) * invLen2;
-                if (t <= 0 && skipStart)
-                    continue;
-                t = std::clamp(t, 0.0, 1.0);
-            } else if (skipStart) {
-                continue;  // a dot where the stroke already is
-            }
-            const double ex = a.x + t * sx - cx, ey = a.y + t * sy - cy;
+            const double raw = ((cx - ax) * sx + dyA * sy) * invLen2;
+            if (skipStart && raw <= 0)
+                continue;  // nearest the start, which the segment before covered
+            const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
+            const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
             const double d2 = ex * ex + ey * ey;
             if (d2 > reach2)
                 continue;
             int coverage;
-            if (m_nStyle == 0)
+            if constexpr (kStyle == 0) {
                 coverage = d2 <= pen2 ? 255 : 0;
-            else
-                coverage = CoverageAt(m_nStyle, r, invR, std::sqrt(d2));
-            if (nIntensity != 255)
-                coverage = (coverage * nIntensity + 127) / 255;
-            if (coverage == 0)
+            } else if constexpr (kStyle == 1) {
+                const double v = r + 0.5 - std::sqrt(d2);
+                coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
+            } else {
+                const double u = std::sqrt(d2) * invR;
+                if (u >= 1)
+                    continue;
+                coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+            }
+            if (intensity != 255)
+                coverage = (coverage * intensity + 127) / 255;
+            if (coverage > old)
+                apply(x, px, old, coverage);
+        }
+    };
+    // Pixels x0 to x1 whose nearest point of the segment is its end at quarter point (qx, qy):
+    // their distance is exact, 16 d^2 a whole number, and their coverage is the profile's.
+    auto atEnd = [&](int xs, int xe, int64_t qx, int64_t qy) __attribute__((always_inline)) {
+        const int64_t dy = qy - (4 * static_cast<int64_t>(y) + 2);
+        const int64_t base = dy * dy;
+        if (base > profileSize)
+            return;
+        const uint8_t* const profile = m_profile.data();
+        for (int x = xs; x <= xe; ++x) {
+            const int px = x - shift;
+            const uint8_t old = coverageRow[px];
+            if (old == 255)
                 continue;
-            if (ApplyPixel(px, py, static_cast<uint8_t>(coverage)))
-                changed = Union(changed, {x, y, x + 1, y + 1});
+            const int64_t dx = qx - (4 * static_cast<int64_t>(x) + 2);
+            const int64_t k = dx * dx + base;
+            if (k > profileSize)
+                continue;
+            int coverage = profile[k];
+            if (intensity != 255)
+                coverage = (coverage * intensity + 127) / 255;
+            if (coverage > old)
+                apply(x, px, old, coverage);
+        }
+    };
+
+    if (!tip.exactEnds) {
+        exact(x0, x1);
+    } else if (tip.len2 == 0) {
+        atEnd(x0, x1, tip.qax, tip.qay);
+    } else if (sx == 0) {
+        const double raw = projection(x0);
+        if (raw <= 0) {
+            if (!skipStart)
+                atEnd(x0, x1, tip.qax, tip.qay);
+        } else if (raw >= 1) {
+            atEnd(x0, x1, tip.qbx, tip.qby);
+        } else {
+            exact(x0, x1);
+        }
+    } else {
+        // Along the row the projection grows (sx > 0) or falls with x: the pixels nearest the
+        // start, those along the segment and those nearest its end are three runs. Their
+        // bounds come from estimates, stepped to where the projection itself changes class.
+        auto firstWhere = [&](int lo, int hi, double guess, auto test) {
+            // The smallest x in lo..hi + 1 where test holds, test being false and then true.
+            int x = std::clamp(FloorInt(std::clamp(guess, lo - 1.0, hi + 1.0)), lo, hi + 1);
+            while (x > lo && test(x - 1))
+                --x;
+            while (x <= hi && !test(x))
+                ++x;
+            return x;
+        };
+        const double zero = ax - dyA * sy / sx - 0.5, one = zero + tip.len2 / sx;
+        if (sx > 0) {
+            const int xb = firstWhere(x0, x1, zero, [&](int x) { return projection(x) > 0; });
+            const int xc = firstWhere(xb, x1, one, [&](int x) { return projection(x) >= 1; });
+            if (!skipStart && xb > x0)
+                atEnd(x0, xb - 1, tip.qax, tip.qay);
+            exact(xb, xc - 1);
+            atEnd(xc, x1, tip.qbx, tip.qby);
+        } else {
+            const int xb = firstWhere(x0, x1, one, [&](int x) { return projection(x) < 1; });
+            const int xa = firstWhere(xb, x1, zero, [&](int x) { return projection(x) <= 0; });
+            atEnd(x0, xb - 1, tip.qbx, tip.qby);
+            exact(xb, xa - 1);
+            if (!skipStart)
+                atEnd(xa, x1, tip.qax, tip.qay);
         }
     }
-    Report(changed, bReport);
+    if (first <= last) {
+        changed.minX = std::min(changed.minX, first);
+        changed.maxX = std::max(changed.maxX, last);
+        changed.minY = std::min(changed.minY, y);
+        changed.maxY = std::max(changed.maxY, y);
+    }
+}
+
+void CPaintTool::PrepareProfile(int diameter)
+{
+    // The coverage at 16 d^2 = k for every k up to the reach: 16 (r + 1)^2 = 4 (diameter + 2)^2.
+    if (m_profileStyle == m_nStyle && m_profileDiameter == diameter && !m_profile.empty())
+        return;
+    const double r = diameter / 2.0, invR = 1 / r, pen2 = (r + 1e-9) * (r + 1e-9), reach2 = (r + 1) * (r + 1);
+    const int size = 4 * (diameter + 2) * (diameter + 2);
+    m_profile.assign(static_cast<size_t>(size) + 1, 0);
+    for (int k = 0; k <= size; ++k) {
+        const double d2 = k / 16.0;
+        if (d2 > reach2)
+            continue;
+        int coverage;
+        if (m_nStyle == 0) {
+            coverage = d2 <= pen2 ? 255 : 0;
+        } else if (m_nStyle == 1) {
+            const double v = r + 0.5 - std::sqrt(d2);
+            coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
+        } else {
+            const double u = std::sqrt(d2) * invR;
+            coverage = u >= 1 ? 0 : static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+        }
+        m_profile[static_cast<size_t>(k)] = static_cast<uint8_t>(coverage);
+    }
+    m_profileStyle = m_nStyle;
+    m_profileDiameter = diameter;
 }
 
 void CPaintTool::PaintingLoop(int qx, int qy, const CDibRect& clip)
@@ -482,9 +904,18 @@ void CPaintTool::FloodFill(int qx, int qy)
     // Which values lie within the tolerance of the seed's, for every 5-6-5 value at once.
     std::vector<uint8_t> within;
     if (m_nTolerance > 0) {
+        // A value is within when each of its channels is: the channels are tested once each.
+        uint8_t red[32], green[64], blue[32];
+        for (int v = 0; v < 64; ++v) {
+            if (v < 32) {
+                red[v] = std::abs((v << 3) - Channel(seedColor, 0)) <= m_nTolerance;
+                blue[v] = std::abs((v << 3) - Channel(seedColor, 2)) <= m_nTolerance;
+            }
+            green[v] = std::abs((v << 2) - Channel(seedColor, 1)) <= m_nTolerance;
+        }
         within.resize(65536);
         for (uint32_t v = 0; v < 65536; ++v)
-            within[v] = MaxChannelDifference(rep[v], seedColor) <= m_nTolerance;
+            within[v] = red[v >> 11] & green[(v >> 5) & 0x3F] & blue[v & 0x1F];
     }
     const uint8_t* const withinTable = within.empty() ? nullptr : within.data();
     auto matches = [seed, withinTable](uint16_t v) { return withinTable == nullptr ? v == seed : withinTable[v] != 0; };
@@ -510,8 +941,29 @@ void CPaintTool::FloodFill(int qx, int qy)
         return memoValue[slot];
     };
 
-    // A scanline fill: a span is grown left and right from a seed, painted, and each run of
-    // matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
+    // When no filled pixel can match afterwards, the pixels' values alone tell which are still to
+    // be filled, and every filled pixel changes to one value: with tolerance 0 all of them had
+    // the seed's value, and with an opaque colour outside the tolerance they all take the colour.
+    if (withinTable == nullptr || (opacity == 255 && !withinTable[opaque])) {
+        const uint16_t paint = opacity == 255 ? opaque : blend(seed);
+        if (paint == seed)
+            return;  // nothing would change
+        CDibRect box;
+        if (withinTable == nullptr) {
+            auto open = [seed](uint16_t v) { return v == seed; };
+            box = texture ? FillRegion<true>(sx, sy, paint, open) : FillRegion<false>(sx, sy, paint, open);
+        } else {
+            auto open = [withinTable](uint16_t v) { return withinTable[v] != 0; };
+            box = texture ? FillRegion<true>(sx, sy, paint, open) : FillRegion<false>(sx, sy, paint, open);
+        }
+        m_rectUpdated = Union(m_rectUpdated, box);
+        if (m_pRedraw != nullptr)
+            m_pRedraw(m_pContext, box);
+        return;
+    }
+
+    // Otherwise a scanline fill with marks: a span is grown left and right from a seed, painted,
+    // and each run of matching pixels above and below it becomes a seed. A pixel is marked when it is painted,
     // and only unmarked pixels are tested, so every test sees the value from before the fill.
     // In texture mode a span may run across the right edge into the left: it is handled as its
     // two parts.
@@ -612,6 +1064,233 @@ void CPaintTool::FloodFill(int qx, int qy)
     }
 }
 
+// Kept out of line: on its own the loop keeps its state in registers.
+template <bool kTexture, class Open>
+__attribute__((noinline)) CDibRect CPaintTool::FillRegion(int sx, int sy, uint16_t paint, Open open)
+{
+    // A scanline fill in which a pixel still to be filled is one that is open: a span is grown
+    // left and right from a seed and painted, and each open run next to it in the rows above and
+    // below becomes a seed. A seed remembers the span it came from, in the row it came from, so
+    // that the part of that row the span covered, filled already, is not looked at again. In
+    // texture mode a span may run across the right edge into the left, up to the whole row, and
+    // the rows wrap; the seeds of a span across the edge look at all of their rows.
+    const int w = m_nWidth, h = m_nHeight;
+    const size_t stride = m_nStride;
+    uint16_t* const bits = reinterpret_cast<uint16_t*>(m_pBits);
+    auto rowOf = [bits, stride, h](int y) { return bits + static_cast<size_t>(h - 1 - y) * stride; };
+    struct Seed {
+        int x, y;
+        int dir;       // the row it came from is y - dir; 0 when none is known
+        int from, to;  // the span there, [from, to)
+    };
+    std::vector<Seed> stack;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    // The seed taken next: the last open run found next to the span just painted goes on
+    // without a trip through the stack; its first pixel is known to be open.
+    Seed at{sx, sy, 0, 0, 0};
+    bool next = true;
+    bool haveRun = false;
+    Seed run{};
+    // Finds the open runs of pixels x0 to x1 - 1 of row ny: each becomes a seed, the last one
+    // found held back as the next seed.
+    auto scanRow = [&](const uint16_t* row, int ny, int x0, int x1, int dir, int from, int to) {
+        for (int x = x0; x < x1;) {
+            while (x < x1 && !open(row[x]))
+                ++x;
+            if (x >= x1)
+                break;
+            if (haveRun)
+                stack.push_back(run);
+            run = {x, ny, dir, from, to};
+            haveRun = true;
+            while (x < x1 && open(row[x]))
+                ++x;
+        }
+    };
+    if constexpr (!kTexture) {
+        // The picture's own loop, the common case: no wrapping, rows reached by a step.
+        const auto step = static_cast<ptrdiff_t>(stride);
+        for (;;) {
+            if (!next) {
+                if (stack.empty())
+                    break;
+                at = stack.back();
+                stack.pop_back();
+                if (!open(rowOf(at.y)[at.x]))
+                    continue;
+            }
+            uint16_t* const row = rowOf(at.y);
+            int left = at.x, right = at.x + 1;
+            while (left > 0 && open(row[left - 1]))
+                --left;
+            while (right < w && open(row[right]))
+                ++right;
+            if (right - left == 1 && at.dir != 0 && at.from == left && at.to == right) {
+                // A corridor one pixel wide, under the one pixel the seed came from: walked row
+                // by row while it stays one pixel wide, the row it came from being filled there.
+                const int d = at.dir;
+                uint16_t* r = row;
+                int y = at.y;
+                next = false;
+                for (;;) {
+                    r[left] = paint;
+                    const int ny = y + d;
+                    if (ny < 0 || ny >= h)
+                        break;
+                    uint16_t* const nr = r - d * step;
+                    if (!open(nr[left]))
+                        break;
+                    if ((left > 0 && open(nr[left - 1])) || (left + 1 < w && open(nr[left + 1]))) {
+                        // Wider there: the loop below takes the row on.
+                        run = {left, ny, d, left, right};
+                        next = true;
+                        break;
+                    }
+                    y = ny;
+                    r = nr;
+                }
+                minX = std::min(minX, left);
+                maxX = std::max(maxX, left);
+                minY = std::min({minY, at.y, y});
+                maxY = std::max({maxY, at.y, y});
+                if (next)
+                    at = run;
+                continue;
+            }
+            for (int x = left; x < right; ++x)
+                row[x] = paint;
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, right - 1);
+            minY = std::min(minY, at.y);
+            maxY = std::max(maxY, at.y);
+            haveRun = false;
+            // Back towards the row the seed came from first, only beyond the span there; then
+            // on. Row y + 1 lies a row's length lower in memory.
+            const int back = at.dir != 0 ? -at.dir : -1;
+            if (const int by = at.y + back; by >= 0 && by < h) {
+                const uint16_t* const backRow = row - back * step;
+                if (at.dir != 0) {
+                    scanRow(backRow, by, left, std::min(right, at.from), back, left, right);
+                    scanRow(backRow, by, std::max(left, at.to), right, back, left, right);
+                } else {
+                    scanRow(backRow, by, left, right, back, left, right);
+                }
+            }
+            if (const int fy = at.y - back; fy >= 0 && fy < h)
+                scanRow(row + back * step, fy, left, right, -back, left, right);
+            next = haveRun;
+            if (next)
+                at = run;
+        }
+        return {minX, minY, maxX + 1, maxY + 1};
+    }
+    for (;;) {
+        if (!next) {
+            if (stack.empty())
+                break;
+            at = stack.back();
+            stack.pop_back();
+            if (!open(rowOf(at.y)[at.x]))
+                continue;
+        }
+        uint16_t* const row = rowOf(at.y);
+        int left = at.x, right = at.x + 1;
+        while (left > 0 && open(row[left - 1]))
+            --left;
+        while (right < w && open(row[right]))
+            ++right;
+        if constexpr (kTexture) {
+            // At an edge the span goes on at the other, up to the whole row: it is then kept as
+            // its leftmost pixel and its end past the right edge.
+            if (left == 0 && right < w) {
+                int x = w;
+                while (x - 1 > right && open(row[x - 1]))
+                    --x;
+                if (x < w) {
+                    left = x;
+                    right += w;
+                }
+            } else if (right == w && left > 0) {
+                int x = 0;
+                while (x < left - 1 && open(row[x]))
+                    ++x;
+                right += x;
+            }
+        }
+        if (right - left == 1 && at.dir != 0 && at.from == left && at.to == right) {
+            // A corridor one pixel wide, under the one pixel the seed came from, as in a picture;
+            // the rows and the pixels beside wrap.
+            const int d = at.dir;
+            const int besideLeft = left == 0 ? w - 1 : left - 1, besideRight = left + 1 == w ? 0 : left + 1;
+            uint16_t* r = row;
+            int y = at.y;
+            next = false;
+            for (;;) {
+                r[left] = paint;
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+                const int ny = y + d < 0 ? h - 1 : y + d >= h ? 0 : y + d;
+                uint16_t* const nr = rowOf(ny);
+                if (!open(nr[left]))
+                    break;
+                if (open(nr[besideLeft]) || open(nr[besideRight])) {
+                    run = {left, ny, d, left, right};
+                    next = true;
+                    break;
+                }
+                y = ny;
+                r = nr;
+            }
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, left);
+            if (next)
+                at = run;
+            continue;
+        }
+        const bool across = right > w;
+        if (!across) {
+            for (int x = left; x < right; ++x)
+                row[x] = paint;
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, right - 1);
+        } else {
+            std::fill(row + left, row + w, paint);
+            std::fill(row, row + (right - w), paint);
+            minX = 0;
+            maxX = w - 1;
+        }
+        minY = std::min(minY, at.y);
+        maxY = std::max(maxY, at.y);
+        haveRun = false;
+        // Back towards the row the seed came from first, only beyond the span there; then on.
+        // The seeds of a span across the edge look at all of their rows.
+        const int back = at.dir != 0 ? -at.dir : -1;
+        for (int side = 0; side < 2; ++side) {
+            const int dir = side == 0 ? back : -back;
+            int ny = at.y + dir;
+            if (ny < 0 || ny >= h) {
+                if constexpr (!kTexture)
+                    continue;
+                ny = ny < 0 ? h - 1 : 0;
+            }
+            const uint16_t* const nrow = rowOf(ny);
+            if (across) {
+                scanRow(nrow, ny, left, w, 0, 0, 0);
+                scanRow(nrow, ny, 0, right - w, 0, 0, 0);
+            } else if (side == 0 && at.dir != 0) {
+                scanRow(nrow, ny, left, std::min(right, at.from), dir, left, right);
+                scanRow(nrow, ny, std::max(left, at.to), right, dir, left, right);
+            } else {
+                scanRow(nrow, ny, left, right, dir, left, right);
+            }
+        }
+        next = haveRun;
+        if (next)
+            at = run;
+    }
+    return {minX, minY, maxX + 1, maxY + 1};
+}
+
 void CPaintTool::FillMixMask(uint8_t* pMask, const uint8_t* pBits, const BITMAPINFOHEADER* pHeader, int nMode) const
 {
     if (pMask == nullptr || pBits == nullptr || !Valid565(pHeader))
@@ -644,23 +1323,13 @@ void CPaintTool::MixDIBWithMask(const CDibRect& rect, const uint8_t* pMask, cons
     const int64_t left = rect.left, top = rect.top;
     const int x0 = static_cast<int>(std::max<int64_t>(0, -left)), x1 = static_cast<int>(std::min<int64_t>(w, m_nWidth - left));
     const int y0 = static_cast<int>(std::max<int64_t>(0, -top)), y1 = static_cast<int>(std::min<int64_t>(h, m_nHeight - top));
-    const uint32_t* rep = RepresentativeTable();
+    if (x0 >= x1)
+        return;
     for (int j = y0; j < y1; ++j) {
-        const auto* src = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(sh - 1 - j) * stride;
-        const uint8_t* mask = pMask + static_cast<size_t>(j) * sw;
-        for (int i = x0; i < x1; ++i) {
-            const int m = mask[i];
-            if (m == 0)
-                continue;
-            uint16_t& d = Pixel(static_cast<int>(left + i), static_cast<int>(top + j));
-            const uint32_t s = rep[src[i]], t = rep[d];
-            uint32_t result = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int v = (Channel(s, c) * m + Channel(t, c) * (255 - m) + 127) / 255;
-                result |= static_cast<uint32_t>(v) << (8 * c);
-            }
-            d = Rgb565FromColor(result);
-        }
+        const auto* const src = reinterpret_cast<const uint16_t*>(pBits) + static_cast<size_t>(sh - 1 - j) * stride + x0;
+        const uint8_t* const mask = pMask + static_cast<size_t>(j) * sw + x0;
+        uint16_t* const dst = &Pixel(static_cast<int>(left + x0), static_cast<int>(top + j));
+        MixRow565(dst, src, mask, x1 - x0);
     }
 }
 

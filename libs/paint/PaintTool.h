@@ -117,10 +117,59 @@ private:
     // Paints the segment into the stroke; the rectangles it changed go to pReport (callback) or
     // into the updated rectangle.
     void PaintSegment(Point a, Point b, int nIntensity, bool bReport);
-    // Recomputes the pixel from its value before the stroke at a higher coverage; true when its
-    // value changed.
-    bool ApplyPixel(int x, int y, uint8_t coverage);
-    uint16_t BeforeStroke(int x, int y) const;
+    // What a segment's rows need: its start, its direction, the tip and the intensity.
+    struct SegmentTip {
+        Point a;
+        double sx, sy, len2, invLen2;
+        double r, invR, pen2, reach2;
+        int intensity;
+        bool skipStart;
+        // With small coordinates: the ends as quarter points and the profile's last index.
+        bool exactEnds = false;
+        int64_t qax = 0, qay = 0, qbx = 0, qby = 0;
+        int64_t profileSize = 0;
+    };
+    // The bounding box of the pixels a segment changed, in unwrapped pixels.
+    struct Changed {
+        int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+    };
+    // What the rows of a segment need: its ends, its rows, its capsule and how its projection
+    // and its band move along a row (see PaintSegment).
+    struct RowGeometry {
+        Point a, b;
+        int y0, y1;
+        bool capsule, texture, skipStart;
+        double radius, radius2, len2, slopeT, spanT, slopeB, bandHalf, reach;
+    };
+    // Asks for the cache lines of rows y0-y1 between xlo and xhi (unwrapped) ahead of their use.
+    void PrefetchRows(int y0, int y1, double xlo, double xhi) const;
+    // Paints the segment's rows with the tip.
+    template <int kStyle, bool kWater>
+    void PaintRows(const RowGeometry& rows, const SegmentTip& tip, Changed& changed);
+    // Paints pixels x0-x1 of row y (unwrapped) with the segment's tip; they lie at x - shift on
+    // row py of the surface.
+    template <int kStyle, bool kWater>
+    void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    // Fills the region of open pixels around the seed with one value when no filled pixel is
+    // open afterwards; answers the bounding rectangle of the filled pixels.
+    template <bool kTexture, class Open>
+    CDibRect FillRegion(int sx, int sy, uint16_t paint, Open open);
+    // A watery stroke's value for a pixel at a coverage, from its value before the stroke
+    // (index i, at x, y).
+    uint16_t RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage);
+    // Makes the profile fit the style and the tip's diameter.
+    void PrepareProfile(int diameter);
+    // Makes the mix tables fit the colour, the opacity and the water.
+    void PrepareMix();
+    // Builds the mix table's row for a coverage: for each 5-6-5 channel value, that channel of
+    // the result of laying the colour on at opacity x coverage, in place in a 5-6-5 value (red at
+    // 0-31, green at 32-95, blue at 96-127).
+    void BuildMixRow(int coverage);
+    // Builds the watery mix table's row for a coverage: for each channel and each channel value
+    // 0-255, that channel of the result of laying the colour on it, in place in a 5-6-5 value
+    // (red at 0-255, green at 256-511, blue at 512-767); and the coverage's steps towards the
+    // mean.
+    void BuildWaterRow(int coverage);
     uint16_t& Pixel(int x, int y) const;
     Point ToPosition(int qx, int qy) const;
     void Report(const CDibRect& rect, bool bReport);
@@ -160,6 +209,22 @@ private:
     std::vector<uint32_t> m_mean;
     std::vector<uint32_t> m_touched;
     CDibRect m_rectUpdated;
+    // The tip's profile for m_profileStyle and m_profileDiameter: the coverage at each distance
+    // d from the path with 16 d^2 a whole number.
+    std::vector<uint8_t> m_profile;
+    int m_profileStyle = -1;
+    int m_profileDiameter = 0;
+    // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity, and the watery one
+    // (BuildWaterRow) for them and m_waterFor, whose rows are built when first used.
+    std::vector<uint16_t> m_mix;
+    static constexpr size_t kWaterRow = 768;
+    std::vector<uint16_t> m_waterMix;
+    // Per coverage, the step a channel takes towards the mean for each difference -255-255.
+    std::vector<int16_t> m_waterStep;
+    bool m_waterReady[256] = {};
+    int m_waterFor = -1;
+    uint32_t m_mixColor = 0;
+    int m_mixOpacity = -1;
     // The last segment painted in the stroke: where it ended, its intensity and its tip.
     struct Segment {
         bool valid = false;

@@ -207,6 +207,30 @@ TEST_F(PaintImageTest, DefaultCategoryFollowsTheSavedOneAndTypedCategoriesBecome
     EXPECT_TRUE(View().IsModified());
 }
 
+TEST_F(PaintImageTest, ATextureDroppedFromAGalleryWithCategoriesTakesItsSelectedTab)
+{
+    QWidget bar;
+    QWidget list(&bar);
+    m_textures.m_pBarWindow = &bar;
+    m_textures.m_selected = QStringLiteral("Lamps");
+    const QString file = QString::fromStdString(WriteBitmap("shade.bmp"));
+    struct Case {
+        QWidget* source;
+        QString category;
+    };
+    // From the gallery's list (inside its bar) the selected tab; from another window the default.
+    const Case cases[] = {{&list, QStringLiteral("Lamps")}, {&View(), QStringLiteral("User")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category.toStdString());
+        CDragImage drag(c.source, kDropTexture, QStringLiteral("shade"), file, QPoint(), QImage(), {}, FALSE);
+        View().OnDoDrop(QPoint(50, 50), &drag);
+        EXPECT_EQ(View().GetImageName(), QStringLiteral("shade"));
+        EXPECT_EQ(View().GetKind(), kPaintTexture);
+        EXPECT_EQ(View().m_wndPainterBar.m_strCategory, c.category);
+    }
+    m_textures.m_pBarWindow = nullptr;
+}
+
 TEST_F(PaintImageTest, ReadOnlyFilesAreOverwrittenOnlyAfterConfirmation)
 {
     Paint();

@@ -23,6 +23,8 @@ public:
                      unsigned nIDPrompt) override;
     void SetSelectNew() override { ++m_nSelectNew; }
     QString GetDefaultCategory() const override { return m_default; }
+    QWidget* GetBarWindow() const override { return m_pBarWindow; }
+    QString GetSelectedCategory() const override { return m_selected; }
     void SetDefaultCategory(const QString& category) override { m_default = category; }
 
     QString m_folder;
@@ -31,6 +33,9 @@ public:
     int m_nSelectNew = 0;
     QString m_default = QStringLiteral("User");
     bool m_bAnyCategory = false;
+    // The bar window its drags come from, and its selected category tab.
+    QWidget* m_pBarWindow = nullptr;
+    QString m_selected;
     // The paths made, in order.
     QStringList m_made;
 
