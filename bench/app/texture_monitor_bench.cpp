@@ -5,6 +5,11 @@
 // second half alone, from entries made beforehand. The counter reports the time per entry,
 // which should stay within 1.5 times from 1 000 to 10 000.
 //
+// The loader's thread is stopped before anything is measured: every taking of the loader's list
+// (an acquire, a release, the monitor's read) wakes it for a pass over all entries, which would
+// otherwise run beside the timed refresh on the same core and time the loader's work as the
+// monitor's. The loader keeps its entries without the thread, so the read is the program's.
+//
 // Run: build/bench/bin/texture_monitor_bench (a Release folder, see bench/CMakeLists.txt).
 #include "app/TextureMonitor.h"
 #include "model/TextureLoader.h"
@@ -115,6 +120,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     CTextureLoader loader;
     InstallTextureLoader(loader);
+    if (!loader.StopThread()) {
+        std::fprintf(stderr, "the texture loader's thread did not stop\n");
+        return 1;
+    }
     g_pLoader = &loader;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -33,6 +33,7 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,64 @@ TEST_F(SceneInfoPostEndToEndTest, InfoEditsTheSummaryAndTheTitleFollows)
     EXPECT_EQ(saved.title, QStringLiteral("Garden House"));
     EXPECT_EQ(saved.lastSavedBy, QStringLiteral("Ann"));
     g_strUserName.clear();
+}
+
+// The editing time goes into the file with the save and comes back when the scene is opened
+// again: the reopened scene's Scene Info shows it, with the last saver, on its General page.
+TEST_F(SceneInfoPostEndToEndTest, ASavedSceneReopensWithItsEditingTimeInSceneInfo)
+{
+    // 150 s of earlier editing, as if from an earlier save (the summary marks nothing).
+    ComposeSummary([] {
+        SceneSummary s;
+        s.author = QStringLiteral("Ann");
+        s.editingTime = 150;
+        return s;
+    }(), m_app->Doc()->GetSceneRoot());
+    EXPECT_FALSE(m_app->Doc()->IsModified());
+    const std::time_t changed = std::time(nullptr);
+    m_dialogs.Expect(IDD_SCENE_INFO, [](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_SUMMARY_TITLE))->setText(QStringLiteral("Yard"));
+        ClickDlgButton(dialog, IDOK);
+        return IDOK;
+    });
+    ASSERT_TRUE(Run(ID_FILE_INFO));
+    ASSERT_TRUE(m_app->Doc()->IsModified());
+    g_strUserName = QStringLiteral("Bob");
+    ASSERT_TRUE(Run(ID_FILE_SAVE));
+    const std::time_t saved = std::time(nullptr);
+    g_strUserName.clear();
+    EXPECT_FALSE(m_app->Doc()->IsModified());
+
+    // Another scene in between, then the saved one through File > Open.
+    WriteScene("other.wrl");
+    ASSERT_NE(m_app->OpenDocumentFile(QPath("other.wrl")), nullptr);
+    EXPECT_EQ(ParseSummary(m_app->Doc()->GetSceneRoot()).editingTime, 0u);
+    m_prompts.ExpectFileDialog(PromptKind::FileOpen, QPath("yard.wrl"));
+    ASSERT_TRUE(Run(ID_FILE_OPEN));
+    ASSERT_EQ(m_app->Doc()->GetPathName(), QPath("yard.wrl"));
+    const SceneSummary reopened = ParseSummary(m_app->Doc()->GetSceneRoot());
+    EXPECT_EQ(reopened.title, QStringLiteral("Yard"));
+    EXPECT_EQ(reopened.author, QStringLiteral("Ann"));
+    EXPECT_EQ(reopened.lastSavedBy, QStringLiteral("Bob"));
+    // The save added the seconds from the change to the save: no fewer than none, no more than
+    // the clock moved.
+    EXPECT_GE(reopened.editingTime, 150u);
+    EXPECT_LE(reopened.editingTime, 150u + static_cast<uint32_t>(saved - changed) + 1u);
+    EXPECT_FALSE(m_app->Doc()->IsModified());
+
+    const uint32_t minutes = reopened.editingTime / 60;
+    m_dialogs.Expect(IDD_SCENE_INFO, [minutes](CDialog& dialog) {
+        auto& sheet = static_cast<CSceneInfoSheet&>(dialog);
+        sheet.GetTabControl()->setCurrentIndex(0);
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_GENERAL_EDITING_TIME), QStringLiteral("%1 minutes").arg(minutes));
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_GENERAL_LAST_SAVED_BY), QStringLiteral("Bob"));
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_GENERAL_NAME), QStringLiteral("yard.wrl"));
+        sheet.GetTabControl()->setCurrentIndex(1);
+        EXPECT_EQ(GetDlgItemText(dialog, IDC_SUMMARY_TITLE), QStringLiteral("Yard"));
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(Run(ID_FILE_INFO));
+    EXPECT_FALSE(m_app->Doc()->IsModified());
 }
 
 TEST_F(SceneInfoPostEndToEndTest, PublishWritesIntoTheChosenFolder)

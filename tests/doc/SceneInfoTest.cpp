@@ -8,14 +8,18 @@
 #include "doc/SceneSummary.h"
 #include "doc/StatisticsDialog.h"
 #include "doc/UserInfo.h"
+#include "model/Dib.h"
 #include "model/Face.h"
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/SceneNode.h"
 #include "model/PositNode.h"
+#include "model/TextureLoader.h"
 #include "platform/StringTable.h"
 #include "res/resource.h"
+#include "tests/support/FakeRenderKit.h"
 #include "tests/support/SceneBuilders.h"
+#include "tests/support/ScopedModelGlobals.h"
 #include "tests/support/gui/ScriptedDialogs.h"
 
 #include <QtWidgets/QLabel>
@@ -24,7 +28,9 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <set>
 #include <limits>
 
@@ -370,6 +376,81 @@ TEST_F(SceneInfoTest, StatisticsDialogShowsTheRows)
         return IDOK;
     });
     sceneDialog.DoModal();
+}
+
+// The rows of one statistics list, values only, in order.
+QStringList StatisticsValues(CSceneNode* node, CKvaDoc* document)
+{
+    QTreeWidget list;
+    FillStatistics(&list, node, document);
+    QStringList values;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        values << list.topLevelItem(i)->text(1);
+    return values;
+}
+
+// Gives the faces of the set one texture each, in turn from the handles (each face takes a
+// reference of its own).
+void TextureFaces(CFacesetNode* set, CTextureLoader& loader, const std::vector<TextureHandle>& handles)
+{
+    size_t next = 0;
+    for (CFace* face = set->GetFaces().GetHead(); face != nullptr; face = CSceneList<CFace>::GetNext(face)) {
+        TextureHandle texture = loader.AddRef(handles[next++ % handles.size()]);
+        face->m_appearance.ExchangeTexture(texture);
+    }
+}
+
+// Total and loaded textures with the real loader installed: one texture loaded, one that
+// failed, one never asked for; the scene's own face set adds a second loaded one that the
+// object does not count. The full table of the scene and of the object.
+TEST_F(SceneInfoTest, StatisticsCountTheTexturesAndThoseTheLoaderHasLoaded)
+{
+    for (const char* name : {"brick.bmp", "stone.bmp", "wood.bmp"}) {
+        CDib dib;
+        ASSERT_TRUE(dib.Create(24, 4, 4));
+        ASSERT_TRUE(dib.SaveBmp(PathOf(name)));
+    }
+    CTestDoc& doc = NewDoc(0);
+    doc.SetTitle(QStringLiteral("Yard"));
+    // The kit outlives the loader, which releases its device textures into it.
+    CFakeRenderKit kit;
+    CTextureLoader loader;
+    CScopedTextureCache installed(&loader);
+    TextureHandle brick = loader.Acquire(PathOf("brick.bmp"), std::nullopt);
+    TextureHandle stone = loader.Acquire(PathOf("stone.bmp"), std::nullopt);
+    TextureHandle missing = loader.Acquire(PathOf("missing.bmp"), std::nullopt);
+    TextureHandle wood = loader.Acquire(PathOf("wood.bmp"), std::nullopt);
+    for (TextureHandle requested : {brick, stone, missing})
+        ASSERT_NE(loader.GetDeviceTexture(requested, kit), nullptr);
+    std::thread([&kit] { kit.RequestAll(24); }).join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((loader.GetState(brick) != TextureState::kLoaded || loader.GetState(stone) != TextureState::kLoaded ||
+            loader.GetState(missing) != TextureState::kFailed) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(loader.GetState(brick), TextureState::kLoaded);
+    ASSERT_EQ(loader.GetState(stone), TextureState::kLoaded);
+    ASSERT_EQ(loader.GetState(missing), TextureState::kFailed);
+    ASSERT_EQ(loader.GetState(wood), TextureState::kIdle);
+    {
+        CPositNode* object = nullptr;
+        auto root = StatisticsScene(object);
+        CPositNode* leg = static_cast<CPositNode*>(object->GetChildren().GetHead());
+        TextureFaces(static_cast<CFacesetNode*>(leg->GetChildren().GetHead()), loader, {brick, missing, wood});
+        TextureFaces(Link(root.get(), MakeBoxFaceset({2, 0, 0}, {3, 1, 1})), loader, {stone, brick});
+        EXPECT_EQ(StatisticsValues(root.get(), &doc),
+                  QStringList({"Yard", "-", "2", "12", "0", "48", "1", "1", "2", "4", "2", "1", "1", "tune.mid"}));
+        EXPECT_EQ(StatisticsValues(object, &doc),
+                  QStringList({"Table", "Yard", "1", "6", "0", "24", "0", "0", "0", "3", "1", "1", "1", "-"}));
+        EXPECT_EQ(StatisticsValues(leg, &doc),
+                  QStringList({"Leg", "Table", "0", "6", "0", "24", "0", "0", "0", "3", "1", "0", "0", "-"}));
+        // Any other cache has no loaded state to ask: no texture counts as loaded.
+        CCountingTextureCache counting;
+        CScopedTextureCache other(&counting);
+        EXPECT_EQ(StatisticsValues(root.get(), &doc)[10], QStringLiteral("0"));
+    }
+    for (TextureHandle handle : {brick, stone, missing, wood})
+        loader.Release(handle);
 }
 
 TEST_F(SceneInfoTest, GeneralPageFormatsTheSize)
