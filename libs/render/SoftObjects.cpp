@@ -204,6 +204,7 @@ void CSoftVertexSet::SetVertices(const float* xyz, int count)
         try {
             data = std::make_shared<CSoftVertexData>();
             data->xyz.assign(xyz, xyz + 3 * size_t(count));
+            data->Bound();
         } catch (const std::bad_alloc&) {
             data.reset();
         }

@@ -309,6 +309,80 @@ CScreenPoint CSoftRenderer::Project(const CClipPoint& p) const
     return {m_width / 2 + p.x * k, m_height / 2 - p.y * k};
 }
 
+void CSoftVertexData::Bound()
+{
+    radius = -1.0;
+    const size_t count = xyz.size() / 3;
+    if (count == 0)
+        return;
+    double low[3] = {xyz[0], xyz[1], xyz[2]};
+    double high[3] = {low[0], low[1], low[2]};
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double value = xyz[3 * i + k];
+            if (!std::isfinite(value))
+                return;
+            low[k] = std::min(low[k], value);
+            high[k] = std::max(high[k], value);
+        }
+    for (int k = 0; k < 3; ++k)
+        centre[k] = 0.5 * (low[k] + high[k]);
+    double farthest = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double dx = xyz[3 * i] - centre[0], dy = xyz[3 * i + 1] - centre[1], dz = xyz[3 * i + 2] - centre[2];
+        farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+    }
+    // Widened a little, so that rounding never leaves a vertex outside it.
+    const double r = std::sqrt(farthest);
+    radius = r * (1.0 + 1e-6) + 1e-6 * (std::fabs(centre[0]) + std::fabs(centre[1]) + std::fabs(centre[2]));
+    if (!std::isfinite(radius))
+        radius = -1.0;
+}
+
+uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices) const
+{
+    if (!(vertices.radius >= 0.0))
+        return 0;
+    const double* m = m_modelView;
+    const double a = vertices.centre[0], b = vertices.centre[1], c = vertices.centre[2];
+    const double x = m[0] + m[3] * a + m[6] * b + m[9] * c;
+    const double y = m[1] + m[4] * a + m[7] * b + m[10] * c;
+    const double z = m[2] + m[5] * a + m[8] * b + m[11] * c;
+    // The frame's linear part stretches no length by more than its Frobenius norm.
+    double stretch = 0.0;
+    for (int i = 3; i < 12; ++i)
+        stretch += m[i] * m[i];
+    const double r = std::sqrt(stretch) * vertices.radius;
+    const double hf = m_height / m_fieldOfView;
+    const double w2 = m_width / 2;
+    const double h2 = m_height / 2;
+    // The side planes bound the view itself, widened by a margin rather than the guard band: a
+    // mesh wholly beyond them covers no pixel's centre, whether its faces are clipped or not.
+    constexpr double kMargin = 2.0;
+    const double left = w2 + kMargin, right = m_width + kMargin - w2;
+    const double top = h2 + kMargin, bottom = m_height + kMargin - h2;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(r) || !std::isfinite(hf))
+        return 0;
+    // Each plane's value at the centre and the length of its gradient: a sphere whose every
+    // point has a value below zero, with room to spare for the vertices' rounding, has every
+    // vertex outside that plane.
+    const double spare = 1e-6 * (std::fabs(x) + std::fabs(y) + std::fabs(z) + r + m_frontClip);
+    const double s = -z;
+    const struct {
+        double value, gradient;
+    } planes[kClipPlanes] = {
+        {s - m_frontClip, 1.0},
+        {left * s + x * hf, std::hypot(left, hf)},
+        {right * s - x * hf, std::hypot(right, hf)},
+        {top * s - y * hf, std::hypot(top, hf)},
+        {bottom * s + y * hf, std::hypot(bottom, hf)},
+    };
+    for (int plane = 0; plane < kClipPlanes; ++plane)
+        if (planes[plane].value + planes[plane].gradient * (r + spare) < 0.0)
+            return 1u << plane;
+    return 0;
+}
+
 void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>& vertices)
 {
     if (!vertices)
@@ -319,6 +393,19 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         return;
     const size_t count = vertices->xyz.size() / 3;
     m_preparedData.reset();
+    const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
+    // A mesh whose bounding sphere lies wholly outside the front clip or one side of the view
+    // shows no pixel: its faces are skipped as those of a mesh outside one clip plane are, and
+    // its vertices need not be transformed (nothing reads them while the planes every vertex
+    // lies outside are not none).
+    if (usable) {
+        if (const uint32_t outside = SphereOutsidePlane(*vertices)) {
+            m_preparedOutsideAll = outside;
+            m_preparedData = vertices;
+            m_preparedStamp = m_viewStamp;
+            return;
+        }
+    }
     try {
         m_vertices.resize(count);
     } catch (const std::bad_alloc&) {
@@ -326,7 +413,6 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         return;
     }
     const double* m = m_modelView;
-    const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     const float* in = vertices->xyz.data();
     // The vertices of a small mesh are seldom in the cache: their first lines are asked for at
     // once, so that the loads overlap instead of each vertex waiting for its own (the processor

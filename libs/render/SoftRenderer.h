@@ -34,6 +34,12 @@ struct CSoftMapping {
 // read them at once.
 struct CSoftVertexData {
     std::vector<float> xyz;
+    // A sphere holding every vertex, worked out once by Bound(); a negative radius (no vertices,
+    // or one that is not finite) bounds nothing.
+    double centre[3] = {0.0, 0.0, 0.0};
+    double radius = -1.0;
+
+    void Bound();
 };
 
 // The faces of a face set: face i owns contours [faceContours[i], faceContours[i + 1]), the first
@@ -106,6 +112,9 @@ private:
     double PlaneDistance(int plane, const CClipPoint& p) const;
     uint32_t OutsideMask(const CClipPoint& p) const;
     CScreenPoint Project(const CClipPoint& p) const;
+    // A clip plane (as its bit) that the vertices' bounding sphere lies wholly outside under the
+    // current model-view frame; 0 when there is none or the sphere bounds nothing.
+    uint32_t SphereOutsidePlane(const CSoftVertexData& vertices) const;
     void ClipContour(std::vector<CClipPoint>& points, uint32_t planes);
     // Texture coordinates times depth, u q and v q, affine on the screen like q itself.
     struct CTexturePlane {

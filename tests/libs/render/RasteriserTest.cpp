@@ -272,3 +272,40 @@ TEST(RasteriserTest, SizesFromOnePixelToTheLargestView)
         ExpectPicture(cube, view, 0);
     }
 }
+
+TEST(RasteriserTest, MeshesAcrossEachEdgeOfTheViewShowAsTheRaysSeeThem)
+{
+    // A cube moved in small steps from wholly beyond each side of the view (and behind the
+    // front clip) to partly inside it: every pixel it reaches is drawn, none beyond.
+    const CTestScene cube = Cube(false, 0.1);
+    CTestView view;
+    view.width = 64;
+    view.height = 48;
+    // At distance 6 the view's sides lie at x = -3 and 3, y = -2.25 and 2.25, and 0.1 is a
+    // little over a pixel.
+    const double distance = 6.0;
+    struct Sweep {
+        double x0, y0, dx, dy;
+    };
+    // From beyond the cube's bounding sphere (radius 0.17) to inside the view, a third of a
+    // pixel a step.
+    const Sweep sweeps[] = {{-3.4, 0.0, 0.03, 0.0}, {3.4, 0.0, -0.03, 0.0}, {0.0, 2.65, 0.0, -0.03},
+                            {0.0, -2.65, 0.0, 0.03}};
+    int partly = 0;
+    for (const Sweep& sweep : sweeps)
+        for (int step = 0; step <= 20; ++step) {
+            view.modelView = {float(sweep.x0 + step * sweep.dx), float(sweep.y0 + step * sweep.dy), float(-distance),
+                              1, 0, 0, 0, 1, 0, 0, 0, 1};
+            SCOPED_TRACE(::testing::Message() << "cube at " << view.modelView[0] << ", " << view.modelView[1]);
+            ExpectPicture(cube, view, 0);
+            const CTestFrame frame = RenderScene(cube, view);
+            partly += CountColor(frame, RgbOf(view.background)) < view.width * view.height;
+        }
+    EXPECT_GT(partly, 8);
+    // Behind the eye, and just beyond the front clip.
+    for (double z : {3.0, 0.5, -0.3, -0.45, -0.5, -0.55, -0.7}) {
+        view.modelView = {0, 0, float(z), 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        SCOPED_TRACE(::testing::Message() << "cube at depth " << z);
+        ExpectPicture(cube, view, 0);
+    }
+}
