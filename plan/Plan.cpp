@@ -27,6 +27,9 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStyle>
 
+#include <cmath>
+#include <unordered_map>
+
 namespace {
 
 constexpr const char* kSection = "Plan";
@@ -614,22 +617,32 @@ void CPlan::OnShapeToolHint(void* pHint)
     tool->ChangeShape(this, m_pDoc->GetToolShape());
 }
 
-void CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw)
+BOOL CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw, CBox3* pObjectsBox)
 {
+    ProjectedExtents projected;
     if (pSubtreeRoot == nullptr) {
         m_root.RemoveKinds(kCamerasAndPosits, this, TRUE);
     } else {
         CSceneNode* target = HighlightTarget(m_pDoc != nullptr ? m_pDoc->GetCurrentNode() : nullptr);
+        // The old objects go first, so that the new ones take their memory, which the deletion
+        // has just brought into the cache, rather than spreading over fresh pages.
+        m_root.RemoveKinds(kCamerasAndPosits, this, TRUE);
         CPlanProjector projector(pSubtreeRoot, target, m_geometry.m_orientation, TRUE);
         projector.BuildFromRoot();
-        m_root.RemoveKinds(kCamerasAndPosits, this, TRUE);
-        AddObjects(projector.m_pList);
+        projected = AddProjectedObjects(projector.m_pList);
         if (bRedraw)
             RedrawNodeObjects();
         projector.DeleteList();
     }
     ComputeObjectExtents();
-    m_root.GetExtents(this, m_sceneExtents, kAllButCameras, TRUE);
+    // The new objects' part comes from the splice; the objects that were there before are
+    // walked as usual.
+    if (projected.valid) {
+        m_sceneExtents = projected.noCameras;
+        m_root.WidenByChildrenFrom(this, &m_sceneExtents, kAllButCameras, projected.firstOld);
+    } else {
+        m_root.GetExtents(this, m_sceneExtents, kAllButCameras, TRUE);
+    }
     // The active camera's mark.
     CCameraNode* active = m_pDoc != nullptr ? m_pDoc->GetActiveCamera() : nullptr;
     for (CPlanObj* child : m_root.GetChildren()) {
@@ -640,7 +653,40 @@ void CPlan::RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw)
         if (camera->m_bActive && bRedraw)
             camera->Redraw(this, TRUE);
     }
+    if (pObjectsBox == nullptr || !projected.valid)
+        return FALSE;
+    *pObjectsBox = projected.all;
+    m_root.WidenByChildrenFrom(this, pObjectsBox, kAllKinds, projected.firstOld);
+    return TRUE;
 }
+
+namespace {
+
+bool HasNaN(const CBox3& b)
+{
+    return std::isnan(b.minX) || std::isnan(b.maxX) || std::isnan(b.minY) || std::isnan(b.maxY)
+           || std::isnan(b.minZ) || std::isnan(b.maxZ);
+}
+
+// Widens box by other's bounds, axis by axis; an empty axis of other adds nothing. For bounds
+// that are numbers this gives what widening by each of other's points in turn gives.
+void WidenByBox(CBox3& box, const CBox3& other)
+{
+    if (!(other.minX > other.maxX)) {
+        WidenRange(box.minX, box.maxX, other.minX);
+        WidenRange(box.minX, box.maxX, other.maxX);
+    }
+    if (!(other.minY > other.maxY)) {
+        WidenRange(box.minY, box.maxY, other.minY);
+        WidenRange(box.minY, box.maxY, other.maxY);
+    }
+    if (!(other.minZ > other.maxZ)) {
+        WidenRange(box.minZ, box.maxZ, other.minZ);
+        WidenRange(box.minZ, box.maxZ, other.maxZ);
+    }
+}
+
+} // namespace
 
 void CPlan::AddObjects(CPlanObjList* pList)
 {
@@ -648,6 +694,79 @@ void CPlan::AddObjects(CPlanObjList* pList)
     CWaitCursor wait;
     for (CPlanObj* child : m_root.GetChildren())
         child->GetExtents(this, &child->m_extents, kAllKinds, TRUE);
+}
+
+CPlan::ProjectedExtents CPlan::AddProjectedObjects(CPlanObjList* pList)
+{
+    ProjectedExtents result;
+    CPlanObjList::Children& children = m_root.GetChildren();
+    result.firstOld = children.begin();
+    m_root.SpliceAtHead(*pList);
+    CWaitCursor wait;
+    // Each object's extents over every kind. A projection puts every object after its
+    // children, so walking back from the old objects meets each child before its owner: an
+    // owner widens its outline's box by its children's extents instead of walking their
+    // outlines again (a plain walk would visit an object once for every owner above it).
+    // The extents without cameras are those over every kind for an object with no camera
+    // below it. Those of the cameras (nothing) and of the few objects with cameras below them
+    // are kept here.
+    std::unordered_map<const CPlanObj*, CBox3> withCameras;
+    size_t owned = 0;
+    size_t count = 0;
+    result.valid = true;
+    for (auto it = result.firstOld; it != children.begin();) {
+        --it;
+        ++count;
+        CPlanObj* object = *it;
+        const int kind = object->GetType();
+        if (kind == kPlanPosit) {
+            // A box with a point that is not a number is caught below, and the plain walks
+            // then give every box again.
+            auto* posit = static_cast<CPlanObjPosit*>(object);
+            CBox3 box = kEmptyBox;
+            posit->WidenByOutline(&box);
+            CBox3 noCameras = box;
+            bool cameras = false;
+            owned += posit->m_children.GetCount();
+            for (const CPlanObj* child : posit->m_children.GetChildren()) {
+                WidenByBox(box, child->m_extents);
+                const auto below = withCameras.empty() ? withCameras.end() : withCameras.find(child);
+                if (below != withCameras.end()) {
+                    cameras = true;
+                    WidenByBox(noCameras, below->second);
+                } else {
+                    WidenByBox(noCameras, child->m_extents);
+                }
+            }
+            posit->m_extents = box;
+            if (cameras)
+                withCameras.emplace(posit, noCameras);
+        } else {
+            object->GetExtents(this, &object->m_extents, kAllKinds, TRUE);
+            if (kind == kPlanCamera)
+                withCameras.emplace(object, kEmptyBox);
+        }
+        if (HasNaN(object->m_extents)) {
+            result.valid = false;
+            break;
+        }
+    }
+    // Every new object but the first is a child of exactly one positioned object, so all of
+    // them are below the first, whose extents hold theirs.
+    CPlanObj* first = children.begin() != result.firstOld ? *children.begin() : nullptr;
+    if (result.valid && first != nullptr && (first->GetType() != kPlanPosit || owned + 1 != count))
+        result.valid = false;
+    if (!result.valid) {
+        for (auto it = children.begin(); it != result.firstOld; ++it)
+            (*it)->GetExtents(this, &(*it)->m_extents, kAllKinds, TRUE);
+    } else if (first != nullptr) {
+        result.all = first->m_extents;
+        const auto below = withCameras.find(first);
+        result.noCameras = below != withCameras.end() ? below->second : first->m_extents;
+    }
+    for (auto it = result.firstOld; it != children.end(); ++it)
+        (*it)->GetExtents(this, &(*it)->m_extents, kAllKinds, TRUE);
+    return result;
 }
 
 void CPlan::RedrawNodeObjects()
@@ -673,8 +792,11 @@ void CPlan::ForEachObject(void (*pFunction)(CPlanObj*, void*), void* pArg)
 
 void CPlan::RefreshFromDocument(BOOL bRedraw)
 {
-    RebuildPlanObjects(m_pDoc != nullptr ? m_pDoc->GetWorkingRoot() : nullptr, bRedraw);
-    m_geometry.m_extent = GetExtentBox();
+    CBox3 objects = kEmptyBox;
+    if (RebuildPlanObjects(m_pDoc != nullptr ? m_pDoc->GetWorkingRoot() : nullptr, bRedraw, &objects))
+        m_geometry.m_extent = m_geometry.GetExtentBox(objects);
+    else
+        m_geometry.m_extent = GetExtentBox();
     UpdateScrollPositions();
     UpdateScrollBars();
     InvalidatePlan();

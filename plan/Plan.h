@@ -172,7 +172,9 @@ public:
     // ---- document hints and rebuilding ----
     // The hints the top pane passes on; one handler per hint the plan acts on.
     void OnDocUpdate(CView* pSender, LPARAM lHint, void* pHint);
-    void RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw);
+    // With pObjectsBox, also the box of every plan object (as GetObjectsBox gives it), when the
+    // rebuild could take it from its own walk; answers whether it wrote the box.
+    BOOL RebuildPlanObjects(CGroupNode* pSubtreeRoot, BOOL bRedraw, CBox3* pObjectsBox = nullptr);
     void RefreshFromDocument(BOOL bRedraw);
     void DetachTools(BOOL bRedraw);
     void DetachToolsAndRebuild(CGroupNode* pSubtreeRoot, BOOL bRedraw);
@@ -324,6 +326,18 @@ private:
     void RecalcCurrentObject();
     // m_objectExtents from the current object's plan object; all 0 without one.
     void ComputeObjectExtents();
+    // What a projection's splice found of the new objects' extents. The new objects stand at
+    // the head of the root list up to firstOld; all and noCameras are the unions of their
+    // extents over every kind and over every kind but cameras. valid is false where a point
+    // was not a number (the plain walks are then used).
+    struct ProjectedExtents {
+        bool valid = false;
+        CBox3 all = kEmptyBox;
+        CBox3 noCameras = kEmptyBox;
+        CPlanObjList::POSITION firstOld;
+    };
+    // AddObjects for a projection's list, whose every object comes after its children.
+    ProjectedExtents AddProjectedObjects(CPlanObjList* pList);
 
     // Places the rows, the bars, the wheel and the corner box.
     void RecalcLayout();

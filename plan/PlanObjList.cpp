@@ -94,18 +94,33 @@ BOOL CPlanObjList::GetExtents(CPlan* pPlan, CBox3* pBox, int nKindMask, BOOL bRe
 {
     if (bReset)
         *pBox = kEmptyBox;
+    return WidenByChildrenFrom(pPlan, pBox, nKindMask, m_children.begin());
+}
+
+BOOL CPlanObjList::WidenByChildrenFrom(CPlan* pPlan, CBox3* pBox, int nKindMask, POSITION from)
+{
     BOOL contributed = FALSE;
-    for (CPlanObj* child : m_children) {
-        if (OfKind(child, kPlanTopGuide | kPlanBottomGuide))
+    // The first guide of each kind is noted on the way: a second walk to find them would touch
+    // every object of a large plan again.
+    CPlanObj* guides[2] = {nullptr, nullptr};
+    for (auto it = from; it != m_children.end(); ++it) {
+        CPlanObj* child = *it;
+        const int kind = child->GetType();
+        if ((kind & (kPlanTopGuide | kPlanBottomGuide)) != 0) {
+            CPlanObj*& first = guides[(kind & kPlanTopGuide) != 0 ? 0 : 1];
+            if (first == nullptr)
+                first = child;
             continue;
+        }
         if (child->GetExtents(pPlan, pBox, nKindMask, FALSE))
             contributed = TRUE;
     }
     // The guides widen only the height range.
-    for (int guide : {kPlanTopGuide, kPlanBottomGuide}) {
+    for (int i = 0; i < 2; ++i) {
+        const int guide = i == 0 ? kPlanTopGuide : kPlanBottomGuide;
         if ((nKindMask & guide) == 0)
             continue;
-        if (CPlanObj* g = FindFirstOfKind(guide)) {
+        if (CPlanObj* g = guides[i]) {
             const double h = g->m_placement.O.y;
             if (pBox->minY > pBox->maxY) {
                 pBox->minY = h;

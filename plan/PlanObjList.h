@@ -28,6 +28,9 @@ public:
     // The union of the children whose kinds are in the mask (guides widen only the height);
     // answers whether any child contributed.
     BOOL GetExtents(CPlan* pPlan, CBox3* pBox, int nKindMask, BOOL bReset) override;
+    // The same walk over the children from the position on, widening the box as it is (the
+    // guides taken are the first of their kind from there).
+    BOOL WidenByChildrenFrom(CPlan* pPlan, CBox3* pBox, int nKindMask, POSITION from);
     BOOL OnBeginDrag(CPlan* pPlan, int nMode, UINT nKeyFlags, BOOL bFromRuler) override;
     BOOL Validate(CPlan* pPlan) override;
     BOOL ComputeStep(CPlan* pPlan, CVector3 move, CVector3 normal, CVector3 axis) override;

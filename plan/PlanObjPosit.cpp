@@ -325,22 +325,27 @@ int CPlanObjPosit::HitTest(CPlanView* pPane, CPoint2D point, CVector3*)
     return 0;
 }
 
+void CPlanObjPosit::WidenByOutline(CBox3* pBox) const
+{
+    for (const PlanSegment& s : m_topOutline) {
+        WidenRange(pBox->minX, pBox->maxX, s.x1);
+        WidenRange(pBox->minX, pBox->maxX, s.x2);
+        WidenRange(pBox->minZ, pBox->maxZ, s.y1);
+        WidenRange(pBox->minZ, pBox->maxZ, s.y2);
+    }
+    for (const PlanSegment& s : m_sideOutline) {
+        WidenRange(pBox->minY, pBox->maxY, s.y1);
+        WidenRange(pBox->minY, pBox->maxY, s.y2);
+    }
+}
+
 BOOL CPlanObjPosit::GetExtents(CPlan* pPlan, CBox3* pBox, int nKindMask, BOOL bReset)
 {
     if (bReset)
         *pBox = kEmptyBox;
     BOOL contributed = FALSE;
     if ((nKindMask & (kPlanPosit | kPlanTool)) != 0) {
-        for (const PlanSegment& s : m_topOutline) {
-            WidenRange(pBox->minX, pBox->maxX, s.x1);
-            WidenRange(pBox->minX, pBox->maxX, s.x2);
-            WidenRange(pBox->minZ, pBox->maxZ, s.y1);
-            WidenRange(pBox->minZ, pBox->maxZ, s.y2);
-        }
-        for (const PlanSegment& s : m_sideOutline) {
-            WidenRange(pBox->minY, pBox->maxY, s.y1);
-            WidenRange(pBox->minY, pBox->maxY, s.y2);
-        }
+        WidenByOutline(pBox);
         contributed = !m_topOutline.empty() && !m_sideOutline.empty();
     }
     if (GetType() == kPlanPosit)

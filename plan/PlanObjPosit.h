@@ -105,6 +105,9 @@ public:
     BOOL GetNodeBox(CVector3* pCentre, CVector3* pSize) const;
     void RefreshTree(CPlan* pPlan);
     void ComputeDragBox(CPlan* pPlan) { GetExtents(pPlan, &m_dragBox, kAllKinds, TRUE); }
+    // Widens the box by the points of the outlines alone (top: x and z; side: y), in their
+    // order; the children are not visited.
+    void WidenByOutline(CBox3* pBox) const;
     // One refresh of a step from the pending placement: the subtree's outlines, the drag box,
     // the variant masks and, for a node, hint 3.
     void RefreshStep(CPlan* pPlan);
