@@ -3,8 +3,53 @@
 #include "model/FacesetNode.h"
 #include "model/GroupNode.h"
 #include "model/PositNode.h"
+#include "model/WalkBox.h"
+
+#include <cmath>
 
 namespace {
+
+bool IsFiniteVector(const CVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsNegativeZero(double v)
+{
+    return v == 0 && std::signbit(v);
+}
+
+// The corners through which a face set's vertices, taken through f, reach their extremes,
+// from the face set's kept walk box (model/WalkBox.h), which holds exactly the extremes of its
+// outer-contour vertices. This holds for a frame without rotation or shear: each coordinate of
+// TransformPoint(v, f) is then O + s·v plus exact zero terms, a function of one coordinate of
+// v alone that never decreases (s >= 0) or never increases (s < 0), rounding included, so the
+// transformed extremes are the transformed corners, bit for bit the vertex walk's. A zero
+// term keeps the sign of a zero sum only when the origin coordinate is -0, which is left to
+// the walk, as are boxes with an infinite or NaN coordinate. A face set out of the scene may
+// have had its faces edited in place without its box being marked, so only live ones count.
+// False when the walk must be made; true with empty set when there is no vertex.
+bool ExtremeCorners(const CFacesetNode& faceset, const CFrame& f, CVector3& lo, CVector3& hi, bool& empty)
+{
+    if (!faceset.GetLive())
+        return false;
+    if (f.X.y != 0 || f.X.z != 0 || f.Y.x != 0 || f.Y.z != 0 || f.Z.x != 0 || f.Z.y != 0)
+        return false;
+    if (!IsFiniteVector(f.O) || !std::isfinite(f.X.x) || !std::isfinite(f.Y.y) || !std::isfinite(f.Z.z))
+        return false;
+    if (IsNegativeZero(f.O.x) || IsNegativeZero(f.O.y) || IsNegativeZero(f.O.z))
+        return false;
+    CVector3 min, max;
+    GetWalkBox(&faceset, min, max);
+    empty = min.x > max.x;
+    if (empty)
+        return true;
+    if (!IsFiniteVector(min) || !IsFiniteVector(max))
+        return false;
+    lo = {f.X.x >= 0 ? min.x : max.x, f.Y.y >= 0 ? min.y : max.y, f.Z.z >= 0 ? min.z : max.z};
+    hi = {f.X.x >= 0 ? max.x : min.x, f.Y.y >= 0 ? max.y : min.y, f.Z.z >= 0 ? max.z : min.z};
+    return true;
+}
 
 void StartBounds(CVector3& min, CVector3& max)
 {
@@ -19,6 +64,17 @@ bool HasPositiveExtent(const CVector3& min, const CVector3& max)
 
 void ExtendBounds(const CFacesetNode& faceset, CVector3& min, CVector3& max, const CFrame& frame)
 {
+    CVector3 lo, hi;
+    if (bool empty = false; ExtremeCorners(faceset, frame, lo, hi, empty)) {
+        if (empty)
+            return;
+        for (const CVector3& corner : {lo, hi}) {
+            const CVector3 p = TransformPoint(corner, frame);
+            min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+            max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+        }
+        return;
+    }
     for (const CFace* face : faceset.GetFaces())
         for (const CVector3& v : face->m_outer.m_vertices) {
             const CVector3 p = TransformPoint(v, frame);
@@ -71,11 +127,21 @@ void AccumulateNodeBox(const CSceneNode* node, const CFrame& frame, CBox3& box)
             AccumulateNodeBox(child, f, box);
         break;
     }
-    case kNodeFaceset:
-        for (const CFace* face : static_cast<const CFacesetNode*>(node)->GetFaces())
+    case kNodeFaceset: {
+        const auto& faceset = *static_cast<const CFacesetNode*>(node);
+        CVector3 lo, hi;
+        if (bool empty = false; ExtremeCorners(faceset, frame, lo, hi, empty)) {
+            if (!empty) {
+                WidenBox(box, TransformPoint(lo, frame));
+                WidenBox(box, TransformPoint(hi, frame));
+            }
+            break;
+        }
+        for (const CFace* face : faceset.GetFaces())
             for (const CVector3& v : face->m_outer.m_vertices)
                 WidenBox(box, TransformPoint(v, frame));
         break;
+    }
     default:  // pictures, cameras, call nodes and roots add nothing
         break;
     }
