@@ -32,20 +32,6 @@ namespace {
 
 constexpr QRgb kRed = 0xFFFF0000u;
 
-CPositNode* FindPosit(CSceneNode* node, const std::string& name)
-{
-    if (node->GetType() == kNodePosit) {
-        auto* posit = static_cast<CPositNode*>(node);
-        if (posit->GetName().value_or("") == name)
-            return posit;
-    }
-    if (node->IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
-            if (CPositNode* found = FindPosit(child, name))
-                return found;
-    return nullptr;
-}
-
 // The node's box in world coordinates: its centre, bottom centre and extents.
 struct WorldBox {
     CVector3 centre;
@@ -112,8 +98,8 @@ TEST_F(PlanManipEndToEndTest, SelectDragTurnResizeSkewNudgeEnlargeAndUndoEverySt
     CPlan& plan = frame->m_wndPlan;
     CPlanView& pane = *plan.GetTopPane();
     CKvaDoc* doc = m_app->Doc();
-    CPositNode* box = FindPosit(doc->GetSceneRoot(), "Box");
-    CPositNode* room = FindPosit(doc->GetSceneRoot(), "Room");
+    CPositNode* box = FindPositNamed(doc->GetSceneRoot(), "Box");
+    CPositNode* room = FindPositNamed(doc->GetSceneRoot(), "Room");
     ASSERT_NE(box, nullptr);
     ASSERT_NE(room, nullptr);
     CHintCounter counter;
@@ -274,7 +260,7 @@ TEST_F(PlanManipEndToEndTest, ArrowKeysNudgeNumpadPlusEnlargesAndAHandleDoubleCl
     CPlan& plan = frame->m_wndPlan;
     CPlanView& pane = *plan.GetTopPane();
     CKvaDoc* doc = m_app->Doc();
-    CPositNode* box = FindPosit(doc->GetSceneRoot(), "Box");
+    CPositNode* box = FindPositNamed(doc->GetSceneRoot(), "Box");
     ASSERT_NE(box, nullptr);
     CUndoManager* undo = GetCurrentUndoManager();
     const int entries = undo->GetUndoCount();

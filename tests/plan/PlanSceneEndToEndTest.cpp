@@ -27,20 +27,6 @@ constexpr QRgb kMagenta = 0xFFFF00FFu;
 constexpr QRgb kBlue = 0xFF0000FFu;
 constexpr QRgb kDarkRed = 0xFF800000u;
 
-CPositNode* FindPosit(CSceneNode* node, const std::string& name)
-{
-    if (node->GetType() == kNodePosit) {
-        auto* posit = static_cast<CPositNode*>(node);
-        if (posit->GetName().value_or("") == name)
-            return posit;
-    }
-    if (node->IsGroup())
-        for (CSceneNode* child : static_cast<CGroupNode*>(node)->GetChildren())
-            if (CPositNode* found = FindPosit(child, name))
-                return found;
-    return nullptr;
-}
-
 class PlanSceneEndToEndTest : public ShellTest {
 protected:
     // The colour of the pane's picture at the client point of a plan point (x, z), or at any of
@@ -73,8 +59,8 @@ TEST_F(PlanSceneEndToEndTest, AnOpenedSceneShowsItsWallsAndFollowsTheCurrentObje
     ASSERT_TRUE(Run(ID_FILE_OPEN));
     CKvaDoc* doc = m_app->Doc();
     CSceneNode* root = doc->GetSceneRoot();
-    CPositNode* roomA = FindPosit(root, "RoomA");
-    CPositNode* roomB = FindPosit(root, "RoomB");
+    CPositNode* roomA = FindPositNamed(root, "RoomA");
+    CPositNode* roomB = FindPositNamed(root, "RoomB");
     ASSERT_NE(roomA, nullptr);
     ASSERT_NE(roomB, nullptr);
 
