@@ -120,6 +120,8 @@ void PreviewFrame(benchmark::State& state)
         steps.Center = preview.Center;
         steps.Extent = preview.Extent;
         steps.Height = preview.Height;
+        // The scene's own view angle, when it has one, decides where the motion turns round.
+        steps.FieldOfView = preview.FieldOfView;
         const bool zoomOut = PreviewMotion().bZoomOut;
         for (int i = 0; i < 4096; ++i) {
             StepSceneFrame(steps);
