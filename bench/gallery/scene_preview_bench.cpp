@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The program's own folder holds the software kit and the starter content.
     const std::string program = QCoreApplication::applicationDirPath().toStdString();
-    g_starter = fs::path(program);
+    g_starter = fs::path(program) / "data";
     CRenderKitList& kits = GetRenderKitList();
     if (!kits.ScanRenderKits(program) || !kits.SelectRenderKit(0))
         return 1;
