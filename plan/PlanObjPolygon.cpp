@@ -84,7 +84,9 @@ int InsertPointInRun(std::vector<CPoint2D>& outline, int first, int last, CPoint
 CPlanObjPolygon::CPlanObjPolygon(CPoint2D first, int nPane)
     : CPlanObj(kIdentityFrame, CVector3{0, 0, 0}), m_nPane(nPane)
 {
-    delete s_pCurrent;
+    // A previous polygon is not deleted here: the plan's list owns it, and deleting it would
+    // leave the list pointing at freed memory. The plan makes a polygon only when there is
+    // none (TrackPolygonClick), and removes it through Detach.
     s_pCurrent = this;
     m_vertices.push_back(first);
     if (s_bSplineMode)

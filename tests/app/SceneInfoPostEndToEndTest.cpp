@@ -23,6 +23,7 @@
 #include "tests/support/gui/WaitFor.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -70,6 +71,12 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // Posting makes its private folder in the temporary folder; tests running at the same
+        // time post too, so each test gets a temporary folder of its own to count them in.
+        m_keptTmpDir = qgetenv("TMPDIR");
+        m_bHadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+        std::filesystem::create_directories(Path("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(QPath("tmp")));
         WriteScene("yard.wrl");
         ASSERT_TRUE(Start({QPath("yard.wrl")}));
         CPublishDialog::s_strPublishPath = QPath("web");
@@ -87,7 +94,18 @@ protected:
         return nullptr;
     }
 
+    void TearDown() override
+    {
+        if (m_bHadTmpDir)
+            qputenv("TMPDIR", m_keptTmpDir);
+        else
+            qunsetenv("TMPDIR");
+        ShellTest::TearDown();
+    }
+
     CScriptedDialogs m_dialogs;
+    QByteArray m_keptTmpDir;
+    bool m_bHadTmpDir = false;
 };
 
 TEST_F(SceneInfoPostEndToEndTest, InfoEditsTheSummaryAndTheTitleFollows)
