@@ -13,6 +13,8 @@
 
 #include <QtWidgets/QApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -46,6 +48,28 @@ inline CPlanView* OpenPlan(CPlan& plan, int width, int height)
     CPlanView* pane = plan.GetTopPane();
     pane->OnInitialUpdate();
     return pane;
+}
+
+// The timed steps of a drag: the object dragged to and fro by step, each step followed by a
+// repaint of pRepaint when there is one; the drag is cancelled at the end. A refused drag is
+// reported as the benchmark's error.
+inline void RunDragSteps(benchmark::State& state, CPlan& plan, CPlanObj& object, int nMode, UINT nKeyFlags,
+                         BOOL bUpdateNow, CVector3 step, CPlanView* pRepaint = nullptr)
+{
+    if (!object.BeginDrag(&plan, nMode, nKeyFlags, bUpdateNow, FALSE)) {
+        state.SkipWithError("the drag was refused");
+        return;
+    }
+    const CVector3 normal{0, 1, 0};
+    const CVector3 axis{1, 0, 0};
+    double sign = 1;
+    for (auto _ : state) {
+        object.DragStep(&plan, step * sign, normal, axis);
+        if (pRepaint != nullptr)
+            pRepaint->repaint();
+        sign = -sign;
+    }
+    object.CancelDrag(&plan);
 }
 
 // A rectangle in the top pane, or a closed outline of many segments about a centre.

@@ -146,18 +146,7 @@ void BM_MoveStep(benchmark::State& state)
     }
     f.manip->m_nHitPart = kManipMovePoint;
     f.manip->m_hitOffset = {0, 0, 0};
-    if (!f.manip->BeginDrag(&f.plan, kPlanModeObject, MK_CONTROL, FALSE, FALSE)) {
-        state.SkipWithError("the drag was refused");
-        return;
-    }
-    const CVector3 normal{0, 1, 0};
-    const CVector3 axis{1, 0, 0};
-    double sign = 1;
-    for (auto _ : state) {
-        f.manip->DragStep(&f.plan, CVector3{sign * 0.05, 0, 0}, normal, axis);
-        sign = -sign;
-    }
-    f.manip->CancelDrag(&f.plan);
+    planbench::RunDragSteps(state, f.plan, *f.manip, kPlanModeObject, MK_CONTROL, FALSE, CVector3{0.05, 0, 0});
     state.counters["segments"] = f.segments;
 }
 BENCHMARK(BM_MoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -172,18 +161,7 @@ void BM_RotateStep(benchmark::State& state)
     }
     f.manip->m_nHitPart = kManipFirstRod;
     f.manip->m_hitOffset = f.manip->m_placement.X * (f.manip->m_size.x / 2);
-    if (!f.manip->BeginDrag(&f.plan, kPlanModeObject, MK_CONTROL, FALSE, FALSE)) {
-        state.SkipWithError("the drag was refused");
-        return;
-    }
-    const CVector3 normal{0, 1, 0};
-    const CVector3 axis{1, 0, 0};
-    double sign = 1;
-    for (auto _ : state) {
-        f.manip->DragStep(&f.plan, CVector3{0, 0, sign * 0.5}, normal, axis);
-        sign = -sign;
-    }
-    f.manip->CancelDrag(&f.plan);
+    planbench::RunDragSteps(state, f.plan, *f.manip, kPlanModeObject, MK_CONTROL, FALSE, CVector3{0, 0, 0.5});
     state.counters["segments"] = f.segments;
     state.counters["per segment"] = benchmark::Counter(static_cast<double>(f.segments),
                                                        benchmark::Counter::kIsIterationInvariantRate

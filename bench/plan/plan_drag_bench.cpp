@@ -48,25 +48,6 @@ CPlanView* OpenPlanWithOthers(CPlan& plan, int others)
     return pane;
 }
 
-// The timed steps: the object dragged to and fro by 0.05 along x, the pane repainted after each
-// step; the drag is cancelled at the end.
-void RunDragSteps(benchmark::State& state, CPlan& plan, CPlanView& pane, CPlanObj& object, int nMode)
-{
-    if (!object.BeginDrag(&plan, nMode, 0, TRUE, FALSE)) {
-        state.SkipWithError("the drag was refused");
-        return;
-    }
-    const CVector3 normal{0, 1, 0};
-    const CVector3 axis{1, 0, 0};
-    double sign = 1;
-    for (auto _ : state) {
-        object.DragStep(&plan, CVector3{sign * 0.05, 0, 0}, normal, axis);
-        pane.repaint();
-        sign = -sign;
-    }
-    object.CancelDrag(&plan);
-}
-
 void BM_DragStep(benchmark::State& state)
 {
     planbench::App();
@@ -83,7 +64,7 @@ void BM_DragStep(benchmark::State& state)
     dragged->Attach(&plan);
     pane->Invalidate();
     pane->repaint();
-    RunDragSteps(state, plan, *pane, *dragged, kPlanModeObject);
+    planbench::RunDragSteps(state, plan, *dragged, kPlanModeObject, 0, TRUE, CVector3{0.05, 0, 0}, pane);
     state.counters["objects"] = others;
 }
 
@@ -119,7 +100,7 @@ void BM_PolygonDragStep(benchmark::State& state)
     pane->repaint();
     polygon->SetPendingPoint({cx + r * 1.05, cz - r * 0.03});
     polygon->m_nHitPart = kPolygonPendingPart;
-    RunDragSteps(state, plan, *pane, *polygon, kPlanModeSpline);
+    planbench::RunDragSteps(state, plan, *polygon, kPlanModeSpline, 0, TRUE, CVector3{0.05, 0, 0}, pane);
     state.counters["objects"] = others;
 }
 

@@ -64,15 +64,7 @@ void BM_SplineDragStep(benchmark::State& state)
     const CPoint2D b = points[1];
     polygon->SetPendingPoint({(a.x + b.x) / 2 * 1.05, (a.y + b.y) / 2 * 1.05});
     polygon->m_nHitPart = kPolygonPendingPart;
-    polygon->BeginDrag(&plan, kPlanModeSpline, 0, FALSE, FALSE);
-    const CVector3 normal{0, 1, 0};
-    const CVector3 axis{1, 0, 0};
-    double sign = 1;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(polygon->DragStep(&plan, CVector3{0, 0, sign * 0.01}, normal, axis));
-        sign = -sign;
-    }
-    polygon->CancelDrag(&plan);
+    planbench::RunDragSteps(state, plan, *polygon, kPlanModeSpline, 0, FALSE, CVector3{0, 0, 0.01});
     state.counters["per vertex"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -104,18 +104,7 @@ void BM_ToolRotateStep(benchmark::State& state)
     }
     f.manip->m_nHitPart = kManipFirstRod;
     f.manip->m_hitOffset = f.manip->m_placement.X * (f.manip->m_size.x / 2);
-    if (!f.manip->BeginDrag(&f.plan, kPlanModeBuild, MK_CONTROL, FALSE, FALSE)) {
-        state.SkipWithError("the drag was refused");
-        return;
-    }
-    const CVector3 normal{0, 1, 0};
-    const CVector3 axis{1, 0, 0};
-    double sign = 1;
-    for (auto _ : state) {
-        f.manip->DragStep(&f.plan, CVector3{0, 0, sign * 0.5}, normal, axis);
-        sign = -sign;
-    }
-    f.manip->CancelDrag(&f.plan);
+    planbench::RunDragSteps(state, f.plan, *f.manip, kPlanModeBuild, MK_CONTROL, FALSE, CVector3{0, 0, 0.5});
     state.counters["edges"] = f.edgeCount;
     state.counters["per edge"] = benchmark::Counter(static_cast<double>(f.edgeCount),
                                                     benchmark::Counter::kIsIterationInvariantRate
