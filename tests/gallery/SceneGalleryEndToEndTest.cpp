@@ -62,6 +62,13 @@ protected:
             fs::remove_all(m_programFolder.Path(folder));
             fs::copy(kData / folder, m_programFolder.Path(folder), fs::copy_options::recursive);
         }
+        // The Scenes gallery sorts by ascending date: the copies get times a minute apart in
+        // an order that is not the names', so the list's order shows the sorting, whatever
+        // order and clock ticks the copying took.
+        const auto now = fs::file_time_type::clock::now();
+        int minutes = 4;
+        for (const char* scene : {"House.wrl", "Room.wrl", "Courtyard.wrl", "Gallery.wrl"})
+            fs::last_write_time(m_programFolder.Path("Scenes") / scene, now - std::chrono::minutes(minutes--));
     }
 
     // True when every entry of the list in view has its preview and data and no kept root.
@@ -166,7 +173,7 @@ TEST_F(SceneGalleryEndToEndTest, ScenesAndShapesShowPreviewsMoveOpenPickAndTakeD
     std::vector<QString> names;
     for (int i = 0; i < sceneList.GetCount(); ++i)
         names.push_back(sceneList.GetText(i));
-    EXPECT_EQ(names, (std::vector<QString>{"Courtyard.wrl", "Gallery.wrl", "House.wrl", "Room.wrl"}));
+    EXPECT_EQ(names, (std::vector<QString>{"House.wrl", "Room.wrl", "Courtyard.wrl", "Gallery.wrl"}));
     ASSERT_EQ(scenes.m_sizePreview, QSize(96, 96));
     ASSERT_EQ(shapes.m_sizePreview, QSize(48, 48));
     std::vector<QString> tabs;
