@@ -218,8 +218,10 @@ public:
     // end and waits for it (up to 10 s, then it is left to end by itself).
     virtual void StartWorker();
     virtual void StopWorker();
-    // Lists the folders and brings the lists in step, on the window's thread.
-    void ListFolderOnce();
+    // Lists the folders and brings the lists in step, on the window's thread. The folders that
+    // scan found to watch go into pWatchFolders (when given), so that the starting worker sets
+    // up its watches from them instead of listing everything a second time.
+    void ListFolderOnce(std::vector<QString>* pWatchFolders = nullptr);
     // Lists the folders (any thread); FALSE when the worker is being stopped.
     BOOL ScanGalleryFolders(CGalleryScan& scan) const;
     // Brings the lists and tabs in step with a scan (window's thread); FALSE while the mouse is

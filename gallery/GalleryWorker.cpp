@@ -43,6 +43,9 @@ struct CGalleryWorker {
     std::shared_ptr<CEvent> hReply;
     int hChange = -1;
     std::map<int, QString> watches;  // watch descriptor to folder (thread side only)
+    // The folders the window thread's first scan listed: the thread's first watches. Set
+    // before the thread starts and read only by it.
+    std::vector<QString> firstWatchFolders;
     std::thread thread;
     std::mutex endLock;
     std::condition_variable endSignal;
@@ -80,11 +83,6 @@ bool IsOwnWrite(std::string_view name)
     if (endsWith(".gpi") || endsWith(".GPI"))
         return true;
     return endsWith(".tmp") && (name.find(".gpi.") != std::string_view::npos || name.find(".GPI.") != std::string_view::npos);
-}
-
-bool IsSkippedName(const std::string& name)
-{
-    return name.empty() || name[0] == '.' || name.back() == '~' || (name.ends_with(".tmp") && IsOwnWrite(name));
 }
 
 // Reads the watch empty; true when anything but our own writes changed. The files written,
@@ -138,15 +136,24 @@ bool CGalleryBar::StopRequested() const
 void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
 {
     const QByteArray native = QFile::encodeName(folder);
-    std::vector<std::pair<std::string, bool>> entries;
+    // The names go one after the other into one buffer; the sort moves only their places.
+    struct Entry {
+        uint32_t offset;
+        uint32_t length;
+        bool isFolder;
+    };
+    std::string names;
+    std::vector<Entry> entries;
     // The folder is read entry by entry with the kind the directory gives, so that a large
     // gallery costs one pass and no status call for its plain files and folders; links and
     // entries of unknown kind ask the file system.
     if (DIR* dir = ::opendir(native.constData())) {
         const int fd = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
-            std::string name(entry->d_name);
-            if (IsSkippedName(name))
+            const char* name = entry->d_name;
+            const size_t length = ::strlen(name);
+            if (length == 0 || name[0] == '.' || name[length - 1] == '~'
+                || (length > 4 && std::memcmp(name + length - 4, ".tmp", 4) == 0 && IsOwnWrite({name, length})))
                 continue;
             bool link = entry->d_type == DT_LNK;
             bool isFolder = entry->d_type == DT_DIR;
@@ -154,25 +161,30 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
             if (link || entry->d_type == DT_UNKNOWN) {
                 struct stat own {};
                 struct stat target {};
-                link = ::fstatat(fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-                const bool known = ::fstatat(fd, name.c_str(), &target, 0) == 0;
+                link = ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+                const bool known = ::fstatat(fd, name, &target, 0) == 0;
                 isFolder = known && S_ISDIR(target.st_mode);
                 isFile = known && S_ISREG(target.st_mode);
             }
-            if (isFolder) {
-                if (!link)  // a link to a folder is never entered
-                    entries.emplace_back(std::move(name), true);
-            } else if (isFile) {
-                entries.emplace_back(std::move(name), false);
+            // A link to a folder is never entered.
+            if ((isFolder && !link) || (!isFolder && isFile)) {
+                if ((isFolder ? pFolders : pFiles) == nullptr)
+                    continue;
+                entries.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(length), isFolder});
+                names.append(name, length);
             }
         }
         ::closedir(dir);
     }
-    std::sort(entries.begin(), entries.end());
-    for (const auto& [name, isFolder] : entries) {
-        QStringList* target = isFolder ? pFolders : pFiles;
-        if (target == nullptr)
-            continue;
+    const char* base = names.data();
+    auto view = [base](const Entry& entry) { return std::string_view(base + entry.offset, entry.length); };
+    // Byte order of the names (a name is listed once, so the kind never decides).
+    std::sort(entries.begin(), entries.end(), [&view](const Entry& a, const Entry& b) { return view(a) < view(b); });
+    if (pFiles != nullptr)
+        pFiles->reserve(pFiles->size() + static_cast<qsizetype>(entries.size()));
+    for (const Entry& entry : entries) {
+        QStringList* target = entry.isFolder ? pFolders : pFiles;
+        const std::string_view name = view(entry);
         // Names of plain ASCII read back as themselves; others must survive the round trip
         // through the file name encoding, or they could not be opened again by their text.
         const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -180,8 +192,9 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
             target->push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
             continue;
         }
-        const QString text = QFile::decodeName(QByteArray::fromStdString(name));
-        if (QFile::encodeName(text).toStdString() != name)
+        const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+        const QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes)
             continue;
         target->push_back(text);
     }
@@ -316,13 +329,15 @@ BOOL CGalleryBar::ApplyScan(const CGalleryScan& scan)
     return TRUE;
 }
 
-void CGalleryBar::ListFolderOnce()
+void CGalleryBar::ListFolderOnce(std::vector<QString>* pWatchFolders)
 {
     if (m_hChange < 0)
         return;
     CGalleryScan scan;
     ScanGalleryFolders(scan);
     ApplyScan(scan);
+    if (pWatchFolders != nullptr)
+        *pWatchFolders = std::move(scan.watchFolders);
 }
 
 // ---- Thread ---------------------------------------------------------------------------------
@@ -341,10 +356,12 @@ static void GalleryThreadProc(CGalleryBar* pBar, std::shared_ptr<CGalleryWorker>
 
 void CGalleryBar::StartWorker()
 {
-    ListFolderOnce();
+    std::vector<QString> watchFolders;
+    ListFolderOnce(&watchFolders);
     if (m_hChange < 0 || !m_hWake || !m_hReply)
         return;
     auto worker = std::make_shared<CGalleryWorker>();
+    worker->firstWatchFolders = std::move(watchFolders);
     worker->hWake = m_hWake;
     worker->hReply = m_hReply;
     worker->hChange = m_hChange;
@@ -490,10 +507,12 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
         }
     };
     {
-        // The first scan ran on the window's thread; the watches follow it.
+        // The first scan ran on the window's thread; the watches follow the folders it listed.
+        // A change made since then is seen by the main folder's watch, which the window made
+        // before that scan (a first scan that could not be applied is repeated on the wake).
         CGalleryScan scan;
-        if (ScanGalleryFolders(scan))
-            updateWatches(scan);
+        scan.watchFolders = std::move(worker->firstWatchFolders);
+        updateWatches(scan);
     }
     buildAll();
     while (!worker->bStop) {
