@@ -77,7 +77,24 @@ private:
 
 bool LessNoCase(const QString& a, const QString& b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    // Plain ASCII names (nearly all) are compared here with ASCII letters folded to lower case,
+    // which is what the full comparison does to them; anything else goes to the full one.
+    const qsizetype common = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t ca = pa[i].unicode();
+        char16_t cb = pb[i].unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        if (ca >= u'A' && ca <= u'Z')
+            ca += u'a' - u'A';
+        if (cb >= u'A' && cb <= u'Z')
+            cb += u'a' - u'A';
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
 }
 
 } // namespace
@@ -214,10 +231,20 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
     const QStringList parts = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     std::vector<QString> listed(parts.begin(), parts.end());
     std::vector<bool> taken(listed.size(), false);
+    // The lookup finds the kept entries among the names and the first listing of a name listed
+    // twice. Names in strictly rising order, ignoring case (a folder's listing mostly), are all
+    // different and already in the list's name order: a first fill of them needs no lookup and,
+    // sorted by name, no sort.
+    const bool risingNoCase = std::adjacent_find(listed.begin(), listed.end(), [](const QString& a, const QString& b) {
+                                  return !LessNoCase(a, b);
+                              }) == listed.end();
+    const bool needLookup = !m_entries.empty() || !risingNoCase;
     QHash<QString, size_t> lookup;
-    lookup.reserve(static_cast<qsizetype>(listed.size()));
-    for (size_t i = listed.size(); i-- > 0;)
-        lookup.insert(listed[i], i);
+    if (needLookup) {
+        lookup.reserve(static_cast<qsizetype>(listed.size()));
+        for (size_t i = listed.size(); i-- > 0;)
+            lookup.insert(listed[i], i);
+    }
 
     const bool byDate = pBar->m_nSortBy == 1 || pBar->m_nSortBy == 2;
     const bool descending = pBar->m_nSortBy == 2;
@@ -304,7 +331,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
         if (taken[i])
             continue;
         // A name listed twice is added once.
-        if (lookup.value(listed[i]) != i)
+        if (needLookup && lookup.value(listed[i]) != i)
             continue;
         added.push_back({listed[i], byDate ? (newInSource ? sourceTimes : mainTimes).Time(listed[i]) : TimePoint{}, i});
     }
@@ -313,7 +340,11 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
             return LessNoCase(a.text, b.text);
         return descending ? a.time > b.time : a.time < b.time;
     };
-    std::stable_sort(added.begin(), added.end(), before);
+    // A folder's listing mostly comes in name order already: checking costs one comparison per
+    // name where sorting costs a dozen.
+    const bool sorted = !byDate && risingNoCase;
+    if (!sorted && !std::is_sorted(added.begin(), added.end(), before))
+        std::stable_sort(added.begin(), added.end(), before);
     std::vector<Entry> merged;
     merged.reserve(m_entries.size() + added.size());
     std::vector<TimePoint> mergedTimes;

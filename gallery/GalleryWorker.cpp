@@ -136,11 +136,26 @@ bool CGalleryBar::StopRequested() const
 void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
 {
     const QByteArray native = QFile::encodeName(folder);
-    // The names go one after the other into one buffer; the sort moves only their places.
+    // The names go one after the other into one buffer; the sort moves only their places. Each
+    // place carries the name's first 16 bytes as two big-endian numbers, so that most
+    // comparisons of names with a long common start (Pic100001.bmp, Pic100002.bmp) are two
+    // number comparisons. A name holds no zero byte, so the zeros that fill a short name's key
+    // sort it before every longer name that starts the same way, as byte order does.
     struct Entry {
+        uint64_t key[2];
         uint32_t offset;
         uint32_t length;
         bool isFolder;
+    };
+    auto keyOf = [](const char* name, size_t length, int part) {
+        unsigned char bytes[8] = {};
+        const size_t from = static_cast<size_t>(part) * 8;
+        if (length > from)
+            std::memcpy(bytes, name + from, std::min<size_t>(8, length - from));
+        uint64_t key = 0;
+        for (unsigned char byte : bytes)
+            key = key << 8 | byte;
+        return key;
     };
     std::string names;
     std::vector<Entry> entries;
@@ -170,7 +185,8 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
             if ((isFolder && !link) || (!isFolder && isFile)) {
                 if ((isFolder ? pFolders : pFiles) == nullptr)
                     continue;
-                entries.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(length), isFolder});
+                entries.push_back({{keyOf(name, length, 0), keyOf(name, length, 1)},
+                                   static_cast<uint32_t>(names.size()), static_cast<uint32_t>(length), isFolder});
                 names.append(name, length);
             }
         }
@@ -179,7 +195,14 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
     const char* base = names.data();
     auto view = [base](const Entry& entry) { return std::string_view(base + entry.offset, entry.length); };
     // Byte order of the names (a name is listed once, so the kind never decides).
-    std::sort(entries.begin(), entries.end(), [&view](const Entry& a, const Entry& b) { return view(a) < view(b); });
+    std::sort(entries.begin(), entries.end(), [&view](const Entry& a, const Entry& b) {
+        if (a.key[0] != b.key[0])
+            return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1])
+            return a.key[1] < b.key[1];
+        // The first 16 bytes are the same: the rest decides (an empty rest sorts first).
+        return view(a).substr(std::min<size_t>(16, a.length)) < view(b).substr(std::min<size_t>(16, b.length));
+    });
     if (pFiles != nullptr)
         pFiles->reserve(pFiles->size() + static_cast<qsizetype>(entries.size()));
     for (const Entry& entry : entries) {

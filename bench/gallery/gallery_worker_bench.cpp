@@ -5,10 +5,13 @@
 // 64 x 64), read and stretched as the worker does. A 64 x 64 thumbnail of a 1024 x 768 JPEG
 // stands beside the image library's read of the same file alone (TxReadImage at 24 bits): the
 // thumbnail should take at most 1.2 x the read. And the first screenful of a folder of 100 and
-// of 10 000 pictures. The counters report the time per name or entry.
+// of 10 000 pictures, timed alone and through a real picture bar and its worker. The counters
+// report the time per name or entry.
 //
 // Run: build/bench/bin/gallery_worker_bench (a Release folder, see bench/CMakeLists.txt).
 #include "gallery/GalleryBar.h"
+#include "gallery/GalleryBox.h"
+#include "gallery/GallerySettings.h"
 #include "gallery/PictureBar.h"
 #include "libs/pixbank/Pixbank.h"
 #include "model/Dib.h"
@@ -16,10 +19,12 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -167,8 +172,86 @@ void FirstScreenful(benchmark::State& state)
     }
 }
 
+// The same first screenful built by the program itself: a real picture gallery bar with its
+// worker thread on a folder of n pictures of the given width (links to one file, so that the
+// large ones take no room), from the bar's creation until every drawn entry shows its preview
+// (wall time: what the person waits). The counters tell how many previews were built by then
+// (only the drawn entries should be) and how many entries the list holds.
+void FirstScreenfulWorker(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(state.range(1));
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> folders;
+    auto& folder = folders[{n, side}];
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>();
+        const std::string source = PictureOf(side, side * 3 / 4).toStdString();
+        for (int i = 0; i < n; ++i)
+            fs::create_hard_link(source, fs::path(folder->path().toStdString()) / ("Pic" + std::to_string(100000 + i) + ".bmp"));
+    }
+    SetDefaultGallerySettings(g_GallerySettings);
+    g_GallerySettings[kGalleryPictures].Path = folder->path();
+    size_t built = 0;
+    int listed = 0;
+    for (auto _ : state) {
+        auto bar = std::make_unique<CPictureBar>();
+        bar->Create(nullptr, WS_CHILD | WS_VISIBLE, 39004);
+        bar->resize(400, 300);
+        bar->show();
+        QApplication::processEvents();
+        CGalleryBox* list = bar->m_pList;
+        if (list == nullptr) {
+            state.SkipWithError("the bar made no list");
+            break;
+        }
+        list->repaint();
+        auto visibleBuilt = [&] {
+            std::lock_guard lock(bar->m_lock);
+            const QRect client = list->ClientArea();
+            for (int i = 0; i < list->GetCount(); ++i) {
+                const QRect rect = list->GetItemRect(i);
+                // Column by column: past the right edge no later entry is drawn.
+                if (rect.left() > client.right())
+                    break;
+                if (!rect.intersects(client))
+                    continue;
+                const CGalleryItem* item = list->GetItem(i);
+                if (item == nullptr || item->hPreview.isNull())
+                    return false;
+            }
+            return list->GetCount() > 0;
+        };
+        // The window thread waits for the worker's messages as the program's own loop does
+        // (a busy loop would keep taking the lock the worker needs to hand a preview over).
+        QTimer tick;
+        tick.start(2);
+        while (!visibleBuilt())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        {
+            std::lock_guard lock(bar->m_lock);
+            built = static_cast<size_t>(std::count_if(bar->m_items.begin(), bar->m_items.end(),
+                                                      [](const auto& item) { return !item->hPreview.isNull(); }));
+        }
+        listed = list->GetCount();
+        bar->StopWorker();
+        bar.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["built"] = static_cast<double>(built);
+    state.counters["listed"] = listed;
+}
+
 } // namespace
 
+BENCHMARK(FirstScreenfulWorker)
+    ->Args({100, 16})
+    ->Args({10000, 16})
+    ->Args({100, 640})
+    ->Args({10000, 640})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstScreenful)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegThumbnail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegReadAlone)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,8 @@
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+
 namespace vireon::test {
 namespace {
 
@@ -77,6 +79,59 @@ TEST_F(GalleryBoxTest, SortsByNameOrByEitherDate)
         EXPECT_EQ(Texts(), c.order);
         EXPECT_TRUE(m_list->Synced);
         EXPECT_EQ(m_list->GetCurSel(), 0) << "the first entry is selected when none is";
+    }
+}
+
+TEST_F(GalleryBoxTest, NameOrderIgnoresCaseForAnyNamesAndListingOrder)
+{
+    // ASCII and other letters, characters between the two cases of ASCII letters, prefixes,
+    // names equal but for case, and one name listed twice.
+    const std::vector<QString> names{
+        "b.bmp",  "A.bmp",  "a.bmp",  "_x.bmp", "[x.bmp", "Zeta.bmp", "zeta.bmp", "Pic10.bmp", "Pic9.bmp",
+        "Pic1.bmp", "Pic.bmp", QString::fromUtf8("\xc3\xa9t\xc3\xa9.bmp"), QString::fromUtf8("\xc3\x89t\xc3\xa9.bmp"),
+        QString::fromUtf8("\xc3\x9f.bmp"), QString::fromUtf8("\xce\xa9.bmp"), "e.bmp", "E.bmp", "b.bmp", "~.bmp"};
+    // The expected order: first listings only, then the full case-blind comparison, stable.
+    auto expected = [](const std::vector<QString>& listed) {
+        std::vector<QString> once;
+        for (const QString& name : listed)
+            if (std::find(once.begin(), once.end(), name) == once.end())
+                once.push_back(name);
+        std::stable_sort(once.begin(), once.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        std::vector<std::string> texts;
+        for (const QString& name : once)
+            texts.push_back(name.toStdString());
+        return texts;
+    };
+    auto joined = [](const std::vector<QString>& listed) {
+        QString text;
+        for (const QString& name : listed)
+            text += name + QLatin1Char('\n');
+        return text;
+    };
+    std::vector<QString> byteOrder(names.begin(), names.end());
+    std::sort(byteOrder.begin(), byteOrder.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    byteOrder.erase(std::unique(byteOrder.begin(), byteOrder.end()), byteOrder.end());
+    std::vector<QString> caseBlind = byteOrder;
+    std::stable_sort(caseBlind.begin(), caseBlind.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    std::vector<QString> reversed(names.rbegin(), names.rend());
+    for (const std::vector<QString>* listed : std::initializer_list<const std::vector<QString>*>{&names, &reversed, &byteOrder, &caseBlind}) {
+        SCOPED_TRACE(joined(*listed).toStdString());
+        m_list->ResetContent();
+        m_bar->m_timeLastScan = {};
+        Sync(joined(*listed), 0);
+        EXPECT_EQ(Texts(), expected(*listed));
+        // Half first, then the rest merged in: names equal but for case that were there before
+        // stay before the new ones.
+        m_list->ResetContent();
+        std::vector<QString> half(listed->begin(), listed->begin() + static_cast<std::ptrdiff_t>(listed->size() / 2));
+        Sync(joined(half), 0);
+        Sync(joined(*listed), 0);
+        half.insert(half.end(), listed->begin(), listed->end());
+        EXPECT_EQ(Texts(), expected(half));
     }
 }
 

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+#include <algorithm>
+
 namespace vireon::test {
 namespace {
 
@@ -116,6 +118,31 @@ TEST_F(GalleryWorkerTest, PreviewReadyIgnoresAnItemThatIsNoLongerListed)
     EXPECT_EQ(bar->m_pCurrentItem, current);
     EXPECT_EQ(bar->m_items.size(), 1u);
     EXPECT_NE(bar->m_items.front().get(), &stranger);
+}
+
+TEST_F(GalleryWorkerTest, AFolderIsListedInByteOrderOfItsNames)
+{
+    // Names sharing their first 8 or 16 bytes, exactly 8, 16 and 17 bytes long, prefixes of one
+    // another, both cases, bytes above 0x7F, a subfolder; and names the listing skips.
+    const std::vector<std::string> files = {
+        "Pic100001.bmp", "Pic100000.bmp", "Pic1000000000000000.bmp", "Pic10000000000000.bmp", "Pic100000000000.b",
+        "Pic100000000000.bm", "Pic100000000000", "Pic10000", "Pic1000", "B.bmp", "a.bmp", "\xc3\xa9t\xc3\xa9.bmp",
+        "\xc3\xa9", "zz", "Z"};
+    for (const std::string& name : files)
+        m_temp.Put("List/" + name, "x");
+    fs::create_directories(m_temp.Path("List/Sub"));
+    for (const char* skipped : {".hidden", "backup~"})
+        m_temp.Put(std::string("List/") + skipped, "x");
+    QStringList listed;
+    QStringList folders;
+    CGalleryBar::ListGalleryFolder(Q(m_temp.Path("List")), &listed, &folders);
+    std::vector<std::string> expected = files;
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> got;
+    for (const QString& name : listed)
+        got.push_back(QFile::encodeName(name).toStdString());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(folders, QStringList{"Sub"});
 }
 
 TEST_F(GalleryWorkerTest, WorkerCallsAnswerOnlyOnTheWorkersThread)
