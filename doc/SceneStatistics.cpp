@@ -16,8 +16,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -123,8 +123,11 @@ void CountFaces(const CFacesetNode* const* facesets, size_t setCount, CFaceCount
             if (face == nullptr)
                 continue;
             const CFace* next = CSceneList<CFace>::GetNext(face);
-            if (next != nullptr)
+            if (next != nullptr) {
+                // Its link and contour, and the end of its appearance, where the texture is.
                 __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(&next->m_appearance + 1) - 1);
+            }
             ++faces;
             vertices += static_cast<uint32_t>(face->m_outer.GetVertexCount());
             for (const CHole* hole : face->m_holes) {
@@ -167,55 +170,187 @@ CThreadPlan PlanForProcessors()
     return {std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())), kParallelFaces, kRunFaces};
 }
 
-// The runs of face sets the walk hands to the counting threads.
-class CRunQueue {
-public:
-    using Run = std::vector<const CFacesetNode*>;
+using CFacesetRun = std::vector<const CFacesetNode*>;
 
-    void Put(Run&& run)
+// What one count shares with the threads that help it: the runs the walk hands over, and the
+// counts of each helper. A helper enters before it touches anything of the scene and leaves
+// when it is done; once the count has closed, a helper that comes late finds it closed and
+// leaves at once, so the count waits only for the helpers that are counting.
+class CHelpedCount {
+public:
+    void Put(CFacesetRun&& run)
     {
         {
             std::lock_guard lock(m_lock);
             m_runs.push_back(std::move(run));
         }
-        m_ready.notify_one();
+        m_changed.notify_one();
     }
-    // Waits for a run; false once the walk has ended (or the count failed) and none is left.
-    bool Take(Run& run)
+    // No more runs come; with drop, the runs still waiting are given up (the count failed).
+    void EndRuns(bool drop)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_runsEnded = true;
+            if (drop)
+                m_runs.clear();
+        }
+        m_changed.notify_all();
+    }
+
+    // Counts runs into counts until none is left and the walk has ended.
+    void Work(CFaceCounts& counts)
+    {
+        try {
+            CFacesetRun run;
+            while (Take(run))
+                CountFaces(run.data(), run.size(), counts);
+        } catch (...) {
+            counts.failure = std::current_exception();
+            EndRuns(true);
+        }
+    }
+
+    // What a helping thread runs.
+    void Help()
+    {
+        CFaceCounts* counts = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_closed)
+                return;
+            try {
+                counts = &m_counts.emplace_back();
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            ++m_active;
+        }
+        Work(*counts);
+        {
+            std::lock_guard lock(m_lock);
+            --m_active;
+        }
+        m_changed.notify_all();
+    }
+
+    // Lets no helper in any more and waits for those inside; their counts are then final.
+    void Close()
     {
         std::unique_lock lock(m_lock);
-        m_ready.wait(lock, [this] { return !m_runs.empty() || m_ended; });
+        m_closed = true;
+        m_changed.wait(lock, [this] { return m_active == 0; });
+    }
+    const std::deque<CFaceCounts>& GetCounts() const { return m_counts; }
+
+private:
+    // Waits for a run; false once the walk has ended (or the count failed) and none is left.
+    bool Take(CFacesetRun& run)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_runs.empty() || m_runsEnded; });
         if (m_runs.empty())
             return false;
         run = std::move(m_runs.front());
         m_runs.pop_front();
         return true;
     }
-    // No more runs come; with drop, the runs still waiting are given up (the count failed).
-    void End(bool drop)
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<CFacesetRun> m_runs;
+    bool m_runsEnded = false;
+    bool m_closed = false;
+    unsigned m_active = 0;
+    std::deque<CFaceCounts> m_counts;  // one per helper that entered, kept in place
+};
+
+// The threads that help the counts of large scenes: started on the first such count and kept
+// waiting for the next one for the program's life (a thread woken from waiting comes to run
+// far sooner than a new one on a busy system, and costs nothing to start).
+class CCountHelpers {
+public:
+    static CCountHelpers& Get()
+    {
+        static CCountHelpers helpers;
+        return helpers;
+    }
+
+    // Asks up to helpers threads to help the count (fewer when no more can be started).
+    void Offer(const std::shared_ptr<CHelpedCount>& count, unsigned helpers)
     {
         {
             std::lock_guard lock(m_lock);
-            m_ended = true;
-            if (drop)
-                m_runs.clear();
+            while (m_threads.size() < helpers) {
+                try {
+                    m_threads.emplace_back([this] { Serve(); });
+                } catch (...) {
+                    // The threads already there, and the calling thread, count it all.
+                    break;
+                }
+            }
+            helpers = std::min(helpers, static_cast<unsigned>(m_threads.size()));
+            if (helpers == 0)
+                return;
+            m_offers.push_back({count, helpers});
         }
-        m_ready.notify_all();
+        m_wake.notify_all();
+    }
+    // Takes back what is left of the count's offer.
+    void Withdraw(const CHelpedCount* count)
+    {
+        std::lock_guard lock(m_lock);
+        std::erase_if(m_offers, [count](const COffer& offer) { return offer.count.get() == count; });
     }
 
 private:
+    struct COffer {
+        std::shared_ptr<CHelpedCount> count;
+        unsigned helpers;
+    };
+
+    CCountHelpers() = default;
+    ~CCountHelpers()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    void Serve()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || !m_offers.empty(); });
+            if (m_quit)
+                return;
+            std::shared_ptr<CHelpedCount> count = m_offers.front().count;
+            if (--m_offers.front().helpers == 0)
+                m_offers.pop_front();
+            lock.unlock();
+            count->Help();
+            count.reset();
+            lock.lock();
+        }
+    }
+
     std::mutex m_lock;
-    std::condition_variable m_ready;
-    std::deque<Run> m_runs;
-    bool m_ended = false;
+    std::condition_variable m_wake;
+    std::deque<COffer> m_offers;
+    std::vector<std::thread> m_threads;
+    bool m_quit = false;
 };
 
 // Counts the faces of the face sets the walk finds: on the calling thread once the walk has
-// ended, or, once a scene proves large, on threads started as runs become ready, the calling
-// thread joining them after the walk.
+// ended, or, once a scene proves large, with helping threads as well, which take the runs as
+// they become ready, the calling thread joining them after the walk.
 class CFaceCounter {
 public:
-    explicit CFaceCounter(const CThreadPlan& plan) : m_plan(plan) { m_workers.reserve(plan.threads); }
+    explicit CFaceCounter(const CThreadPlan& plan) : m_plan(plan) {}
     // On every way out no thread is left counting.
     ~CFaceCounter() { Stop(true); }
     CFaceCounter(const CFaceCounter&) = delete;
@@ -237,28 +372,32 @@ public:
     {
         if (!m_run.empty())
             EndRun();
-        if (m_parallel) {
-            m_queue.End(false);
-            Work(m_own);
+        if (m_shared) {
+            m_shared->EndRuns(false);
+            m_shared->Work(m_own);
             Stop(false);
         } else {
-            for (const CRunQueue::Run& run : m_held)
+            for (const CFacesetRun& run : m_held)
                 CountFaces(run.data(), run.size(), m_own);
         }
-        std::vector<TextureHandle> textures = m_own.textures.GetDistinct();
+        if (m_own.failure)
+            std::rethrow_exception(m_own.failure);
         stats.faces = m_own.faces;
         stats.holes = m_own.holes;
         stats.vertices = m_own.vertices;
-        for (const CFaceCounts& counts : m_counts) {
-            if (counts.failure)
-                std::rethrow_exception(counts.failure);
-            stats.faces += counts.faces;
-            stats.holes += counts.holes;
-            stats.vertices += counts.vertices;
-            textures.insert(textures.end(), counts.textures.GetDistinct().begin(), counts.textures.GetDistinct().end());
+        if (m_shared) {
+            for (const CFaceCounts& counts : m_shared->GetCounts()) {
+                if (counts.failure)
+                    std::rethrow_exception(counts.failure);
+                stats.faces += counts.faces;
+                stats.holes += counts.holes;
+                stats.vertices += counts.vertices;
+                for (TextureHandle texture : counts.textures.GetDistinct())
+                    m_own.textures.Add(texture);
+            }
         }
+        std::vector<TextureHandle> textures = m_own.textures.GetDistinct();
         std::sort(textures.begin(), textures.end());
-        textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
         for (TextureHandle texture : textures)
             stats.textures.insert(stats.textures.end(), texture);
     }
@@ -269,65 +408,38 @@ private:
         m_held.push_back(std::move(m_run));
         m_run.clear();
         m_runFaces = 0;
-        if (!m_parallel && m_plan.threads > 1 && m_total >= m_plan.parallelFrom)
-            m_parallel = true;
-        if (!m_parallel)
+        if (!m_shared && m_plan.threads > 1 && m_total >= m_plan.parallelFrom) {
+            m_shared = std::make_shared<CHelpedCount>();
+            for (CFacesetRun& run : m_held)
+                m_shared->Put(std::move(run));
+            m_held.clear();
+            CCountHelpers::Get().Offer(m_shared, m_plan.threads - 1);
             return;
-        for (CRunQueue::Run& run : m_held) {
-            m_queue.Put(std::move(run));
-            // A thread more for each run while there are fewer than the plan allows.
-            StartWorker();
         }
-        m_held.clear();
-    }
-
-    void StartWorker()
-    {
-        if (m_cannotStart || m_workers.size() + 1 >= m_plan.threads)
-            return;
-        CFaceCounts& counts = m_counts.emplace_back();
-        try {
-            m_workers.emplace_back([this, &counts] { Work(counts); });
-        } catch (const std::system_error&) {
-            // The threads already there, and the calling thread, count this one's share.
-            m_counts.pop_back();
-            m_cannotStart = true;
-        }
-    }
-
-    void Work(CFaceCounts& counts)
-    {
-        try {
-            CRunQueue::Run run;
-            while (m_queue.Take(run))
-                CountFaces(run.data(), run.size(), counts);
-        } catch (...) {
-            counts.failure = std::current_exception();
-            m_queue.End(true);
+        if (m_shared) {
+            m_shared->Put(std::move(m_held.back()));
+            m_held.clear();
         }
     }
 
     void Stop(bool drop)
     {
-        if (m_workers.empty())
+        if (!m_shared || m_stopped)
             return;
-        m_queue.End(drop);
-        for (std::thread& worker : m_workers)
-            worker.join();
-        m_workers.clear();
+        m_stopped = true;
+        CCountHelpers::Get().Withdraw(m_shared.get());
+        m_shared->EndRuns(drop);
+        m_shared->Close();
     }
 
     const CThreadPlan m_plan;
-    CRunQueue::Run m_run;              // the face sets found since the last run ended
-    std::vector<CRunQueue::Run> m_held; // runs ended before the count turned parallel
+    CFacesetRun m_run;               // the face sets found since the last run ended
+    std::vector<CFacesetRun> m_held; // runs ended before the count was shared
     uint64_t m_total = 0;
     uint64_t m_runFaces = 0;
-    bool m_parallel = false;
-    bool m_cannotStart = false;
-    CRunQueue m_queue;
-    CFaceCounts m_own;                 // the calling thread's
-    std::deque<CFaceCounts> m_counts;  // one per thread started, kept in place
-    std::vector<std::thread> m_workers;
+    std::shared_ptr<CHelpedCount> m_shared;
+    bool m_stopped = false;
+    CFaceCounts m_own;               // the calling thread's
 };
 
 // The sounds and links of the objects and pictures, and which pictures are movies, fetching
@@ -374,8 +486,12 @@ SceneStatistics CountStatistics(const CSceneNode* node, const CThreadPlan& plan)
     const auto found = [&pending](const CSceneNode* child) {
         if (child == nullptr)
             return;
-        __builtin_prefetch(child);
-        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        // The node's first bytes: its type, its next sibling and its child or face list.
+        const char* bytes = reinterpret_cast<const char*>(child);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + 128);
+        __builtin_prefetch(bytes + 192);
         pending.push_back(child);
     };
     while (next < pending.size()) {
@@ -428,7 +544,7 @@ SceneStatistics CountSceneStatistics(const CSceneNode* node, unsigned threads)
 {
     // Other threads join from the first run on, and runs are short, so that even a small
     // subtree is spread over the threads.
-    return CountStatistics(node, {std::max(1u, threads), 0, 256});
+    return CountStatistics(node, {std::clamp(threads, 1u, kMaxThreads), 0, 256});
 }
 
 namespace {
