@@ -503,6 +503,15 @@ TEST_F(SceneInfoTest, ALargeSceneCountedOnSeveralThreadsGivesTheSameCounts)
     ExpectSameStatistics(CountSceneStatistics(scene.middleRoom), scene.middle);
     ExpectSameStatistics(CountSceneStatistics(scene.middleRoom, 1), scene.middle);
     ASSERT_GT(scene.middle.faces, 0u);
+    {
+        SCOPED_TRACE("two counts at once share the helping threads");
+        SceneStatistics other;
+        std::thread second([&] { other = CountSceneStatistics(scene.root.get(), 4); });
+        const SceneStatistics first = CountSceneStatistics(scene.root.get(), 4);
+        second.join();
+        ExpectSameStatistics(first, scene.expected);
+        ExpectSameStatistics(other, scene.expected);
+    }
 }
 
 TEST_F(SceneInfoTest, StatisticsDialogShowsTheRows)
