@@ -30,8 +30,9 @@ struct SceneStatistics {
 // counts one camera. The faces of a large subtree are counted on several threads (the tree is
 // only read; the caller must keep it from changing until the count returns).
 SceneStatistics CountSceneStatistics(const CSceneNode* node);
-// The same count with the faces counted on up to threads threads (1: on the calling thread
-// alone), whatever the subtree's size. The counts do not depend on the number of threads.
+// The same count with the faces counted on up to threads threads, at most 8 (1: on the
+// calling thread alone), whatever the subtree's size. The counts do not depend on the number
+// of threads.
 SceneStatistics CountSceneStatistics(const CSceneNode* node, unsigned threads);
 
 // Fills a report list (two columns "Category" and "Value", two thirds and one third of the
