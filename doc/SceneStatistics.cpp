@@ -123,11 +123,8 @@ void CountFaces(const CFacesetNode* const* facesets, size_t setCount, CFaceCount
             if (face == nullptr)
                 continue;
             const CFace* next = CSceneList<CFace>::GetNext(face);
-            if (next != nullptr) {
-                // Its link and contour, and the end of its appearance, where the texture is.
+            if (next != nullptr)
                 __builtin_prefetch(next);
-                __builtin_prefetch(reinterpret_cast<const char*>(&next->m_appearance + 1) - 1);
-            }
             ++faces;
             vertices += static_cast<uint32_t>(face->m_outer.GetVertexCount());
             for (const CHole* hole : face->m_holes) {
