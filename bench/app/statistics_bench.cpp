@@ -2,7 +2,9 @@
 // nested objects, with 100 and 10 000 distinct textures: the time per face at 1 000 000 should
 // stay within 1.5 x that at 10 000.
 //
-// Run pinned to one core: taskset -c 2 build/bench/bin/statistics_bench
+// A large scene's faces are counted on several threads, so the times are wall times (the time
+// the user waits), and the program runs pinned to several cores, not one:
+//   taskset -c 2-9 build/bench/bin/statistics_bench
 #include "doc/SceneStatistics.h"
 #include "model/Face.h"
 #include "model/FacesetNode.h"
@@ -67,6 +69,7 @@ BENCHMARK(BM_CountStatistics)
     ->Args({10000, 10000})
     ->Args({1000000, 100})
     ->Args({1000000, 10000})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

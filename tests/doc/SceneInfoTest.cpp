@@ -33,6 +33,7 @@
 #include <thread>
 #include <set>
 #include <limits>
+#include <random>
 
 namespace vireon::test {
 namespace {
@@ -342,6 +343,174 @@ TEST_F(SceneInfoTest, CountsFacesHolesVerticesAndTexturesOfEveryFaceSet)
             TextureHandle none = nullptr;
             face->m_appearance.ExchangeTexture(none);
         }
+    }
+}
+
+// A scene large enough to be counted on several threads, with the counts it must give: nested
+// objects and groups holding face sets of many lengths (empty ones, and one far longer than
+// the rest), faces with holes and with textures from a pool or none, pictures, movies, cameras,
+// sounds and links; the counts are made as the scene is built.
+struct CLargeStatisticsScene {
+    explicit CLargeStatisticsScene(int rooms)
+    {
+        static char tags[500];
+        std::mt19937 random(12345);
+        const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const CVector3 outline[5] = {{0, 0, 0}, {1, 0, 0}, {1.5, 0.5, 0}, {1, 1, 0}, {0, 1, 0}};
+        const CVector3 triangle[3] = {{0.1, 0.1, 0}, {0.2, 0.1, 0}, {0.1, 0.2, 0}};
+        root = MakeRoot();
+        // The new root's free camera.
+        for (const CSceneNode* child : root->GetChildren())
+            if (child->GetType() == kNodeCamera)
+                ++expected.cameras;
+        const auto addFaceset = [&](CGroupNode* parent, int faces, SceneStatistics* inner) {
+            auto set = std::make_unique<CFacesetNode>();
+            for (int f = 0; f < faces; ++f) {
+                auto* face = new CFace;
+                const int corners = 3 + below(3);
+                face->m_outer.SetVertices(corners, outline, false);
+                uint32_t holes = 0, vertices = static_cast<uint32_t>(corners);
+                for (int h = below(8) == 0 ? 1 + below(2) : 0; h > 0; --h) {
+                    auto* hole = new CHole;
+                    hole->m_contour.SetVertices(3, triangle, false);
+                    face->m_holes.AddTail(hole);
+                    ++holes;
+                    vertices += 3;
+                }
+                TextureHandle texture = nullptr;
+                if (below(5) != 0)
+                    texture = reinterpret_cast<TextureHandle>(&tags[below(static_cast<int>(sizeof tags))]);
+                for (SceneStatistics* counts : {&expected, inner}) {
+                    if (counts == nullptr)
+                        continue;
+                    ++counts->faces;
+                    counts->holes += holes;
+                    counts->vertices += vertices;
+                    if (texture != nullptr)
+                        counts->textures.insert(texture);
+                }
+                face->m_appearance.ExchangeTexture(texture);
+                set->GetFaces().AddTail(face);
+                made.push_back(face);
+            }
+            Link(parent, std::move(set));
+        };
+        for (int r = 0; r < rooms; ++r) {
+            CPositNode* room = Link(root.get(), MakeNamedPosit("Room"));
+            ++expected.subobjects;
+            // The middle room is counted on its own too; its siblings hold faces of their own.
+            SceneStatistics* inner = r == rooms / 2 ? &middle : nullptr;
+            if (inner != nullptr)
+                middleRoom = room;
+            if (below(3) == 0) {
+                room->SetSound("ding.wav");
+                ++expected.sounds;
+                if (inner != nullptr)
+                    ++inner->sounds;
+            }
+            for (int o = below(4); o >= 0; --o) {
+                CGroupNode* parent = room;
+                for (int depth = below(4); depth > 0; --depth) {
+                    if (below(2) == 0) {
+                        parent = Link(parent, std::make_unique<CGroupNode>());
+                    } else {
+                        CPositNode* object = Link(parent, MakeNamedPosit("Part"));
+                        parent = object;
+                        for (SceneStatistics* counts : {&expected, inner})
+                            if (counts != nullptr)
+                                ++counts->subobjects;
+                        if (below(4) == 0) {
+                            object->SetUrl("http://example.org", "x");
+                            for (SceneStatistics* counts : {&expected, inner})
+                                if (counts != nullptr)
+                                    ++counts->links;
+                        }
+                    }
+                }
+                // Mostly a few dozen faces; now and then none, or a long set.
+                const int kind = below(40);
+                addFaceset(parent, kind == 0 ? 0 : kind == 1 ? 1000 + below(1000) : below(60), inner);
+            }
+            if (below(10) == 0) {
+                CPictureNode* picture = Link(room, MakePicture());
+                const bool movie = below(2) == 0;
+                if (movie) {
+                    picture->AppendFrameHandle(nullptr);
+                    picture->AppendFrameHandle(nullptr);
+                }
+                for (SceneStatistics* counts : {&expected, inner})
+                    if (counts != nullptr)
+                        ++(movie ? counts->movies : counts->pictures);
+            }
+            if (below(10) == 0) {
+                Link(room, MakeCamera("Door"));
+                for (SceneStatistics* counts : {&expected, inner})
+                    if (counts != nullptr)
+                        ++counts->cameras;
+            }
+        }
+        // One face set far longer than the others, at the end of the root's children.
+        addFaceset(root.get(), 30000, nullptr);
+    }
+    ~CLargeStatisticsScene()
+    {
+        // The handles are tags, not textures of the cache: the faces let go of them unreleased.
+        for (CFace* face : made) {
+            TextureHandle none = nullptr;
+            face->m_appearance.ExchangeTexture(none);
+        }
+    }
+
+    std::unique_ptr<CRootNode> root;
+    CPositNode* middleRoom = nullptr;
+    SceneStatistics expected;  // of the root
+    SceneStatistics middle;    // of the middle room
+    std::vector<CFace*> made;
+};
+
+void ExpectSameStatistics(const SceneStatistics& counted, const SceneStatistics& expected)
+{
+    EXPECT_EQ(counted.subobjects, expected.subobjects);
+    EXPECT_EQ(counted.faces, expected.faces);
+    EXPECT_EQ(counted.holes, expected.holes);
+    EXPECT_EQ(counted.vertices, expected.vertices);
+    EXPECT_EQ(counted.pictures, expected.pictures);
+    EXPECT_EQ(counted.movies, expected.movies);
+    EXPECT_EQ(counted.cameras, expected.cameras);
+    EXPECT_EQ(counted.sounds, expected.sounds);
+    EXPECT_EQ(counted.links, expected.links);
+    EXPECT_EQ(counted.textures, expected.textures);
+}
+
+// A large scene counted on several threads gives exactly what the calling thread alone
+// counts, and what was built, for any number of threads; so does an object among siblings.
+TEST_F(SceneInfoTest, ALargeSceneCountedOnSeveralThreadsGivesTheSameCounts)
+{
+    const CLargeStatisticsScene scene(600);
+    // Large enough that the count of its own accord takes several threads.
+    ASSERT_GT(scene.expected.faces, 100000u);
+    const SceneStatistics alone = CountSceneStatistics(scene.root.get(), 1);
+    ExpectSameStatistics(alone, scene.expected);
+    {
+        SCOPED_TRACE("the threads the count chooses");
+        ExpectSameStatistics(CountSceneStatistics(scene.root.get()), scene.expected);
+    }
+    for (unsigned threads : {2u, 3u, 8u, 32u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ExpectSameStatistics(CountSceneStatistics(scene.root.get(), threads), scene.expected);
+        ExpectSameStatistics(CountSceneStatistics(scene.middleRoom, threads), scene.middle);
+    }
+    ExpectSameStatistics(CountSceneStatistics(scene.middleRoom), scene.middle);
+    ExpectSameStatistics(CountSceneStatistics(scene.middleRoom, 1), scene.middle);
+    ASSERT_GT(scene.middle.faces, 0u);
+    {
+        SCOPED_TRACE("two counts at once share the helping threads");
+        SceneStatistics other;
+        std::thread second([&] { other = CountSceneStatistics(scene.root.get(), 4); });
+        const SceneStatistics first = CountSceneStatistics(scene.root.get(), 4);
+        second.join();
+        ExpectSameStatistics(first, scene.expected);
+        ExpectSameStatistics(other, scene.expected);
     }
 }
 
