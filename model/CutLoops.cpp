@@ -82,7 +82,11 @@ int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
         if (best < 0)
             return 1;
         if (best > cur) {
-            std::rotate(p.begin() + cur + 1, p.begin() + best, p.begin() + best + 1);
+            // Moves best to just after cur, the pieces between one place on (a rotation by
+            // one, done as one shift rather than std::rotate's swaps).
+            const CutInterval next = p[static_cast<size_t>(best)];
+            std::move_backward(p.begin() + cur + 1, p.begin() + best, p.begin() + best + 1);
+            p[static_cast<size_t>(cur) + 1] = next;
             ++cur;
             continue;
         }
