@@ -27,6 +27,12 @@ constexpr size_t kSlabBytes = size_t(64) << 10;
 // wait for the stores of the copy in progress to reach memory).
 constexpr size_t kLocalBlocks = 64;
 constexpr size_t kBatch = 32;
+// Each block handed out asks for the one kAhead hand-outs later to be fetched for writing: a
+// large copy, whose blocks left the caches long ago, then finds its next blocks arriving while
+// it fills the present ones instead of stalling on the writes to each in turn. A thread
+// therefore keeps more than kAhead blocks of a size once it takes any.
+constexpr size_t kAhead = 8;
+static_assert(kAhead + kBatch <= kLocalBlocks);
 
 // The shared free blocks of one size, kept in an array rather than threaded through the blocks:
 // taking them reads the array, not the (cold) blocks.
@@ -43,6 +49,13 @@ public:
         std::copy(m_free.end() - ptrdiff_t(n), m_free.end(), out);
         m_free.resize(m_free.size() - n);
         AddInUse(n * blockSize, true);
+        // The next take reads the batch below: a large copy takes batch after batch, and the
+        // array of free blocks (written when the last large face set was freed) has left the
+        // caches by then, so each take would wait on it in turn.
+        const size_t next = std::min(count, m_free.size());
+        const char* below = reinterpret_cast<const char*>(m_free.data() + (m_free.size() - next));
+        for (size_t offset = 0; offset < next * sizeof(void*); offset += 64)
+            __builtin_prefetch(below + offset);
         return n;
     }
     void Give(size_t blockSize, void* const* blocks, size_t count) noexcept
@@ -119,23 +132,74 @@ thread_local CLocalFlush t_flush;
 
 } // namespace
 
+#ifndef VIREON_POOL_OFF
+namespace {
+
+// Fetches the first and last lines of a block about to be written (those between, for the
+// largest blocks, follow from the processor's own prefetching).
+inline void PrefetchForWrite(const void* block, size_t blockSize)
+{
+    const char* p = static_cast<const char*>(block);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(p + blockSize - 1, 1);
+}
+
+// Tops a thread's free blocks of one size up from the shared pool until more than kAhead are
+// held. The blocks held go out first, then the new ones in the shared pool's order, so the new
+// ones go below the held ones; those now within kAhead of the next are fetched.
+void TopUp(CLocalBlocks& local, size_t k, size_t blockSize)
+{
+    while (local.count[k] <= kAhead) {
+        void* fresh[kBatch];
+        const size_t held = local.count[k];
+        const size_t taken = Pools()[k].Take(blockSize, fresh, kBatch);
+        void** blocks = local.blocks[k];
+        std::copy_backward(blocks, blocks + held, blocks + taken + held);
+        std::copy(fresh, fresh + taken, blocks);
+        local.count[k] = held + taken;
+        for (size_t i = local.count[k] > kAhead ? local.count[k] - kAhead : 0; i < taken; ++i)
+            PrefetchForWrite(blocks[i], blockSize);
+    }
+}
+
+// Hands out the next block of size class k, which is kAhead blocks ahead of the one it asks
+// for: the thread's blocks are held in a stack, the next one on top.
+inline void* PopBlock(CLocalBlocks& local, size_t k)
+{
+    void* block = local.blocks[k][--local.count[k]];
+    PrefetchForWrite(local.blocks[k][local.count[k] - kAhead], (k + 1) * kStep);
+    return block;
+}
+
+// The rare path, out of line so that the common one needs no stack frame: a thread holding
+// kAhead blocks of the size or fewer tops them up first, and a thread that has ended takes its
+// block from the shared pool.
+[[gnu::noinline]] void* AllocateAfterTopUp(size_t k)
+{
+    const size_t blockSize = (k + 1) * kStep;
+    CLocalBlocks& local = t_local;
+    if (local.ended) {
+        void* block = nullptr;
+        Pools()[k].Take(blockSize, &block, 1);
+        return block;
+    }
+    (void)&t_flush; // made on the thread's first refill, so that its end flushes
+    TopUp(local, k, blockSize);
+    return PopBlock(local, k);
+}
+
+} // namespace
+#endif
+
 void* AllocatePoolBlock(size_t size)
 {
 #ifndef VIREON_POOL_OFF
     if (size > 0 && size <= kMaxSize) {
         const size_t k = (size - 1) / kStep;
-        const size_t blockSize = (k + 1) * kStep;
         CLocalBlocks& local = t_local;
-        if (local.count[k] == 0) {
-            if (local.ended) {
-                void* block = nullptr;
-                Pools()[k].Take(blockSize, &block, 1);
-                return block;
-            }
-            (void)&t_flush; // made on the thread's first refill, so that its end flushes
-            local.count[k] = Pools()[k].Take(blockSize, local.blocks[k], kBatch);
-        }
-        return local.blocks[k][--local.count[k]];
+        if (local.count[k] <= kAhead) [[unlikely]]
+            return AllocateAfterTopUp(k);
+        return PopBlock(local, k);
     }
 #endif
     return ::operator new(size);

@@ -59,12 +59,6 @@ bool PreferCandidate(const CutInterval& cur, const CutInterval& b, const CutInte
 
 } // namespace
 
-bool SameCutPoint(const CVector3& a, const CVector3& b)
-{
-    return std::fabs(a.x - b.x) <= kCutPointTolerance && std::fabs(a.y - b.y) <= kCutPointTolerance &&
-           std::fabs(a.z - b.z) <= kCutPointTolerance;
-}
-
 int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
 {
     std::vector<CutInterval>& p = state.intervals;
@@ -76,8 +70,9 @@ int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
     int cur = i;
     for (;;) {
         int best = -1;
+        const CVector3 end = p[static_cast<size_t>(cur)].end;
         for (int c = i; c < count; ++c) {
-            if (c == cur || !SameCutPoint(p[static_cast<size_t>(c)].start, p[static_cast<size_t>(cur)].end))
+            if (c == cur || !SameCutPoint(p[static_cast<size_t>(c)].start, end))
                 continue;
             if (best < 0 ||
                 PreferCandidate(p[static_cast<size_t>(cur)], p[static_cast<size_t>(best)], p[static_cast<size_t>(c)],
@@ -87,7 +82,11 @@ int TraceCutLoop(CSolidOpState& state, int i, const CVector3& normal)
         if (best < 0)
             return 1;
         if (best > cur) {
-            std::rotate(p.begin() + cur + 1, p.begin() + best, p.begin() + best + 1);
+            // Moves best to just after cur, the pieces between one place on (a rotation by
+            // one, done as one shift rather than std::rotate's swaps).
+            const CutInterval next = p[static_cast<size_t>(best)];
+            std::move_backward(p.begin() + cur + 1, p.begin() + best, p.begin() + best + 1);
+            p[static_cast<size_t>(cur) + 1] = next;
             ++cur;
             continue;
         }

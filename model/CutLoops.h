@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "model/Geometry.h"
@@ -27,8 +28,13 @@ inline constexpr double kCutAreaTolerance = 5e-6;
 // different shapes, then agree.
 inline constexpr double kCutFlatWidth = 1e-9;
 
-// Whether a and b lie within kCutPointTolerance of each other on every axis.
-bool SameCutPoint(const CVector3& a, const CVector3& b);
+// Whether a and b lie within kCutPointTolerance of each other on every axis. Inline: the loop
+// tracer asks it of every candidate piece.
+inline bool SameCutPoint(const CVector3& a, const CVector3& b)
+{
+    return std::fabs(a.x - b.x) <= kCutPointTolerance && std::fabs(a.y - b.y) <= kCutPointTolerance &&
+           std::fabs(a.z - b.z) <= kCutPointTolerance;
+}
 
 // Links the pieces from position i on into one loop about the reference normal, moving them
 // so that the loop's pieces are consecutive from position i, and appends the loop. Returns the

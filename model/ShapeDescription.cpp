@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // CShapePart
@@ -76,7 +76,10 @@ bool CShapePart::IsClosedAndOriented() const
     if (m_faces.empty())
         return false;
     // Directed edges keyed as (from << 16) | to; each must occur once, and its reverse once.
-    std::unordered_map<uint32_t, int> edges;
+    // The keys are sorted in scratch kept per thread: every application of a shape asks this
+    // of each part.
+    thread_local std::vector<uint32_t> edges;
+    edges.clear();
     for (const CShapeFace& face : m_faces) {
         const auto run = GetFaceIndices(face);
         for (size_t i = 0; i < run.size(); ++i) {
@@ -84,13 +87,15 @@ bool CShapePart::IsClosedAndOriented() const
             const uint32_t b = run[(i + 1) % run.size()];
             if (a == b)
                 return false;
-            if (++edges[(a << 16) | b] > 1)
-                return false;
+            edges.push_back((a << 16) | b);
         }
     }
-    for (const auto& [key, count] : edges) {
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
+        return false;
+    for (const uint32_t key : edges) {
         const uint32_t reverse = ((key & 0xFFFFu) << 16) | (key >> 16);
-        if (edges.find(reverse) == edges.end())
+        if (!std::binary_search(edges.begin(), edges.end(), reverse))
             return false;
     }
     return true;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <random>
-#include <unordered_map>
 
 // ---- building ----
 
@@ -86,27 +85,39 @@ bool CShapeMesh::Build(const CShapePart& part, const CVector3& scale, const CFra
         }
     }
 
-    // Edges in the order of their first appearance; the reverse of a directed edge finds its
-    // record through the map.
-    m_edges.reserve(static_cast<size_t>(part.CountFaceIndices() / 2));
-    std::unordered_map<uint64_t, int32_t> open;
-    open.reserve(m_edges.capacity());
-    auto key = [](int32_t a, int32_t b) { return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b); };
+    // Edges in the order of their first appearance; the second of a pair finds the first's
+    // record through the directed edges sorted by key (from << 16 | to: indices are 16-bit),
+    // in scratch kept per thread, since every application of a shape builds its mesh.
+    thread_local std::vector<std::pair<uint32_t, int32_t>> sorted;  // key, directed position
+    thread_local std::vector<int32_t> recordOf;                      // record per directed position
+    sorted.clear();
+    recordOf.clear();
+    auto key = [](int32_t a, int32_t b) { return (static_cast<uint32_t>(a) << 16) | static_cast<uint32_t>(b); };
+    for (const MeshFace& face : m_faces) {
+        const std::vector<int32_t>& vs = face.vertices;
+        for (size_t i = 0; i < vs.size(); ++i)
+            sorted.emplace_back(key(vs[i], vs[(i + 1) % vs.size()]), static_cast<int32_t>(sorted.size()));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    m_edges.reserve(sorted.size() / 2);
+    recordOf.resize(sorted.size());
+    int32_t position = 0;
     for (size_t f = 0; f < m_faces.size(); ++f) {
         const std::vector<int32_t>& vs = m_faces[f].vertices;
-        for (size_t i = 0; i < vs.size(); ++i) {
+        for (size_t i = 0; i < vs.size(); ++i, ++position) {
             const int32_t a = vs[i];
             const int32_t b = vs[(i + 1) % vs.size()];
-            const auto it = open.find(key(b, a));
-            if (it != open.end()) {
-                m_edges[static_cast<size_t>(it->second)].face1 = static_cast<int32_t>(f);
-                open.erase(it);
+            const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<uint32_t, int32_t>(key(b, a), 0));
+            if (it != sorted.end() && it->first == key(b, a) && it->second < position) {
+                const int32_t record = recordOf[static_cast<size_t>(it->second)];
+                m_edges[static_cast<size_t>(record)].face1 = static_cast<int32_t>(f);
+                recordOf[static_cast<size_t>(position)] = record;
             } else {
                 MeshEdge edge;
                 edge.v0 = a;
                 edge.v1 = b;
                 edge.face0 = static_cast<int32_t>(f);
-                open.emplace(key(a, b), static_cast<int32_t>(m_edges.size()));
+                recordOf[static_cast<size_t>(position)] = static_cast<int32_t>(m_edges.size());
                 m_edges.push_back(edge);
             }
         }

@@ -3,7 +3,9 @@
 // walks a list per appended face or per action.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "model/FaceActions.h"
 #include "model/FacesetNode.h"
@@ -44,6 +46,33 @@ void BM_CloneFaceset(benchmark::State& state)
     state.SetLabel("items = faces");
 }
 BENCHMARK(BM_CloneFaceset)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A reference row, not a target: the bytes BM_CloneFaceset reads and writes per face (the face,
+// its outline, its hole, the hole's outline and the mapping, each in a block of the size the
+// block pool gives it) copied with memcpy from one array per kind into another, with no
+// allocation and no object work. Its growth from 10 000 to 100 000 faces is what the memory
+// alone costs once the face sets no longer fit in the caches.
+void BM_CopyFaceBytes(benchmark::State& state)
+{
+    const size_t faces = static_cast<size_t>(state.range(0));
+    auto block = [](size_t bytes) { return (bytes + 15) / 16 * 16; };
+    const size_t used[5] = {sizeof(CFace), 4 * sizeof(CVector3), sizeof(CHole), 3 * sizeof(CVector3),
+                            sizeof(TextureMapping)};
+    std::vector<char> source[5], target[5];
+    for (int k = 0; k < 5; ++k) {
+        source[k].assign(block(used[k]) * faces, 1);
+        target[k].assign(block(used[k]) * faces, 2);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < faces; ++i)
+            for (int k = 0; k < 5; ++k)
+                std::memcpy(target[k].data() + i * block(used[k]), source[k].data() + i * block(used[k]), used[k]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces));
+    state.SetLabel("items = faces; memory reference");
+}
+BENCHMARK(BM_CopyFaceBytes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One group of face-setter actions: recorded, undone and redone.
 void BM_RecordUndoRedoGroup(benchmark::State& state)

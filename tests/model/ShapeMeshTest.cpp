@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "model/SolidOperation.h"
@@ -403,4 +407,145 @@ TEST_F(ShapeMeshTextureTest, NoTextureFromTheDoNothingCache)
     EXPECT_EQ(mesh.SpreadPartTexture("brick", {}), 0);
     for (const MeshFace& face : mesh.GetFaces())
         EXPECT_EQ(face.texture, nullptr);
+}
+
+// ---- the edge tables against the plain map-based ones ----
+
+namespace {
+
+// The closure check as a map of directed edges: each once, and its reverse present.
+bool ReferenceClosedAndOriented(const CShapePart& part)
+{
+    if (part.m_faces.empty())
+        return false;
+    std::unordered_map<uint32_t, int> edges;
+    for (const CShapeFace& face : part.m_faces) {
+        const auto run = part.GetFaceIndices(face);
+        for (size_t i = 0; i < run.size(); ++i) {
+            const uint32_t a = run[i];
+            const uint32_t b = run[(i + 1) % run.size()];
+            if (a == b || ++edges[(a << 16) | b] > 1)
+                return false;
+        }
+    }
+    for (const auto& [key, count] : edges)
+        if (!edges.count(((key & 0xFFFFu) << 16) | (key >> 16)))
+            return false;
+    return true;
+}
+
+// The edge table as the open edges in a map: a record at an edge's first appearance, whose
+// second face is set when its reverse comes.
+std::vector<MeshEdge> ReferenceEdges(const CShapePart& part)
+{
+    std::vector<MeshEdge> edges;
+    std::unordered_map<uint64_t, int32_t> open;
+    auto key = [](int32_t a, int32_t b) { return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b); };
+    for (size_t f = 0; f < part.m_faces.size(); ++f) {
+        const auto run = part.GetFaceIndices(static_cast<int>(f));
+        for (size_t i = 0; i < run.size(); ++i) {
+            const int32_t a = run[i];
+            const int32_t b = run[(i + 1) % run.size()];
+            const auto it = open.find(key(b, a));
+            if (it != open.end()) {
+                edges[static_cast<size_t>(it->second)].face1 = static_cast<int32_t>(f);
+                open.erase(it);
+            } else {
+                MeshEdge edge;
+                edge.v0 = a;
+                edge.v1 = b;
+                edge.face0 = static_cast<int32_t>(f);
+                open.emplace(key(a, b), static_cast<int32_t>(edges.size()));
+                edges.push_back(edge);
+            }
+        }
+    }
+    return edges;
+}
+
+// A convex prism of n sides about the y axis, its faces in random order, each face's cycle
+// starting at a random corner, every face wound outwards.
+CShapePart RandomPrism(int n, std::mt19937& random)
+{
+    CShapePart part;
+    for (int level = 0; level < 2; ++level)
+        for (int k = 0; k < n; ++k) {
+            const double angle = 2 * std::numbers::pi * k / n;
+            part.m_vertices.emplace_back(std::cos(angle), level ? 1.0 : -1.0, std::sin(angle));
+        }
+    std::vector<std::vector<uint16_t>> faces;
+    std::vector<uint16_t> bottom, top;
+    for (int k = 0; k < n; ++k) {
+        bottom.push_back(static_cast<uint16_t>(k));
+        top.push_back(static_cast<uint16_t>(n + k));
+        const uint16_t k1 = static_cast<uint16_t>((k + 1) % n);
+        faces.push_back({static_cast<uint16_t>(k), k1, static_cast<uint16_t>(n + k1), static_cast<uint16_t>(n + k)});
+    }
+    faces.push_back(bottom);
+    faces.push_back(top);
+    std::shuffle(faces.begin(), faces.end(), random);
+    for (std::vector<uint16_t>& face : faces) {
+        // Outwards: the right-handed normal points away from the centre (the origin).
+        const CVector3& p0 = part.m_vertices[face[0]];
+        const CVector3 normal = Cross(part.m_vertices[face[1]] - p0, part.m_vertices[face[2]] - p0);
+        CVector3 middle(0, 0, 0);
+        for (uint16_t index : face)
+            middle += part.m_vertices[index];
+        if (Dot(normal, middle) < 0)
+            std::reverse(face.begin(), face.end());
+        std::rotate(face.begin(), face.begin() + std::uniform_int_distribution<size_t>(0, face.size() - 1)(random),
+                    face.end());
+        CShapeFace record;
+        record.m_firstIndex = static_cast<uint32_t>(part.m_indexPool.size());
+        record.m_indexCount = static_cast<int32_t>(face.size());
+        part.m_indexPool.insert(part.m_indexPool.end(), face.begin(), face.end());
+        part.m_faces.push_back(record);
+    }
+    return part;
+}
+
+} // namespace
+
+TEST(ShapeMeshTest, EdgeTableAndClosureMatchTheMapBasedOnesOnRandomParts)
+{
+    std::mt19937 random(20261219);
+    int built = 0, rejected = 0;
+    for (int round = 0; round < 300; ++round) {
+        CShapePart part = RandomPrism(3 + round % 40, random);
+        // Every third part is spoilt: a face dropped, flipped or repeated, or a corner doubled.
+        if (round % 3 == 2) {
+            const size_t f = std::uniform_int_distribution<size_t>(0, part.m_faces.size() - 1)(random);
+            const CShapeFace face = part.m_faces[f];
+            uint16_t* first = part.m_indexPool.data() + face.m_firstIndex;
+            switch (round / 3 % 4) {
+            case 0: part.m_faces.erase(part.m_faces.begin() + static_cast<ptrdiff_t>(f)); break;
+            case 1: std::reverse(first, first + face.m_indexCount); break;
+            case 2: part.m_faces.push_back(face); break;
+            case 3: first[1] = first[0]; break;
+            }
+        }
+        ASSERT_TRUE(part.HasValidIndices()) << round;
+        const bool closed = part.IsClosedAndOriented();
+        EXPECT_EQ(closed, ReferenceClosedAndOriented(part)) << round;
+        CShapeMesh mesh;
+        const double scale = 0.5 + round % 7;
+        if (!mesh.Build(part, CVector3(scale, scale, scale), kIdentityFrame)) {
+            ++rejected;
+            continue;
+        }
+        ++built;
+        ASSERT_TRUE(closed) << round;
+        const std::vector<MeshEdge> expected = ReferenceEdges(part);
+        ASSERT_EQ(mesh.GetEdges().size(), expected.size()) << round;
+        for (size_t e = 0; e < expected.size(); ++e) {
+            const MeshEdge& edge = mesh.GetEdges()[e];
+            EXPECT_EQ(edge.v0, expected[e].v0) << round << " edge " << e;
+            EXPECT_EQ(edge.v1, expected[e].v1) << round << " edge " << e;
+            EXPECT_EQ(edge.face0, expected[e].face0) << round << " edge " << e;
+            EXPECT_EQ(edge.face1, expected[e].face1) << round << " edge " << e;
+        }
+    }
+    // Both kinds occur: the spoilt parts are refused and the others built.
+    EXPECT_EQ(built, 200);
+    EXPECT_EQ(rejected, 100);
 }
