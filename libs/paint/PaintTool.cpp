@@ -407,247 +407,6 @@ void CPaintTool::Report(const CDibRect& rect, bool bReport)
     }
 }
 
-void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
-{
-    if (!m_pBits)
-        return;
-    const bool texture = IsTexture();
-    // When the previous segment of the stroke ended where this one starts, with the same tip
-    // and at least this intensity, every pixel nearest this segment's start (t <= 0 below) has
-    // already had at least the coverage this segment could give it: it is skipped.
-    const int diameter = GetTipDiameter();
-    const bool skipStart = m_prev.valid && m_prev.end.x == a.x && m_prev.end.y == a.y && m_prev.intensity >= nIntensity
-                           && m_prev.style == m_nStyle && m_prev.diameter == diameter && m_prev.mode == m_nMode;
-    m_prev = {true, b, std::clamp(nIntensity, 0, 255), m_nStyle, diameter, m_nMode};
-    if (texture) {
-        // Shift the segment by whole surfaces so that it starts on the surface, and keep its
-        // extent within a few surfaces: the pixels it could touch are then bounded.
-        const int sx = FloorDiv(static_cast<int64_t>(std::floor(a.x)), m_nWidth) * m_nWidth;
-        const int sy = FloorDiv(static_cast<int64_t>(std::floor(a.y)), m_nHeight) * m_nHeight;
-        a.x -= sx;
-        b.x -= sx;
-        a.y -= sy;
-        b.y -= sy;
-        const double cx = std::clamp(b.x, a.x - 4.0 * m_nWidth, a.x + 4.0 * m_nWidth);
-        const double cy = std::clamp(b.y, a.y - 4.0 * m_nHeight, a.y + 4.0 * m_nHeight);
-        if (cx != b.x || cy != b.y)
-            m_prev.valid = false;  // the segment painted does not end at the point
-        b = {cx, cy};
-    }
-    const double r = diameter / 2.0;
-    const double reach = r + 1.0;
-    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
-    int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
-    if (!texture) {
-        y0 = std::max(y0, m_clip.top);
-        y1 = std::min(y1, m_clip.bottom - 1);
-    }
-    nIntensity = std::clamp(nIntensity, 0, 255);
-    const double sx = b.x - a.x, sy = b.y - a.y;
-    const double len2 = sx * sx + sy * sy;
-    if (len2 == 0 && skipStart)
-        return;  // a dot where the stroke already is
-    const double invLen2 = len2 > 0 ? 1 / len2 : 0;
-    // Beyond this distance from the path no tip gives any coverage: the pen paints up to r, the
-    // stylus's rim ends at r + 0.5 and the brush's falls to 0 at r. The margin keeps every pixel
-    // the tip could reach despite rounding in the row bounds below.
-    const double radius = (m_nStyle == 1 ? r + 0.5 : r) + 1e-3;
-    // The row bounds are computed from the capsule around the segment while its coordinates are
-    // small enough for them to be exact to far better than the margin; else from the band of
-    // rows, as wide as the reach.
-    const double extent = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
-    const bool capsule = extent <= 131072.0;
-    const double len = std::sqrt(len2);
-    // Along a row: the X where t = 0 moves by slopeT per unit of height and t = 1 lies spanT
-    // further; the band's centre moves by slopeB.
-    const double slopeT = sx != 0 ? sy / sx : 0, spanT = sx != 0 ? len2 / sx : 0;
-    const double slopeB = sy != 0 ? sx / sy : 0;
-    const double bandHalf = sy != 0 ? radius * len / std::abs(sy) : 0;
-    const double radius2 = radius * radius;
-    if (capsule) {
-        // Rows whose centres lie beyond the radius above or below the segment get nothing.
-        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
-        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
-    }
-
-    SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
-                   skipStart};
-    PrepareMix();
-    Changed changed;
-    const RowGeometry rows{a,      b,      y0,     y1,     capsule, texture, skipStart, radius, radius2, len2,
-                           slopeT, spanT,  slopeB, bandHalf, reach};
-    const bool water = m_nWater > 0;
-    switch (m_nStyle * 2 + water) {
-    case 1:
-        PaintRows<0, true>(rows, tip, changed);
-        break;
-    case 2:
-        PaintRows<1, false>(rows, tip, changed);
-        break;
-    case 3:
-        PaintRows<1, true>(rows, tip, changed);
-        break;
-    case 4:
-        PaintRows<2, false>(rows, tip, changed);
-        break;
-    case 5:
-        PaintRows<2, true>(rows, tip, changed);
-        break;
-    default:
-        PaintRows<0, false>(rows, tip, changed);
-        break;
-    }
-    if (changed.maxX >= changed.minX)
-        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
-}
-
-void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
-{
-    // The rows of a segment lie a row's length apart in each of the picture, the coverage and
-    // the values before the stroke, and a brush's front reaches pixels not seen before: their
-    // cache lines are asked for all at once here, so that the misses overlap instead of each
-    // holding up its pixel. Only the addresses are touched, inside the arrays.
-    if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
-        return;
-    const int w = m_nWidth, h = m_nHeight;
-    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
-    int px0 = lo, px1 = hi;
-    if (IsTexture()) {
-        px0 = Wrap(lo, w);
-        px1 = std::min(w - 1, px0 + (hi - lo));
-    } else {
-        px0 = std::clamp(px0, 0, w - 1);
-        px1 = std::clamp(px1, 0, w - 1);
-    }
-    const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
-    for (int y = y0; y <= y1; ++y) {
-        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
-        const size_t rowStart = static_cast<size_t>(py) * w;
-        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
-        for (int x = px0; x <= px1; x += 32) {
-            __builtin_prefetch(pixels + x, 1);
-            __builtin_prefetch(&m_before[rowStart + x], 1);
-        }
-        __builtin_prefetch(pixels + px1, 1);
-        __builtin_prefetch(&m_before[rowStart + px1], 1);
-        for (int x = px0; x <= px1; x += 64)
-            __builtin_prefetch(&m_coverage[rowStart + x], 1);
-        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
-    }
-}
-
-template <int kStyle, bool kWater>
-void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed& changed)
-{
-    const Point a = g.a, b = g.b;
-    const int y0 = g.y0, y1 = g.y1;
-    const bool capsule = g.capsule, texture = g.texture, skipStart = g.skipStart;
-    const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
-    const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
-    const double sx = tip.sx, sy = tip.sy;
-    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
-    // The next segment most likely goes on the same way: its rows are asked for now, so that
-    // they arrive while this one is painted.
-    if (capsule) {
-        const double nx = b.x + (b.x - a.x), ny = b.y + (b.y - a.y);
-        PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
-                     std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
-    }
-    for (int y = y0; y <= y1; ++y) {
-        const double cy = y + 0.5;
-        int x0, x1;
-        if (capsule) {
-            // The run of the row within the radius of the segment: the chords of the discs at
-            // its ends and the part of the band along it; with the start skipped, only the part
-            // after the start (t > 0), where the disc at the start lies within the band. The
-            // bounds need only hold every pixel that can be painted: each pixel makes the exact
-            // tests itself.
-            double lo = HUGE_VAL, hi = -HUGE_VAL;
-            const double dyA = cy - a.y, dyB = cy - b.y;
-            if (const double q = radius2 - dyB * dyB; q >= 0) {
-                const double half = std::sqrt(q);
-                lo = b.x - half;
-                hi = b.x + half;
-            }
-            if (!skipStart) {
-                if (const double q = radius2 - dyA * dyA; q >= 0) {
-                    const double half = std::sqrt(q);
-                    lo = std::min(lo, a.x - half);
-                    hi = std::max(hi, a.x + half);
-                }
-            }
-            if (len2 > 0) {
-                double blo = -HUGE_VAL, bhi = HUGE_VAL;
-                const double u0 = a.x - dyA * slopeT;  // where t = 0, when sx != 0
-                bool band = true;
-                if (sx != 0) {
-                    const double u1 = u0 + spanT;
-                    blo = std::min(u0, u1);
-                    bhi = std::max(u0, u1);
-                } else {
-                    band = dyA * sy >= -1e-3 && dyA * sy <= len2 + 1e-3;
-                }
-                if (sy != 0) {
-                    const double c = a.x + dyA * slopeB;
-                    blo = std::max(blo, c - bandHalf);
-                    bhi = std::min(bhi, c + bandHalf);
-                } else {
-                    band = band && std::abs(dyA) <= radius;
-                }
-                if (band && blo <= bhi) {
-                    lo = std::min(lo, blo);
-                    hi = std::max(hi, bhi);
-                }
-                if (skipStart) {
-                    if (sx > 0)
-                        lo = std::max(lo, u0 - 1e-3);
-                    else if (sx < 0)
-                        hi = std::min(hi, u0 + 1e-3);
-                    else if (dyA * sy < -1e-3)
-                        continue;
-                }
-            }
-            if (!(lo <= hi))
-                continue;
-            x0 = CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3);
-            x1 = FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3);
-        } else {
-            double t0 = 0, t1 = 1;
-            if (a.y == b.y) {
-                if (std::abs(a.y - cy) > reach)
-                    continue;
-            } else {
-                double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
-                if (u0 > u1)
-                    std::swap(u0, u1);
-                t0 = std::max(0.0, u0);
-                t1 = std::min(1.0, u1);
-                if (t0 > t1)
-                    continue;
-            }
-            const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-            x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
-            x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
-        }
-        if (!texture) {
-            x0 = std::max(x0, m_clip.left);
-            x1 = std::min(x1, m_clip.right - 1);
-            if (x0 <= x1)
-                PaintRunStyle<kStyle, kWater>(tip, x0, x1, 0, y, y, m_clip.left, m_clip.right - 1, changed);
-            continue;
-        }
-        // In texture mode the run is painted in pieces that each lie on the surface once
-        // wrapped, in order.
-        const int py = Wrap(y, m_nHeight);
-        for (int x = x0; x <= x1;) {
-            const int px = Wrap(x, m_nWidth);
-            const int end = std::min(x1, x + (m_nWidth - 1 - px));
-            PaintRunStyle<kStyle, kWater>(tip, x, end, x - px, y, py, x - px, x - px + m_nWidth - 1, changed);
-            x = end + 1;
-        }
-    }
-}
-
 namespace {
 
 // The tip's values a row of a segment needs for its coverage.
@@ -798,10 +557,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i
 // first touch and the colour laid on it, all in lanes. The arrays are indexed from the first
 // pixel; first and last take the first and last pixel (from 0) whose value changed.
 template <int kStyle>
-__attribute__((target("avx2"))) void PaintBlocksAvx2(const RowTip& g, int x, int n, uint16_t* pixels, uint16_t* before,
-                                                      uint8_t* coverage, const MixLanes& mix, int& first, int& last)
+__attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const TipLanes& lanes, int x, int n,
+                                                                            uint16_t* pixels, uint16_t* before,
+                                                                            uint8_t* coverage, const MixLanes& mix,
+                                                                            int& first, int& last)
 {
-    const TipLanes lanes = TipLanesOf(g);
     const __m256d lanes0 = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), lanes1 = _mm256_set_pd(7.5, 6.5, 5.5, 4.5);
     const __m256i opacity = _mm256_set1_epi32(mix.opacity), zero = _mm256_setzero_si256();
     const __m256i red = _mm256_set1_epi32(mix.red), green = _mm256_set1_epi32(mix.green), blue = _mm256_set1_epi32(mix.blue);
@@ -850,6 +610,55 @@ __attribute__((target("avx2"))) void PaintBlocksAvx2(const RowTip& g, int x, int
 }
 
 // The coverage routine for a style: four lanes where the processor has them, else two.
+// What the runs painter needs of the surface and the stroke.
+struct LaneSurface {
+    uint16_t* bits;
+    size_t stride;
+    int height, width;
+    uint8_t* coverage;
+    uint16_t* before;
+    int* rowFirst;
+    int* rowLast;
+};
+
+// Paints a segment's runs (see CPaintTool::Run) without water, at full intensity, in lanes:
+// the tip's values are spread over the lanes once for them all. A run shorter than a block
+// grows to one within its lo-hi (the clip, or the piece of the surface's row): the pixels it
+// gains lie beyond the tip's reach, where the tip rule gives them nothing. changed takes the
+// bounds of the changed pixels (min x, min y, max x, max y).
+template <int kStyle, class Run>
+__attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run* runs, size_t count,
+                                                    const LaneSurface& s, const MixLanes& mix, int* changed)
+{
+    TipLanes lanes = TipLanesOf(tip);
+    for (size_t k = 0; k < count; ++k) {
+        const Run& run = runs[k];
+        const double cy = run.y + 0.5;
+        const double dyA = cy - tip.ay;
+        lanes.cy = _mm256_set1_pd(cy);
+        lanes.dySy = _mm256_set1_pd(dyA * tip.sy);
+        int xs = run.x0, xe = run.x1;
+        if (xe - xs + 1 < 8) {
+            xe = std::min(run.hi, xs + 7);
+            xs = xe - 7;
+        }
+        const int p0 = xs - run.shift, py = run.py;
+        s.rowFirst[py] = std::min(s.rowFirst[py], p0);
+        s.rowLast[py] = std::max(s.rowLast[py], xe - run.shift);
+        const size_t rowStart = static_cast<size_t>(py) * s.width + p0;
+        uint16_t* const pixels = s.bits + static_cast<size_t>(s.height - 1 - py) * s.stride + p0;
+        int first = INT_MAX, last = INT_MIN;
+        PaintBlocksAvx2<kStyle>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart, mix, first,
+                                last);
+        if (first <= last) {
+            changed[0] = std::min(changed[0], xs + first);
+            changed[1] = std::min(changed[1], run.y);
+            changed[2] = std::max(changed[2], xs + last);
+            changed[3] = std::max(changed[3], run.y);
+        }
+    }
+}
+
 bool HasAvx()
 {
     static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
@@ -875,9 +684,278 @@ constexpr int kCoverageRun = 256;
 
 } // namespace
 
+void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
+{
+    if (!m_pBits)
+        return;
+    const bool texture = IsTexture();
+    // When the previous segment of the stroke ended where this one starts, with the same tip
+    // and at least this intensity, every pixel nearest this segment's start (t <= 0 below) has
+    // already had at least the coverage this segment could give it: it is skipped.
+    const int diameter = GetTipDiameter();
+    const bool skipStart = m_prev.valid && m_prev.end.x == a.x && m_prev.end.y == a.y && m_prev.intensity >= nIntensity
+                           && m_prev.style == m_nStyle && m_prev.diameter == diameter && m_prev.mode == m_nMode;
+    m_prev = {true, b, std::clamp(nIntensity, 0, 255), m_nStyle, diameter, m_nMode};
+    if (texture) {
+        // Shift the segment by whole surfaces so that it starts on the surface, and keep its
+        // extent within a few surfaces: the pixels it could touch are then bounded.
+        const int sx = FloorDiv(static_cast<int64_t>(std::floor(a.x)), m_nWidth) * m_nWidth;
+        const int sy = FloorDiv(static_cast<int64_t>(std::floor(a.y)), m_nHeight) * m_nHeight;
+        a.x -= sx;
+        b.x -= sx;
+        a.y -= sy;
+        b.y -= sy;
+        const double cx = std::clamp(b.x, a.x - 4.0 * m_nWidth, a.x + 4.0 * m_nWidth);
+        const double cy = std::clamp(b.y, a.y - 4.0 * m_nHeight, a.y + 4.0 * m_nHeight);
+        if (cx != b.x || cy != b.y)
+            m_prev.valid = false;  // the segment painted does not end at the point
+        b = {cx, cy};
+    }
+    const double r = diameter / 2.0;
+    const double reach = r + 1.0;
+    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
+    int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
+    if (!texture) {
+        y0 = std::max(y0, m_clip.top);
+        y1 = std::min(y1, m_clip.bottom - 1);
+    }
+    nIntensity = std::clamp(nIntensity, 0, 255);
+    const double sx = b.x - a.x, sy = b.y - a.y;
+    const double len2 = sx * sx + sy * sy;
+    if (len2 == 0 && skipStart)
+        return;  // a dot where the stroke already is
+    const double invLen2 = len2 > 0 ? 1 / len2 : 0;
+    // Beyond this distance from the path no tip gives any coverage: the pen paints up to r, the
+    // stylus's rim ends at r + 0.5 and the brush's falls to 0 at r. The margin keeps every pixel
+    // the tip could reach despite rounding in the row bounds below.
+    const double radius = (m_nStyle == 1 ? r + 0.5 : r) + 1e-3;
+    // The row bounds are computed from the capsule around the segment while its coordinates are
+    // small enough for them to be exact to far better than the margin; else from the band of
+    // rows, as wide as the reach.
+    const double extent = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
+    const bool capsule = extent <= 131072.0;
+    const double len = std::sqrt(len2);
+    // Along a row: the X where t = 0 moves by slopeT per unit of height and t = 1 lies spanT
+    // further; the band's centre moves by slopeB.
+    const double slopeT = sx != 0 ? sy / sx : 0, spanT = sx != 0 ? len2 / sx : 0;
+    const double slopeB = sy != 0 ? sx / sy : 0;
+    const double bandHalf = sy != 0 ? radius * len / std::abs(sy) : 0;
+    const double radius2 = radius * radius;
+    if (capsule) {
+        // Rows whose centres lie beyond the radius above or below the segment get nothing.
+        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
+        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
+    }
+
+    SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
+                   skipStart};
+    PrepareMix();
+    Changed changed;
+    const RowGeometry rows{a,      b,      y0,     y1,     capsule, texture, skipStart, radius, radius2, len2,
+                           slopeT, spanT,  slopeB, bandHalf, reach};
+    const bool water = m_nWater > 0;
+    switch (m_nStyle * 2 + water) {
+    case 1:
+        PaintRows<0, true>(rows, tip, changed);
+        break;
+    case 2:
+        PaintRows<1, false>(rows, tip, changed);
+        break;
+    case 3:
+        PaintRows<1, true>(rows, tip, changed);
+        break;
+    case 4:
+        PaintRows<2, false>(rows, tip, changed);
+        break;
+    case 5:
+        PaintRows<2, true>(rows, tip, changed);
+        break;
+    default:
+        PaintRows<0, false>(rows, tip, changed);
+        break;
+    }
+    if (changed.maxX >= changed.minX)
+        Report({changed.minX, changed.minY, changed.maxX + 1, changed.maxY + 1}, bReport);
+}
+
+void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
+{
+    // The rows of a segment lie a row's length apart in each of the picture, the coverage and
+    // the values before the stroke, and a brush's front reaches pixels not seen before: their
+    // cache lines are asked for all at once here, so that the misses overlap instead of each
+    // holding up its pixel. Only the addresses are touched, inside the arrays.
+    if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
+        return;
+    const int w = m_nWidth, h = m_nHeight;
+    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
+    int px0 = lo, px1 = hi;
+    if (IsTexture()) {
+        px0 = Wrap(lo, w);
+        px1 = std::min(w - 1, px0 + (hi - lo));
+    } else {
+        px0 = std::clamp(px0, 0, w - 1);
+        px1 = std::clamp(px1, 0, w - 1);
+    }
+    const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
+    for (int y = y0; y <= y1; ++y) {
+        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
+        const size_t rowStart = static_cast<size_t>(py) * w;
+        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
+        for (int x = px0; x <= px1; x += 32) {
+            __builtin_prefetch(pixels + x, 1);
+            __builtin_prefetch(&m_before[rowStart + x], 1);
+        }
+        __builtin_prefetch(pixels + px1, 1);
+        __builtin_prefetch(&m_before[rowStart + px1], 1);
+        for (int x = px0; x <= px1; x += 64)
+            __builtin_prefetch(&m_coverage[rowStart + x], 1);
+        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
+    }
+}
+
 template <int kStyle, bool kWater>
-void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, int lo, int hi,
-                               Changed& changed)
+void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed& changed)
+{
+    const Point a = g.a, b = g.b;
+    const int y0 = g.y0, y1 = g.y1;
+    const bool capsule = g.capsule, texture = g.texture, skipStart = g.skipStart;
+    const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
+    const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
+    const double sx = tip.sx, sy = tip.sy;
+    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
+    // The next segment most likely goes on the same way: its rows are asked for now, so that
+    // they arrive while this one is painted.
+    if (capsule) {
+        const double nx = b.x + (b.x - a.x), ny = b.y + (b.y - a.y);
+        PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
+                     std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
+    }
+    // Without water and at full intensity, runs at least a block wide (with their room) are
+    // painted in lanes where the processor has them, together after the rows' bounds; any other
+    // run is painted on its own, after those found before it, so that the order stays.
+    bool lanes = false;
+    if constexpr (!kWater)
+        lanes = tip.intensity == 255 && HasAvx2();
+    m_runs.clear();
+    auto flush = [&] {
+        if (m_runs.empty())
+            return;
+        const RowTip rowTip{tip.a.x, tip.a.y, tip.sx, tip.sy, tip.invLen2, 0, 0, tip.reach2, tip.pen2,
+                            tip.r + 0.5, tip.invR, tip.skipStart};
+        const LaneSurface surface{reinterpret_cast<uint16_t*>(m_pBits), m_nStride, m_nHeight, m_nWidth, m_coverage.data(),
+                                  m_before.data(), m_rowFirst.data(), m_rowLast.data()};
+        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2)};
+        int bounds[4] = {changed.minX, changed.minY, changed.maxX, changed.maxY};
+        PaintRunsAvx2<kStyle>(rowTip, m_runs.data(), m_runs.size(), surface, mix, bounds);
+        changed = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        m_runs.clear();
+    };
+    auto paint = [&](const Run& run) {
+        if (lanes && run.hi - run.lo + 1 >= 8) {
+            m_runs.push_back(run);
+            return;
+        }
+        flush();
+        PaintRunStyle<kStyle, kWater>(tip, run.x0, run.x1, run.shift, run.y, run.py, changed);
+    };
+    for (int y = y0; y <= y1; ++y) {
+        const double cy = y + 0.5;
+        int x0, x1;
+        if (capsule) {
+            // The run of the row within the radius of the segment: the chords of the discs at
+            // its ends and the part of the band along it; with the start skipped, only the part
+            // after the start (t > 0), where the disc at the start lies within the band. The
+            // bounds need only hold every pixel that can be painted: each pixel makes the exact
+            // tests itself.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            const double dyA = cy - a.y, dyB = cy - b.y;
+            if (const double q = radius2 - dyB * dyB; q >= 0) {
+                const double half = std::sqrt(q);
+                lo = b.x - half;
+                hi = b.x + half;
+            }
+            if (!skipStart) {
+                if (const double q = radius2 - dyA * dyA; q >= 0) {
+                    const double half = std::sqrt(q);
+                    lo = std::min(lo, a.x - half);
+                    hi = std::max(hi, a.x + half);
+                }
+            }
+            if (len2 > 0) {
+                double blo = -HUGE_VAL, bhi = HUGE_VAL;
+                const double u0 = a.x - dyA * slopeT;  // where t = 0, when sx != 0
+                bool band = true;
+                if (sx != 0) {
+                    const double u1 = u0 + spanT;
+                    blo = std::min(u0, u1);
+                    bhi = std::max(u0, u1);
+                } else {
+                    band = dyA * sy >= -1e-3 && dyA * sy <= len2 + 1e-3;
+                }
+                if (sy != 0) {
+                    const double c = a.x + dyA * slopeB;
+                    blo = std::max(blo, c - bandHalf);
+                    bhi = std::min(bhi, c + bandHalf);
+                } else {
+                    band = band && std::abs(dyA) <= radius;
+                }
+                if (band && blo <= bhi) {
+                    lo = std::min(lo, blo);
+                    hi = std::max(hi, bhi);
+                }
+                if (skipStart) {
+                    if (sx > 0)
+                        lo = std::max(lo, u0 - 1e-3);
+                    else if (sx < 0)
+                        hi = std::min(hi, u0 + 1e-3);
+                    else if (dyA * sy < -1e-3)
+                        continue;
+                }
+            }
+            if (!(lo <= hi))
+                continue;
+            x0 = CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3);
+            x1 = FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3);
+        } else {
+            double t0 = 0, t1 = 1;
+            if (a.y == b.y) {
+                if (std::abs(a.y - cy) > reach)
+                    continue;
+            } else {
+                double u0 = (cy - reach - a.y) / (b.y - a.y), u1 = (cy + reach - a.y) / (b.y - a.y);
+                if (u0 > u1)
+                    std::swap(u0, u1);
+                t0 = std::max(0.0, u0);
+                t1 = std::min(1.0, u1);
+                if (t0 > t1)
+                    continue;
+            }
+            const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
+            x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
+        }
+        if (!texture) {
+            x0 = std::max(x0, m_clip.left);
+            x1 = std::min(x1, m_clip.right - 1);
+            if (x0 <= x1)
+                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
+            continue;
+        }
+        // In texture mode the run is painted in pieces that each lie on the surface once
+        // wrapped, in order.
+        const int py = Wrap(y, m_nHeight);
+        for (int x = x0; x <= x1;) {
+            const int px = Wrap(x, m_nWidth);
+            const int end = std::min(x1, x + (m_nWidth - 1 - px));
+            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
+            x = end + 1;
+        }
+    }
+    flush();
+}
+
+template <int kStyle, bool kWater>
+void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed)
 {
     const size_t rowStart = static_cast<size_t>(py) * m_nWidth;
     uint8_t* const coverageRow = &m_coverage[rowStart];
@@ -899,33 +977,6 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
     // whose coverage rises is recomputed from its value before the stroke.
     m_rowFirst[static_cast<size_t>(py)] = std::min(m_rowFirst[static_cast<size_t>(py)], x0 - shift);
     m_rowLast[static_cast<size_t>(py)] = std::max(m_rowLast[static_cast<size_t>(py)], x1 - shift);
-    if constexpr (!kWater) {
-        // Without water and at full intensity the run is painted in blocks of eight pixels in
-        // lanes, where the processor has them. A run shorter than a block grows to one within
-        // lo-hi (the clip, or the piece of the surface's row): the pixels it gains lie beyond
-        // the tip's reach, where the tip rule gives them nothing.
-        if (intensity == 255 && hi - lo + 1 >= 8 && HasAvx2()) {
-            int xs = x0, xe = x1;
-            if (xe - xs + 1 < 8) {
-                xe = std::min(hi, xs + 7);
-                xs = xe - 7;
-            }
-            const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2)};
-            int firstChanged = INT_MAX, lastChanged = INT_MIN;
-            const int p0 = xs - shift;
-            m_rowFirst[static_cast<size_t>(py)] = std::min(m_rowFirst[static_cast<size_t>(py)], p0);
-            m_rowLast[static_cast<size_t>(py)] = std::max(m_rowLast[static_cast<size_t>(py)], xe - shift);
-            PaintBlocksAvx2<kStyle>(row, xs, xe - xs + 1, pixelRow + p0, beforeRow + p0, coverageRow + p0, mix,
-                                    firstChanged, lastChanged);
-            if (firstChanged <= lastChanged) {
-                changed.minX = std::min(changed.minX, xs + firstChanged);
-                changed.maxX = std::max(changed.maxX, xs + lastChanged);
-                changed.minY = std::min(changed.minY, y);
-                changed.maxY = std::max(changed.maxY, y);
-            }
-            return;
-        }
-    }
     const int start = x0;
     alignas(32) int32_t coverage[kCoverageRun];
     for (int xs = start; xs <= x1; xs += kCoverageRun) {

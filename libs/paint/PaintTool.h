@@ -143,10 +143,14 @@ private:
     template <int kStyle, bool kWater>
     void PaintRows(const RowGeometry& rows, const SegmentTip& tip, Changed& changed);
     // Paints pixels x0-x1 of row y (unwrapped) with the segment's tip; they lie at x - shift on
-    // row py of the surface. Pixels lo-hi may be painted (the clip, or the piece of the row).
+    // row py of the surface.
     template <int kStyle, bool kWater>
-    void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, int lo, int hi,
-                       Changed& changed);
+    void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    // A run of a segment's row: pixels x0-x1 of row y (unwrapped), at x - shift on row py of the
+    // surface, within lo-hi, the pixels that may be painted (the clip, or the piece of the row).
+    struct Run {
+        int x0, x1, shift, y, py, lo, hi;
+    };
     // Fills the region of open pixels around the seed with one value when no filled pixel is
     // open afterwards; answers the bounding rectangle of the filled pixels.
     template <bool kTexture, class Open>
@@ -205,6 +209,8 @@ private:
     // Per row of the surface, the first and last pixel the stroke may have touched (none when
     // the first lies after the last), for clearing the coverage after the stroke.
     std::vector<int> m_rowFirst, m_rowLast;
+    // The runs of the segment being painted that are painted together in lanes.
+    std::vector<Run> m_runs;
     CDibRect m_rectUpdated;
     // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity, and the watery one
     // (BuildWaterRow) for them and m_waterFor, whose rows are built when first used.
