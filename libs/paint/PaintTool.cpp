@@ -526,18 +526,19 @@ __attribute__((target("avx"))) void TipCoverageAvx(const RowTip& g, int x, int n
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), CoverageLanes<kStyle>(lanes, cx));
 }
 
-// Laying the colour on without water: each channel c of the representative colour of the
-// value before the stroke becomes Mix65025 (c, colour, opacity x coverage), rounded to 5-6-5.
+// Laying the colour on: each channel c of the representative colour of the value before the
+// stroke becomes Mix65025 (c, colour, opacity x coverage), rounded to 5-6-5; with water it is
+// first Mix65025 (c, mean, water x coverage), with the channel of the 3 x 3 mean.
 struct MixLanes {
     int opacity;
     int red, green, blue;
+    int water;
 };
 
-// One channel in eight lanes: a + (b - a) w / 65025 rounded, halves away from zero, then to
-// bits bits as Rgb565FromColor does. |b - a| w + 32512 stays below 2^24, so it and the
-// quotient's estimate in floats are exact to one; the remainder corrects the estimate.
-template <int kBits>
-__attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i a, __m256i b, __m256i w)
+// Mix65025 in eight lanes: a + (b - a) w / 65025 rounded, halves away from zero. |b - a| w +
+// 32512 stays below 2^24, so it and the quotient's estimate in floats are exact to one; the
+// remainder corrects the estimate.
+__attribute__((target("avx2"), always_inline)) inline __m256i MixLanes65025(__m256i a, __m256i b, __m256i w)
 {
     const __m256i num = _mm256_mullo_epi32(_mm256_sub_epi32(b, a), w);
     const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(num), _mm256_set1_epi32(32512));
@@ -546,20 +547,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i
     const __m256i r = _mm256_sub_epi32(magnitude, _mm256_mullo_epi32(q, k65025));
     q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
     q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_set1_epi32(65024)));  // r >= 65025: one more
-    const __m256i mixed = _mm256_add_epi32(a, _mm256_sign_epi32(q, num));
+    return _mm256_add_epi32(a, _mm256_sign_epi32(q, num));
+}
+
+// One channel mixed and then cut to bits bits as Rgb565FromColor does.
+template <int kBits>
+__attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i mixed = MixLanes65025(a, b, w);
     const int round = kBits == 5 ? 4 : 2;
     return _mm256_srli_epi32(_mm256_min_epi32(_mm256_add_epi32(mixed, _mm256_set1_epi32(round)), _mm256_set1_epi32(255)),
                              8 - kBits);
 }
 
-// Paints n >= 8 pixels of a row without water, at full intensity: the coverage of eight pixels
-// at once, then, for those whose coverage rises, the value before the stroke saved at the
-// first touch and the colour laid on it, all in lanes. The arrays are indexed from the first
-// pixel; first and last take the first and last pixel (from 0) whose value changed.
-template <int kStyle>
+// Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
+// for those whose coverage rises, the value before the stroke saved at the first touch (with
+// water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
+// colour laid on it, all in lanes. The arrays are indexed from the first pixel; first and last
+// take the first and last pixel (from 0) whose value changed.
+template <int kStyle, bool kWater, class MeanOf>
 __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const TipLanes& lanes, int x, int n,
                                                                             uint16_t* pixels, uint16_t* before,
-                                                                            uint8_t* coverage, const MixLanes& mix,
+                                                                            uint8_t* coverage, uint32_t* means,
+                                                                            const MixLanes& mix, MeanOf meanOf,
                                                                             int& first, int& last)
 {
     const __m256d lanes0 = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), lanes1 = _mm256_set_pd(7.5, 6.5, 5.5, 4.5);
@@ -588,15 +598,33 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             base = _mm256_blendv_epi8(base, pixel, fresh);
             const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(base, base), 0x08);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(before + i), _mm256_castsi256_si128(packed));
+            if constexpr (kWater) {
+                for (auto lanesFresh = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fresh)));
+                     lanesFresh != 0; lanesFresh &= lanesFresh - 1) {
+                    const int j = i + __builtin_ctz(lanesFresh);
+                    means[j] = meanOf(j);
+                }
+            }
         }
         const __m256i top = _mm256_max_epi32(c, old);
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(top, top), zero);
         const __m128i kept = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(coverage + i), kept);
         const __m256i w = _mm256_mullo_epi32(c, opacity);
-        const __m256i r = MixChannel<5>(_mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3), red, w);
-        const __m256i gr = MixChannel<6>(_mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(base, 5), _mm256_set1_epi32(0x3F)), 2), green, w);
-        const __m256i b = MixChannel<5>(_mm256_slli_epi32(_mm256_and_si256(base, _mm256_set1_epi32(0x1F)), 3), blue, w);
+        __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3);
+        __m256i g0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(base, 5), _mm256_set1_epi32(0x3F)), 2);
+        __m256i b0 = _mm256_slli_epi32(_mm256_and_si256(base, _mm256_set1_epi32(0x1F)), 3);
+        if constexpr (kWater) {
+            const __m256i mean = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(means + i));
+            const __m256i channel = _mm256_set1_epi32(0xFF);
+            const __m256i ww = _mm256_mullo_epi32(c, _mm256_set1_epi32(mix.water));
+            r0 = MixLanes65025(r0, _mm256_and_si256(mean, channel), ww);
+            g0 = MixLanes65025(g0, _mm256_and_si256(_mm256_srli_epi32(mean, 8), channel), ww);
+            b0 = MixLanes65025(b0, _mm256_and_si256(_mm256_srli_epi32(mean, 16), channel), ww);
+        }
+        const __m256i r = MixChannel<5>(r0, red, w);
+        const __m256i gr = MixChannel<6>(g0, green, w);
+        const __m256i b = MixChannel<5>(b0, blue, w);
         const __m256i mixed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(gr, 5)), b);
         const __m256i value = _mm256_blendv_epi8(pixel, mixed, raise);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
@@ -617,18 +645,21 @@ struct LaneSurface {
     int height, width;
     uint8_t* coverage;
     uint16_t* before;
+    uint32_t* means;
     int* rowFirst;
     int* rowLast;
 };
 
-// Paints a segment's runs (see CPaintTool::Run) without water, at full intensity, in lanes:
-// the tip's values are spread over the lanes once for them all. A run shorter than a block
+// Paints a segment's runs (see CPaintTool::Run) at full intensity in lanes: the tip's values are
+// spread over the lanes once for them all. meanOf (x, y) is the 3 x 3 mean of the values before
+// the stroke for a watery stroke. A run shorter than a block
 // grows to one within its lo-hi (the clip, or the piece of the surface's row): the pixels it
 // gains lie beyond the tip's reach, where the tip rule gives them nothing. changed takes the
 // bounds of the changed pixels (min x, min y, max x, max y).
-template <int kStyle, class Run>
+template <int kStyle, bool kWater, class Run, class MeanOf>
 __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run* runs, size_t count,
-                                                    const LaneSurface& s, const MixLanes& mix, int* changed)
+                                                    const LaneSurface& s, const MixLanes& mix, MeanOf meanOf,
+                                                    int* changed)
 {
     TipLanes lanes = TipLanesOf(tip);
     for (size_t k = 0; k < count; ++k) {
@@ -648,8 +679,9 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
         const size_t rowStart = static_cast<size_t>(py) * s.width + p0;
         uint16_t* const pixels = s.bits + static_cast<size_t>(s.height - 1 - py) * s.stride + p0;
         int first = INT_MAX, last = INT_MIN;
-        PaintBlocksAvx2<kStyle>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart, mix, first,
-                                last);
+        auto meanAt = [&](int j) { return meanOf(p0 + j, py); };
+        PaintBlocksAvx2<kStyle, kWater>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart,
+                                        kWater ? s.means + rowStart : nullptr, mix, meanAt, first, last);
         if (first <= last) {
             changed[0] = std::min(changed[0], xs + first);
             changed[1] = std::min(changed[1], run.y);
@@ -830,23 +862,24 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
         PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
                      std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
     }
-    // Without water and at full intensity, runs at least a block wide (with their room) are
-    // painted in lanes where the processor has them, together after the rows' bounds; any other
-    // run is painted on its own, after those found before it, so that the order stays.
-    bool lanes = false;
-    if constexpr (!kWater)
-        lanes = tip.intensity == 255 && HasAvx2();
+    // At full intensity (with water: with the means kept), runs at least a block wide (with
+    // their room) are painted in lanes where the processor has them, together after the rows'
+    // bounds; any other run is painted on its own, after those found before it, so that the
+    // order stays.
+    const bool lanes = tip.intensity == 255 && HasAvx2() && (!kWater || m_bMeans);
     m_runs.clear();
     auto flush = [&] {
         if (m_runs.empty())
             return;
         const RowTip rowTip{tip.a.x, tip.a.y, tip.sx, tip.sy, tip.invLen2, 0, 0, tip.reach2, tip.pen2,
                             tip.r + 0.5, tip.invR, tip.skipStart};
-        const LaneSurface surface{reinterpret_cast<uint16_t*>(m_pBits), m_nStride, m_nHeight, m_nWidth, m_coverage.data(),
-                                  m_before.data(), m_rowFirst.data(), m_rowLast.data()};
-        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2)};
+        const LaneSurface surface{reinterpret_cast<uint16_t*>(m_pBits), m_nStride,         m_nHeight,
+                                  m_nWidth,                              m_coverage.data(), m_before.data(),
+                                  kWater ? m_mean.data() : nullptr,      m_rowFirst.data(), m_rowLast.data()};
+        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2), m_nWater};
         int bounds[4] = {changed.minX, changed.minY, changed.maxX, changed.maxY};
-        PaintRunsAvx2<kStyle>(rowTip, m_runs.data(), m_runs.size(), surface, mix, bounds);
+        auto meanOf = [this](int x, int y) { return Mean3x3(x, y); };
+        PaintRunsAvx2<kStyle, kWater>(rowTip, m_runs.data(), m_runs.size(), surface, mix, meanOf, bounds);
         changed = {bounds[0], bounds[1], bounds[2], bounds[3]};
         m_runs.clear();
     };
