@@ -533,6 +533,7 @@ struct MixLanes {
     int opacity;
     int red, green, blue;
     int water;
+    int solid;  // the colour's own 5-6-5 value
 };
 
 // Mix65025 in eight lanes: a + (b - a) w / 65025 rounded, halves away from zero. |b - a| w +
@@ -610,6 +611,19 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(top, top), zero);
         const __m128i kept = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(coverage + i), kept);
+        if (!kWater && mix.opacity == 255 && _mm256_testc_si256(_mm256_cmpeq_epi32(c, _mm256_set1_epi32(255)), raise)) {
+            // Every pixel that rises is fully covered and the colour opaque: each becomes the
+            // colour itself, as the mix below would give.
+            const __m256i value = _mm256_blendv_epi8(pixel, _mm256_set1_epi32(mix.solid), raise);
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
+            const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, pixel)))) ^ 0xFFu;
+            if (changed != 0) {
+                first = std::min(first, i + __builtin_ctz(changed));
+                last = std::max(last, i + 31 - __builtin_clz(changed));
+            }
+            continue;
+        }
         const __m256i w = _mm256_mullo_epi32(c, opacity);
         __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3);
         __m256i g0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(base, 5), _mm256_set1_epi32(0x3F)), 2);
@@ -876,7 +890,7 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
         const LaneSurface surface{reinterpret_cast<uint16_t*>(m_pBits), m_nStride,         m_nHeight,
                                   m_nWidth,                              m_coverage.data(), m_before.data(),
                                   kWater ? m_mean.data() : nullptr,      m_rowFirst.data(), m_rowLast.data()};
-        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2), m_nWater};
+        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2), m_nWater, m_color565};
         int bounds[4] = {changed.minX, changed.minY, changed.maxX, changed.maxY};
         auto meanOf = [this](int x, int y) { return Mean3x3(x, y); };
         PaintRunsAvx2<kStyle, kWater>(rowTip, m_runs.data(), m_runs.size(), surface, mix, meanOf, bounds);
