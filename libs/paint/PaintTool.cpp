@@ -561,6 +561,51 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i
                              8 - kBits);
 }
 
+// What the runs painter needs of the surface and the stroke.
+struct LaneSurface {
+    uint16_t* bits;
+    size_t stride;
+    int height, width;
+    uint8_t* coverage;
+    uint16_t* before;
+    uint32_t* means;
+    int* rowFirst;
+    int* rowLast;
+};
+
+// The 3 x 3 means (as Mean3x3) of the eight pixels from px on row py, none of them at an edge
+// of the surface, stored for the lanes of mask: each neighbour gives its value from before the
+// stroke, kept in before where the stroke has touched it.
+__attribute__((target("avx2"), always_inline)) inline void MeansAvx2(const LaneSurface& s, int px, int py, uint32_t* out,
+                                                                      __m256i mask)
+{
+    __m128i red = _mm_setzero_si128(), green = red, blue = red;
+    const __m128i zero = _mm_setzero_si128(), green6 = _mm_set1_epi16(0x3F), blue5 = _mm_set1_epi16(0x1F);
+    for (int ny = py - 1; ny <= py + 1; ++ny) {
+        const uint16_t* const pixels = s.bits + static_cast<size_t>(s.height - 1 - ny) * s.stride + px;
+        const size_t row = static_cast<size_t>(ny) * s.width + px;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + dx));
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.before + row + dx));
+            const __m128i covered = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.coverage + row + dx));
+            const __m128i untouched = _mm_cmpeq_epi8(covered, zero);
+            const __m128i v = _mm_blendv_epi8(kept, value, _mm_unpacklo_epi8(untouched, untouched));
+            red = _mm_add_epi16(red, _mm_srli_epi16(v, 11));
+            green = _mm_add_epi16(green, _mm_and_si128(_mm_srli_epi16(v, 5), green6));
+            blue = _mm_add_epi16(blue, _mm_and_si128(v, blue5));
+        }
+    }
+    // (8 red + 4) / 9 and the like: the sums stay below 2300, where x / 9 is (x 7282) >> 16.
+    const __m128i ninth = _mm_set1_epi16(7282), four = _mm_set1_epi16(4);
+    red = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(red, 3), four), ninth);
+    green = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(green, 2), four), ninth);
+    blue = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(blue, 3), four), ninth);
+    const __m256i mean = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cvtepu16_epi32(red), _mm256_slli_epi32(_mm256_cvtepu16_epi32(green), 8)),
+        _mm256_slli_epi32(_mm256_cvtepu16_epi32(blue), 16));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, mean);
+}
+
 // Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
 // for those whose coverage rises, the value before the stroke saved at the first touch (with
 // water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
@@ -571,6 +616,7 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
                                                                             uint16_t* pixels, uint16_t* before,
                                                                             uint8_t* coverage, uint32_t* means,
                                                                             const MixLanes& mix, MeanOf meanOf,
+                                                                            const LaneSurface& surface, int px, int py,
                                                                             int& first, int& last)
 {
     const __m256d lanes0 = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), lanes1 = _mm256_set_pd(7.5, 6.5, 5.5, 4.5);
@@ -600,10 +646,14 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(base, base), 0x08);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(before + i), _mm256_castsi256_si128(packed));
             if constexpr (kWater) {
-                for (auto lanesFresh = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fresh)));
-                     lanesFresh != 0; lanesFresh &= lanesFresh - 1) {
-                    const int j = i + __builtin_ctz(lanesFresh);
-                    means[j] = meanOf(j);
+                if (px + i >= 1 && px + i + 8 < surface.width && py >= 1 && py + 1 < surface.height) {
+                    MeansAvx2(surface, px + i, py, means + i, fresh);
+                } else {
+                    for (auto lanesFresh = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fresh)));
+                         lanesFresh != 0; lanesFresh &= lanesFresh - 1) {
+                        const int j = i + __builtin_ctz(lanesFresh);
+                        means[j] = meanOf(j);
+                    }
                 }
             }
         }
@@ -652,24 +702,12 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
 }
 
 // The coverage routine for a style: four lanes where the processor has them, else two.
-// What the runs painter needs of the surface and the stroke.
-struct LaneSurface {
-    uint16_t* bits;
-    size_t stride;
-    int height, width;
-    uint8_t* coverage;
-    uint16_t* before;
-    uint32_t* means;
-    int* rowFirst;
-    int* rowLast;
-};
-
 // Paints a segment's runs (see CPaintTool::Run) at full intensity in lanes: the tip's values are
 // spread over the lanes once for them all. meanOf (x, y) is the 3 x 3 mean of the values before
-// the stroke for a watery stroke. A run shorter than a block
-// grows to one within its lo-hi (the clip, or the piece of the surface's row): the pixels it
-// gains lie beyond the tip's reach, where the tip rule gives them nothing. changed takes the
-// bounds of the changed pixels (min x, min y, max x, max y).
+// the stroke for a watery stroke. A run grows to whole blocks within its lo-hi (the clip, or
+// the piece of the surface's row): the pixels it gains lie beyond the tip's reach, or before
+// the start that is skipped, where the tip rule gives them nothing. changed takes the bounds of
+// the changed pixels (min x, min y, max x, max y).
 template <int kStyle, bool kWater, class Run, class MeanOf>
 __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run* runs, size_t count,
                                                     const LaneSurface& s, const MixLanes& mix, MeanOf meanOf,
@@ -682,8 +720,16 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
         const double dyA = cy - tip.ay;
         lanes.cy = _mm256_set1_pd(cy);
         lanes.dySy = _mm256_set1_pd(dyA * tip.sy);
+        // Whole blocks, grown to the right or else to the left within the room; only where
+        // neither fits does the last block overlap the one before (a load of pixels just
+        // stored in part waits for the store).
         int xs = run.x0, xe = run.x1;
-        if (xe - xs + 1 < 8) {
+        const int width = (xe - xs + 8) / 8 * 8;
+        if (xs + width - 1 <= run.hi) {
+            xe = xs + width - 1;
+        } else if (xe - width + 1 >= run.lo) {
+            xs = xe - width + 1;
+        } else if (xe - xs + 1 < 8) {
             xe = std::min(run.hi, xs + 7);
             xs = xe - 7;
         }
@@ -695,7 +741,7 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
         int first = INT_MAX, last = INT_MIN;
         auto meanAt = [&](int j) { return meanOf(p0 + j, py); };
         PaintBlocksAvx2<kStyle, kWater>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart,
-                                        kWater ? s.means + rowStart : nullptr, mix, meanAt, first, last);
+                                        kWater ? s.means + rowStart : nullptr, mix, meanAt, s, p0, py, first, last);
         if (first <= last) {
             changed[0] = std::min(changed[0], xs + first);
             changed[1] = std::min(changed[1], run.y);
