@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <iterator>
 #include <memory>
 
@@ -188,9 +189,17 @@ CPaintTool::Point CPaintTool::ToPosition(int qx, int qy) const
 
 void CPaintTool::DropStroke()
 {
-    for (uint32_t i : m_touched)
-        m_coverage[i] = 0;
-    m_touched.clear();
+    // Clears the coverage where the stroke may have touched, row by row.
+    const size_t rows = std::min(m_rowFirst.size(), static_cast<size_t>(m_nHeight));
+    if (m_coverage.size() == static_cast<size_t>(m_nWidth) * m_nHeight) {
+        for (size_t y = 0; y < rows; ++y) {
+            const int first = std::max(m_rowFirst[y], 0), last = std::min(m_rowLast[y], m_nWidth - 1);
+            if (first <= last)
+                std::memset(&m_coverage[y * m_nWidth + first], 0, static_cast<size_t>(last - first + 1));
+        }
+    }
+    std::fill(m_rowFirst.begin(), m_rowFirst.end(), INT_MAX);
+    std::fill(m_rowLast.begin(), m_rowLast.end(), -1);
     m_bStroke = false;
     m_bHaveSegment = false;
     m_prev.valid = false;
@@ -203,6 +212,10 @@ void CPaintTool::BeginStroke(const CDibRect& clip)
     if (m_coverage.size() != n) {
         m_coverage.assign(n, 0);
         m_before.assign(n, 0);
+    }
+    if (m_rowFirst.size() != static_cast<size_t>(m_nHeight)) {
+        m_rowFirst.assign(static_cast<size_t>(m_nHeight), INT_MAX);
+        m_rowLast.assign(static_cast<size_t>(m_nHeight), -1);
     }
     // A watery stroke keeps each touched pixel's 3 x 3 mean: it comes from values before the
     // stroke, so it is the same every time the pixel is recomputed.
@@ -394,6 +407,375 @@ void CPaintTool::Report(const CDibRect& rect, bool bReport)
     }
 }
 
+namespace {
+
+// The tip's values a row of a segment needs for its coverage.
+struct RowTip {
+    double ax, ay, sx, sy, invLen2, cy, dySy, reach2, pen2, rimR, invR;
+    bool skipStart;
+};
+
+// The tip's coverage for n pixels from x on one row (out holds n rounded up to 4), by the tip
+// rule: the nearest point of the segment, clamped to its ends, and the distance to it, in
+// doubles in vector lanes. Each lane does the same operations in the same order as the rule
+// for one pixel, with no fused operations, so it gives the same bits. Pixels out of reach, and
+// with the start skipped those nearest the start, get 0.
+using CoverageProc = void (*)(const RowTip& g, int x, int n, int32_t* out);
+
+template <int kStyle>
+void TipCoverageSse2(const RowTip& g, int x, int n, int32_t* out)
+{
+    const __m128d ax = _mm_set1_pd(g.ax), ay = _mm_set1_pd(g.ay), sx = _mm_set1_pd(g.sx), sy = _mm_set1_pd(g.sy);
+    const __m128d invLen2 = _mm_set1_pd(g.invLen2), cy = _mm_set1_pd(g.cy), dySy = _mm_set1_pd(g.dySy);
+    const __m128d reach2 = _mm_set1_pd(g.reach2), pen2 = _mm_set1_pd(g.pen2), rimR = _mm_set1_pd(g.rimR);
+    const __m128d invR = _mm_set1_pd(g.invR), zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d skip = g.skipStart ? _mm_castsi128_pd(_mm_set1_epi32(-1)) : zero;
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), two = _mm_set1_pd(2.0), three = _mm_set1_pd(3.0);
+    __m128d cx = _mm_add_pd(_mm_set_pd(1.0, 0.0), _mm_set1_pd(static_cast<double>(x) + 0.5));
+    const __m128d step = _mm_set1_pd(2.0);
+    // v < 0 ? 0 : (1 < v ? 1 : v), keeping the sign of a zero as the rule does.
+    auto clamp01 = [&](__m128d v) {
+        const __m128d low = _mm_cmplt_pd(v, zero), high = _mm_cmplt_pd(one, v);
+        const __m128d t = _mm_andnot_pd(low, v);
+        return _mm_or_pd(_mm_andnot_pd(high, t), _mm_and_pd(high, one));
+    };
+    for (int i = 0; i < n; i += 2, cx = _mm_add_pd(cx, step)) {
+        const __m128d raw = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(cx, ax), sx), dySy), invLen2);
+        const __m128d t = clamp01(raw);
+        const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, sx)), cx);
+        const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, sy)), cy);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+        const __m128d keep = _mm_andnot_pd(_mm_and_pd(skip, _mm_cmple_pd(raw, zero)), _mm_cmple_pd(d2, reach2));
+        __m128d value;
+        if constexpr (kStyle == 0) {
+            value = _mm_and_pd(_mm_cmple_pd(d2, pen2), k255);
+        } else if constexpr (kStyle == 1) {
+            const __m128d v = clamp01(_mm_sub_pd(rimR, _mm_sqrt_pd(d2)));
+            value = _mm_add_pd(_mm_mul_pd(v, k255), half);
+        } else {
+            const __m128d u = _mm_mul_pd(_mm_sqrt_pd(d2), invR);
+            const __m128d inside = _mm_cmplt_pd(u, one);
+            // Beyond the rim the polynomial is taken at 1, where it is 0, to keep it in range.
+            const __m128d w = _mm_or_pd(_mm_and_pd(inside, u), _mm_andnot_pd(inside, one));
+            const __m128d poly = _mm_mul_pd(_mm_mul_pd(w, w), _mm_sub_pd(three, _mm_mul_pd(two, w)));
+            value = _mm_and_pd(inside, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, poly), k255), half));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvttpd_epi32(_mm_and_pd(keep, value)));
+    }
+}
+
+// v < 0 ? 0 : (1 < v ? 1 : v) in four lanes.
+__attribute__((target("avx"), always_inline)) inline __m256d Clamp01Avx(__m256d v)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d low = _mm256_cmp_pd(v, zero, _CMP_LT_OQ), high = _mm256_cmp_pd(one, v, _CMP_LT_OQ);
+    const __m256d t = _mm256_andnot_pd(low, v);
+    return _mm256_or_pd(_mm256_andnot_pd(high, t), _mm256_and_pd(high, one));
+}
+
+// The tip's values in four lanes each.
+struct TipLanes {
+    __m256d ax, ay, sx, sy, invLen2, cy, dySy, reach2, pen2, rimR, invR, skip;
+};
+
+__attribute__((target("avx"), always_inline)) inline TipLanes TipLanesOf(const RowTip& g)
+{
+    return {_mm256_set1_pd(g.ax),     _mm256_set1_pd(g.ay),     _mm256_set1_pd(g.sx),   _mm256_set1_pd(g.sy),
+            _mm256_set1_pd(g.invLen2), _mm256_set1_pd(g.cy),     _mm256_set1_pd(g.dySy), _mm256_set1_pd(g.reach2),
+            _mm256_set1_pd(g.pen2),   _mm256_set1_pd(g.rimR),   _mm256_set1_pd(g.invR),
+            g.skipStart ? _mm256_castsi256_pd(_mm256_set1_epi32(-1)) : _mm256_setzero_pd()};
+}
+
+// The coverage of the four pixels whose centres are at cx.
+template <int kStyle>
+__attribute__((target("avx"), always_inline)) inline __m128i CoverageLanes(const TipLanes& g, __m256d cx)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), k255 = _mm256_set1_pd(255.0);
+    const __m256d half = _mm256_set1_pd(0.5), two = _mm256_set1_pd(2.0), three = _mm256_set1_pd(3.0);
+    const __m256d raw = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(cx, g.ax), g.sx), g.dySy), g.invLen2);
+    const __m256d t = Clamp01Avx(raw);
+    const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
+    const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    const __m256d keep = _mm256_andnot_pd(_mm256_and_pd(g.skip, _mm256_cmp_pd(raw, zero, _CMP_LE_OQ)),
+                                          _mm256_cmp_pd(d2, g.reach2, _CMP_LE_OQ));
+    __m256d value;
+    if constexpr (kStyle == 0) {
+        value = _mm256_and_pd(_mm256_cmp_pd(d2, g.pen2, _CMP_LE_OQ), k255);
+    } else if constexpr (kStyle == 1) {
+        const __m256d v = Clamp01Avx(_mm256_sub_pd(g.rimR, _mm256_sqrt_pd(d2)));
+        value = _mm256_add_pd(_mm256_mul_pd(v, k255), half);
+    } else {
+        const __m256d u = _mm256_mul_pd(_mm256_sqrt_pd(d2), g.invR);
+        const __m256d inside = _mm256_cmp_pd(u, one, _CMP_LT_OQ);
+        // Beyond the rim the polynomial is taken at 1, where it is 0, to keep it in range.
+        const __m256d w = _mm256_blendv_pd(one, u, inside);
+        const __m256d poly = _mm256_mul_pd(_mm256_mul_pd(w, w), _mm256_sub_pd(three, _mm256_mul_pd(two, w)));
+        value = _mm256_and_pd(inside, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, poly), k255), half));
+    }
+    return _mm256_cvttpd_epi32(_mm256_and_pd(keep, value));
+}
+
+template <int kStyle>
+__attribute__((target("avx"))) void TipCoverageAvx(const RowTip& g, int x, int n, int32_t* out)
+{
+    const TipLanes lanes = TipLanesOf(g);
+    __m256d cx = _mm256_add_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(static_cast<double>(x) + 0.5));
+    const __m256d step = _mm256_set1_pd(4.0);
+    for (int i = 0; i < n; i += 4, cx = _mm256_add_pd(cx, step))
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), CoverageLanes<kStyle>(lanes, cx));
+}
+
+// Laying the colour on: each channel c of the representative colour of the value before the
+// stroke becomes Mix65025 (c, colour, opacity x coverage), rounded to 5-6-5; with water it is
+// first Mix65025 (c, mean, water x coverage), with the channel of the 3 x 3 mean.
+struct MixLanes {
+    int opacity;
+    int red, green, blue;
+    int water;
+    int solid;  // the colour's own 5-6-5 value
+};
+
+// Mix65025 in eight lanes: a + (b - a) w / 65025 rounded, halves away from zero. |b - a| w +
+// 32512 stays below 2^24, so it and the quotient's estimate in floats are exact to one; the
+// remainder corrects the estimate.
+__attribute__((target("avx2"), always_inline)) inline __m256i MixLanes65025(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i num = _mm256_mullo_epi32(_mm256_sub_epi32(b, a), w);
+    const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(num), _mm256_set1_epi32(32512));
+    const __m256i k65025 = _mm256_set1_epi32(65025);
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), _mm256_set1_ps(1.0f / 65025.0f)));
+    const __m256i r = _mm256_sub_epi32(magnitude, _mm256_mullo_epi32(q, k65025));
+    q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_set1_epi32(65024)));  // r >= 65025: one more
+    return _mm256_add_epi32(a, _mm256_sign_epi32(q, num));
+}
+
+// One channel mixed and then cut to bits bits as Rgb565FromColor does.
+template <int kBits>
+__attribute__((target("avx2"), always_inline)) inline __m256i MixChannel(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i mixed = MixLanes65025(a, b, w);
+    const int round = kBits == 5 ? 4 : 2;
+    return _mm256_srli_epi32(_mm256_min_epi32(_mm256_add_epi32(mixed, _mm256_set1_epi32(round)), _mm256_set1_epi32(255)),
+                             8 - kBits);
+}
+
+// What the runs painter needs of the surface and the stroke.
+struct LaneSurface {
+    uint16_t* bits;
+    size_t stride;
+    int height, width;
+    uint8_t* coverage;
+    uint16_t* before;
+    uint32_t* means;
+    int* rowFirst;
+    int* rowLast;
+};
+
+// The 3 x 3 means (as Mean3x3) of the eight pixels from px on row py, none of them at an edge
+// of the surface, stored for the lanes of mask: each neighbour gives its value from before the
+// stroke, kept in before where the stroke has touched it.
+__attribute__((target("avx2"), always_inline)) inline void MeansAvx2(const LaneSurface& s, int px, int py, uint32_t* out,
+                                                                      __m256i mask)
+{
+    __m128i red = _mm_setzero_si128(), green = red, blue = red;
+    const __m128i zero = _mm_setzero_si128(), green6 = _mm_set1_epi16(0x3F), blue5 = _mm_set1_epi16(0x1F);
+    for (int ny = py - 1; ny <= py + 1; ++ny) {
+        const uint16_t* const pixels = s.bits + static_cast<size_t>(s.height - 1 - ny) * s.stride + px;
+        const size_t row = static_cast<size_t>(ny) * s.width + px;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + dx));
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.before + row + dx));
+            const __m128i covered = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.coverage + row + dx));
+            const __m128i untouched = _mm_cmpeq_epi8(covered, zero);
+            const __m128i v = _mm_blendv_epi8(kept, value, _mm_unpacklo_epi8(untouched, untouched));
+            red = _mm_add_epi16(red, _mm_srli_epi16(v, 11));
+            green = _mm_add_epi16(green, _mm_and_si128(_mm_srli_epi16(v, 5), green6));
+            blue = _mm_add_epi16(blue, _mm_and_si128(v, blue5));
+        }
+    }
+    // (8 red + 4) / 9 and the like: the sums stay below 2300, where x / 9 is (x 7282) >> 16.
+    const __m128i ninth = _mm_set1_epi16(7282), four = _mm_set1_epi16(4);
+    red = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(red, 3), four), ninth);
+    green = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(green, 2), four), ninth);
+    blue = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(blue, 3), four), ninth);
+    const __m256i mean = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cvtepu16_epi32(red), _mm256_slli_epi32(_mm256_cvtepu16_epi32(green), 8)),
+        _mm256_slli_epi32(_mm256_cvtepu16_epi32(blue), 16));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, mean);
+}
+
+// Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
+// for those whose coverage rises, the value before the stroke saved at the first touch (with
+// water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
+// colour laid on it, all in lanes. The arrays are indexed from the first pixel; first and last
+// take the first and last pixel (from 0) whose value changed.
+template <int kStyle, bool kWater, class MeanOf>
+__attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const TipLanes& lanes, int x, int n,
+                                                                            uint16_t* pixels, uint16_t* before,
+                                                                            uint8_t* coverage, uint32_t* means,
+                                                                            const MixLanes& mix, MeanOf meanOf,
+                                                                            const LaneSurface& surface, int px, int py,
+                                                                            int& first, int& last)
+{
+    const __m256d lanes0 = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), lanes1 = _mm256_set_pd(7.5, 6.5, 5.5, 4.5);
+    const __m256i opacity = _mm256_set1_epi32(mix.opacity), zero = _mm256_setzero_si256();
+    const __m256i red = _mm256_set1_epi32(mix.red), green = _mm256_set1_epi32(mix.green), blue = _mm256_set1_epi32(mix.blue);
+    // Blocks from the first pixel on, the last one ending at the last pixel; where it overlaps
+    // the block before, those pixels already have their coverage and do not rise again.
+    for (int i = 0;; i += 8) {
+        if (i > n - 8) {
+            if (i >= n)
+                break;
+            i = n - 8;
+        }
+        const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
+        const __m128i lo = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes0));
+        const __m128i hi = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes1));
+        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        const __m256i old = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
+        const __m256i raise = _mm256_cmpgt_epi32(c, old);
+        if (_mm256_testz_si256(raise, raise))
+            continue;
+        const __m256i pixel = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
+        __m256i base = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i)));
+        const __m256i fresh = _mm256_and_si256(raise, _mm256_cmpeq_epi32(old, zero));
+        if (!_mm256_testz_si256(fresh, fresh)) {
+            base = _mm256_blendv_epi8(base, pixel, fresh);
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(base, base), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(before + i), _mm256_castsi256_si128(packed));
+            if constexpr (kWater) {
+                if (px + i >= 1 && px + i + 8 < surface.width && py >= 1 && py + 1 < surface.height) {
+                    MeansAvx2(surface, px + i, py, means + i, fresh);
+                } else {
+                    for (auto lanesFresh = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fresh)));
+                         lanesFresh != 0; lanesFresh &= lanesFresh - 1) {
+                        const int j = i + __builtin_ctz(lanesFresh);
+                        means[j] = meanOf(j);
+                    }
+                }
+            }
+        }
+        const __m256i top = _mm256_max_epi32(c, old);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(top, top), zero);
+        const __m128i kept = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(coverage + i), kept);
+        if (!kWater && mix.opacity == 255 && _mm256_testc_si256(_mm256_cmpeq_epi32(c, _mm256_set1_epi32(255)), raise)) {
+            // Every pixel that rises is fully covered and the colour opaque: each becomes the
+            // colour itself, as the mix below would give.
+            const __m256i value = _mm256_blendv_epi8(pixel, _mm256_set1_epi32(mix.solid), raise);
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
+            const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, pixel)))) ^ 0xFFu;
+            if (changed != 0) {
+                first = std::min(first, i + __builtin_ctz(changed));
+                last = std::max(last, i + 31 - __builtin_clz(changed));
+            }
+            continue;
+        }
+        const __m256i w = _mm256_mullo_epi32(c, opacity);
+        __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3);
+        __m256i g0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(base, 5), _mm256_set1_epi32(0x3F)), 2);
+        __m256i b0 = _mm256_slli_epi32(_mm256_and_si256(base, _mm256_set1_epi32(0x1F)), 3);
+        if constexpr (kWater) {
+            const __m256i mean = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(means + i));
+            const __m256i channel = _mm256_set1_epi32(0xFF);
+            const __m256i ww = _mm256_mullo_epi32(c, _mm256_set1_epi32(mix.water));
+            r0 = MixLanes65025(r0, _mm256_and_si256(mean, channel), ww);
+            g0 = MixLanes65025(g0, _mm256_and_si256(_mm256_srli_epi32(mean, 8), channel), ww);
+            b0 = MixLanes65025(b0, _mm256_and_si256(_mm256_srli_epi32(mean, 16), channel), ww);
+        }
+        const __m256i r = MixChannel<5>(r0, red, w);
+        const __m256i gr = MixChannel<6>(g0, green, w);
+        const __m256i b = MixChannel<5>(b0, blue, w);
+        const __m256i mixed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(gr, 5)), b);
+        const __m256i value = _mm256_blendv_epi8(pixel, mixed, raise);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
+        const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, pixel)))) ^ 0xFFu;
+        if (changed != 0) {
+            first = std::min(first, i + __builtin_ctz(changed));
+            last = std::max(last, i + 31 - __builtin_clz(changed));
+        }
+    }
+}
+
+// The coverage routine for a style: four lanes where the processor has them, else two.
+// Paints a segment's runs (see CPaintTool::Run) at full intensity in lanes: the tip's values are
+// spread over the lanes once for them all. meanOf (x, y) is the 3 x 3 mean of the values before
+// the stroke for a watery stroke. A run grows to whole blocks within its lo-hi (the clip, or
+// the piece of the surface's row): the pixels it gains lie beyond the tip's reach, or before
+// the start that is skipped, where the tip rule gives them nothing. changed takes the bounds of
+// the changed pixels (min x, min y, max x, max y).
+template <int kStyle, bool kWater, class Run, class MeanOf>
+__attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run* runs, size_t count,
+                                                    const LaneSurface& s, const MixLanes& mix, MeanOf meanOf,
+                                                    int* changed)
+{
+    TipLanes lanes = TipLanesOf(tip);
+    for (size_t k = 0; k < count; ++k) {
+        const Run& run = runs[k];
+        const double cy = run.y + 0.5;
+        const double dyA = cy - tip.ay;
+        lanes.cy = _mm256_set1_pd(cy);
+        lanes.dySy = _mm256_set1_pd(dyA * tip.sy);
+        // Whole blocks, grown to the right or else to the left within the room; only where
+        // neither fits does the last block overlap the one before (a load of pixels just
+        // stored in part waits for the store).
+        int xs = run.x0, xe = run.x1;
+        const int width = (xe - xs + 8) / 8 * 8;
+        if (xs + width - 1 <= run.hi) {
+            xe = xs + width - 1;
+        } else if (xe - width + 1 >= run.lo) {
+            xs = xe - width + 1;
+        } else if (xe - xs + 1 < 8) {
+            xe = std::min(run.hi, xs + 7);
+            xs = xe - 7;
+        }
+        const int p0 = xs - run.shift, py = run.py;
+        s.rowFirst[py] = std::min(s.rowFirst[py], p0);
+        s.rowLast[py] = std::max(s.rowLast[py], xe - run.shift);
+        const size_t rowStart = static_cast<size_t>(py) * s.width + p0;
+        uint16_t* const pixels = s.bits + static_cast<size_t>(s.height - 1 - py) * s.stride + p0;
+        int first = INT_MAX, last = INT_MIN;
+        auto meanAt = [&](int j) { return meanOf(p0 + j, py); };
+        PaintBlocksAvx2<kStyle, kWater>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart,
+                                        kWater ? s.means + rowStart : nullptr, mix, meanAt, s, p0, py, first, last);
+        if (first <= last) {
+            changed[0] = std::min(changed[0], xs + first);
+            changed[1] = std::min(changed[1], run.y);
+            changed[2] = std::max(changed[2], xs + last);
+            changed[3] = std::max(changed[3], run.y);
+        }
+    }
+}
+
+bool HasAvx()
+{
+    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    return avx;
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+
+CoverageProc TipCoverageFor(int style)
+{
+    const bool avx = HasAvx();
+    static constexpr CoverageProc kAvx[3] = {&TipCoverageAvx<0>, &TipCoverageAvx<1>, &TipCoverageAvx<2>};
+    static constexpr CoverageProc kSse2[3] = {&TipCoverageSse2<0>, &TipCoverageSse2<1>, &TipCoverageSse2<2>};
+    return avx ? kAvx[style] : kSse2[style];
+}
+
+// The pixels of a row whose coverage is computed at once.
+constexpr int kCoverageRun = 256;
+
+} // namespace
+
 void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
 {
     if (!m_pBits)
@@ -459,17 +841,6 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
 
     SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
                    skipStart};
-    if (capsule && m_nStyle != 0) {
-        // Small coordinates: the ends' quarter points are exact, and so are the distances from
-        // them, which the profile then answers.
-        PrepareProfile(diameter);
-        tip.exactEnds = true;
-        tip.profileSize = static_cast<int64_t>(m_profile.size()) - 1;
-        tip.qax = static_cast<int64_t>(4 * a.x);
-        tip.qay = static_cast<int64_t>(4 * a.y);
-        tip.qbx = static_cast<int64_t>(4 * b.x);
-        tip.qby = static_cast<int64_t>(4 * b.y);
-    }
     PrepareMix();
     Changed changed;
     const RowGeometry rows{a,      b,      y0,     y1,     capsule, texture, skipStart, radius, radius2, len2,
@@ -544,6 +915,42 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
     const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
     const double sx = tip.sx, sy = tip.sy;
     PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
+    // The next segment most likely goes on the same way: its rows are asked for now, so that
+    // they arrive while this one is painted.
+    if (capsule) {
+        const double nx = b.x + (b.x - a.x), ny = b.y + (b.y - a.y);
+        PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
+                     std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
+    }
+    // At full intensity (with water: with the means kept), runs at least a block wide (with
+    // their room) are painted in lanes where the processor has them, together after the rows'
+    // bounds; any other run is painted on its own, after those found before it, so that the
+    // order stays.
+    const bool lanes = tip.intensity == 255 && HasAvx2() && (!kWater || m_bMeans);
+    m_runs.clear();
+    auto flush = [&] {
+        if (m_runs.empty())
+            return;
+        const RowTip rowTip{tip.a.x, tip.a.y, tip.sx, tip.sy, tip.invLen2, 0, 0, tip.reach2, tip.pen2,
+                            tip.r + 0.5, tip.invR, tip.skipStart};
+        const LaneSurface surface{reinterpret_cast<uint16_t*>(m_pBits), m_nStride,         m_nHeight,
+                                  m_nWidth,                              m_coverage.data(), m_before.data(),
+                                  kWater ? m_mean.data() : nullptr,      m_rowFirst.data(), m_rowLast.data()};
+        const MixLanes mix{m_nOpacity, Channel(m_color, 0), Channel(m_color, 1), Channel(m_color, 2), m_nWater, m_color565};
+        int bounds[4] = {changed.minX, changed.minY, changed.maxX, changed.maxY};
+        auto meanOf = [this](int x, int y) { return Mean3x3(x, y); };
+        PaintRunsAvx2<kStyle, kWater>(rowTip, m_runs.data(), m_runs.size(), surface, mix, meanOf, bounds);
+        changed = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        m_runs.clear();
+    };
+    auto paint = [&](const Run& run) {
+        if (lanes && run.hi - run.lo + 1 >= 8) {
+            m_runs.push_back(run);
+            return;
+        }
+        flush();
+        PaintRunStyle<kStyle, kWater>(tip, run.x0, run.x1, run.shift, run.y, run.py, changed);
+    };
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         int x0, x1;
@@ -624,7 +1031,7 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
             x0 = std::max(x0, m_clip.left);
             x1 = std::min(x1, m_clip.right - 1);
             if (x0 <= x1)
-                PaintRunStyle<kStyle, kWater>(tip, x0, x1, 0, y, y, changed);
+                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
             continue;
         }
         // In texture mode the run is painted in pieces that each lie on the surface once
@@ -633,10 +1040,11 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
         for (int x = x0; x <= x1;) {
             const int px = Wrap(x, m_nWidth);
             const int end = std::min(x1, x + (m_nWidth - 1 - px));
-            PaintRunStyle<kStyle, kWater>(tip, x, end, x - px, y, py, changed);
+            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
             x = end + 1;
         }
     }
+    flush();
 }
 
 template <int kStyle, bool kWater>
@@ -647,147 +1055,54 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
     uint16_t* const beforeRow = &m_before[rowStart];
     uint16_t* const pixelRow = reinterpret_cast<uint16_t*>(m_pBits) + static_cast<size_t>(m_nHeight - 1 - py) * m_nStride;
     const double cy = y + 0.5;
-    const double ax = tip.a.x, ay = tip.a.y, sx = tip.sx, sy = tip.sy, invLen2 = tip.invLen2;
-    const double dyA = cy - ay;
-    const bool skipStart = tip.skipStart;
+    const double dyA = cy - tip.a.y;
+    const RowTip row{tip.a.x, tip.a.y, tip.sx, tip.sy, tip.invLen2, cy, dyA * tip.sy, tip.reach2, tip.pen2,
+                     tip.r + 0.5, tip.invR, tip.skipStart};
     // The tip's values as locals: the coverage bytes written below could otherwise alias them.
     const int intensity = tip.intensity;
-    const double reach2 = tip.reach2, pen2 = tip.pen2, r = tip.r, invR = tip.invR;
-    const int64_t profileSize = tip.profileSize;
     const bool means = m_bMeans;
+    const CoverageProc coverageOf = TipCoverageFor(kStyle);
     int first = INT_MAX, last = INT_MIN;
     // The mix table, complete for the segment (PrepareMix came first).
     const uint16_t* const mixTable = m_mix.data();
 
-    // Raises pixel x from coverage old to coverage, recomputing it from its value before the
-    // stroke.
-    auto apply = [&](int x, int px, uint8_t old, int coverage) __attribute__((always_inline)) {
-        uint16_t& pixel = pixelRow[px];
-        if (old == 0) {
-            beforeRow[px] = pixel;
-            m_touched.push_back(static_cast<uint32_t>(rowStart + px));
-            if (means)
-                m_mean[rowStart + px] = Mean3x3(px, py);
-        }
-        coverageRow[px] = static_cast<uint8_t>(coverage);
-        uint16_t value;
-        if constexpr (kWater) {
-            value = RecomputeWatery(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(coverage));
-        } else {
-            value = MixedValue(mixTable + static_cast<size_t>(coverage) * 128, beforeRow[px]);
-        }
-        // Only a pixel whose value changes counts as changed: a stroke that changes nothing
-        // reports nothing.
-        if (pixel != value) {
-            pixel = value;
-            first = std::min(first, x);
-            last = x;
-        }
-    };
-    // Where the pixel's centre projects on the segment, before clamping to it.
-    auto projection = [&](int x) { return ((x + 0.5 - ax) * sx + dyA * sy) * invLen2; };
-    // The tip's own rule for pixels x0 to x1.
-    auto exact = [&](int xs, int xe) __attribute__((always_inline)) {
-        for (int x = xs; x <= xe; ++x) {
-            // A pixel at full coverage can change no more in this stroke.
-            const int px = x - shift;
+    // In two passes: the coverage of a run of the row's pixels in vector lanes, then each pixel
+    // whose coverage rises is recomputed from its value before the stroke.
+    m_rowFirst[static_cast<size_t>(py)] = std::min(m_rowFirst[static_cast<size_t>(py)], x0 - shift);
+    m_rowLast[static_cast<size_t>(py)] = std::max(m_rowLast[static_cast<size_t>(py)], x1 - shift);
+    const int start = x0;
+    alignas(32) int32_t coverage[kCoverageRun];
+    for (int xs = start; xs <= x1; xs += kCoverageRun) {
+        const int n = std::min(kCoverageRun, x1 - xs + 1);
+        coverageOf(row, xs, n, coverage);
+        for (int i = 0; i < n; ++i) {
+            int c = coverage[i];
+            if (intensity != 255)
+                c = (c * intensity + 127) / 255;
+            const int x = xs + i, px = x - shift;
             const uint8_t old = coverageRow[px];
-            if (old == 255)
+            if (c <= old)
                 continue;
-            const double cx = x + 0.5;
-            const double raw = ((cx - ax) * sx + dyA * sy) * invLen2;
-            if (skipStart && raw <= 0)
-                continue;  // nearest the start, which the segment before covered
-            const double t = raw < 0 ? 0.0 : (1 < raw ? 1.0 : raw);
-            const double ex = ax + t * sx - cx, ey = ay + t * sy - cy;
-            const double d2 = ex * ex + ey * ey;
-            if (d2 > reach2)
-                continue;
-            int coverage;
-            if constexpr (kStyle == 0) {
-                coverage = d2 <= pen2 ? 255 : 0;
-            } else if constexpr (kStyle == 1) {
-                const double v = r + 0.5 - std::sqrt(d2);
-                coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
-            } else {
-                const double u = std::sqrt(d2) * invR;
-                if (u >= 1)
-                    continue;
-                coverage = static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
+            uint16_t& pixel = pixelRow[px];
+            if (old == 0) {
+                beforeRow[px] = pixel;
+                if (means)
+                    m_mean[rowStart + px] = Mean3x3(px, py);
             }
-            if (intensity != 255)
-                coverage = (coverage * intensity + 127) / 255;
-            if (coverage > old)
-                apply(x, px, old, coverage);
-        }
-    };
-    // Pixels x0 to x1 whose nearest point of the segment is its end at quarter point (qx, qy):
-    // their distance is exact, 16 d^2 a whole number, and their coverage is the profile's.
-    auto atEnd = [&](int xs, int xe, int64_t qx, int64_t qy) __attribute__((always_inline)) {
-        const int64_t dy = qy - (4 * static_cast<int64_t>(y) + 2);
-        const int64_t base = dy * dy;
-        if (base > profileSize)
-            return;
-        const uint8_t* const profile = m_profile.data();
-        for (int x = xs; x <= xe; ++x) {
-            const int px = x - shift;
-            const uint8_t old = coverageRow[px];
-            if (old == 255)
-                continue;
-            const int64_t dx = qx - (4 * static_cast<int64_t>(x) + 2);
-            const int64_t k = dx * dx + base;
-            if (k > profileSize)
-                continue;
-            int coverage = profile[k];
-            if (intensity != 255)
-                coverage = (coverage * intensity + 127) / 255;
-            if (coverage > old)
-                apply(x, px, old, coverage);
-        }
-    };
-
-    if (!tip.exactEnds) {
-        exact(x0, x1);
-    } else if (tip.len2 == 0) {
-        atEnd(x0, x1, tip.qax, tip.qay);
-    } else if (sx == 0) {
-        const double raw = projection(x0);
-        if (raw <= 0) {
-            if (!skipStart)
-                atEnd(x0, x1, tip.qax, tip.qay);
-        } else if (raw >= 1) {
-            atEnd(x0, x1, tip.qbx, tip.qby);
-        } else {
-            exact(x0, x1);
-        }
-    } else {
-        // Along the row the projection grows (sx > 0) or falls with x: the pixels nearest the
-        // start, those along the segment and those nearest its end are three runs. Their
-        // bounds come from estimates, stepped to where the projection itself changes class.
-        auto firstWhere = [&](int lo, int hi, double guess, auto test) {
-            // The smallest x in lo..hi + 1 where test holds, test being false and then true.
-            int x = std::clamp(FloorInt(std::clamp(guess, lo - 1.0, hi + 1.0)), lo, hi + 1);
-            while (x > lo && test(x - 1))
-                --x;
-            while (x <= hi && !test(x))
-                ++x;
-            return x;
-        };
-        const double zero = ax - dyA * sy / sx - 0.5, one = zero + tip.len2 / sx;
-        if (sx > 0) {
-            const int xb = firstWhere(x0, x1, zero, [&](int x) { return projection(x) > 0; });
-            const int xc = firstWhere(xb, x1, one, [&](int x) { return projection(x) >= 1; });
-            if (!skipStart && xb > x0)
-                atEnd(x0, xb - 1, tip.qax, tip.qay);
-            exact(xb, xc - 1);
-            atEnd(xc, x1, tip.qbx, tip.qby);
-        } else {
-            const int xb = firstWhere(x0, x1, one, [&](int x) { return projection(x) < 1; });
-            const int xa = firstWhere(xb, x1, zero, [&](int x) { return projection(x) <= 0; });
-            atEnd(x0, xb - 1, tip.qbx, tip.qby);
-            exact(xb, xa - 1);
-            if (!skipStart)
-                atEnd(xa, x1, tip.qax, tip.qay);
+            coverageRow[px] = static_cast<uint8_t>(c);
+            uint16_t value;
+            if constexpr (kWater) {
+                value = RecomputeWatery(beforeRow[px], rowStart + px, px, py, static_cast<uint8_t>(c));
+            } else {
+                value = MixedValue(mixTable + static_cast<size_t>(c) * 128, beforeRow[px]);
+            }
+            // Only a pixel whose value changes counts as changed: a stroke that changes nothing
+            // reports nothing.
+            if (pixel != value) {
+                pixel = value;
+                first = std::min(first, x);
+                last = x;
+            }
         }
     }
     if (first <= last) {
@@ -796,34 +1111,6 @@ void CPaintTool::PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift,
         changed.minY = std::min(changed.minY, y);
         changed.maxY = std::max(changed.maxY, y);
     }
-}
-
-void CPaintTool::PrepareProfile(int diameter)
-{
-    // The coverage at 16 d^2 = k for every k up to the reach: 16 (r + 1)^2 = 4 (diameter + 2)^2.
-    if (m_profileStyle == m_nStyle && m_profileDiameter == diameter && !m_profile.empty())
-        return;
-    const double r = diameter / 2.0, invR = 1 / r, pen2 = (r + 1e-9) * (r + 1e-9), reach2 = (r + 1) * (r + 1);
-    const int size = 4 * (diameter + 2) * (diameter + 2);
-    m_profile.assign(static_cast<size_t>(size) + 1, 0);
-    for (int k = 0; k <= size; ++k) {
-        const double d2 = k / 16.0;
-        if (d2 > reach2)
-            continue;
-        int coverage;
-        if (m_nStyle == 0) {
-            coverage = d2 <= pen2 ? 255 : 0;
-        } else if (m_nStyle == 1) {
-            const double v = r + 0.5 - std::sqrt(d2);
-            coverage = static_cast<int>((v < 0 ? 0.0 : (1 < v ? 1.0 : v)) * 255 + 0.5);
-        } else {
-            const double u = std::sqrt(d2) * invR;
-            coverage = u >= 1 ? 0 : static_cast<int>((1 - u * u * (3 - 2 * u)) * 255 + 0.5);
-        }
-        m_profile[static_cast<size_t>(k)] = static_cast<uint8_t>(coverage);
-    }
-    m_profileStyle = m_nStyle;
-    m_profileDiameter = diameter;
 }
 
 void CPaintTool::PaintingLoop(int qx, int qy, const CDibRect& clip)

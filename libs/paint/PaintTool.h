@@ -124,10 +124,6 @@ private:
         double r, invR, pen2, reach2;
         int intensity;
         bool skipStart;
-        // With small coordinates: the ends as quarter points and the profile's last index.
-        bool exactEnds = false;
-        int64_t qax = 0, qay = 0, qbx = 0, qby = 0;
-        int64_t profileSize = 0;
     };
     // The bounding box of the pixels a segment changed, in unwrapped pixels.
     struct Changed {
@@ -150,6 +146,11 @@ private:
     // row py of the surface.
     template <int kStyle, bool kWater>
     void PaintRunStyle(const SegmentTip& tip, int x0, int x1, int shift, int y, int py, Changed& changed);
+    // A run of a segment's row: pixels x0-x1 of row y (unwrapped), at x - shift on row py of the
+    // surface, within lo-hi, the pixels that may be painted (the clip, or the piece of the row).
+    struct Run {
+        int x0, x1, shift, y, py, lo, hi;
+    };
     // Fills the region of open pixels around the seed with one value when no filled pixel is
     // open afterwards; answers the bounding rectangle of the filled pixels.
     template <bool kTexture, class Open>
@@ -157,8 +158,6 @@ private:
     // A watery stroke's value for a pixel at a coverage, from its value before the stroke
     // (index i, at x, y).
     uint16_t RecomputeWatery(uint16_t before, size_t i, int x, int y, uint8_t coverage);
-    // Makes the profile fit the style and the tip's diameter.
-    void PrepareProfile(int diameter);
     // Makes the mix tables fit the colour, the opacity and the water.
     void PrepareMix();
     // Builds the mix table's row for a coverage: for each 5-6-5 channel value, that channel of
@@ -197,7 +196,7 @@ private:
     int m_nTolerance = 0;
 
     // The stroke under way: per pixel of the surface its coverage (0: untouched) and its value
-    // from before the stroke, and the touched pixels' indexes for dropping them.
+    // from before the stroke, and the span of each row it touched.
     bool m_bStroke = false;
     bool m_bHaveSegment = false;
     Point m_last;
@@ -207,13 +206,12 @@ private:
     // For a watery stroke, each touched pixel's 3 x 3 mean (Mean3x3).
     bool m_bMeans = false;
     std::vector<uint32_t> m_mean;
-    std::vector<uint32_t> m_touched;
+    // Per row of the surface, the first and last pixel the stroke may have touched (none when
+    // the first lies after the last), for clearing the coverage after the stroke.
+    std::vector<int> m_rowFirst, m_rowLast;
+    // The runs of the segment being painted that are painted together in lanes.
+    std::vector<Run> m_runs;
     CDibRect m_rectUpdated;
-    // The tip's profile for m_profileStyle and m_profileDiameter: the coverage at each distance
-    // d from the path with 16 d^2 a whole number.
-    std::vector<uint8_t> m_profile;
-    int m_profileStyle = -1;
-    int m_profileDiameter = 0;
     // The mix table (BuildMixRow) for m_mixColor and m_mixOpacity, and the watery one
     // (BuildWaterRow) for them and m_waterFor, whose rows are built when first used.
     std::vector<uint16_t> m_mix;
