@@ -142,8 +142,41 @@ void CRenderContext::SetModelFrame(const CFrameF& model)
     if (m_pRenderer == nullptr)
         return;
     float frame[12];
-    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), frame);
+    ModelViewOf(model, frame);
     m_pRenderer->SetModelView(frame);
+}
+
+void CRenderContext::ModelViewOf(const CFrameF& model, float out[12])
+{
+    static_assert(sizeof(CFrameF) == 12 * sizeof(float));
+    if (m_modelViewCount != 0 && std::memcmp(&m_cacheCamera, &m_camera, sizeof(CFrameF)) != 0)
+        m_modelViewCount = 0;
+    ++m_modelViewClock;
+    for (int i = 0; i < m_modelViewCount; ++i) {
+        CModelViewEntry& entry = m_modelViews[i];
+        if (std::memcmp(&entry.model, &model, sizeof(CFrameF)) == 0) {
+            entry.lastUse = m_modelViewClock;
+            std::memcpy(out, entry.modelView, sizeof entry.modelView);
+            return;
+        }
+    }
+    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), out);
+    if (m_modelViewCount == 0)
+        m_cacheCamera = m_camera;
+    // A free entry, or else the one unused longest.
+    int slot = m_modelViewCount;
+    if (slot == kModelViewCacheSize) {
+        slot = 0;
+        for (int i = 1; i < kModelViewCacheSize; ++i)
+            if (m_modelViews[i].lastUse < m_modelViews[slot].lastUse)
+                slot = i;
+    } else {
+        ++m_modelViewCount;
+    }
+    CModelViewEntry& entry = m_modelViews[slot];
+    entry.model = model;
+    entry.lastUse = m_modelViewClock;
+    std::memcpy(entry.modelView, out, sizeof entry.modelView);
 }
 
 bool CRenderContext::LockFrame(CFrameBits& frame)

@@ -32,6 +32,8 @@ uint32_t PackColor(const float* rgb)
 
 // Material ------------------------------------------------------------------------------------
 
+std::atomic<uint64_t> CSoftMaterial::s_textureBindings{0};
+
 CSoftMaterial* CSoftMaterial::Create()
 {
     return AdoptSelf(new (std::nothrow) CSoftMaterial);
@@ -57,8 +59,11 @@ void CSoftMaterial::SetTexture(CPluginImageSource* source)
         std::swap(m_texture, shared);
         m_textured.store(m_texture != nullptr, std::memory_order_release);
     }
-    if (ours != nullptr)
+    // Counted after the store: a list that reads the new count reads the texture too.
+    if (ours != nullptr) {
+        s_textureBindings.fetch_add(1, std::memory_order_acq_rel);
         ours->GetPicture(); // asks for the picture when the source has none yet
+    }
 }
 
 CSoftAppearance CSoftMaterial::GetAppearance()
@@ -183,6 +188,22 @@ void CSoftMaterialList::Append(CPluginMaterial* material)
         m_materials.push_back(std::move(shared));
     } catch (const std::bad_alloc&) {
     }
+    m_untexturedKnown = false;
+}
+
+bool CSoftMaterialList::MayBeTextured()
+{
+    const uint64_t bindings = CSoftMaterial::TextureBindings();
+    if (m_untexturedKnown && m_untexturedAt == bindings)
+        return false;
+    for (const std::shared_ptr<CSoftMaterial>& material : m_materials)
+        if (material && material->IsTextured()) {
+            m_untexturedKnown = false;
+            return true;
+        }
+    m_untexturedKnown = true;
+    m_untexturedAt = bindings;
+    return false;
 }
 
 // Vertex set ----------------------------------------------------------------------------------
@@ -359,8 +380,8 @@ void CSoftFaceSet::Draw(CPluginRenderer* renderer)
         return;
     if (m_materialList)
         m_materialList->WithMaterials(
-            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials) {
-                ours->DrawFaces(m_faces, vertices, materials, m_mappings);
+            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials, bool mayBeTextured) {
+                ours->DrawFaces(m_faces, vertices, materials, m_mappings, mayBeTextured);
             });
     else
         ours->DrawFaces(m_faces, vertices, {}, m_mappings);

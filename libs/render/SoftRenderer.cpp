@@ -24,26 +24,47 @@ constexpr double kGuardBand = 256.0;
 // keeps kAmbient of it.
 constexpr double kAmbient = 0.3;
 
-// The nearest of the cube levels 0, 50, ..., 250 (ties go up).
-int CubeLevel(uint32_t byte)
+// The nearest of the cube levels 0, 50, ..., 250 (ties go up), without a division:
+// (byte + 25) * 1311 >> 16 equals (byte + 25) / 50 for every byte.
+[[gnu::always_inline]] inline uint32_t CubeLevel(uint32_t byte)
 {
-    int level = static_cast<int>((byte + 25) / 50);
+    const uint32_t level = ((byte + 25) * 1311) >> 16;
     return level > 5 ? 5 : level;
 }
 
-// Each channel's share of a colour's cube index (36 r + 6 g + b), by channel value.
-struct CCubeShares {
-    uint8_t red[256], green[256], blue[256];
-    CCubeShares()
-    {
-        for (uint32_t c = 0; c < 256; ++c) {
-            red[c] = static_cast<uint8_t>(36 * CubeLevel(c));
-            green[c] = static_cast<uint8_t>(6 * CubeLevel(c));
-            blue[c] = static_cast<uint8_t>(CubeLevel(c));
-        }
+// Writes n pixels of a row as the cube indexes of their colours. Plain arithmetic on each
+// pixel, with no table, so that the compiler vectorises it.
+[[gnu::always_inline]] inline void CubeIndexRowBody(const uint32_t* in, uint8_t* out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t c = in[i];
+        out[i] = static_cast<uint8_t>(10 + 36 * CubeLevel((c >> 16) & 0xFF) + 6 * CubeLevel((c >> 8) & 0xFF) +
+                                      CubeLevel(c & 0xFF));
     }
-};
-const CCubeShares kCubeShares;
+}
+
+void CubeIndexRowBaseline(const uint32_t* in, uint8_t* out, int n)
+{
+    CubeIndexRowBody(in, out, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void CubeIndexRowAvx2(const uint32_t* in, uint8_t* out, int n)
+{
+    CubeIndexRowBody(in, out, n);
+}
+#endif
+
+using CubeIndexRowFunction = void (*)(const uint32_t* in, uint8_t* out, int n);
+
+CubeIndexRowFunction ChooseCubeIndexRow()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        return CubeIndexRowAvx2;
+#endif
+    return CubeIndexRowBaseline;
+}
 
 // Runs of up to this many pixels are filled without the span function.
 constexpr int kShortSpan = 6;
@@ -85,6 +106,12 @@ CSoftRenderer::SpanFunction ChooseFillSpan()
 }
 
 } // namespace
+
+void ConvertToCubeIndexes(const uint32_t* colors, uint8_t* indexes, int n)
+{
+    static const CubeIndexRowFunction row = ChooseCubeIndexRow();
+    row(colors, indexes, n);
+}
 
 CSoftRenderer* CSoftRenderer::Create()
 {
@@ -169,6 +196,11 @@ void CSoftRenderer::BeginFrame(int)
 void CSoftRenderer::StartDrawing()
 {
     ++m_frameNumber;
+    // A new frame: the draws of the one just ended are what this one prefetches from.
+    std::swap(m_draws, m_lastDraws);
+    m_draws.Clear();
+    m_drawStep = 0;
+    m_drawRecording = true;
     if (!HasFrame())
         return;
     std::fill(m_color.begin(), m_color.end(), m_background);
@@ -183,8 +215,8 @@ void CSoftRenderer::EndFrame(int depth)
         return;
     const int w = m_width;
     const int h = m_height;
-    // Writes every pixel of the colour frame into m_output through put(colour, out), rows padded
-    // to 4 bytes; false when there is no room.
+    // Writes every row of the colour frame into m_output through put(row, out), rows padded to
+    // 4 bytes; false when there is no room.
     auto convert = [&](int bytesPerPixel, auto put) {
         const int pitch = (bytesPerPixel * w + 3) & ~3;
         // The buffer of the last frame is reused when it has the size: every byte is written
@@ -199,23 +231,21 @@ void CSoftRenderer::EndFrame(int depth)
         for (int row = 0; row < h; ++row) {
             const uint32_t* in = &m_color[size_t(row) * w];
             uint8_t* out = &m_output[size_t(row) * pitch];
-            for (int x = 0; x < w; ++x)
-                put(in[x], out + size_t(bytesPerPixel) * x);
+            put(in, out);
             std::fill(out + used, out + pitch, uint8_t(0));
         }
         m_outputBits = 8 * bytesPerPixel;
         m_outputPitch = pitch;
         return true;
     };
-    if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
-            out[0] = static_cast<uint8_t>(10 + kCubeShares.red[(c >> 16) & 0xFF] + kCubeShares.green[(c >> 8) & 0xFF] +
-                                          kCubeShares.blue[c & 0xFF]);
-        }))
+    if (depth == 8 && convert(1, [w](const uint32_t* in, uint8_t* out) { ConvertToCubeIndexes(in, out, w); }))
         return;
-    if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
-            const uint16_t value = Narrow565(c);
-            out[0] = static_cast<uint8_t>(value & 0xFF);
-            out[1] = static_cast<uint8_t>(value >> 8);
+    if (depth == 16 && convert(2, [w](const uint32_t* in, uint8_t* out) {
+            for (int x = 0; x < w; ++x) {
+                const uint16_t value = Narrow565(in[x]);
+                out[2 * x] = static_cast<uint8_t>(value & 0xFF);
+                out[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+            }
         }))
         return;
     // Any other depth, or no room for the converted frame: the 32-bit frame stands.
@@ -339,7 +369,7 @@ void CSoftVertexData::Bound()
         radius = -1.0;
 }
 
-uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices) const
+uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices)
 {
     if (!(vertices.radius >= 0.0))
         return 0;
@@ -368,14 +398,26 @@ uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices) cons
     // vertex outside that plane.
     const double spare = 1e-6 * (std::fabs(x) + std::fabs(y) + std::fabs(z) + r + m_frontClip);
     const double s = -z;
+    // The side planes' gradient lengths depend on the view only: worked out once per size and
+    // field of view (the same calls, so the same values).
+    if (m_sideGradientsWidth != m_width || m_sideGradientsHeight != m_height ||
+        std::memcmp(&m_sideGradientsFieldOfView, &m_fieldOfView, sizeof(double)) != 0) {
+        m_sideGradients[0] = std::hypot(left, hf);
+        m_sideGradients[1] = std::hypot(right, hf);
+        m_sideGradients[2] = std::hypot(top, hf);
+        m_sideGradients[3] = std::hypot(bottom, hf);
+        m_sideGradientsWidth = m_width;
+        m_sideGradientsHeight = m_height;
+        m_sideGradientsFieldOfView = m_fieldOfView;
+    }
     const struct {
         double value, gradient;
     } planes[kClipPlanes] = {
         {s - m_frontClip, 1.0},
-        {left * s + x * hf, std::hypot(left, hf)},
-        {right * s - x * hf, std::hypot(right, hf)},
-        {top * s - y * hf, std::hypot(top, hf)},
-        {bottom * s + y * hf, std::hypot(bottom, hf)},
+        {left * s + x * hf, m_sideGradients[0]},
+        {right * s - x * hf, m_sideGradients[1]},
+        {top * s - y * hf, m_sideGradients[2]},
+        {bottom * s + y * hf, m_sideGradients[3]},
     };
     for (int plane = 0; plane < kClipPlanes; ++plane)
         if (planes[plane].value + planes[plane].gradient * (r + spare) < 0.0)
@@ -466,12 +508,17 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
 
 void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
                               std::span<const std::shared_ptr<CSoftMaterial>> materials,
-                              std::span<const CSoftMapping> mappings)
+                              std::span<const CSoftMapping> mappings, bool mayBeTextured)
 {
     if (!HasFrame() || !vertices)
         return;
     PrepareVertices(vertices);
     if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
+        return;
+    NoteDraw(faces, *vertices, materials.data(), m_preparedOutsideAll != 0);
+    // Every vertex outside one clip plane and no texture: nothing to draw or ask for, and the
+    // materials are not read at all.
+    if (m_preparedOutsideAll != 0 && !mayBeTextured)
         return;
     const size_t faceCount = faces.faceContours.size() - 1;
     // A face set's materials lie apart in memory and are seldom in the cache: the first ones are
@@ -483,7 +530,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         if (materials[face])
             materials[face]->Prefetch();
     // Every vertex outside one clip plane: no face shows a pixel. A face that draws nothing
-    // still asks for its missing picture, as one drawn does.
+    // still asks for its missing picture, as one drawn does (untextured ones have none).
     if (m_preparedOutsideAll != 0) {
         for (size_t face = 0; face < materialCount; ++face) {
             const uint32_t first = faces.faceContours[face];
@@ -518,7 +565,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         CFaceSetup setup;
         const auto contours = std::span(faces.contours);
         if (!SetUpFace(faces.indexes, contours.subspan(first, last - first), setup)) {
-            if (material != nullptr)
+            if (material != nullptr && mayBeTextured)
                 material->AskForMissingPicture();
             continue;
         }
@@ -527,6 +574,44 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
             look = material->GetAppearance();
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
         DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
+    }
+}
+
+void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& vertices, const void* materials,
+                             bool culled)
+{
+    // The face sets of a scene and their vertices lie apart in memory: without these requests
+    // each draw waits on several loads one after another. They are made for the draw a few
+    // steps ahead, which has time to arrive; the mesh is asked for as the last frame read it.
+    constexpr size_t kDrawsAhead = 3;
+    constexpr size_t kLine = 64;
+    const size_t ahead = m_drawStep + kDrawsAhead;
+    if (ahead + 1 < m_lastDraws.starts.size())
+        for (uint32_t i = m_lastDraws.starts[ahead]; i < m_lastDraws.starts[ahead + 1]; ++i)
+            __builtin_prefetch(m_lastDraws.addresses[i]);
+    ++m_drawStep;
+    if (!m_drawRecording)
+        return;
+    try {
+        const auto* data = reinterpret_cast<const char*>(&vertices);
+        // The shared count sits before the data it was made with.
+        m_draws.addresses.push_back(data - kLine / 2);
+        m_draws.addresses.push_back(data + kLine / 2);
+        if (!culled) {
+            const auto* xyz = reinterpret_cast<const char*>(vertices.xyz.data());
+            const size_t xyzBytes = vertices.xyz.size() * sizeof(float);
+            for (size_t offset = 0; offset < std::min<size_t>(xyzBytes, 4 * kLine); offset += kLine)
+                m_draws.addresses.push_back(xyz + offset);
+            m_draws.addresses.push_back(faces.indexes.data());
+            m_draws.addresses.push_back(faces.contours.data());
+            m_draws.addresses.push_back(faces.faceContours.data());
+            m_draws.addresses.push_back(materials);
+        }
+        m_draws.starts.push_back(static_cast<uint32_t>(m_draws.addresses.size()));
+    } catch (const std::bad_alloc&) {
+        // No room for the record: the next frame prefetches nothing.
+        m_draws.Clear();
+        m_drawRecording = false;
     }
 }
 
