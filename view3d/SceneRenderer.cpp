@@ -95,26 +95,30 @@ void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
     ++m_walkStep;
     if (!m_walkRecording)
         return;
-    try {
-        const auto* base = reinterpret_cast<const char*>(&node);
-        m_walk.addresses.push_back(base);
-        m_walk.addresses.push_back(base + 64);
-        m_walk.addresses.push_back(&node.GetLock());
-        const NodeType type = node.GetType();
-        if (type == kNodePosit || type == kNodePicture) {
-            m_walk.addresses.push_back(&static_cast<const CPositNode&>(node).GetTransform());
-        } else if (type == kNodeFaceset) {
-            if (const auto* mesh = static_cast<const CRenderMesh*>(node.GetRenderData())) {
-                const void* objects[3];
-                mesh->GetDrawObjects(objects);
-                m_walk.addresses.push_back(mesh);
-                for (const void* object : objects)
-                    if (object != nullptr) {
-                        m_walk.addresses.push_back(object);
-                        m_walk.addresses.push_back(static_cast<const char*>(object) + 64);
-                    }
-            }
+    // Gathered here first, then appended at once.
+    const void* step[10];
+    size_t count = 0;
+    const auto* base = reinterpret_cast<const char*>(&node);
+    step[count++] = base;
+    step[count++] = base + 64;
+    step[count++] = &node.GetLock();
+    const NodeType type = node.GetType();
+    if (type == kNodePosit || type == kNodePicture) {
+        step[count++] = &static_cast<const CPositNode&>(node).GetTransform();
+    } else if (type == kNodeFaceset) {
+        if (const auto* mesh = static_cast<const CRenderMesh*>(node.GetRenderData())) {
+            const void* objects[3];
+            mesh->GetDrawObjects(objects);
+            step[count++] = mesh;
+            for (const void* object : objects)
+                if (object != nullptr) {
+                    step[count++] = object;
+                    step[count++] = static_cast<const char*>(object) + 64;
+                }
         }
+    }
+    try {
+        m_walk.addresses.insert(m_walk.addresses.end(), step, step + count);
         m_walk.starts.push_back(static_cast<uint32_t>(m_walk.addresses.size()));
     } catch (const std::bad_alloc&) {
         // No room for the record: the next walk prefetches nothing.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -21,6 +22,15 @@ std::shared_ptr<Ours> ShareOurs(Interface* object)
 {
     auto* ours = dynamic_cast<Ours*>(object);
     return ours != nullptr ? ours->shared_from_this() : nullptr;
+}
+
+// The renderer when it is ours. CSoftRenderer is final, so comparing the exact type answers
+// what a dynamic_cast would, without its walk of the type hierarchy on every draw.
+CSoftRenderer* OurRenderer(CPluginRenderer* renderer)
+{
+    if (renderer == nullptr || typeid(*renderer) != typeid(CSoftRenderer))
+        return nullptr;
+    return static_cast<CSoftRenderer*>(renderer);
 }
 
 } // namespace
@@ -236,7 +246,7 @@ void CSoftVertexSet::SetVertices(const float* xyz, int count)
 
 void CSoftVertexSet::Prepare(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours != nullptr)
         ours->PrepareVertices(GetData());
 }
@@ -369,7 +379,7 @@ void CSoftFaceSet::SetOption13(int value)
 
 void CSoftFaceSet::Draw(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours == nullptr)
         return;
     std::lock_guard lock(m_lock);
@@ -412,7 +422,7 @@ void CSoftLight::SetDirection(const float* direction)
 
 void CSoftLight::BeginFrame(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours != nullptr)
         ours->SetLightDirection(m_direction);
 }

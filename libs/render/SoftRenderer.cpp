@@ -25,21 +25,22 @@ constexpr double kGuardBand = 256.0;
 constexpr double kAmbient = 0.3;
 
 // The nearest of the cube levels 0, 50, ..., 250 (ties go up), without a division:
-// (byte + 25) * 1311 >> 16 equals (byte + 25) / 50 for every byte.
-[[gnu::always_inline]] inline uint32_t CubeLevel(uint32_t byte)
+// (byte + 25) * 1311 >> 16 equals (byte + 25) / 50 for every byte, and is at most 5. Worked in
+// 16 bits, which the compiler turns into one high multiply for many pixels at once.
+[[gnu::always_inline]] inline uint16_t CubeLevel(uint32_t byte)
 {
-    const uint32_t level = ((byte + 25) * 1311) >> 16;
-    return level > 5 ? 5 : level;
+    const uint16_t shifted = static_cast<uint16_t>((byte & 0xFF) + 25);
+    return static_cast<uint16_t>((uint32_t(shifted) * 1311u) >> 16);
 }
 
 // Writes n pixels of a row as the cube indexes of their colours. Plain arithmetic on each
 // pixel, with no table, so that the compiler vectorises it.
-[[gnu::always_inline]] inline void CubeIndexRowBody(const uint32_t* in, uint8_t* out, int n)
+[[gnu::always_inline]] inline void CubeIndexRowBody(const uint32_t* __restrict in, uint8_t* __restrict out, int n)
 {
     for (int i = 0; i < n; ++i) {
         const uint32_t c = in[i];
-        out[i] = static_cast<uint8_t>(10 + 36 * CubeLevel((c >> 16) & 0xFF) + 6 * CubeLevel((c >> 8) & 0xFF) +
-                                      CubeLevel(c & 0xFF));
+        const uint16_t index = static_cast<uint16_t>(10 + 36 * CubeLevel(c >> 16) + 6 * CubeLevel(c >> 8) + CubeLevel(c));
+        out[i] = static_cast<uint8_t>(index);
     }
 }
 
@@ -592,21 +593,25 @@ void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& 
     ++m_drawStep;
     if (!m_drawRecording)
         return;
+    // Gathered here first, then appended at once.
+    const void* step[10];
+    size_t count = 0;
+    const auto* data = reinterpret_cast<const char*>(&vertices);
+    // The shared count sits before the data it was made with.
+    step[count++] = data - kLine / 2;
+    step[count++] = data + kLine / 2;
+    if (!culled) {
+        const auto* xyz = reinterpret_cast<const char*>(vertices.xyz.data());
+        const size_t xyzBytes = vertices.xyz.size() * sizeof(float);
+        for (size_t offset = 0; offset < std::min<size_t>(xyzBytes, 4 * kLine); offset += kLine)
+            step[count++] = xyz + offset;
+        step[count++] = faces.indexes.data();
+        step[count++] = faces.contours.data();
+        step[count++] = faces.faceContours.data();
+        step[count++] = materials;
+    }
     try {
-        const auto* data = reinterpret_cast<const char*>(&vertices);
-        // The shared count sits before the data it was made with.
-        m_draws.addresses.push_back(data - kLine / 2);
-        m_draws.addresses.push_back(data + kLine / 2);
-        if (!culled) {
-            const auto* xyz = reinterpret_cast<const char*>(vertices.xyz.data());
-            const size_t xyzBytes = vertices.xyz.size() * sizeof(float);
-            for (size_t offset = 0; offset < std::min<size_t>(xyzBytes, 4 * kLine); offset += kLine)
-                m_draws.addresses.push_back(xyz + offset);
-            m_draws.addresses.push_back(faces.indexes.data());
-            m_draws.addresses.push_back(faces.contours.data());
-            m_draws.addresses.push_back(faces.faceContours.data());
-            m_draws.addresses.push_back(materials);
-        }
+        m_draws.addresses.insert(m_draws.addresses.end(), step, step + count);
         m_draws.starts.push_back(static_cast<uint32_t>(m_draws.addresses.size()));
     } catch (const std::bad_alloc&) {
         // No room for the record: the next frame prefetches nothing.
@@ -761,10 +766,24 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     for (const CSoftFaceData::CContour& contour : contours) {
         m_screen.clear();
         if (outside == 0) {
+            double lowU = HUGE_VAL, highU = -HUGE_VAL, lowV = HUGE_VAL, highV = -HUGE_VAL;
             for (uint32_t i = 0; i < contour.count; ++i) {
                 const CCameraVertex& v = m_vertices[size_t(indexes[contour.first + i])];
                 m_screen.push_back({v.u, v.v});
+                lowU = std::min(lowU, v.u);
+                highU = std::max(highU, v.u);
+                lowV = std::min(lowV, v.v);
+                highV = std::max(highV, v.v);
             }
+            // A face of one contour in its colour lying in the guard band but wholly beside the
+            // view covers no pixel: the fill samples pixel centres 0 .. width - 1 and
+            // 0 .. height - 1, and its edge crossings stay between their end points up to
+            // rounding far below a pixel. (A textured face goes on, for its picture's
+            // bookkeeping.)
+            constexpr double kMargin = 1.0;
+            if (contours.size() == 1 && !look.picture &&
+                (highU < -kMargin || lowU > m_width + kMargin || highV < -kMargin || lowV > m_height + kMargin))
+                return;
         } else {
             m_clip.clear();
             for (uint32_t i = 0; i < contour.count; ++i) {
