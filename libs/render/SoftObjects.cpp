@@ -236,6 +236,7 @@ void CSoftVertexSet::SetVertices(const float* xyz, int count)
             data = std::make_shared<CSoftVertexData>();
             data->xyz.assign(xyz, xyz + 3 * size_t(count));
             data->Bound();
+            data->id = CSoftVertexData::NewId();
         } catch (const std::bad_alloc&) {
             data.reset();
         }
@@ -248,13 +249,7 @@ void CSoftVertexSet::Prepare(CPluginRenderer* renderer)
 {
     auto* ours = OurRenderer(renderer);
     if (ours != nullptr)
-        ours->PrepareVertices(GetData());
-}
-
-std::shared_ptr<const CSoftVertexData> CSoftVertexSet::GetData()
-{
-    std::lock_guard lock(m_lock);
-    return m_data;
+        WithData([&](const std::shared_ptr<const CSoftVertexData>& data) { ours->PrepareVertices(data); });
 }
 
 // Face set ------------------------------------------------------------------------------------
@@ -385,16 +380,18 @@ void CSoftFaceSet::Draw(CPluginRenderer* renderer)
     std::lock_guard lock(m_lock);
     if (!m_vertexSet)
         return;
-    std::shared_ptr<const CSoftVertexData> vertices = m_vertexSet->GetData();
-    if (!vertices)
-        return;
-    if (m_materialList)
-        m_materialList->WithMaterials(
-            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials, bool mayBeTextured) {
-                ours->DrawFaces(m_faces, vertices, materials, m_mappings, mayBeTextured);
-            });
-    else
-        ours->DrawFaces(m_faces, vertices, {}, m_mappings);
+    // Lock order: face set, vertex set, material list.
+    m_vertexSet->WithData([&](const std::shared_ptr<const CSoftVertexData>& vertices) {
+        if (!vertices)
+            return;
+        if (m_materialList)
+            m_materialList->WithMaterials(
+                [&](std::span<const std::shared_ptr<CSoftMaterial>> materials, bool mayBeTextured) {
+                    ours->DrawFaces(m_faces, vertices, materials, m_mappings, mayBeTextured);
+                });
+        else
+            ours->DrawFaces(m_faces, vertices, {}, m_mappings);
+    });
 }
 
 // Light ---------------------------------------------------------------------------------------

@@ -148,7 +148,14 @@ public:
     void SetVertices(const float* xyz, int count) override;
     void Prepare(CPluginRenderer* renderer) override;
 
-    std::shared_ptr<const CSoftVertexData> GetData();
+    // Calls f with the data under the set's lock, so that it stays without a copy of the shared
+    // pointer (whose count every thread drawing would otherwise write).
+    template <class F>
+    void WithData(F&& f)
+    {
+        std::lock_guard lock(m_lock);
+        f(m_data);
+    }
 
 private:
     template <class T>

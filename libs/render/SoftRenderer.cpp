@@ -5,6 +5,7 @@
 #include "libs/render/TexturedSpan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -340,6 +341,12 @@ CScreenPoint CSoftRenderer::Project(const CClipPoint& p) const
     return {m_width / 2 + p.x * k, m_height / 2 - p.y * k};
 }
 
+uint64_t CSoftVertexData::NewId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CSoftVertexData::Bound()
 {
     radius = -1.0;
@@ -431,11 +438,10 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     if (!vertices)
         return;
     // Same data and view as last time: the transformed vertices stand.
-    if (m_preparedStamp == m_viewStamp && !m_preparedData.expired() && !m_preparedData.owner_before(vertices) &&
-        !vertices.owner_before(m_preparedData))
+    if (m_preparedValid && m_preparedStamp == m_viewStamp && vertices->id != 0 && m_preparedId == vertices->id)
         return;
     const size_t count = vertices->xyz.size() / 3;
-    m_preparedData.reset();
+    m_preparedValid = false;
     const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     // A mesh whose bounding sphere lies wholly outside the front clip or one side of the view
     // shows no pixel: its faces are skipped as those of a mesh outside one clip plane are, and
@@ -444,7 +450,8 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     if (usable) {
         if (const uint32_t outside = SphereOutsidePlane(*vertices)) {
             m_preparedOutsideAll = outside;
-            m_preparedData = vertices;
+            m_preparedValid = true;
+            m_preparedId = vertices->id;
             m_preparedStamp = m_viewStamp;
             return;
         }
@@ -503,7 +510,8 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         }
     }
     m_preparedOutsideAll = outsideAll;
-    m_preparedData = vertices;
+    m_preparedValid = true;
+    m_preparedId = vertices->id;
     m_preparedStamp = m_viewStamp;
 }
 
@@ -514,7 +522,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
     if (!HasFrame() || !vertices)
         return;
     PrepareVertices(vertices);
-    if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
+    if (!m_preparedValid || m_preparedStamp != m_viewStamp || m_preparedId != vertices->id)
         return;
     NoteDraw(faces, *vertices, materials.data(), m_preparedOutsideAll != 0);
     // Every vertex outside one clip plane and no texture: nothing to draw or ask for, and the

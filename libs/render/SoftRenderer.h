@@ -38,8 +38,12 @@ struct CSoftVertexData {
     // or one that is not finite) bounds nothing.
     double centre[3] = {0.0, 0.0, 0.0};
     double radius = -1.0;
+    // A number no other vertex data of the process has (NewId), by which a renderer knows the
+    // data it prepared last; 0 is none, and such data is prepared at every draw.
+    uint64_t id = 0;
 
     void Bound();
+    static uint64_t NewId();
 };
 
 // The faces of a face set: face i owns contours [faceContours[i], faceContours[i + 1]), the first
@@ -185,7 +189,8 @@ private:
 
     // Per-draw scratch, owned by this renderer so that renderers on different threads share
     // nothing.
-    std::weak_ptr<const CSoftVertexData> m_preparedData;
+    bool m_preparedValid = false; // m_vertices hold the data m_preparedId at m_preparedStamp
+    uint64_t m_preparedId = 0;
     uint64_t m_preparedStamp = 0;
     uint32_t m_preparedOutsideAll = 0; // the clip planes every prepared vertex lies outside
     std::vector<CCameraVertex> m_vertices;
