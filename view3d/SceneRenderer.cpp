@@ -96,7 +96,7 @@ void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
     if (!m_walkRecording)
         return;
     // Gathered here first, then appended at once.
-    const void* step[10];
+    const void* step[16];
     size_t count = 0;
     const auto* base = reinterpret_cast<const char*>(&node);
     step[count++] = base;
@@ -109,16 +109,21 @@ void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
         if (const auto* mesh = static_cast<const CRenderMesh*>(node.GetRenderData())) {
             const void* objects[3];
             mesh->GetDrawObjects(objects);
-            step[count++] = mesh;
-            for (const void* object : objects)
-                if (object != nullptr) {
-                    step[count++] = object;
-                    step[count++] = static_cast<const char*>(object) + 64;
-                }
+            const auto* meshBytes = reinterpret_cast<const char*>(mesh);
+            step[count++] = meshBytes;
+            step[count++] = meshBytes + 64;
+            // The kit's objects' sizes are the kit's own: their first lines, more of the face
+            // set (objects[1]), which its draw reads most of.
+            for (int i = 0; i < 3; ++i)
+                if (objects[i] != nullptr)
+                    for (int line = 0; line < (i == 1 ? 4 : 2); ++line)
+                        step[count++] = static_cast<const char*>(objects[i]) + 64 * line;
         }
     }
     try {
-        m_walk.addresses.insert(m_walk.addresses.end(), step, step + count);
+        // Element by element: a block copy of so few pointers costs more to start than it saves.
+        for (size_t i = 0; i < count; ++i)
+            m_walk.addresses.push_back(step[i]);
         m_walk.starts.push_back(static_cast<uint32_t>(m_walk.addresses.size()));
     } catch (const std::bad_alloc&) {
         // No room for the record: the next walk prefetches nothing.

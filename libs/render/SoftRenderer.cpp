@@ -619,7 +619,9 @@ void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& 
         step[count++] = materials;
     }
     try {
-        m_draws.addresses.insert(m_draws.addresses.end(), step, step + count);
+        // Element by element: a block copy of so few pointers costs more to start than it saves.
+        for (size_t i = 0; i < count; ++i)
+            m_draws.addresses.push_back(step[i]);
         m_draws.starts.push_back(static_cast<uint32_t>(m_draws.addresses.size()));
     } catch (const std::bad_alloc&) {
         // No room for the record: the next frame prefetches nothing.
