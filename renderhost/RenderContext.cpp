@@ -43,6 +43,21 @@ CFrameF RelativeF(const CFrameF& f, const CFrameF& ref)
     return out;
 }
 
+// The same bytes: frames compared as their twelve floats' bits, so that a cached answer is
+// exactly what the computation gives.
+bool SameFrameBits(const CFrameF& a, const CFrameF& b)
+{
+    static_assert(sizeof(CFrameF) == 6 * sizeof(uint64_t));
+    uint64_t x[6], y[6];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    // The origins differ first between objects, so a mismatch is mostly found at once.
+    for (int i = 0; i < 6; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 // The plug-in's lock answers are checked before anything reads the buffer.
 bool IsUsableFrame(const CFrameBits& f)
 {
@@ -142,8 +157,40 @@ void CRenderContext::SetModelFrame(const CFrameF& model)
     if (m_pRenderer == nullptr)
         return;
     float frame[12];
-    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), frame);
+    ModelViewOf(model, frame);
     m_pRenderer->SetModelView(frame);
+}
+
+void CRenderContext::ModelViewOf(const CFrameF& model, float out[12])
+{
+    if (m_modelViewCount != 0 && !SameFrameBits(m_cacheCamera, m_camera))
+        m_modelViewCount = 0;
+    ++m_modelViewClock;
+    for (int i = 0; i < m_modelViewCount; ++i) {
+        CModelViewEntry& entry = m_modelViews[i];
+        if (SameFrameBits(entry.model, model)) {
+            entry.lastUse = m_modelViewClock;
+            std::memcpy(out, entry.modelView, sizeof entry.modelView);
+            return;
+        }
+    }
+    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), out);
+    if (m_modelViewCount == 0)
+        m_cacheCamera = m_camera;
+    // A free entry, or else the one unused longest.
+    int slot = m_modelViewCount;
+    if (slot == kModelViewCacheSize) {
+        slot = 0;
+        for (int i = 1; i < kModelViewCacheSize; ++i)
+            if (m_modelViews[i].lastUse < m_modelViews[slot].lastUse)
+                slot = i;
+    } else {
+        ++m_modelViewCount;
+    }
+    CModelViewEntry& entry = m_modelViews[slot];
+    entry.model = model;
+    entry.lastUse = m_modelViewClock;
+    std::memcpy(entry.modelView, out, sizeof entry.modelView);
 }
 
 bool CRenderContext::LockFrame(CFrameBits& frame)

@@ -89,6 +89,9 @@ public:
 
 private:
     bool LockFrame(CFrameBits& frame);
+    // The model-view floats of a model frame under the current camera, from the cache when the
+    // same camera and model frame were met since the camera last changed.
+    void ModelViewOf(const CFrameF& model, float out[12]);
 
     CRenderKit& m_kit;
     CPluginRenderer* m_pRenderer = nullptr;
@@ -101,6 +104,21 @@ private:
     QList<QRgb> m_colorTable;
     QImage m_blitImage; // the last frame Blit drew, top row first
     int m_headerBuilds = 0;
+
+    // The last model frames' model-view floats under m_cacheCamera: a walk sets each object's
+    // frame and then its parent's again, so the parents' frames come back many times a frame.
+    // Entries are matched on the frames' bytes, so a hit answers exactly what the computation
+    // would.
+    struct CModelViewEntry {
+        CFrameF model;
+        float modelView[12];
+        uint64_t lastUse;
+    };
+    static constexpr int kModelViewCacheSize = 4;
+    CFrameF m_cacheCamera{};
+    CModelViewEntry m_modelViews[kModelViewCacheSize];
+    int m_modelViewCount = 0;
+    uint64_t m_modelViewClock = 0;
 };
 
 // A context on the registry's current kit: size clamped to 1..800 x 1..600, the background, the

@@ -59,6 +59,15 @@ public:
     // Material 23 on every material.
     void UpdateMaterials();
 
+    // The kit objects a draw reads first (any may be null), for a caller that asks the
+    // processor for them ahead of the draw.
+    void GetDrawObjects(const void* objects[3]) const
+    {
+        objects[0] = m_pVertexSet;
+        objects[1] = m_pFaceSet;
+        objects[2] = m_pMaterialList;
+    }
+
     int GetFaceCount() const { return m_nFaceCount; }
     CRenderKit& GetKit() const { return m_kit; }
     const std::vector<CVector3F>& GetVertices() const { return m_vertices; }

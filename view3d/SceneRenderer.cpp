@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 
 void RenderMeshRef::Free()
 {
@@ -74,11 +75,71 @@ void PreviewNodeRef::Draw(CRenderContext& context)
 
 bool CSceneRenderer::RenderNode(CSceneNode& node)
 {
+    // A new walk: the one just ended is what this one prefetches from.
+    std::swap(m_walk, m_lastWalk);
+    m_walk.Clear();
+    m_walkStep = 0;
+    m_walkRecording = true;
+    return RenderNodeOf(node);
+}
+
+void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
+{
+    // A scene's nodes and their meshes lie apart in memory: without these requests each step
+    // of the walk waits on several loads one after another.
+    constexpr size_t kStepsAhead = 4;
+    const size_t ahead = m_walkStep + kStepsAhead;
+    if (ahead + 1 < m_lastWalk.starts.size())
+        for (uint32_t i = m_lastWalk.starts[ahead]; i < m_lastWalk.starts[ahead + 1]; ++i)
+            __builtin_prefetch(m_lastWalk.addresses[i]);
+    ++m_walkStep;
+    if (!m_walkRecording)
+        return;
+    // Gathered here first, then appended at once.
+    const void* step[16];
+    size_t count = 0;
+    const auto* base = reinterpret_cast<const char*>(&node);
+    step[count++] = base;
+    step[count++] = base + 64;
+    step[count++] = &node.GetLock();
+    const NodeType type = node.GetType();
+    if (type == kNodePosit || type == kNodePicture) {
+        step[count++] = &static_cast<const CPositNode&>(node).GetTransform();
+    } else if (type == kNodeFaceset) {
+        if (const auto* mesh = static_cast<const CRenderMesh*>(node.GetRenderData())) {
+            const void* objects[3];
+            mesh->GetDrawObjects(objects);
+            const auto* meshBytes = reinterpret_cast<const char*>(mesh);
+            step[count++] = meshBytes;
+            step[count++] = meshBytes + 64;
+            // The kit's objects' sizes are the kit's own: their first lines, more of the face
+            // set (objects[1]), which its draw reads most of.
+            for (int i = 0; i < 3; ++i)
+                if (objects[i] != nullptr)
+                    for (int line = 0; line < (i == 1 ? 4 : 2); ++line)
+                        step[count++] = static_cast<const char*>(objects[i]) + 64 * line;
+        }
+    }
+    try {
+        // Element by element: a block copy of so few pointers costs more to start than it saves.
+        for (size_t i = 0; i < count; ++i)
+            m_walk.addresses.push_back(step[i]);
+        m_walk.starts.push_back(static_cast<uint32_t>(m_walk.addresses.size()));
+    } catch (const std::bad_alloc&) {
+        // No room for the record: the next walk prefetches nothing.
+        m_walk.Clear();
+        m_walkRecording = false;
+    }
+}
+
+bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
+{
     if (m_abandon && m_abandon())
         return false;
     if (m_pContext == nullptr)
         return true;
     std::lock_guard lock(node.GetLock());
+    NoteWalkStep(node);
     const NodeType type = node.GetType();
     const bool placed = type == kNodePosit || type == kNodePicture;
     const CFrame saved = m_modelFrame;
@@ -99,7 +160,7 @@ bool CSceneRenderer::RenderNode(CSceneNode& node)
                 __builtin_prefetch(next);
                 __builtin_prefetch(&next->GetLock());
             }
-            if (!RenderNode(*child))
+            if (!RenderNodeOf(*child))
                 break;
         }
     if (placed) {

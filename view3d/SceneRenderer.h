@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CRenderContext;
 class CRenderKit;
@@ -97,6 +98,29 @@ public:
     void DrawShapePreview();
 
 private:
+    bool RenderNodeOf(CSceneNode& node);
+    // Notes what the node's draw reads, and asks for what the node a few steps ahead read in
+    // the last walk.
+    void NoteWalkStep(const CSceneNode& node);
+
+    // The addresses each node's draw read, in walk order: step i read
+    // m_walkAddresses[m_walkStarts[i] .. m_walkStarts[i + 1]). The last walk's are asked for
+    // ahead of the steps of this one. They are only ever prefetched, never read: a node freed
+    // since costs nothing but a useless prefetch.
+    struct CWalkRecord {
+        std::vector<const void*> addresses;
+        std::vector<uint32_t> starts{0};
+        void Clear()
+        {
+            addresses.clear();
+            starts.assign(1, 0);
+        }
+    };
+    CWalkRecord m_walk;
+    CWalkRecord m_lastWalk;
+    size_t m_walkStep = 0;
+    bool m_walkRecording = true;
+
     CRenderContext* m_pContext = nullptr;
     const CSceneNode* m_pSelected = nullptr;
     CFrame m_toolFrame = kIdentityFrame;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -23,6 +24,15 @@ std::shared_ptr<Ours> ShareOurs(Interface* object)
     return ours != nullptr ? ours->shared_from_this() : nullptr;
 }
 
+// The renderer when it is ours. CSoftRenderer is final, so comparing the exact type answers
+// what a dynamic_cast would, without its walk of the type hierarchy on every draw.
+CSoftRenderer* OurRenderer(CPluginRenderer* renderer)
+{
+    if (renderer == nullptr || typeid(*renderer) != typeid(CSoftRenderer))
+        return nullptr;
+    return static_cast<CSoftRenderer*>(renderer);
+}
+
 } // namespace
 
 uint32_t PackColor(const float* rgb)
@@ -31,6 +41,8 @@ uint32_t PackColor(const float* rgb)
 }
 
 // Material ------------------------------------------------------------------------------------
+
+std::atomic<uint64_t> CSoftMaterial::s_textureBindings{0};
 
 CSoftMaterial* CSoftMaterial::Create()
 {
@@ -57,8 +69,11 @@ void CSoftMaterial::SetTexture(CPluginImageSource* source)
         std::swap(m_texture, shared);
         m_textured.store(m_texture != nullptr, std::memory_order_release);
     }
-    if (ours != nullptr)
+    // Counted after the store: a list that reads the new count reads the texture too.
+    if (ours != nullptr) {
+        s_textureBindings.fetch_add(1, std::memory_order_acq_rel);
         ours->GetPicture(); // asks for the picture when the source has none yet
+    }
 }
 
 CSoftAppearance CSoftMaterial::GetAppearance()
@@ -183,6 +198,22 @@ void CSoftMaterialList::Append(CPluginMaterial* material)
         m_materials.push_back(std::move(shared));
     } catch (const std::bad_alloc&) {
     }
+    m_untexturedKnown = false;
+}
+
+bool CSoftMaterialList::MayBeTextured()
+{
+    const uint64_t bindings = CSoftMaterial::TextureBindings();
+    if (m_untexturedKnown && m_untexturedAt == bindings)
+        return false;
+    for (const std::shared_ptr<CSoftMaterial>& material : m_materials)
+        if (material && material->IsTextured()) {
+            m_untexturedKnown = false;
+            return true;
+        }
+    m_untexturedKnown = true;
+    m_untexturedAt = bindings;
+    return false;
 }
 
 // Vertex set ----------------------------------------------------------------------------------
@@ -205,6 +236,7 @@ void CSoftVertexSet::SetVertices(const float* xyz, int count)
             data = std::make_shared<CSoftVertexData>();
             data->xyz.assign(xyz, xyz + 3 * size_t(count));
             data->Bound();
+            data->id = CSoftVertexData::NewId();
         } catch (const std::bad_alloc&) {
             data.reset();
         }
@@ -215,15 +247,9 @@ void CSoftVertexSet::SetVertices(const float* xyz, int count)
 
 void CSoftVertexSet::Prepare(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours != nullptr)
-        ours->PrepareVertices(GetData());
-}
-
-std::shared_ptr<const CSoftVertexData> CSoftVertexSet::GetData()
-{
-    std::lock_guard lock(m_lock);
-    return m_data;
+        WithData([&](const std::shared_ptr<const CSoftVertexData>& data) { ours->PrepareVertices(data); });
 }
 
 // Face set ------------------------------------------------------------------------------------
@@ -348,22 +374,24 @@ void CSoftFaceSet::SetOption13(int value)
 
 void CSoftFaceSet::Draw(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours == nullptr)
         return;
     std::lock_guard lock(m_lock);
     if (!m_vertexSet)
         return;
-    std::shared_ptr<const CSoftVertexData> vertices = m_vertexSet->GetData();
-    if (!vertices)
-        return;
-    if (m_materialList)
-        m_materialList->WithMaterials(
-            [&](std::span<const std::shared_ptr<CSoftMaterial>> materials) {
-                ours->DrawFaces(m_faces, vertices, materials, m_mappings);
-            });
-    else
-        ours->DrawFaces(m_faces, vertices, {}, m_mappings);
+    // Lock order: face set, vertex set, material list.
+    m_vertexSet->WithData([&](const std::shared_ptr<const CSoftVertexData>& vertices) {
+        if (!vertices)
+            return;
+        if (m_materialList)
+            m_materialList->WithMaterials(
+                [&](std::span<const std::shared_ptr<CSoftMaterial>> materials, bool mayBeTextured) {
+                    ours->DrawFaces(m_faces, vertices, materials, m_mappings, mayBeTextured);
+                });
+        else
+            ours->DrawFaces(m_faces, vertices, {}, m_mappings);
+    });
 }
 
 // Light ---------------------------------------------------------------------------------------
@@ -391,7 +419,7 @@ void CSoftLight::SetDirection(const float* direction)
 
 void CSoftLight::BeginFrame(CPluginRenderer* renderer)
 {
-    auto* ours = dynamic_cast<CSoftRenderer*>(renderer);
+    auto* ours = OurRenderer(renderer);
     if (ours != nullptr)
         ours->SetLightDirection(m_direction);
 }

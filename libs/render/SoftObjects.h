@@ -65,6 +65,12 @@ public:
     // nothing: the picture is asked for all the same, so that it is there when the face shows.
     void AskForMissingPicture();
 
+    // Whether a texture is bound (a draw may then have a picture to ask for).
+    bool IsTextured() const { return m_textured.load(std::memory_order_acquire); }
+    // Counts the bindings of a texture to any material: while it stays the same, no material
+    // that had no texture has gained one.
+    static uint64_t TextureBindings() { return s_textureBindings.load(std::memory_order_acquire); }
+
     // Asks the processor to bring in what GetAppearance reads, ahead of the draw that needs it:
     // a face set's materials lie apart in memory, and their loads would otherwise wait.
     void Prefetch() const
@@ -96,6 +102,7 @@ private:
     std::shared_ptr<CSoftImageSource> m_texture;
     std::atomic<int> m_setup{0};
     std::atomic<int> m_option{0};
+    static std::atomic<uint64_t> s_textureBindings;
 };
 
 class CSoftMaterialList final : public CPluginMaterialList,
@@ -107,12 +114,13 @@ public:
     void SetCount(int count) override;
     void Append(CPluginMaterial* material) override;
 
-    // Calls f with the materials, under the list's lock.
+    // Calls f with the materials and whether any of them may have a texture, under the list's
+    // lock.
     template <class F>
     void WithMaterials(F&& f)
     {
         std::lock_guard lock(m_lock);
-        f(std::span<const std::shared_ptr<CSoftMaterial>>(m_materials));
+        f(std::span<const std::shared_ptr<CSoftMaterial>>(m_materials), MayBeTextured());
     }
 
 private:
@@ -120,9 +128,16 @@ private:
     friend T* AdoptSelf(T* raw);
     CSoftMaterialList() = default;
 
+    // Under m_lock: false when no material has a texture. The answer is kept with the texture
+    // bindings' count it was found at, so a list of plain colours is looked through once, not
+    // at every draw (a mesh outside the view then reads none of its materials).
+    bool MayBeTextured();
+
     std::shared_ptr<CSoftMaterialList> m_self;
     std::mutex m_lock;
     std::vector<std::shared_ptr<CSoftMaterial>> m_materials;
+    bool m_untexturedKnown = false; // no material had a texture at m_untexturedAt bindings
+    uint64_t m_untexturedAt = 0;
 };
 
 class CSoftVertexSet final : public CPluginVertexSet, public std::enable_shared_from_this<CSoftVertexSet> {
@@ -133,7 +148,14 @@ public:
     void SetVertices(const float* xyz, int count) override;
     void Prepare(CPluginRenderer* renderer) override;
 
-    std::shared_ptr<const CSoftVertexData> GetData();
+    // Calls f with the data under the set's lock, so that it stays without a copy of the shared
+    // pointer (whose count every thread drawing would otherwise write).
+    template <class F>
+    void WithData(F&& f)
+    {
+        std::lock_guard lock(m_lock);
+        f(m_data);
+    }
 
 private:
     template <class T>

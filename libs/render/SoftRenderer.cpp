@@ -5,6 +5,7 @@
 #include "libs/render/TexturedSpan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -24,26 +25,48 @@ constexpr double kGuardBand = 256.0;
 // keeps kAmbient of it.
 constexpr double kAmbient = 0.3;
 
-// The nearest of the cube levels 0, 50, ..., 250 (ties go up).
-int CubeLevel(uint32_t byte)
+// The nearest of the cube levels 0, 50, ..., 250 (ties go up), without a division:
+// (byte + 25) * 1311 >> 16 equals (byte + 25) / 50 for every byte, and is at most 5. Worked in
+// 16 bits, which the compiler turns into one high multiply for many pixels at once.
+[[gnu::always_inline]] inline uint16_t CubeLevel(uint32_t byte)
 {
-    int level = static_cast<int>((byte + 25) / 50);
-    return level > 5 ? 5 : level;
+    const uint16_t shifted = static_cast<uint16_t>((byte & 0xFF) + 25);
+    return static_cast<uint16_t>((uint32_t(shifted) * 1311u) >> 16);
 }
 
-// Each channel's share of a colour's cube index (36 r + 6 g + b), by channel value.
-struct CCubeShares {
-    uint8_t red[256], green[256], blue[256];
-    CCubeShares()
-    {
-        for (uint32_t c = 0; c < 256; ++c) {
-            red[c] = static_cast<uint8_t>(36 * CubeLevel(c));
-            green[c] = static_cast<uint8_t>(6 * CubeLevel(c));
-            blue[c] = static_cast<uint8_t>(CubeLevel(c));
-        }
+// Writes n pixels of a row as the cube indexes of their colours. Plain arithmetic on each
+// pixel, with no table, so that the compiler vectorises it.
+[[gnu::always_inline]] inline void CubeIndexRowBody(const uint32_t* __restrict in, uint8_t* __restrict out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t c = in[i];
+        const uint16_t index = static_cast<uint16_t>(10 + 36 * CubeLevel(c >> 16) + 6 * CubeLevel(c >> 8) + CubeLevel(c));
+        out[i] = static_cast<uint8_t>(index);
     }
-};
-const CCubeShares kCubeShares;
+}
+
+void CubeIndexRowBaseline(const uint32_t* in, uint8_t* out, int n)
+{
+    CubeIndexRowBody(in, out, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void CubeIndexRowAvx2(const uint32_t* in, uint8_t* out, int n)
+{
+    CubeIndexRowBody(in, out, n);
+}
+#endif
+
+using CubeIndexRowFunction = void (*)(const uint32_t* in, uint8_t* out, int n);
+
+CubeIndexRowFunction ChooseCubeIndexRow()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        return CubeIndexRowAvx2;
+#endif
+    return CubeIndexRowBaseline;
+}
 
 // Runs of up to this many pixels are filled without the span function.
 constexpr int kShortSpan = 6;
@@ -85,6 +108,12 @@ CSoftRenderer::SpanFunction ChooseFillSpan()
 }
 
 } // namespace
+
+void ConvertToCubeIndexes(const uint32_t* colors, uint8_t* indexes, int n)
+{
+    static const CubeIndexRowFunction row = ChooseCubeIndexRow();
+    row(colors, indexes, n);
+}
 
 CSoftRenderer* CSoftRenderer::Create()
 {
@@ -169,6 +198,11 @@ void CSoftRenderer::BeginFrame(int)
 void CSoftRenderer::StartDrawing()
 {
     ++m_frameNumber;
+    // A new frame: the draws of the one just ended are what this one prefetches from.
+    std::swap(m_draws, m_lastDraws);
+    m_draws.Clear();
+    m_drawStep = 0;
+    m_drawRecording = true;
     if (!HasFrame())
         return;
     std::fill(m_color.begin(), m_color.end(), m_background);
@@ -183,8 +217,8 @@ void CSoftRenderer::EndFrame(int depth)
         return;
     const int w = m_width;
     const int h = m_height;
-    // Writes every pixel of the colour frame into m_output through put(colour, out), rows padded
-    // to 4 bytes; false when there is no room.
+    // Writes every row of the colour frame into m_output through put(row, out), rows padded to
+    // 4 bytes; false when there is no room.
     auto convert = [&](int bytesPerPixel, auto put) {
         const int pitch = (bytesPerPixel * w + 3) & ~3;
         // The buffer of the last frame is reused when it has the size: every byte is written
@@ -199,23 +233,21 @@ void CSoftRenderer::EndFrame(int depth)
         for (int row = 0; row < h; ++row) {
             const uint32_t* in = &m_color[size_t(row) * w];
             uint8_t* out = &m_output[size_t(row) * pitch];
-            for (int x = 0; x < w; ++x)
-                put(in[x], out + size_t(bytesPerPixel) * x);
+            put(in, out);
             std::fill(out + used, out + pitch, uint8_t(0));
         }
         m_outputBits = 8 * bytesPerPixel;
         m_outputPitch = pitch;
         return true;
     };
-    if (depth == 8 && convert(1, [](uint32_t c, uint8_t* out) {
-            out[0] = static_cast<uint8_t>(10 + kCubeShares.red[(c >> 16) & 0xFF] + kCubeShares.green[(c >> 8) & 0xFF] +
-                                          kCubeShares.blue[c & 0xFF]);
-        }))
+    if (depth == 8 && convert(1, [w](const uint32_t* in, uint8_t* out) { ConvertToCubeIndexes(in, out, w); }))
         return;
-    if (depth == 16 && convert(2, [](uint32_t c, uint8_t* out) {
-            const uint16_t value = Narrow565(c);
-            out[0] = static_cast<uint8_t>(value & 0xFF);
-            out[1] = static_cast<uint8_t>(value >> 8);
+    if (depth == 16 && convert(2, [w](const uint32_t* in, uint8_t* out) {
+            for (int x = 0; x < w; ++x) {
+                const uint16_t value = Narrow565(in[x]);
+                out[2 * x] = static_cast<uint8_t>(value & 0xFF);
+                out[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+            }
         }))
         return;
     // Any other depth, or no room for the converted frame: the 32-bit frame stands.
@@ -309,6 +341,12 @@ CScreenPoint CSoftRenderer::Project(const CClipPoint& p) const
     return {m_width / 2 + p.x * k, m_height / 2 - p.y * k};
 }
 
+uint64_t CSoftVertexData::NewId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CSoftVertexData::Bound()
 {
     radius = -1.0;
@@ -339,7 +377,7 @@ void CSoftVertexData::Bound()
         radius = -1.0;
 }
 
-uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices) const
+uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices)
 {
     if (!(vertices.radius >= 0.0))
         return 0;
@@ -368,14 +406,26 @@ uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices) cons
     // vertex outside that plane.
     const double spare = 1e-6 * (std::fabs(x) + std::fabs(y) + std::fabs(z) + r + m_frontClip);
     const double s = -z;
+    // The side planes' gradient lengths depend on the view only: worked out once per size and
+    // field of view (the same calls, so the same values).
+    if (m_sideGradientsWidth != m_width || m_sideGradientsHeight != m_height ||
+        std::memcmp(&m_sideGradientsFieldOfView, &m_fieldOfView, sizeof(double)) != 0) {
+        m_sideGradients[0] = std::hypot(left, hf);
+        m_sideGradients[1] = std::hypot(right, hf);
+        m_sideGradients[2] = std::hypot(top, hf);
+        m_sideGradients[3] = std::hypot(bottom, hf);
+        m_sideGradientsWidth = m_width;
+        m_sideGradientsHeight = m_height;
+        m_sideGradientsFieldOfView = m_fieldOfView;
+    }
     const struct {
         double value, gradient;
     } planes[kClipPlanes] = {
         {s - m_frontClip, 1.0},
-        {left * s + x * hf, std::hypot(left, hf)},
-        {right * s - x * hf, std::hypot(right, hf)},
-        {top * s - y * hf, std::hypot(top, hf)},
-        {bottom * s + y * hf, std::hypot(bottom, hf)},
+        {left * s + x * hf, m_sideGradients[0]},
+        {right * s - x * hf, m_sideGradients[1]},
+        {top * s - y * hf, m_sideGradients[2]},
+        {bottom * s + y * hf, m_sideGradients[3]},
     };
     for (int plane = 0; plane < kClipPlanes; ++plane)
         if (planes[plane].value + planes[plane].gradient * (r + spare) < 0.0)
@@ -388,11 +438,10 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     if (!vertices)
         return;
     // Same data and view as last time: the transformed vertices stand.
-    if (m_preparedStamp == m_viewStamp && !m_preparedData.expired() && !m_preparedData.owner_before(vertices) &&
-        !vertices.owner_before(m_preparedData))
+    if (m_preparedValid && m_preparedStamp == m_viewStamp && vertices->id != 0 && m_preparedId == vertices->id)
         return;
     const size_t count = vertices->xyz.size() / 3;
-    m_preparedData.reset();
+    m_preparedValid = false;
     const bool usable = std::isfinite(m_fieldOfView) && m_fieldOfView > 0.0;
     // A mesh whose bounding sphere lies wholly outside the front clip or one side of the view
     // shows no pixel: its faces are skipped as those of a mesh outside one clip plane are, and
@@ -401,7 +450,8 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     if (usable) {
         if (const uint32_t outside = SphereOutsidePlane(*vertices)) {
             m_preparedOutsideAll = outside;
-            m_preparedData = vertices;
+            m_preparedValid = true;
+            m_preparedId = vertices->id;
             m_preparedStamp = m_viewStamp;
             return;
         }
@@ -460,18 +510,24 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
         }
     }
     m_preparedOutsideAll = outsideAll;
-    m_preparedData = vertices;
+    m_preparedValid = true;
+    m_preparedId = vertices->id;
     m_preparedStamp = m_viewStamp;
 }
 
 void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
                               std::span<const std::shared_ptr<CSoftMaterial>> materials,
-                              std::span<const CSoftMapping> mappings)
+                              std::span<const CSoftMapping> mappings, bool mayBeTextured)
 {
     if (!HasFrame() || !vertices)
         return;
     PrepareVertices(vertices);
-    if (m_preparedStamp != m_viewStamp || m_preparedData.expired())
+    if (!m_preparedValid || m_preparedStamp != m_viewStamp || m_preparedId != vertices->id)
+        return;
+    NoteDraw(faces, *vertices, materials.data(), m_preparedOutsideAll != 0);
+    // Every vertex outside one clip plane and no texture: nothing to draw or ask for, and the
+    // materials are not read at all.
+    if (m_preparedOutsideAll != 0 && !mayBeTextured)
         return;
     const size_t faceCount = faces.faceContours.size() - 1;
     // A face set's materials lie apart in memory and are seldom in the cache: the first ones are
@@ -483,7 +539,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         if (materials[face])
             materials[face]->Prefetch();
     // Every vertex outside one clip plane: no face shows a pixel. A face that draws nothing
-    // still asks for its missing picture, as one drawn does.
+    // still asks for its missing picture, as one drawn does (untextured ones have none).
     if (m_preparedOutsideAll != 0) {
         for (size_t face = 0; face < materialCount; ++face) {
             const uint32_t first = faces.faceContours[face];
@@ -518,7 +574,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         CFaceSetup setup;
         const auto contours = std::span(faces.contours);
         if (!SetUpFace(faces.indexes, contours.subspan(first, last - first), setup)) {
-            if (material != nullptr)
+            if (material != nullptr && mayBeTextured)
                 material->AskForMissingPicture();
             continue;
         }
@@ -527,6 +583,50 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
             look = material->GetAppearance();
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
         DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
+    }
+}
+
+void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& vertices, const void* materials,
+                             bool culled)
+{
+    // The face sets of a scene and their vertices lie apart in memory: without these requests
+    // each draw waits on several loads one after another. They are made for the draw a few
+    // steps ahead, which has time to arrive; the mesh is asked for as the last frame read it.
+    constexpr size_t kDrawsAhead = 3;
+    constexpr size_t kLine = 64;
+    const size_t ahead = m_drawStep + kDrawsAhead;
+    if (ahead + 1 < m_lastDraws.starts.size())
+        for (uint32_t i = m_lastDraws.starts[ahead]; i < m_lastDraws.starts[ahead + 1]; ++i)
+            __builtin_prefetch(m_lastDraws.addresses[i]);
+    ++m_drawStep;
+    if (!m_drawRecording)
+        return;
+    // Gathered here first, then appended at once.
+    const void* step[10];
+    size_t count = 0;
+    const auto* data = reinterpret_cast<const char*>(&vertices);
+    // The shared count sits before the data it was made with.
+    step[count++] = data - kLine / 2;
+    step[count++] = data + kLine / 2;
+    if (!culled) {
+        const auto* xyz = reinterpret_cast<const char*>(vertices.xyz.data());
+        const size_t xyzBytes = vertices.xyz.size() * sizeof(float);
+        for (size_t offset = 0; offset < std::min<size_t>(xyzBytes, 4 * kLine); offset += kLine)
+            step[count++] = xyz + offset;
+        step[count++] = faces.indexes.data();
+        step[count++] = faces.contours.data();
+        step[count++] = faces.faceContours.data();
+        step[count++] = materials;
+    }
+    try {
+        // Element by element: a block copy of so few pointers costs more to start than it saves.
+        for (size_t i = 0; i < count; ++i)
+            m_draws.addresses.push_back(step[i]);
+        m_draws.starts.push_back(static_cast<uint32_t>(m_draws.addresses.size()));
+    } catch (const std::bad_alloc&) {
+        // No room for the record: the next frame prefetches nothing.
+        m_draws.Clear();
+        m_drawRecording = false;
     }
 }
 
@@ -676,10 +776,24 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     for (const CSoftFaceData::CContour& contour : contours) {
         m_screen.clear();
         if (outside == 0) {
+            double lowU = HUGE_VAL, highU = -HUGE_VAL, lowV = HUGE_VAL, highV = -HUGE_VAL;
             for (uint32_t i = 0; i < contour.count; ++i) {
                 const CCameraVertex& v = m_vertices[size_t(indexes[contour.first + i])];
                 m_screen.push_back({v.u, v.v});
+                lowU = std::min(lowU, v.u);
+                highU = std::max(highU, v.u);
+                lowV = std::min(lowV, v.v);
+                highV = std::max(highV, v.v);
             }
+            // A face of one contour in its colour lying in the guard band but wholly beside the
+            // view covers no pixel: the fill samples pixel centres 0 .. width - 1 and
+            // 0 .. height - 1, and its edge crossings stay between their end points up to
+            // rounding far below a pixel. (A textured face goes on, for its picture's
+            // bookkeeping.)
+            constexpr double kMargin = 1.0;
+            if (contours.size() == 1 && !look.picture &&
+                (highU < -kMargin || lowU > m_width + kMargin || highV < -kMargin || lowV > m_height + kMargin))
+                return;
         } else {
             m_clip.clear();
             for (uint32_t i = 0; i < contour.count; ++i) {

@@ -38,8 +38,12 @@ struct CSoftVertexData {
     // or one that is not finite) bounds nothing.
     double centre[3] = {0.0, 0.0, 0.0};
     double radius = -1.0;
+    // A number no other vertex data of the process has (NewId), by which a renderer knows the
+    // data it prepared last; 0 is none, and such data is prepared at every draw.
+    uint64_t id = 0;
 
     void Bound();
+    static uint64_t NewId();
 };
 
 // The faces of a face set: face i owns contours [faceContours[i], faceContours[i + 1]), the first
@@ -53,6 +57,10 @@ struct CSoftFaceData {
     std::vector<CContour> contours;
     std::vector<uint32_t> faceContours{0};
 };
+
+// The 8-bit frame's palette indexes of n colours 0x??RRGGBB: 10 + 36 r + 6 g + b, each channel
+// taken to the nearest of the levels 0, 50, ..., 250 (ties go up).
+void ConvertToCubeIndexes(const uint32_t* colors, uint8_t* indexes, int n);
 
 class CSoftRenderer final : public CPluginRenderer {
 public:
@@ -82,10 +90,11 @@ public:
     void PrepareVertices(const std::shared_ptr<const CSoftVertexData>& vertices);
 
     // Draws every face; face i takes its look from materials[i] (white when there is none) and
-    // its texture coordinates from the mapping for face i, if any.
+    // its texture coordinates from the mapping for face i, if any. mayBeTextured false says that
+    // no material has a texture, so faces that show nothing have no picture to ask for.
     void DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<const CSoftVertexData>& vertices,
                    std::span<const std::shared_ptr<CSoftMaterial>> materials,
-                   std::span<const CSoftMapping> mappings = {});
+                   std::span<const CSoftMapping> mappings = {}, bool mayBeTextured = true);
 
     // A highlighted face shows every colour channel moved by half its range, so it differs
     // clearly from its normal look whatever its colour or texture.
@@ -114,7 +123,7 @@ private:
     CScreenPoint Project(const CClipPoint& p) const;
     // A clip plane (as its bit) that the vertices' bounding sphere lies wholly outside under the
     // current model-view frame; 0 when there is none or the sphere bounds nothing.
-    uint32_t SphereOutsidePlane(const CSoftVertexData& vertices) const;
+    uint32_t SphereOutsidePlane(const CSoftVertexData& vertices);
     void ClipContour(std::vector<CClipPoint>& points, uint32_t planes);
     // Texture coordinates times depth, u q and v q, affine on the screen like q itself.
     struct CTexturePlane {
@@ -159,6 +168,13 @@ private:
     double m_modelView[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
     uint64_t m_viewStamp = 1;
 
+    // The side planes' gradient lengths of SphereOutsidePlane, for the size and field of view
+    // they were worked out for (width 0: none yet).
+    double m_sideGradients[4] = {0, 0, 0, 0};
+    int m_sideGradientsWidth = 0;
+    int m_sideGradientsHeight = 0;
+    double m_sideGradientsFieldOfView = 0.0;
+
     // Light for the current frame.
     bool m_lightOn = false;
     double m_light[3] = {0, 0, 0};
@@ -173,7 +189,8 @@ private:
 
     // Per-draw scratch, owned by this renderer so that renderers on different threads share
     // nothing.
-    std::weak_ptr<const CSoftVertexData> m_preparedData;
+    bool m_preparedValid = false; // m_vertices hold the data m_preparedId at m_preparedStamp
+    uint64_t m_preparedId = 0;
     uint64_t m_preparedStamp = 0;
     uint32_t m_preparedOutsideAll = 0; // the clip planes every prepared vertex lies outside
     std::vector<CCameraVertex> m_vertices;
@@ -181,6 +198,26 @@ private:
     std::vector<CClipPoint> m_clipOut;
     std::vector<CScreenPoint> m_screen;
     std::vector<const CSoftMapping*> m_faceMappings;
+
+    // What each face set's draw read, in the order of the frame's draws: draw i read
+    // addresses[starts[i] .. starts[i + 1]). The last frame's are asked for a few draws ahead
+    // of this frame's. They are only prefetched, never read, so data freed since costs nothing
+    // but a useless prefetch.
+    struct CDrawRecord {
+        std::vector<const void*> addresses;
+        std::vector<uint32_t> starts{0};
+        void Clear()
+        {
+            addresses.clear();
+            starts.assign(1, 0);
+        }
+    };
+    // Prefetches for a coming draw; notes what this one reads.
+    void NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& vertices, const void* materials, bool culled);
+    CDrawRecord m_draws;
+    CDrawRecord m_lastDraws;
+    size_t m_drawStep = 0;
+    bool m_drawRecording = true;
 
     // Shaded copies of pictures: a face's shade does not change with the view (the light and
     // the normals turn together), so each textured face shades its picture once.

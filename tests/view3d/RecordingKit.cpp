@@ -63,7 +63,13 @@ public:
         return m_kit.lockResult;
     }
     void UnlockFrame() override { Say("11()"); }
-    void SetModelView(const float* f) override { Say("17(" + Floats(f, 12) + ")"); }
+    void SetModelView(const float* f) override
+    {
+        std::array<float, 12> frame;
+        std::copy(f, f + 12, frame.begin());
+        m_kit.modelViews.push_back(frame);
+        Say("17(" + Floats(f, 12) + ")");
+    }
 };
 
 class CImageSource final : public CRecorded<CPluginImageSource> {

@@ -5,6 +5,7 @@
 #include "libs/render/RenderPlugin.h"
 #include "renderhost/RenderKit.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     int lockPitch = 16, lockWidth = 4, lockHeight = 2, lockBits = 32;
     std::vector<uint8_t> frame = std::vector<uint8_t>(64, 0x7F);
     int liveObjects = 0;
+    // Every model-view frame the renderers were given, exactly.
+    std::vector<std::array<float, 12>> modelViews;
 
     // Lines starting with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const;

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -113,6 +115,48 @@ TEST_F(RecordedContextTest, ModelFramesAreExpressedInCameraCoordinates)
     recorder.Clear();
     context.SetModelFrame(ToFrameF(CFrame{{1, 2, 3}, kUnitX, kUnitY, kUnitZ}));
     EXPECT_EQ(recorder.log, std::vector<std::string>{"1.17(1,2,-7,1,0,0,0,1,0,0,0,1)"});
+}
+
+TEST_F(RecordedContextTest, ModelFramesMetAgainGiveExactlyTheComputedModelView)
+{
+    // Frames of a walk come back (each object's parent after it) and cameras change between
+    // frames: every model view handed on must be bit for bit the composition's own.
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto randomFrame = [&] {
+        CVector3 axis{unit(random), unit(random), unit(random)};
+        if (Length(axis) < 1e-3)
+            axis = kUnitY;
+        CFrame frame = RotateAboutAxis(axis / Length(axis), 3.0 * unit(random));
+        frame.O = CVector3{50 * unit(random), 5 * unit(random), 50 * unit(random)};
+        return ToFrameF(frame);
+    };
+    std::vector<CFrameF> models(7), cameras(3);
+    for (CFrameF& frame : models)
+        frame = randomFrame();
+    for (CFrameF& frame : cameras)
+        frame = randomFrame();
+    models[0] = ToFrameF(kIdentityFrame);
+    CRenderContext context(*kit);
+    CFrameF camera = cameras[0];
+    context.SetCamera(camera);
+    for (int step = 0; step < 2000; ++step) {
+        if (random() % 50 == 0) {
+            camera = cameras[random() % cameras.size()];
+            context.SetCamera(camera);
+        }
+        // Mostly the identity and a few objects, as a walk gives them.
+        const CFrameF& model = random() % 2 == 0 ? models[0] : models[random() % models.size()];
+        recorder.modelViews.clear();
+        context.SetModelFrame(model);
+        CFrameF inner, expected;
+        RelativeFrameF(inner, camera, model);
+        RelativeFrameF(expected, ToFrameF(kIdentityFrame), inner);
+        const float floats[12] = {expected.O.x, expected.O.y, expected.O.z, expected.X.x, expected.X.y, expected.X.z,
+                                  expected.Y.x, expected.Y.y, expected.Y.z, expected.Z.x, expected.Z.y, expected.Z.z};
+        ASSERT_EQ(recorder.modelViews.size(), 1u);
+        ASSERT_EQ(std::memcmp(recorder.modelViews[0].data(), floats, sizeof floats), 0) << "step " << step;
+    }
 }
 
 TEST_F(RecordedContextTest, MalformedLockAnswersDrawNothingAndStillUnlock)

@@ -394,6 +394,23 @@ TEST(ImageSourceTest, DrawingAsksForAPictureThatWasMissingWhenBound)
     EXPECT_EQ(log.calls.size(), 1u);
 }
 
+TEST(ImageSourceTest, AMeshOutsideTheViewAsksForAPictureBoundAfterItWasDrawnPlain)
+{
+    // Drawn outside the view while no material had a texture, then given one: drawn outside the
+    // view again, it still asks for the missing picture, as a face that shows nothing does.
+    CRequestLog log;
+    CPluginRef<CPluginImageSource> source(CreatePluginObject<CPluginImageSource>(kRenderInterfaceImageSource));
+    CTexturedQuad quad;
+    CTestView away = FrontView();
+    away.modelView = LookAt({0.1, -0.05, 4.0}, {0.1, -0.05, 8.0}); // the quad is behind the eye
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(RenderFrame(quad.renderer.get(), away, {quad.mesh.get()}).Rgb(45, 33), 0x0A141Eu);
+    quad.mesh->materials[0]->SetTexture(source.get()); // no callback yet: nobody to ask
+    source->SetRequestCallback(&CRequestLog::Callback, &log);
+    RenderFrame(quad.renderer.get(), away, {quad.mesh.get()});
+    EXPECT_EQ(log.calls.size(), 1u);
+}
+
 TEST(ImageSourceTest, ASharedPictureFollowsItsOwnerAndOutlivesReleasedSources)
 {
     CPluginImageSource* owner = CreatePluginObject<CPluginImageSource>(kRenderInterfaceImageSource);
