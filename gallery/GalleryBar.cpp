@@ -416,16 +416,18 @@ BOOL CGalleryBar::CreateContents()
         return FALSE;
     // The watch on the main folder; a folder that cannot be watched gives the no-folder state.
     int watch = -1;
+    m_nMainWatch = -1;
     if (!m_strMainFolder.isEmpty()) {
         QString folder = m_strMainFolder;
         if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
         watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch >= 0
-            && inotify_add_watch(watch, folder.toStdString().c_str(),
-                                 kGalleryWatchMask) < 0) {
-            ::close(watch);
-            watch = -1;
+        if (watch >= 0) {
+            m_nMainWatch = inotify_add_watch(watch, folder.toStdString().c_str(), kGalleryWatchMask);
+            if (m_nMainWatch < 0) {
+                ::close(watch);
+                watch = -1;
+            }
         }
     }
     if (watch < 0) {

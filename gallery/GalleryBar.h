@@ -282,6 +282,7 @@ public:
     BOOL m_bHoverSelected = FALSE;
     void* m_pPreview = nullptr;
     int m_hChange = -1;  // inotify descriptor watching the main folder
+    int m_nMainWatch = -1;  // that watch's descriptor, handed to the starting worker
     std::shared_ptr<CEvent> m_hWake;
     std::shared_ptr<CEvent> m_hReply;
     std::shared_ptr<CGalleryWorker> m_pWorker;

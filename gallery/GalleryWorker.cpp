@@ -46,6 +46,11 @@ struct CGalleryWorker {
     // The folders the window thread's first scan listed: the thread's first watches. Set
     // before the thread starts and read only by it.
     std::vector<QString> firstWatchFolders;
+    // The main folder's watch, made by the window before its first scan (-1 when none): the
+    // thread takes it as it is instead of asking for it again, which makes the system walk
+    // every entry of the folder a second time.
+    int mainWatch = -1;
+    QString mainFolder;
     std::thread thread;
     std::mutex endLock;
     std::condition_variable endSignal;
@@ -241,8 +246,10 @@ BOOL CGalleryBar::ScanGalleryFolders(CGalleryScan& scan) const
         ListGalleryFolder(folder, &files, pFolders);
         QString names, previews;
         for (const QString& file : files) {
-            if (self->IsGalleryFile(file))
-                names += file + QLatin1Char('\n');
+            if (self->IsGalleryFile(file)) {
+                names += file;
+                names += QLatin1Char('\n');
+            }
             else if (bMain && file.endsWith(QStringLiteral(".gpi"), Qt::CaseInsensitive)
                      && (!file.startsWith(QLatin1Char('@')) || purge))
                 previews += file + QLatin1Char('\n');
@@ -385,6 +392,8 @@ void CGalleryBar::StartWorker()
         return;
     auto worker = std::make_shared<CGalleryWorker>();
     worker->firstWatchFolders = std::move(watchFolders);
+    worker->mainWatch = m_nMainWatch;
+    worker->mainFolder = m_strMainFolder;
     worker->hWake = m_hWake;
     worker->hReply = m_hReply;
     worker->hChange = m_hChange;
@@ -535,6 +544,10 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
         // before that scan (a first scan that could not be applied is repeated on the wake).
         CGalleryScan scan;
         scan.watchFolders = std::move(worker->firstWatchFolders);
+        if (worker->mainWatch >= 0) {
+            worker->watches[worker->mainWatch] = worker->mainFolder;
+            watched.insert(worker->mainFolder);
+        }
         updateWatches(scan);
     }
     buildAll();
