@@ -83,6 +83,11 @@ private:
     // Set at creation, then read only. The record is guarded by the list lock.
     CTextureBasePath* const m_pBasePath;
     std::list<CTextureEntry*>::iterator m_position;  // guarded by the list lock
+    // Set when the entry joins the list, then read only: unique in the process and ascending
+    // in list order (entries only ever join at the list's end).
+    uint64_t m_serial = 0;
+    // Under m_lock: one more at every change of m_name or m_resolvedPath.
+    uint32_t m_textRevision = 0;
 };
 
 // What the texture monitor shows of one entry: copies taken under the entry's lock.
@@ -94,6 +99,10 @@ struct CTextureEntryInfo {
     int refCount = 0;
     TextureState state = TextureState::kIdle;
     uintptr_t deviceTexture = 0;
+    // The entry's serial number and text revision (0 for infos made otherwise): two infos read
+    // from one entry with the same revision hold the same name, resolved path and base path.
+    uint64_t serial = 0;
+    uint32_t textRevision = 0;
 };
 
 class CTextureLoader final : public CTextureCache {
@@ -166,6 +175,10 @@ public:
 
     // Every entry in list order.
     std::vector<CTextureEntryInfo> ReadEntries();
+    // The same into infos, which holds an earlier read (or anything else): an entry whose texts
+    // are unchanged since that read keeps the texts already there, so that a periodic read of a
+    // long list copies only what changed.
+    void ReadEntries(std::vector<CTextureEntryInfo>& infos);
     // The folders searched for relative names.
     CTextureSearchFolders& GetSearchFolders();
 
