@@ -200,11 +200,12 @@ QString CTextureMonitor::DataText(uintptr_t deviceTexture)
 
 void CTextureMonitor::Refresh()
 {
-    if (auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache()))
-        loader->ReadEntries(m_entries);
-    else
-        m_entries.clear();
-    RefreshRows(m_entries);
+    auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache());
+    // With every entry as the rows show it, there is nothing to bring up to date.
+    const bool changed = loader ? loader->ReadEntries(m_entries) : (m_entries.clear(), true);
+    if (changed || !m_bRowsShowEntries)
+        RefreshRows(m_entries);
+    m_bRowsShowEntries = true;
 }
 
 namespace {
@@ -325,6 +326,7 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     // next old row is tried first, and the other rows of a name are found through an index
     // made on the first miss: the match costs one pass however long the list is. The buffers
     // are the monitor's own, reused from one refresh to the next.
+    m_bRowsShowEntries = false;
     const int oldCount = static_cast<int>(m_rows.size());
     if (!m_index)
         m_index = std::make_unique<CNameIndex>();

@@ -64,5 +64,6 @@ private:
     std::unique_ptr<CNameIndex> m_index;
     // The loader's entries as last read: the next read copies only the texts that changed.
     std::vector<CTextureEntryInfo> m_entries;
+    bool m_bRowsShowEntries = false;  // the rows were last refreshed from m_entries
     int m_nTimer = 0;
 };

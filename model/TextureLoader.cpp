@@ -51,7 +51,7 @@ public:
     CTextureSource* GetDeviceTexture(CTextureEntry* e, CRenderKitBase& kit);
     bool ReloadByPath(std::string_view path);
     TextureHandle FindByMemory(const BITMAPINFOHEADER* header, const uint8_t* bits);
-    void ReadEntries(std::vector<CTextureEntryInfo>& infos);
+    bool ReadEntries(std::vector<CTextureEntryInfo>& infos);
 
     void ThreadMain();
     void RunPass();
@@ -342,7 +342,7 @@ TextureHandle CTextureLoaderCore::FindByMemory(const BITMAPINFOHEADER* header, c
     return nullptr;
 }
 
-void CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
+bool CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
 {
     CYieldingListLock lock(*this);
     // infos[0, written) holds this read; infos[read, reusable) the earlier read's infos not yet
@@ -353,7 +353,20 @@ void CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
     size_t written = 0;
     size_t read = 0;
     size_t reusable = infos.size();
+    bool changed = false;
+    // A long list's entries are spread over more memory than the caches hold: the entries a few
+    // places ahead are asked for from memory.
+    constexpr int kAhead = 6;
+    auto ahead = m_entries.begin();
+    for (int k = 0; k < kAhead && ahead != m_entries.end(); ++k)
+        ++ahead;
     for (CTextureEntry* e : m_entries) {
+        if (ahead != m_entries.end()) {
+            const char* p = reinterpret_cast<const char*>(*ahead);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            ++ahead;
+        }
         EntryLock entryLock(e->m_lock);
         while (read < reusable && infos[read].serial < e->m_serial)
             ++read;
@@ -364,8 +377,10 @@ void CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
             infos.emplace_back();
         CTextureEntryInfo& info = infos[written];
         if (earlier && infos[read].textRevision == e->m_textRevision) {
-            if (read != written)
+            if (read != written) {
                 info = std::move(infos[read]);
+                changed = true;
+            }
         } else {
             info.name = e->m_name;
             info.resolvedPath = e->m_resolvedPath;
@@ -375,16 +390,28 @@ void CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
                 info.basePath.clear();
             info.serial = e->m_serial;
             info.textRevision = e->m_textRevision;
+            changed = true;
         }
         if (earlier)
             ++read;
-        info.handle = reinterpret_cast<uintptr_t>(CTextureLoader::ToHandle(e));
-        info.refCount = e->m_refCount.load();
-        info.state = e->m_state;
-        info.deviceTexture = reinterpret_cast<uintptr_t>(e->m_pDeviceTexture);
+        const uintptr_t handle = reinterpret_cast<uintptr_t>(CTextureLoader::ToHandle(e));
+        const int refCount = e->m_refCount.load();
+        const uintptr_t deviceTexture = reinterpret_cast<uintptr_t>(e->m_pDeviceTexture);
+        if (info.handle != handle || info.refCount != refCount || info.state != e->m_state ||
+            info.deviceTexture != deviceTexture) {
+            info.handle = handle;
+            info.refCount = refCount;
+            info.state = e->m_state;
+            info.deviceTexture = deviceTexture;
+            changed = true;
+        }
         ++written;
     }
-    infos.resize(written);
+    if (written != infos.size()) {
+        infos.resize(written);
+        changed = true;
+    }
+    return changed;
 }
 
 void CTextureLoaderCore::ThreadMain()
@@ -769,9 +796,9 @@ std::vector<CTextureEntryInfo> CTextureLoader::ReadEntries()
     return infos;
 }
 
-void CTextureLoader::ReadEntries(std::vector<CTextureEntryInfo>& infos)
+bool CTextureLoader::ReadEntries(std::vector<CTextureEntryInfo>& infos)
 {
-    m_core->ReadEntries(infos);
+    return m_core->ReadEntries(infos);
 }
 
 CTextureSearchFolders& CTextureLoader::GetSearchFolders()

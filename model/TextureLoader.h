@@ -67,27 +67,29 @@ private:
         return (m_state == TextureState::kLoaded || m_state == TextureState::kFailed) && !HasMemoryImage();
     }
 
+    // What a read of every entry takes first, side by side so that it spans few cache lines.
+    std::recursive_mutex m_lock;
+    // Changed atomically; Acquire's increment and Release's decrement under the list lock.
+    std::atomic<int> m_refCount{1};
+    // Guarded by m_lock (with the fields below that say so):
+    TextureState m_state = TextureState::kIdle;
+    CTextureSource* m_pDeviceTexture = nullptr;  // one reference held
+    uint32_t m_textRevision = 0;  // one more at every change of m_name or m_resolvedPath
+    // Set when the entry joins the list, then read only: unique in the process and ascending
+    // in list order (entries only ever join at the list's end).
+    uint64_t m_serial = 0;
+
     CTextureLoaderCore& m_owner;  // the loader the kit's requests wake
     // Guarded by m_lock:
     std::string m_name;
     std::string m_resolvedPath;
-    CTextureSource* m_pDeviceTexture = nullptr;  // one reference held
-    TextureState m_state = TextureState::kIdle;
     CRenderKitBase* m_pKit = nullptr;
     int m_depth = 24;
     const BITMAPINFOHEADER* m_pMemoryHeader = nullptr;  // the painter's, never the entry's
     const uint8_t* m_pMemoryBits = nullptr;
-    std::recursive_mutex m_lock;
-    // Changed atomically; Acquire's increment and Release's decrement under the list lock.
-    std::atomic<int> m_refCount{1};
     // Set at creation, then read only. The record is guarded by the list lock.
     CTextureBasePath* const m_pBasePath;
     std::list<CTextureEntry*>::iterator m_position;  // guarded by the list lock
-    // Set when the entry joins the list, then read only: unique in the process and ascending
-    // in list order (entries only ever join at the list's end).
-    uint64_t m_serial = 0;
-    // Under m_lock: one more at every change of m_name or m_resolvedPath.
-    uint32_t m_textRevision = 0;
 };
 
 // What the texture monitor shows of one entry: copies taken under the entry's lock.
@@ -175,10 +177,11 @@ public:
 
     // Every entry in list order.
     std::vector<CTextureEntryInfo> ReadEntries();
-    // The same into infos, which holds an earlier read (or anything else): an entry whose texts
-    // are unchanged since that read keeps the texts already there, so that a periodic read of a
-    // long list copies only what changed.
-    void ReadEntries(std::vector<CTextureEntryInfo>& infos);
+    // The same into infos, which holds an earlier read as it left it (or infos made otherwise,
+    // whose serial is 0): an entry whose texts are unchanged since that read keeps the texts
+    // already there, so that a periodic read of a long list copies only what changed. True when
+    // infos now differs from what it held (false: every entry is as it was, in its place).
+    bool ReadEntries(std::vector<CTextureEntryInfo>& infos);
     // The folders searched for relative names.
     CTextureSearchFolders& GetSearchFolders();
 
