@@ -337,10 +337,17 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         const CTextureEntryInfo& entry = entries[i];
         PrefetchPairAhead(m_rows, static_cast<size_t>(next), entries, i);
+        // Whether old row r has the entry's name.
+        auto named = [&](int r) {
+            const CTextureEntryInfo& old = m_rows[static_cast<size_t>(r)];
+            return SameTexts(old, entry) || old.name == entry.name;
+        };
         int found = -1;
-        if (next < oldCount && (SameTexts(m_rows[static_cast<size_t>(next)], entry) ||
-                                m_rows[static_cast<size_t>(next)].name == entry.name)) {
+        if (next < oldCount && named(next)) {
             found = next;
+        } else if (next + 1 < oldCount && named(next + 1)) {
+            // One old row went away (or was replaced) here.
+            found = next + 1;
         } else {
             if (!indexed) {
                 indexed = true;
