@@ -30,6 +30,70 @@ constexpr int kMinPathColumn = 10;
 
 } // namespace
 
+// The old rows by name: an open-addressed table of each name's first row still to be taken,
+// with each row's next row of the same name. Kept by the monitor from one refresh to the next,
+// so that its memory is reused.
+class CTextureMonitor::CNameIndex {
+public:
+    // From the rows and their names' hashes.
+    void Build(const std::vector<CTextureEntryInfo>& rows, const std::vector<size_t>& hashes)
+    {
+        size_t size = 16;
+        while (size < rows.size() + rows.size() / 2)
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, CSlot{});
+        m_next.assign(rows.size(), -1);
+        // Asks for the slots a few rows ahead from memory (a long list's table is larger than
+        // the caches).
+        constexpr size_t kSlotAhead = 8;
+        for (size_t j = rows.size(); j-- > 0;) {
+            if (j >= kSlotAhead)
+                __builtin_prefetch(&m_slots[hashes[j - kSlotAhead] & m_mask]);
+            const size_t hash = hashes[j];
+            for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
+                CSlot& slot = m_slots[k];
+                if (slot.row < 0) {
+                    slot = CSlot{hash, static_cast<int>(j), static_cast<int>(j)};
+                    break;
+                }
+                if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == rows[j].name) {
+                    m_next[j] = slot.row;
+                    slot.row = static_cast<int>(j);
+                    slot.first = slot.row;
+                    break;
+                }
+            }
+        }
+    }
+
+    // The first row of the name (whose hash is given) at `from` or after, or -1.
+    int Take(const std::vector<CTextureEntryInfo>& rows, const std::string& name, size_t hash, int from)
+    {
+        for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
+            CSlot& slot = m_slots[k];
+            if (slot.row < 0)
+                return -1;
+            if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == name) {
+                // Rows before `from` were taken or went away; a chain's rows keep their names.
+                while (slot.first >= 0 && slot.first < from)
+                    slot.first = m_next[static_cast<size_t>(slot.first)];
+                return slot.first;
+            }
+        }
+    }
+
+private:
+    struct CSlot {
+        size_t hash = 0;
+        int row = -1;    // the name's first old row (-1: a free slot)
+        int first = -1;  // the name's first old row not yet passed
+    };
+    size_t m_mask = 0;
+    std::vector<CSlot> m_slots;
+    std::vector<int> m_next;
+};
+
 CTextureMonitor* CTextureMonitor::Open(QWidget* pOwner)
 {
     if (g_bTextureMonitorOpen)
@@ -136,10 +200,12 @@ QString CTextureMonitor::DataText(uintptr_t deviceTexture)
 
 void CTextureMonitor::Refresh()
 {
-    std::vector<CTextureEntryInfo> entries;
-    if (auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache()))
-        entries = loader->ReadEntries();
-    RefreshRows(entries);
+    auto* loader = dynamic_cast<CTextureLoader*>(&GetTextureCache());
+    // With every entry as the rows show it, there is nothing to bring up to date.
+    const bool changed = loader ? loader->ReadEntries(m_entries) : (m_entries.clear(), true);
+    if (changed || !m_bRowsShowEntries)
+        RefreshRows(m_entries);
+    m_bRowsShowEntries = true;
 }
 
 namespace {
@@ -167,19 +233,36 @@ void PrefetchTexts(const CTextureEntryInfo& entry)
     __builtin_prefetch(entry.basePath.data());
 }
 
-// Prefetches the texts of the entries kPrefetchAhead after i, when there are any.
-void PrefetchAhead(const std::vector<CTextureEntryInfo>& entries, size_t i)
+// Whether the row was made from the same entry's texts as they are now (known without reading
+// the texts when both were read from one loader entry at one revision).
+bool SameTexts(const CTextureEntryInfo& row, const CTextureEntryInfo& entry)
 {
-    if (i + kPrefetchAhead < entries.size())
-        PrefetchTexts(entries[i + kPrefetchAhead]);
+    return row.serial != 0 && row.serial == entry.serial && row.textRevision == entry.textRevision;
+}
+
+// Prefetches the texts of the entry kPrefetchAhead after i and of the old row as far after
+// `row`, unless the two are known to hold the same texts: then neither is read.
+void PrefetchPairAhead(const std::vector<CTextureEntryInfo>& rows, size_t row,
+                       const std::vector<CTextureEntryInfo>& entries, size_t i)
+{
+    if (i + kPrefetchAhead >= entries.size())
+        return;
+    const CTextureEntryInfo& entry = entries[i + kPrefetchAhead];
+    if (row + kPrefetchAhead < rows.size()) {
+        const CTextureEntryInfo& old = rows[row + kPrefetchAhead];
+        if (SameTexts(old, entry))
+            return;
+        PrefetchTexts(old);
+    }
+    PrefetchTexts(entry);
 }
 
 // Whether the entry's values behind the column differ from those the row was made from.
-bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, int column)
+bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, int column, bool sameTexts)
 {
     switch (column) {
-    case 1: return row.resolvedPath != entry.resolvedPath;
-    case 2: return row.basePath != entry.basePath;
+    case 1: return !sameTexts && row.resolvedPath != entry.resolvedPath;
+    case 2: return !sameTexts && row.basePath != entry.basePath;
     case 3: return row.refCount != entry.refCount;
     case 4: return row.state != entry.state;
     default: return row.deviceTexture != entry.deviceTexture;
@@ -190,89 +273,37 @@ bool CellDiffers(const CTextureEntryInfo& row, const CTextureEntryInfo& entry, i
 
 namespace {
 
-// The old rows by name: an open-addressed table of each name's first row still to be taken,
-// with each row's next row of the same name.
-class CNameIndex {
-public:
-    void Build(const std::vector<CTextureEntryInfo>& rows)
-    {
-        size_t size = 16;
-        while (size < rows.size() * 2)
-            size *= 2;
-        m_mask = size - 1;
-        m_slots.assign(size, CSlot{});
-        m_next.assign(rows.size(), -1);
-        // The names' hashes first, in one pass over the rows; then the table, asking for the
-        // slots a few rows ahead from memory (a long list's table is larger than the caches).
-        std::vector<size_t> hashes(rows.size());
-        for (size_t j = 0; j < rows.size(); ++j) {
-            PrefetchAhead(rows, j);
-            hashes[j] = std::hash<std::string_view>{}(rows[j].name);
-        }
-        constexpr size_t kSlotAhead = 8;
-        for (size_t j = rows.size(); j-- > 0;) {
-            if (j >= kSlotAhead)
-                __builtin_prefetch(&m_slots[hashes[j - kSlotAhead] & m_mask]);
-            const size_t hash = hashes[j];
-            for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
-                CSlot& slot = m_slots[k];
-                if (slot.row < 0) {
-                    slot = CSlot{hash, static_cast<int>(j), static_cast<int>(j)};
-                    break;
-                }
-                if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == rows[j].name) {
-                    m_next[j] = slot.row;
-                    slot.row = static_cast<int>(j);
-                    slot.first = slot.row;
-                    break;
-                }
-            }
-        }
-    }
-
-    // The first row of the name at `from` or after, or -1.
-    int Take(const std::vector<CTextureEntryInfo>& rows, const std::string& name, int from)
-    {
-        const size_t hash = std::hash<std::string_view>{}(name);
-        for (size_t k = hash & m_mask;; k = (k + 1) & m_mask) {
-            CSlot& slot = m_slots[k];
-            if (slot.row < 0)
-                return -1;
-            if (slot.hash == hash && rows[static_cast<size_t>(slot.row)].name == name) {
-                // Rows before `from` were taken or went away; a chain's rows keep their names.
-                while (slot.first >= 0 && slot.first < from)
-                    slot.first = m_next[static_cast<size_t>(slot.first)];
-                return slot.first;
-            }
-        }
-    }
-
-private:
-    struct CSlot {
-        size_t hash = 0;
-        int row = -1;    // the name's first old row (-1: a free slot)
-        int first = -1;  // the name's first old row not yet passed
-    };
-    size_t m_mask = 0;
-    std::vector<CSlot> m_slots;
-    std::vector<int> m_next;
-};
+size_t NameHash(const std::string& name)
+{
+    return std::hash<std::string_view>{}(name);
+}
 
 } // namespace
 
 void CTextureMonitor::UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry)
 {
+    UpdateCells(item, row, entry, SameTexts(row, entry));
+}
+
+void CTextureMonitor::UpdateCells(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry, bool sameTexts)
+{
+    // The row's values are what its cells show, so only the cells whose values changed are
+    // read and compared.
     for (int column = 1; column <= 5; ++column) {
-        if (CellDiffers(row, entry, column)) {
+        if (CellDiffers(row, entry, column, sameTexts)) {
             const QString text = CellText(entry, column);
             if (item->text(column) != text)
                 item->setText(column, text);
         }
     }
-    if (row.resolvedPath != entry.resolvedPath)
-        row.resolvedPath = entry.resolvedPath;
-    if (row.basePath != entry.basePath)
-        row.basePath = entry.basePath;
+    if (!sameTexts) {
+        if (row.resolvedPath != entry.resolvedPath)
+            row.resolvedPath = entry.resolvedPath;
+        if (row.basePath != entry.basePath)
+            row.basePath = entry.basePath;
+        row.serial = entry.serial;
+        row.textRevision = entry.textRevision;
+    }
     row.handle = entry.handle;
     row.refCount = entry.refCount;
     row.state = entry.state;
@@ -284,12 +315,8 @@ void CTextureMonitor::Retitle(QTreeWidgetItem* item, CTextureEntryInfo& row, con
     const QString name = QString::fromStdString(entry.name);
     if (item->text(0) != name)
         item->setText(0, name);
-    for (int column = 1; column <= 5; ++column) {
-        const QString text = CellText(entry, column);
-        if (item->text(column) != text)
-            item->setText(column, text);
-    }
-    row = entry;
+    UpdateCells(item, row, entry, false);
+    row.name = entry.name;
 }
 
 void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
@@ -297,32 +324,49 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     // Which old row each entry keeps: the first old row after the last one kept with its name,
     // or none (a new row); the old rows skipped over go away. Rows mostly stay in order, so the
     // next old row is tried first, and the other rows of a name are found through an index
-    // made on the first miss: the match costs one pass however long the list is.
+    // made on the first miss: the match costs one pass however long the list is. The buffers
+    // are the monitor's own, reused from one refresh to the next.
+    m_bRowsShowEntries = false;
     const int oldCount = static_cast<int>(m_rows.size());
-    CNameIndex index;
+    if (!m_index)
+        m_index = std::make_unique<CNameIndex>();
     bool indexed = false;
-    std::vector<int> kept(entries.size(), -1);
+    std::vector<int>& kept = m_kept;
+    kept.assign(entries.size(), -1);
     int next = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const CTextureEntryInfo& entry = entries[i];
-        PrefetchAhead(entries, i);
-        PrefetchAhead(m_rows, static_cast<size_t>(next));
+        PrefetchPairAhead(m_rows, static_cast<size_t>(next), entries, i);
+        // Whether old row r has the entry's name.
+        auto named = [&](int r) {
+            const CTextureEntryInfo& old = m_rows[static_cast<size_t>(r)];
+            return SameTexts(old, entry) || old.name == entry.name;
+        };
         int found = -1;
-        if (next < oldCount && m_rows[static_cast<size_t>(next)].name == entry.name) {
+        if (next < oldCount && named(next)) {
             found = next;
+        } else if (next + 1 < oldCount && named(next + 1)) {
+            // One old row went away (or was replaced) here.
+            found = next + 1;
         } else {
             if (!indexed) {
                 indexed = true;
-                index.Build(m_rows);
+                m_index->Build(m_rows, m_nameHashes);
             }
-            found = index.Take(m_rows, entry.name, next);
+            found = m_index->Take(m_rows, entry.name, NameHash(entry.name), next);
         }
-        if (found >= 0)
+        if (found >= 0) {
             next = found + 1;
+            // The kept row's cells are brought up to date now, while both records are at hand:
+            // the rows are still in their old places, so old row `found` is the list's row
+            // `found`. What follows only moves rows and fills the others.
+            UpdateRow(m_pList->topLevelItem(found), m_rows[static_cast<size_t>(found)], entry);
+        }
         kept[i] = found;
     }
     // For each entry, the old row that the next kept entry from it on takes (oldCount: none).
-    std::vector<int> nextKept(entries.size() + 1, oldCount);
+    std::vector<int>& nextKept = m_nextKept;
+    nextKept.assign(entries.size() + 1, oldCount);
     for (size_t i = entries.size(); i-- > 0;)
         nextKept[i] = kept[i] >= 0 ? kept[i] : nextKept[i + 1];
 
@@ -344,8 +388,22 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
         }
     }
     moves += oldCount - next;
-    const bool together = moves > 16 && moves > oldCount / 32;
 
+    // With no row moved in or out, every row stays where it is.
+    if (moves == 0) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (kept[i] >= 0)
+                continue;
+            QTreeWidgetItem* item = m_pList->topLevelItem(static_cast<int>(i));
+            if (item->isSelected())
+                item->setSelected(false);
+            Retitle(item, m_rows[i], entries[i]);
+            m_nameHashes[i] = NameHash(entries[i].name);
+        }
+        return;
+    }
+
+    const bool together = moves > 16 && moves > oldCount / 32;
     std::vector<QTreeWidgetItem*> oldItems;
     QTreeWidgetItem* current = nullptr;
     QTreeWidgetItem* selected = nullptr;
@@ -367,33 +425,18 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
     QList<QTreeWidgetItem*> items;
     if (together)
         items.reserve(static_cast<qsizetype>(entries.size()));
-    // With no row moved in or out, every row stays where it is.
-    if (moves == 0) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            PrefetchAhead(entries, i);
-            PrefetchAhead(m_rows, i);
-            QTreeWidgetItem* item = m_pList->topLevelItem(static_cast<int>(i));
-            if (kept[i] >= 0) {
-                UpdateRow(item, m_rows[i], entries[i]);
-            } else {
-                if (item->isSelected())
-                    item->setSelected(false);
-                Retitle(item, m_rows[i], entries[i]);
-            }
-        }
-        return;
-    }
-    std::vector<CTextureEntryInfo> rows;
+    std::vector<CTextureEntryInfo>& rows = m_spareRows;
+    std::vector<size_t>& hashes = m_spareHashes;
+    rows.clear();
+    hashes.clear();
     rows.reserve(entries.size());
+    hashes.reserve(entries.size());
 
     int row = 0;
     next = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const CTextureEntryInfo& entry = entries[i];
         const int found = kept[i];
-        PrefetchAhead(entries, i);
-        if (found >= 0)
-            PrefetchAhead(m_rows, static_cast<size_t>(found));
         QTreeWidgetItem* item = nullptr;
         if (found >= 0) {
             if (together) {
@@ -403,11 +446,10 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
             } else {
                 for (int j = found - next - 1; j >= 0; --j)
                     delete m_pList->takeTopLevelItem(row + j);
-                item = m_pList->topLevelItem(row);
             }
             next = found + 1;
-            UpdateRow(item, m_rows[static_cast<size_t>(found)], entry);
             rows.push_back(std::move(m_rows[static_cast<size_t>(found)]));
+            hashes.push_back(m_nameHashes[static_cast<size_t>(found)]);
         } else if (next < nextKept[i]) {
             // The old row here goes away: this entry takes it over.
             item = together ? oldItems[static_cast<size_t>(next)] : m_pList->topLevelItem(row);
@@ -422,6 +464,7 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
             CTextureEntryInfo& old = m_rows[static_cast<size_t>(next)];
             Retitle(item, old, entry);
             rows.push_back(std::move(old));
+            hashes.push_back(NameHash(entry.name));
             ++next;
         } else {
             // Filled before it joins the list, so its cells are set without a signal each.
@@ -434,6 +477,7 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
             if (!together)
                 m_pList->insertTopLevelItem(row, item);
             rows.push_back(entry);
+            hashes.push_back(NameHash(entry.name));
         }
         if (together)
             items.push_back(item);
@@ -451,5 +495,8 @@ void CTextureMonitor::RefreshRows(const std::vector<CTextureEntryInfo>& entries)
         while (m_pList->topLevelItemCount() > row)
             delete m_pList->takeTopLevelItem(m_pList->topLevelItemCount() - 1);
     }
-    m_rows = std::move(rows);
+    // The old records (moved from, or of rows gone) stay as the next refresh's spare buffer.
+    m_rows.swap(rows);
+    m_nameHashes.swap(hashes);
+    rows.clear();
 }

@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,23 @@ private:
     static void UpdateRow(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
     // Gives a row that goes away to a new entry in its place: its cells and values.
     static void Retitle(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry);
+    // Columns 1 to 5 of UpdateRow; sameTexts: the entry's texts are known to be the row's.
+    static void UpdateCells(QTreeWidgetItem* item, CTextureEntryInfo& row, const CTextureEntryInfo& entry, bool sameTexts);
+    class CNameIndex;
 
     QTreeWidget* m_pList = nullptr;
     // The entries the rows were made from, row for row, so that a refresh compares values
     // rather than cell texts.
     std::vector<CTextureEntryInfo> m_rows;
+    std::vector<size_t> m_nameHashes;  // the hash of each row's name
+    // Scratch buffers of the refresh, kept so that their memory is reused.
+    std::vector<int> m_kept;
+    std::vector<int> m_nextKept;
+    std::vector<CTextureEntryInfo> m_spareRows;
+    std::vector<size_t> m_spareHashes;
+    std::unique_ptr<CNameIndex> m_index;
+    // The loader's entries as last read: the next read copies only the texts that changed.
+    std::vector<CTextureEntryInfo> m_entries;
+    bool m_bRowsShowEntries = false;  // the rows were last refreshed from m_entries
     int m_nTimer = 0;
 };

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kLoaderNiceIncrement = 5;
 
+// The entries' serial numbers, shared by every loader of the process.
+std::atomic<uint64_t> g_nextEntrySerial{1};
+
 using EntryLock = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
@@ -48,7 +51,7 @@ public:
     CTextureSource* GetDeviceTexture(CTextureEntry* e, CRenderKitBase& kit);
     bool ReloadByPath(std::string_view path);
     TextureHandle FindByMemory(const BITMAPINFOHEADER* header, const uint8_t* bits);
-    std::vector<CTextureEntryInfo> ReadEntries();
+    bool ReadEntries(std::vector<CTextureEntryInfo>& infos);
 
     void ThreadMain();
     void RunPass();
@@ -176,6 +179,7 @@ CTextureEntry* CTextureLoaderCore::AddEntry(std::unique_ptr<CTextureEntry> creat
     m_entries.push_back(created.get());
     CTextureEntry* e = created.release();
     e->m_position = std::prev(m_entries.end());
+    e->m_serial = g_nextEntrySerial.fetch_add(1);
     return e;
 }
 
@@ -338,25 +342,76 @@ TextureHandle CTextureLoaderCore::FindByMemory(const BITMAPINFOHEADER* header, c
     return nullptr;
 }
 
-std::vector<CTextureEntryInfo> CTextureLoaderCore::ReadEntries()
+bool CTextureLoaderCore::ReadEntries(std::vector<CTextureEntryInfo>& infos)
 {
     CYieldingListLock lock(*this);
-    std::vector<CTextureEntryInfo> infos;
-    infos.reserve(m_entries.size());
+    // infos[0, written) holds this read; infos[read, reusable) the earlier read's infos not yet
+    // passed, in list order. Serial numbers ascend in list order, so the infos of entries that
+    // went since are passed over, and an entry whose serial number and revision match its
+    // earlier info keeps that info's texts. Infos passed over are written over, which reuses
+    // their strings' memory.
+    size_t written = 0;
+    size_t read = 0;
+    size_t reusable = infos.size();
+    bool changed = false;
+    // A long list's entries are spread over more memory than the caches hold: the entries a few
+    // places ahead are asked for from memory.
+    constexpr int kAhead = 6;
+    auto ahead = m_entries.begin();
+    for (int k = 0; k < kAhead && ahead != m_entries.end(); ++k)
+        ++ahead;
     for (CTextureEntry* e : m_entries) {
+        if (ahead != m_entries.end()) {
+            const char* p = reinterpret_cast<const char*>(*ahead);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            ++ahead;
+        }
         EntryLock entryLock(e->m_lock);
-        CTextureEntryInfo info;
-        info.handle = reinterpret_cast<uintptr_t>(CTextureLoader::ToHandle(e));
-        info.name = e->m_name;
-        info.resolvedPath = e->m_resolvedPath;
-        if (e->m_pBasePath)
-            info.basePath = e->m_pBasePath->text;
-        info.refCount = e->m_refCount.load();
-        info.state = e->m_state;
-        info.deviceTexture = reinterpret_cast<uintptr_t>(e->m_pDeviceTexture);
-        infos.push_back(std::move(info));
+        while (read < reusable && infos[read].serial < e->m_serial)
+            ++read;
+        const bool earlier = read < reusable && infos[read].serial == e->m_serial;
+        if (!earlier && read == written && read < reusable)
+            reusable = read;  // this entry's info would overwrite one not yet passed
+        if (written == infos.size())
+            infos.emplace_back();
+        CTextureEntryInfo& info = infos[written];
+        if (earlier && infos[read].textRevision == e->m_textRevision) {
+            if (read != written) {
+                info = std::move(infos[read]);
+                changed = true;
+            }
+        } else {
+            info.name = e->m_name;
+            info.resolvedPath = e->m_resolvedPath;
+            if (e->m_pBasePath)
+                info.basePath = e->m_pBasePath->text;
+            else
+                info.basePath.clear();
+            info.serial = e->m_serial;
+            info.textRevision = e->m_textRevision;
+            changed = true;
+        }
+        if (earlier)
+            ++read;
+        const uintptr_t handle = reinterpret_cast<uintptr_t>(CTextureLoader::ToHandle(e));
+        const int refCount = e->m_refCount.load();
+        const uintptr_t deviceTexture = reinterpret_cast<uintptr_t>(e->m_pDeviceTexture);
+        if (info.handle != handle || info.refCount != refCount || info.state != e->m_state ||
+            info.deviceTexture != deviceTexture) {
+            info.handle = handle;
+            info.refCount = refCount;
+            info.state = e->m_state;
+            info.deviceTexture = deviceTexture;
+            changed = true;
+        }
+        ++written;
     }
-    return infos;
+    if (written != infos.size()) {
+        infos.resize(written);
+        changed = true;
+    }
+    return changed;
 }
 
 void CTextureLoaderCore::ThreadMain()
@@ -441,6 +496,7 @@ void CTextureLoaderCore::LoadEntry(CTextureEntry* e)
     const bool resolved = ResolveTextureFile(path, basePath, m_searchFolders.Get());
     if (resolved) {
         e->m_resolvedPath = path;
+        ++e->m_textRevision;
         // The first finished entry of the same file on the same kit lends its device texture.
         CTextureSource* shared = nullptr;
         TextureState sharedState = TextureState::kIdle;
@@ -554,6 +610,7 @@ void CTextureLoaderCore::Rename(CTextureEntry* e, std::string_view newName)
     EntryLock entryLock(e->m_lock);
     e->m_name = std::string(newName);
     e->m_resolvedPath.clear();
+    ++e->m_textRevision;
     // Picked up by the loader's next pass; the loader is not woken for it.
     if (!e->m_pMemoryBits)
         e->m_state = TextureState::kRequested;
@@ -734,7 +791,14 @@ bool CTextureLoader::ResolveFile(std::string& path, std::optional<std::string_vi
 
 std::vector<CTextureEntryInfo> CTextureLoader::ReadEntries()
 {
-    return m_core->ReadEntries();
+    std::vector<CTextureEntryInfo> infos;
+    m_core->ReadEntries(infos);
+    return infos;
+}
+
+bool CTextureLoader::ReadEntries(std::vector<CTextureEntryInfo>& infos)
+{
+    return m_core->ReadEntries(infos);
 }
 
 CTextureSearchFolders& CTextureLoader::GetSearchFolders()

@@ -67,19 +67,26 @@ private:
         return (m_state == TextureState::kLoaded || m_state == TextureState::kFailed) && !HasMemoryImage();
     }
 
+    // What a read of every entry takes first, side by side so that it spans few cache lines.
+    std::recursive_mutex m_lock;
+    // Changed atomically; Acquire's increment and Release's decrement under the list lock.
+    std::atomic<int> m_refCount{1};
+    // Guarded by m_lock (with the fields below that say so):
+    TextureState m_state = TextureState::kIdle;
+    CTextureSource* m_pDeviceTexture = nullptr;  // one reference held
+    uint32_t m_textRevision = 0;  // one more at every change of m_name or m_resolvedPath
+    // Set when the entry joins the list, then read only: unique in the process and ascending
+    // in list order (entries only ever join at the list's end).
+    uint64_t m_serial = 0;
+
     CTextureLoaderCore& m_owner;  // the loader the kit's requests wake
     // Guarded by m_lock:
     std::string m_name;
     std::string m_resolvedPath;
-    CTextureSource* m_pDeviceTexture = nullptr;  // one reference held
-    TextureState m_state = TextureState::kIdle;
     CRenderKitBase* m_pKit = nullptr;
     int m_depth = 24;
     const BITMAPINFOHEADER* m_pMemoryHeader = nullptr;  // the painter's, never the entry's
     const uint8_t* m_pMemoryBits = nullptr;
-    std::recursive_mutex m_lock;
-    // Changed atomically; Acquire's increment and Release's decrement under the list lock.
-    std::atomic<int> m_refCount{1};
     // Set at creation, then read only. The record is guarded by the list lock.
     CTextureBasePath* const m_pBasePath;
     std::list<CTextureEntry*>::iterator m_position;  // guarded by the list lock
@@ -94,6 +101,10 @@ struct CTextureEntryInfo {
     int refCount = 0;
     TextureState state = TextureState::kIdle;
     uintptr_t deviceTexture = 0;
+    // The entry's serial number and text revision (0 for infos made otherwise): two infos read
+    // from one entry with the same revision hold the same name, resolved path and base path.
+    uint64_t serial = 0;
+    uint32_t textRevision = 0;
 };
 
 class CTextureLoader final : public CTextureCache {
@@ -166,6 +177,11 @@ public:
 
     // Every entry in list order.
     std::vector<CTextureEntryInfo> ReadEntries();
+    // The same into infos, which holds an earlier read as it left it (or infos made otherwise,
+    // whose serial is 0): an entry whose texts are unchanged since that read keeps the texts
+    // already there, so that a periodic read of a long list copies only what changed. True when
+    // infos now differs from what it held (false: every entry is as it was, in its place).
+    bool ReadEntries(std::vector<CTextureEntryInfo>& infos);
     // The folders searched for relative names.
     CTextureSearchFolders& GetSearchFolders();
 

@@ -3,6 +3,8 @@
 // and a refresh that changes many rows at once keeping the current and the selected row.
 
 #include "app/TextureMonitor.h"
+#include "model/TextureLoader.h"
+#include "tests/support/ScopedModelGlobals.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,134 @@ TEST_F(TextureMonitorTest, ManyChangesAtOnceKeepTheRowsAndTheSelection)
     EXPECT_EQ(Names(), after);
     EXPECT_EQ(m_list->topLevelItem(7), seventh);
     EXPECT_TRUE(m_list->selectedItems().isEmpty());
+}
+
+// The texts the six cells of a row show for the entry.
+std::vector<QString> CellTexts(const CTextureEntryInfo& entry)
+{
+    return {QString::fromStdString(entry.name),
+            QString::fromStdString(entry.resolvedPath),
+            CTextureMonitor::OwnerText(entry.basePath),
+            QString::number(entry.refCount),
+            CTextureMonitor::StatusText(static_cast<int>(entry.state)),
+            CTextureMonitor::DataText(entry.deviceTexture)};
+}
+
+// Random refreshes from entries as the loader reads them (a serial number and a text revision
+// that changes with the texts) and from entries made otherwise: after each one, every row
+// shows its entry.
+TEST_F(TextureMonitorTest, RandomRefreshesShowEveryEntry)
+{
+    std::mt19937 random(36);
+    uint64_t serial = 1000;
+    auto text = [&](const char* stem) { return std::string(stem) + std::to_string(random() % 9) + ".bmp"; };
+    auto fresh = [&] {
+        CTextureEntryInfo entry;
+        entry.name = text("maps/a-rather-long-texture-name-");
+        entry.resolvedPath = "/home/ann/worlds/" + entry.name;
+        entry.basePath = random() % 2 == 0 ? "" : text("/home/ann/worlds/street");
+        entry.refCount = static_cast<int>(random() % 4);
+        entry.state = static_cast<TextureState>(random() % 5);
+        entry.deviceTexture = random() % 2 == 0 ? 0 : 0x1000u + random() % 4;
+        if (random() % 4 != 0)
+            entry.serial = ++serial;
+        return entry;
+    };
+    std::vector<CTextureEntryInfo> entries;
+    for (int step = 0; step < 300; ++step) {
+        const int changes = step % 10 == 9 ? 40 : 1 + static_cast<int>(random() % 3);
+        for (int c = 0; c < changes; ++c) {
+            const size_t at = entries.empty() ? 0 : random() % entries.size();
+            switch (entries.empty() ? 0 : random() % 6) {
+            case 0:
+                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(random() % (entries.size() + 1)), fresh());
+                break;
+            case 1:
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            case 2: {
+                // Renamed: new texts, so a new revision (or none known).
+                CTextureEntryInfo& entry = entries[at];
+                entry.name = text("maps/renamed-texture-");
+                entry.resolvedPath = random() % 2 == 0 ? "" : "/other/" + entry.name;
+                if (entry.serial != 0)
+                    ++entry.textRevision;
+                break;
+            }
+            case 3: {
+                CTextureEntryInfo& entry = entries[at];
+                entry.resolvedPath = text("/resolved/again-");
+                if (entry.serial != 0)
+                    ++entry.textRevision;
+                break;
+            }
+            case 4: {
+                CTextureEntryInfo& entry = entries[at];
+                entry.refCount = static_cast<int>(random() % 4);
+                entry.state = static_cast<TextureState>(random() % 5);
+                entry.deviceTexture = random() % 2 == 0 ? 0 : 0x2000u + random() % 4;
+                break;
+            }
+            default:
+                // A duplicate: the same texts, another serial number.
+                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), entries[at]);
+                if (entries[at].serial != 0)
+                    entries[at].serial = ++serial;
+                break;
+            }
+        }
+        if (step % 7 == 3 && m_list->topLevelItemCount() > 0)
+            m_list->setCurrentItem(m_list->topLevelItem(static_cast<int>(random() % static_cast<unsigned>(m_list->topLevelItemCount()))));
+        m_monitor->RefreshRows(entries);
+        ASSERT_EQ(m_list->topLevelItemCount(), static_cast<int>(entries.size())) << "step " << step;
+        for (size_t r = 0; r < entries.size(); ++r) {
+            const std::vector<QString> expected = CellTexts(entries[r]);
+            for (int column = 0; column < 6; ++column)
+                ASSERT_EQ(m_list->topLevelItem(static_cast<int>(r))->text(column), expected[static_cast<size_t>(column)])
+                    << "step " << step << ", row " << r << ", column " << column;
+        }
+        EXPECT_LE(m_list->selectedItems().size(), 1);
+    }
+}
+
+// The timer's refresh reads the program's loader: its rows follow acquisitions, renames and
+// releases.
+TEST_F(TextureMonitorTest, RefreshShowsTheLoadersEntries)
+{
+    CTextureLoader loader;
+    ASSERT_TRUE(loader.StopThread());
+    CScopedTextureCache scope(&loader);
+    std::vector<TextureHandle> handles;
+    for (const char* name : {"brick.bmp", "wood.bmp", "sky.bmp", "stone.bmp"})
+        handles.push_back(loader.Acquire(name, std::string_view("/home/ann/house.wrl")));
+    auto expectLoader = [&](const char* when) {
+        m_monitor->Refresh();
+        const std::vector<CTextureEntryInfo> entries = loader.ReadEntries();
+        ASSERT_EQ(m_list->topLevelItemCount(), static_cast<int>(entries.size())) << when;
+        for (size_t r = 0; r < entries.size(); ++r) {
+            const std::vector<QString> expected = CellTexts(entries[r]);
+            for (int column = 0; column < 6; ++column)
+                EXPECT_EQ(m_list->topLevelItem(static_cast<int>(r))->text(column), expected[static_cast<size_t>(column)])
+                    << when << ", row " << r << ", column " << column;
+        }
+    };
+    expectLoader("acquired");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"brick.bmp", "wood.bmp", "sky.bmp", "stone.bmp"}));
+    expectLoader("unchanged");
+    loader.Rename(handles[1], "oak.bmp");
+    loader.AddRef(handles[2]);
+    expectLoader("renamed");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"brick.bmp", "oak.bmp", "sky.bmp", "stone.bmp"}));
+    EXPECT_EQ(m_list->topLevelItem(2)->text(3), QStringLiteral("2"));
+    loader.Release(handles[0]);
+    loader.Release(handles[2]);
+    handles.push_back(loader.Acquire("grass.bmp", std::nullopt));
+    expectLoader("released and acquired");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"oak.bmp", "sky.bmp", "stone.bmp", "grass.bmp"}));
+    for (size_t k = 1; k < handles.size(); ++k)
+        loader.Release(handles[k]);
+    expectLoader("all released");
+    EXPECT_EQ(m_list->topLevelItemCount(), 0);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <random>
+#include <algorithm>
+#include <string>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -461,6 +464,92 @@ TEST_F(TextureLoader, RenameDuplicateReloadAndRequest)
     }
     Loader().Release(h);
     Loader().Release(duplicate);
+}
+
+// A read into the infos of an earlier read gives what a fresh read gives: through loads,
+// acquisitions, releases, renames and duplicates, and whatever order or content the earlier
+// infos have.
+TEST_F(TextureLoader, ReadingIntoAnEarlierReadGivesAFreshRead)
+{
+    auto expectFresh = [&](const std::vector<CTextureEntryInfo>& infos, int step) {
+        const std::vector<CTextureEntryInfo> fresh = Loader().ReadEntries();
+        ASSERT_EQ(infos.size(), fresh.size()) << "step " << step;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", entry " << i);
+            EXPECT_EQ(infos[i].handle, fresh[i].handle);
+            EXPECT_EQ(infos[i].name, fresh[i].name);
+            EXPECT_EQ(infos[i].resolvedPath, fresh[i].resolvedPath);
+            EXPECT_EQ(infos[i].basePath, fresh[i].basePath);
+            EXPECT_EQ(infos[i].refCount, fresh[i].refCount);
+            EXPECT_EQ(infos[i].state, fresh[i].state);
+            EXPECT_EQ(infos[i].deviceTexture, fresh[i].deviceTexture);
+            EXPECT_EQ(infos[i].serial, fresh[i].serial);
+            EXPECT_EQ(infos[i].textRevision, fresh[i].textRevision);
+            EXPECT_NE(fresh[i].serial, 0u);
+        }
+    };
+
+    // A load resolves the name: the resolved path changes under the earlier read.
+    CFakeRenderKit kit;
+    std::vector<TextureHandle> handles{Loader().Acquire("brick", "/scenes/a.wrl")};
+    std::vector<CTextureEntryInfo> infos = Loader().ReadEntries();
+    BindAndRequest(handles[0], kit, 24);
+    ASSERT_TRUE(WaitForState(handles[0], TextureState::kLoaded));
+    Loader().ReadEntries(infos);
+    expectFresh(infos, 0);
+    EXPECT_EQ(infos[0].resolvedPath, TexturesFolder() + "/brick.bmp");
+
+    // The rest without the thread, so that nothing changes between the two reads.
+    ASSERT_TRUE(Loader().StopThread());
+    std::mt19937 random(36);
+    const char* const bases[] = {"/scenes/a.wrl", "/SCENES/A.wrl", "/scenes/second-scene.wrl"};
+    auto name = [&] { return "textures/texture-number-" + std::to_string(random() % 12) + ".bmp"; };
+    auto some = [&] { return handles[random() % handles.size()]; };
+    for (int step = 1; step <= 400; ++step) {
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            handles.push_back(random() % 3 == 0 ? Loader().Acquire(name(), std::nullopt)
+                                                : Loader().Acquire(name(), bases[random() % 3]));
+            break;
+        case 2:
+        case 3:
+            if (!handles.empty()) {
+                const size_t k = random() % handles.size();
+                Loader().Release(handles[k]);
+                handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            break;
+        case 4:
+            if (!handles.empty())
+                Loader().Rename(some(), name());
+            break;
+        case 5:
+            if (!handles.empty())
+                handles.push_back(Loader().DuplicateEntry(some()));
+            break;
+        case 6:
+            std::shuffle(infos.begin(), infos.end(), random);
+            break;
+        default:
+            // Infos made otherwise, and an empty read.
+            if (random() % 2 == 0) {
+                infos.clear();
+            } else {
+                infos.resize(infos.size() + 3);
+                infos.back().name = "not read";
+            }
+            break;
+        }
+        Loader().ReadEntries(infos);
+        expectFresh(infos, step);
+        if (HasFatalFailure())
+            return;
+    }
+    for (TextureHandle h : handles)
+        Loader().Release(h);
+    Loader().ReadEntries(infos);
+    EXPECT_TRUE(infos.empty());
 }
 
 TEST_F(TextureLoader, AWaitingCallerGetsTheListLockAfterOneEntry)
