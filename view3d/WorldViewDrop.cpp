@@ -248,7 +248,10 @@ void CWorldView::OnDoDrop(const QPoint& pt, CDragImage* pDrag)
             if (log != nullptr)
                 log->BeginGroup(IDS_UNDO_PLACE_PICTURE);
             {
-                std::lock_guard lock(parent->GetLock());
+                // A move takes the picture out of a list the render thread may be drawing, and
+                // frees its meshes: it holds the working root's lock, which every frame holds.
+                CGroupNode* root = doc->GetWorkingRoot();
+                std::lock_guard lock(root != nullptr ? root->GetLock() : parent->GetLock());
                 if (copy) {
                     std::unique_ptr<CSceneNode> clone = scenePicture->Clone();
                     placed = static_cast<CPictureNode*>(clone.get());

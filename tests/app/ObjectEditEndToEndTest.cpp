@@ -109,7 +109,10 @@ TEST_F(ObjectEditEndToEndTest, InsertEditUndoCopyPasteSaveAndLink)
 
     // An undoable edit of the object marks it changed.
     GetCurrentUndoManager()->BeginGroup(IDS_UNDO_CREATE_OBJECT);
-    AddChild(Doc()->GetEditedObject(), MakeBoxFaceset({0, 3, 0}, {1, 4, 1}));
+    {
+        std::lock_guard lock(Doc()->GetWorkingRoot()->GetLock());  // the render thread's frame lock
+        AddChild(Doc()->GetEditedObject(), MakeBoxFaceset({0, 3, 0}, {1, 4, 1}));
+    }
     GetCurrentUndoManager()->EndGroup();
     Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
     EXPECT_EQ(Title(), sceneTitle + QStringLiteral(" - [Lamp *]"));

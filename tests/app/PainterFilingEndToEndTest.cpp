@@ -281,7 +281,10 @@ protected:
         m_pFaces = faces.get();
         faces->AddFace(std::move(face));
         AppendChildUnrecorded(*room, std::move(faces));
-        AddChild(m_app->Doc()->GetSceneRoot(), std::move(room));
+        {
+            std::lock_guard lock(m_app->Doc()->GetSceneRoot()->GetLock());  // the render thread's frame lock
+            AddChild(m_app->Doc()->GetSceneRoot(), std::move(room));
+        }
         GetCurrentUndoManager()->Clear();
     }
     // The face in the texture mapper, rendered through its render context once the loader

@@ -637,9 +637,14 @@ TEST_F(SceneTreeEndToEndTest, MergeFromTheRecordKeepsTheSameItemsAsTheItemByItem
     auto* root = static_cast<CGroupNode*>(Doc()->GetSceneRoot());
     const auto posit = [&](const char* name) { return static_cast<CPositNode*>(Node(QString::fromLatin1(name))); };
     CPositNode* porch = posit("Porch");
+    // Each structural edit holds the root's lock, as the program's own edits do: a move frees
+    // the moved nodes' meshes, which the 3D view's render thread may be drawing.
     const auto recorded = [&](const std::function<void()>& edit) {
         GetCurrentUndoManager()->BeginGroup(IDS_UNDO_REMOVE_OBJECT);
-        edit();
+        {
+            std::lock_guard lock(root->GetLock());
+            edit();
+        }
         GetCurrentUndoManager()->EndGroup();
     };
     int mark = 0;
@@ -654,11 +659,7 @@ TEST_F(SceneTreeEndToEndTest, MergeFromTheRecordKeepsTheSameItemsAsTheItemByItem
         {"an object added", [&] { recorded([&] { AddChild(posit("Garden"), MakeNamedPosit("Shed")); }); }},
         {"a sound attached", [&] { posit("Kiosk")->SetSound("bell.wav"); }},
         {"an object removed", [&] {
-             recorded([&] {
-                 CPositNode* garden = posit("Garden");
-                 std::lock_guard lock(root->GetLock());
-                 RemoveChild(root, garden, true);
-             });
+             recorded([&] { RemoveChild(root, posit("Garden"), true); });
          }},
         {"an item renamed from outside", [&] {
              posit("Kiosk")->SetName("");

@@ -101,7 +101,10 @@ protected:
         m_pFace = faces->AddFace(std::move(face));
         m_pFaces = faces.get();
         AppendChildUnrecorded(*room, std::move(faces));
-        AddChild(m_app->Doc()->GetSceneRoot(), std::move(room));
+        {
+            std::lock_guard lock(m_app->Doc()->GetSceneRoot()->GetLock());  // the render thread's frame lock
+            AddChild(m_app->Doc()->GetSceneRoot(), std::move(room));
+        }
         Log().Clear();
     }
 

@@ -102,8 +102,11 @@ protected:
         // The free camera's disc would stand at the origin, where the drawing starts.
         if (CCameraNode* free = FindFreeCamera(m_doc->GetSceneRoot(), nullptr)) {
             m_doc->SetActiveCamera(nullptr);
-            RemoveChild(m_doc->GetSceneRoot(), free, false);
-            delete free;
+            {
+                std::lock_guard lock(m_doc->GetSceneRoot()->GetLock());  // the render thread's frame lock
+                RemoveChild(m_doc->GetSceneRoot(), free, false);
+                delete free;
+            }
             m_doc->UpdateAllViews(nullptr, kHintNewRoot, nullptr);
         }
         ASSERT_EQ(m_plan->m_root.FindFirstOfKind(kPlanCamera), nullptr);

@@ -165,7 +165,11 @@ TEST_F(PlanDropEndToEndTest, ObjectsOfTheSceneFollowTheQueryTable)
 {
     StartOnRoom();
     MakeCurrent(true);
-    CPositNode* lamp = AddChild(static_cast<CGroupNode*>(Doc()->GetSceneRoot()), std::make_unique<CPositNode>());
+    CPositNode* lamp = nullptr;
+    {
+        std::lock_guard lock(Doc()->GetSceneRoot()->GetLock());  // the render thread's frame lock
+        lamp = AddChild(static_cast<CGroupNode*>(Doc()->GetSceneRoot()), std::make_unique<CPositNode>());
+    }
     lamp->SetName("Lamp");
     CRootNode* root = Doc()->GetSceneRoot();
     // node, Ctrl held, answer: the current node, its parent (the room), another object.
