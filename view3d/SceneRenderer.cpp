@@ -75,11 +75,7 @@ void PreviewNodeRef::Draw(CRenderContext& context)
 
 bool CSceneRenderer::RenderNode(CSceneNode& node)
 {
-    // A new walk: the one just ended is what this one prefetches from.
-    std::swap(m_walk, m_lastWalk);
-    m_walk.Clear();
-    m_walkStep = 0;
-    m_walkRecording = true;
+    m_walk.Begin();
     return RenderNodeOf(node);
 }
 
@@ -88,12 +84,7 @@ void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
     // A scene's nodes and their meshes lie apart in memory: without these requests each step
     // of the walk waits on several loads one after another.
     constexpr size_t kStepsAhead = 4;
-    const size_t ahead = m_walkStep + kStepsAhead;
-    if (ahead + 1 < m_lastWalk.starts.size())
-        for (uint32_t i = m_lastWalk.starts[ahead]; i < m_lastWalk.starts[ahead + 1]; ++i)
-            __builtin_prefetch(m_lastWalk.addresses[i]);
-    ++m_walkStep;
-    if (!m_walkRecording)
+    if (!m_walk.Step(kStepsAhead))
         return;
     // Gathered here first, then appended at once.
     const void* step[16];
@@ -120,16 +111,7 @@ void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
                         step[count++] = static_cast<const char*>(objects[i]) + 64 * line;
         }
     }
-    try {
-        // Element by element: a block copy of so few pointers costs more to start than it saves.
-        for (size_t i = 0; i < count; ++i)
-            m_walk.addresses.push_back(step[i]);
-        m_walk.starts.push_back(static_cast<uint32_t>(m_walk.addresses.size()));
-    } catch (const std::bad_alloc&) {
-        // No room for the record: the next walk prefetches nothing.
-        m_walk.Clear();
-        m_walkRecording = false;
-    }
+    m_walk.Note(step, count);
 }
 
 bool CSceneRenderer::RenderNodeOf(CSceneNode& node)

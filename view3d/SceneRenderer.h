@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Geometry.h"
+#include "platform/base/PrefetchWalk.h"
 
 #include <functional>
 #include <memory>
@@ -103,23 +104,8 @@ private:
     // the last walk.
     void NoteWalkStep(const CSceneNode& node);
 
-    // The addresses each node's draw read, in walk order: step i read
-    // m_walkAddresses[m_walkStarts[i] .. m_walkStarts[i + 1]). The last walk's are asked for
-    // ahead of the steps of this one. They are only ever prefetched, never read: a node freed
-    // since costs nothing but a useless prefetch.
-    struct CWalkRecord {
-        std::vector<const void*> addresses;
-        std::vector<uint32_t> starts{0};
-        void Clear()
-        {
-            addresses.clear();
-            starts.assign(1, 0);
-        }
-    };
-    CWalkRecord m_walk;
-    CWalkRecord m_lastWalk;
-    size_t m_walkStep = 0;
-    bool m_walkRecording = true;
+    // What each node's draw read, in walk order.
+    CPrefetchWalk m_walk;
 
     CRenderContext* m_pContext = nullptr;
     const CSceneNode* m_pSelected = nullptr;

@@ -198,11 +198,7 @@ void CSoftRenderer::BeginFrame(int)
 void CSoftRenderer::StartDrawing()
 {
     ++m_frameNumber;
-    // A new frame: the draws of the one just ended are what this one prefetches from.
-    std::swap(m_draws, m_lastDraws);
-    m_draws.Clear();
-    m_drawStep = 0;
-    m_drawRecording = true;
+    m_draws.Begin();
     if (!HasFrame())
         return;
     std::fill(m_color.begin(), m_color.end(), m_background);
@@ -594,12 +590,7 @@ void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& 
     // steps ahead, which has time to arrive; the mesh is asked for as the last frame read it.
     constexpr size_t kDrawsAhead = 3;
     constexpr size_t kLine = 64;
-    const size_t ahead = m_drawStep + kDrawsAhead;
-    if (ahead + 1 < m_lastDraws.starts.size())
-        for (uint32_t i = m_lastDraws.starts[ahead]; i < m_lastDraws.starts[ahead + 1]; ++i)
-            __builtin_prefetch(m_lastDraws.addresses[i]);
-    ++m_drawStep;
-    if (!m_drawRecording)
+    if (!m_draws.Step(kDrawsAhead))
         return;
     // Gathered here first, then appended at once.
     const void* step[10];
@@ -618,16 +609,7 @@ void CSoftRenderer::NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& 
         step[count++] = faces.faceContours.data();
         step[count++] = materials;
     }
-    try {
-        // Element by element: a block copy of so few pointers costs more to start than it saves.
-        for (size_t i = 0; i < count; ++i)
-            m_draws.addresses.push_back(step[i]);
-        m_draws.starts.push_back(static_cast<uint32_t>(m_draws.addresses.size()));
-    } catch (const std::bad_alloc&) {
-        // No room for the record: the next frame prefetches nothing.
-        m_draws.Clear();
-        m_drawRecording = false;
-    }
+    m_draws.Note(step, count);
 }
 
 double CSoftRenderer::ShadeFactor(const double normal[3]) const

@@ -3,6 +3,7 @@
 
 #include "libs/render/PolygonFill.h"
 #include "libs/render/RenderPlugin.h"
+#include "platform/base/PrefetchWalk.h"
 
 #include <cstdint>
 #include <memory>
@@ -199,25 +200,10 @@ private:
     std::vector<CScreenPoint> m_screen;
     std::vector<const CSoftMapping*> m_faceMappings;
 
-    // What each face set's draw read, in the order of the frame's draws: draw i read
-    // addresses[starts[i] .. starts[i + 1]). The last frame's are asked for a few draws ahead
-    // of this frame's. They are only prefetched, never read, so data freed since costs nothing
-    // but a useless prefetch.
-    struct CDrawRecord {
-        std::vector<const void*> addresses;
-        std::vector<uint32_t> starts{0};
-        void Clear()
-        {
-            addresses.clear();
-            starts.assign(1, 0);
-        }
-    };
-    // Prefetches for a coming draw; notes what this one reads.
+    // Prefetches for a coming draw what it read in the last frame; notes what this one reads.
     void NoteDraw(const CSoftFaceData& faces, const CSoftVertexData& vertices, const void* materials, bool culled);
-    CDrawRecord m_draws;
-    CDrawRecord m_lastDraws;
-    size_t m_drawStep = 0;
-    bool m_drawRecording = true;
+    // What each face set's draw read, in the order of the frame's draws.
+    CPrefetchWalk m_draws;
 
     // Shaded copies of pictures: a face's shade does not change with the view (the light and
     // the normals turn together), so each textured face shades its picture once.
