@@ -77,6 +77,14 @@ int FloorDiv(int64_t a, int64_t b)
 
 int Wrap(int64_t v, int n)
 {
+    // A segment's rows and columns lie within a few surfaces of the surface: a step or two
+    // instead of a division.
+    if (v >= 0 && v < n)
+        return static_cast<int>(v);
+    if (v < 0 && v >= -static_cast<int64_t>(n))
+        return static_cast<int>(v + n);
+    if (v >= n && v < 2 * static_cast<int64_t>(n))
+        return static_cast<int>(v - n);
     const int64_t m = v % n;
     return static_cast<int>(m < 0 ? m + n : m);
 }
@@ -914,13 +922,20 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
     const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
     const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
     const double sx = tip.sx, sy = tip.sy;
-    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
+    // A segment that goes on from the one before had its rows asked for by it (below); any
+    // other asks for them now.
+    if (!skipStart)
+        PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
     // The next segment most likely goes on the same way: its rows are asked for now, so that
-    // they arrive while this one is painted.
+    // they arrive while this one is painted. A short one adds only the tip at its far end to
+    // what this one touches.
     if (capsule) {
         const double nx = b.x + (b.x - a.x), ny = b.y + (b.y - a.y);
-        PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
-                     std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
+        if (len2 <= reach * reach)
+            PrefetchRows(FloorInt(ny - reach), CeilInt(ny + reach), nx - reach, nx + reach);
+        else
+            PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
+                         std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
     }
     // At full intensity (with water: with the means kept), runs at least a block wide (with
     // their room) are painted in lanes where the processor has them, together after the rows'
