@@ -69,6 +69,9 @@ inline int FloorInt(double v)
 
 int FloorDiv(int64_t a, int64_t b)
 {
+    // Most often a lies on the surface: no division.
+    if (b > 0 && a >= 0 && a < b)
+        return 0;
     int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
@@ -887,29 +890,49 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
     if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
         return;
     const int w = m_nWidth, h = m_nHeight;
+    const bool texture = IsTexture();
     const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
     int px0 = lo, px1 = hi;
-    if (IsTexture()) {
+    if (texture) {
         px0 = Wrap(lo, w);
         px1 = std::min(w - 1, px0 + (hi - lo));
     } else {
+        // Rows off the picture are not painted: nothing to ask for.
         px0 = std::clamp(px0, 0, w - 1);
         px1 = std::clamp(px1, 0, w - 1);
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, h - 1);
+        if (y0 > y1)
+            return;
     }
+    // The rows' addresses go from one to the next, wrapping at the bottom in texture mode.
+    int py = texture ? Wrap(y0, h) : y0;
     const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
+    const uint16_t* pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
+    const uint16_t* before = m_before.data() + static_cast<size_t>(py) * w;
+    const uint8_t* coverage = m_coverage.data() + static_cast<size_t>(py) * w;
     for (int y = y0; y <= y1; ++y) {
-        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
-        const size_t rowStart = static_cast<size_t>(py) * w;
-        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
-        for (int x = px0; x <= px1; x += 32) {
+        for (int x = px0; x < px1; x += 32) {
             __builtin_prefetch(pixels + x, 1);
-            __builtin_prefetch(&m_before[rowStart + x], 1);
+            __builtin_prefetch(before + x, 1);
         }
         __builtin_prefetch(pixels + px1, 1);
-        __builtin_prefetch(&m_before[rowStart + px1], 1);
-        for (int x = px0; x <= px1; x += 64)
-            __builtin_prefetch(&m_coverage[rowStart + x], 1);
-        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
+        __builtin_prefetch(before + px1, 1);
+        for (int x = px0; x < px1; x += 64)
+            __builtin_prefetch(coverage + x, 1);
+        __builtin_prefetch(coverage + px1, 1);
+        if (y == y1)
+            break;
+        if (++py == h) {
+            py = 0;
+            pixels = bits + static_cast<size_t>(h - 1) * m_nStride;
+            before = m_before.data();
+            coverage = m_coverage.data();
+        } else {
+            pixels -= m_nStride;
+            before += w;
+            coverage += w;
+        }
     }
 }
 
