@@ -508,8 +508,10 @@ __attribute__((target("avx"), always_inline)) inline __m128i CoverageLanes(const
     const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
     const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
     const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    // Beyond the reach every style's value below is 0 already (the pen's radius, the stylus's
+    // rim and the brush's rim lie within it): only the skipped start needs a mask.
     const __m256d keep = _mm256_andnot_pd(_mm256_and_pd(g.skip, _mm256_cmp_pd(raw, zero, _CMP_LE_OQ)),
-                                          _mm256_cmp_pd(d2, g.reach2, _CMP_LE_OQ));
+                                          _mm256_castsi256_pd(_mm256_set1_epi32(-1)));
     __m256d value;
     if constexpr (kStyle == 0) {
         value = _mm256_and_pd(_mm256_cmp_pd(d2, g.pen2, _CMP_LE_OQ), k255);
