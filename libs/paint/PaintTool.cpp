@@ -804,8 +804,9 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     if (texture) {
         // Shift the segment by whole surfaces so that it starts on the surface, and keep its
         // extent within a few surfaces: the pixels it could touch are then bounded.
-        const int sx = FloorDiv(static_cast<int64_t>(std::floor(a.x)), m_nWidth) * m_nWidth;
-        const int sy = FloorDiv(static_cast<int64_t>(std::floor(a.y)), m_nHeight) * m_nHeight;
+        // The positions lie well within the range of int (ToPosition clamps them).
+        const int sx = FloorDiv(FloorInt(a.x), m_nWidth) * m_nWidth;
+        const int sy = FloorDiv(FloorInt(a.y), m_nHeight) * m_nHeight;
         a.x -= sx;
         b.x -= sx;
         a.y -= sy;
