@@ -69,6 +69,9 @@ inline int FloorInt(double v)
 
 int FloorDiv(int64_t a, int64_t b)
 {
+    // Most often a lies on the surface: no division.
+    if (b > 0 && a >= 0 && a < b)
+        return 0;
     int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
@@ -77,6 +80,14 @@ int FloorDiv(int64_t a, int64_t b)
 
 int Wrap(int64_t v, int n)
 {
+    // A segment's rows and columns lie within a few surfaces of the surface: a step or two
+    // instead of a division.
+    if (v >= 0 && v < n)
+        return static_cast<int>(v);
+    if (v < 0 && v >= -static_cast<int64_t>(n))
+        return static_cast<int>(v + n);
+    if (v >= n && v < 2 * static_cast<int64_t>(n))
+        return static_cast<int>(v - n);
     const int64_t m = v % n;
     return static_cast<int>(m < 0 ? m + n : m);
 }
@@ -497,8 +508,10 @@ __attribute__((target("avx"), always_inline)) inline __m128i CoverageLanes(const
     const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
     const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
     const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    // Beyond the reach every style's value below is 0 already (the pen's radius, the stylus's
+    // rim and the brush's rim lie within it): only the skipped start needs a mask.
     const __m256d keep = _mm256_andnot_pd(_mm256_and_pd(g.skip, _mm256_cmp_pd(raw, zero, _CMP_LE_OQ)),
-                                          _mm256_cmp_pd(d2, g.reach2, _CMP_LE_OQ));
+                                          _mm256_castsi256_pd(_mm256_set1_epi32(-1)));
     __m256d value;
     if constexpr (kStyle == 0) {
         value = _mm256_and_pd(_mm256_cmp_pd(d2, g.pen2, _CMP_LE_OQ), k255);
@@ -791,8 +804,9 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     if (texture) {
         // Shift the segment by whole surfaces so that it starts on the surface, and keep its
         // extent within a few surfaces: the pixels it could touch are then bounded.
-        const int sx = FloorDiv(static_cast<int64_t>(std::floor(a.x)), m_nWidth) * m_nWidth;
-        const int sy = FloorDiv(static_cast<int64_t>(std::floor(a.y)), m_nHeight) * m_nHeight;
+        // The positions lie well within the range of int (ToPosition clamps them).
+        const int sx = FloorDiv(FloorInt(a.x), m_nWidth) * m_nWidth;
+        const int sy = FloorDiv(FloorInt(a.y), m_nHeight) * m_nHeight;
         a.x -= sx;
         b.x -= sx;
         a.y -= sy;
@@ -879,29 +893,49 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
     if (y0 > y1 || !(xlo <= xhi) || xhi - xlo > 4096 || y1 - y0 > 4096)
         return;
     const int w = m_nWidth, h = m_nHeight;
+    const bool texture = IsTexture();
     const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
     int px0 = lo, px1 = hi;
-    if (IsTexture()) {
+    if (texture) {
         px0 = Wrap(lo, w);
         px1 = std::min(w - 1, px0 + (hi - lo));
     } else {
+        // Rows off the picture are not painted: nothing to ask for.
         px0 = std::clamp(px0, 0, w - 1);
         px1 = std::clamp(px1, 0, w - 1);
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, h - 1);
+        if (y0 > y1)
+            return;
     }
+    // The rows' addresses go from one to the next, wrapping at the bottom in texture mode.
+    int py = texture ? Wrap(y0, h) : y0;
     const uint16_t* const bits = reinterpret_cast<const uint16_t*>(m_pBits);
+    const uint16_t* pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
+    const uint16_t* before = m_before.data() + static_cast<size_t>(py) * w;
+    const uint8_t* coverage = m_coverage.data() + static_cast<size_t>(py) * w;
     for (int y = y0; y <= y1; ++y) {
-        const int py = IsTexture() ? Wrap(y, h) : std::clamp(y, 0, h - 1);
-        const size_t rowStart = static_cast<size_t>(py) * w;
-        const uint16_t* const pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
-        for (int x = px0; x <= px1; x += 32) {
+        for (int x = px0; x < px1; x += 32) {
             __builtin_prefetch(pixels + x, 1);
-            __builtin_prefetch(&m_before[rowStart + x], 1);
+            __builtin_prefetch(before + x, 1);
         }
         __builtin_prefetch(pixels + px1, 1);
-        __builtin_prefetch(&m_before[rowStart + px1], 1);
-        for (int x = px0; x <= px1; x += 64)
-            __builtin_prefetch(&m_coverage[rowStart + x], 1);
-        __builtin_prefetch(&m_coverage[rowStart + px1], 1);
+        __builtin_prefetch(before + px1, 1);
+        for (int x = px0; x < px1; x += 64)
+            __builtin_prefetch(coverage + x, 1);
+        __builtin_prefetch(coverage + px1, 1);
+        if (y == y1)
+            break;
+        if (++py == h) {
+            py = 0;
+            pixels = bits + static_cast<size_t>(h - 1) * m_nStride;
+            before = m_before.data();
+            coverage = m_coverage.data();
+        } else {
+            pixels -= m_nStride;
+            before += w;
+            coverage += w;
+        }
     }
 }
 
@@ -914,13 +948,20 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
     const double radius = g.radius, radius2 = g.radius2, len2 = g.len2, slopeT = g.slopeT, spanT = g.spanT;
     const double slopeB = g.slopeB, bandHalf = g.bandHalf, reach = g.reach;
     const double sx = tip.sx, sy = tip.sy;
-    PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
+    // A segment that goes on from the one before had its rows asked for by it (below); any
+    // other asks for them now.
+    if (!skipStart)
+        PrefetchRows(y0, y1, std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach);
     // The next segment most likely goes on the same way: its rows are asked for now, so that
-    // they arrive while this one is painted.
+    // they arrive while this one is painted. A short one adds only the tip at its far end to
+    // what this one touches.
     if (capsule) {
         const double nx = b.x + (b.x - a.x), ny = b.y + (b.y - a.y);
-        PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
-                     std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
+        if (len2 <= reach * reach)
+            PrefetchRows(FloorInt(ny - reach), CeilInt(ny + reach), nx - reach, nx + reach);
+        else
+            PrefetchRows(FloorInt(std::min(b.y, ny) - reach), CeilInt(std::max(b.y, ny) + reach),
+                         std::min(b.x, nx) - reach, std::max(b.x, nx) + reach);
     }
     // At full intensity (with water: with the means kept), runs at least a block wide (with
     // their room) are painted in lanes where the processor has them, together after the rows'
