@@ -619,6 +619,20 @@ __attribute__((target("avx2"), always_inline)) inline void MeansAvx2(const LaneS
     _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, mean);
 }
 
+// Stores a block of eight 5-6-5 values (one per 32-bit lane) at pixels + i, widening the span
+// first .. last of changed pixels by those that differ from the old values.
+__attribute__((target("avx2"), always_inline)) inline void StoreBlockAvx2(uint16_t* pixels, int i, __m256i value,
+                                                                         __m256i old, int& first, int& last)
+{
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
+    const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, old)))) ^ 0xFFu;
+    if (changed != 0) {
+        first = std::min(first, i + __builtin_ctz(changed));
+        last = std::max(last, i + 31 - __builtin_clz(changed));
+    }
+}
+
 // Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
 // for those whose coverage rises, the value before the stroke saved at the first touch (with
 // water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
@@ -678,13 +692,7 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             // Every pixel that rises is fully covered and the colour opaque: each becomes the
             // colour itself, as the mix below would give.
             const __m256i value = _mm256_blendv_epi8(pixel, _mm256_set1_epi32(mix.solid), raise);
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
-            const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, pixel)))) ^ 0xFFu;
-            if (changed != 0) {
-                first = std::min(first, i + __builtin_ctz(changed));
-                last = std::max(last, i + 31 - __builtin_clz(changed));
-            }
+            StoreBlockAvx2(pixels, i, value, pixel, first, last);
             continue;
         }
         const __m256i w = _mm256_mullo_epi32(c, opacity);
@@ -704,13 +712,7 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
         const __m256i b = MixChannel<5>(b0, blue, w);
         const __m256i mixed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(gr, 5)), b);
         const __m256i value = _mm256_blendv_epi8(pixel, mixed, raise);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(value, value), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm256_castsi256_si128(packed));
-        const auto changed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, pixel)))) ^ 0xFFu;
-        if (changed != 0) {
-            first = std::min(first, i + __builtin_ctz(changed));
-            last = std::max(last, i + 31 - __builtin_clz(changed));
-        }
+        StoreBlockAvx2(pixels, i, value, pixel, first, last);
     }
 }
 

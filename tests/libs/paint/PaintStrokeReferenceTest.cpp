@@ -6,6 +6,7 @@
 // with the rectangles each move reports.
 
 #include "libs/paint/PaintTool.h"
+#include "tests/libs/paint/Surface565.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +18,7 @@
 
 namespace {
 
-struct Surface {
-    Surface(int w, int h) : width(w), height(h), stride((w * 2 + 3) / 4 * 2)
-    {
-        std::memset(&info, 0, sizeof info);
-        info.h.biSize = 40;
-        info.h.biWidth = w;
-        info.h.biHeight = h;
-        info.h.biPlanes = 1;
-        info.h.biBitCount = 16;
-        info.h.biCompression = kDibBitFields;
-        info.masks[0] = kMask565Red;
-        info.masks[1] = kMask565Green;
-        info.masks[2] = kMask565Blue;
-        bits.assign(static_cast<size_t>(stride) * h, 0);
-    }
-    uint16_t& At(int x, int y) { return bits[static_cast<size_t>(height - 1 - y) * stride + x]; }
-    uint8_t* Bits() { return reinterpret_cast<uint8_t*>(bits.data()); }
-    const BITMAPINFOHEADER* Header() const { return &info.h; }
-
-    struct {
-        BITMAPINFOHEADER h;
-        uint32_t masks[3];
-    } info;
-    int width, height, stride;
-    std::vector<uint16_t> bits;
-};
+using painttest::Surface;
 
 // a + (b - a) w / scale, rounded to the nearest, halves away from zero.
 int Mix(int a, int b, int64_t w, int64_t scale)
