@@ -189,6 +189,22 @@ CPictureBar::~CPictureBar()
 
 BOOL CPictureBar::IsGalleryFile(const QString& fileName)
 {
+    // A plain ASCII four-character ending (nearly every name of a large folder) is told here,
+    // with its letters folded as the case-blind comparison below folds them.
+    const qsizetype size = fileName.size();
+    if (size >= 4 && fileName[size - 4] == QLatin1Char('.')) {
+        char ext[3];
+        bool ascii = true;
+        for (int i = 0; i < 3; ++i) {
+            const char16_t c = fileName[size - 3 + i].unicode();
+            ascii = ascii && c < 0x80;
+            ext[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+        }
+        if (ascii)
+            return std::memcmp(ext, "bmp", 3) == 0 || std::memcmp(ext, "gif", 3) == 0 || std::memcmp(ext, "jpg", 3) == 0
+                       ? TRUE
+                       : FALSE;
+    }
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return FALSE;

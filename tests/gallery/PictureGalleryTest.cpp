@@ -107,10 +107,11 @@ TEST(PictureKindTest, MovieFrameFieldAndGrouping)
 TEST(PictureKindTest, AcceptsTheThreePictureExtensionsInAnyCase)
 {
     CPictureBar bar;
-    for (const char* name : {"a.bmp", "a.BMP", "b.Gif", "c.jpg"})
-        EXPECT_TRUE(bar.IsGalleryFile(name)) << name;
-    for (const char* name : {"a.jpeg", "a.png", "bmp", "a.bmp.gpi"})
-        EXPECT_FALSE(bar.IsGalleryFile(name)) << name;
+    for (const char* name : {"a.bmp", "a.BMP", "b.Gif", "c.jpg", "d.JpG", ".bmp", "e..gif", "\xc3\xa9t\xc3\xa9.jpg"})
+        EXPECT_TRUE(bar.IsGalleryFile(QString::fromUtf8(name))) << name;
+    for (const char* name : {"a.jpeg", "a.png", "bmp", "abmp", "a.bmp.gpi", "a.bmp ", "a.gi", "a.b\xc3\xa9p", "a.\xc3\xa9mp",
+                             "a.bm\xc3\xa9"})
+        EXPECT_FALSE(bar.IsGalleryFile(QString::fromUtf8(name))) << name;
 }
 
 class PictureGalleryTest : public GalleryTest {
