@@ -1042,6 +1042,19 @@ BOOL CGalleryBar::IsValidItemName(const QString& name)
         : FALSE;
 }
 
+QStringList CGalleryBar::GetCategoryNames() const
+{
+    QStringList categories;
+    if (!m_bTabs)
+        return categories;
+    for (int i = 0; i < m_wndTabs.GetItemCount(); ++i) {
+        QString text;
+        m_wndTabs.GetItemText(i, &text);
+        categories.push_back(text);
+    }
+    return categories;
+}
+
 int CGalleryBar::MakeItemPath(QString& path, const QString& name, const QString& extension, const QString& category,
                               UINT nPromptId)
 {

@@ -145,6 +145,8 @@ public:
     void OnCategoryOpen();
     // Whether the tab strip is in use (the gallery shows categories).
     BOOL HasTabs() const { return m_bTabs; }
+    // The category tabs' texts in tab order; empty when the gallery shows no categories.
+    QStringList GetCategoryNames() const;
 
     // Cell metrics and layout.
     void CalcItemMetrics();

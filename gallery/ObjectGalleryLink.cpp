@@ -17,16 +17,8 @@ public:
     }
     QStringList GetCategories() const override
     {
-        QStringList categories;
         const CGalleryBar* bar = Bar();
-        if (bar == nullptr || !bar->HasTabs())
-            return categories;
-        for (int i = 0; i < bar->m_wndTabs.GetItemCount(); ++i) {
-            QString text;
-            bar->m_wndTabs.GetItemText(i, &text);
-            categories.push_back(text);
-        }
-        return categories;
+        return bar != nullptr ? bar->GetCategoryNames() : QStringList();
     }
     bool ShowsCategories() const override
     {
