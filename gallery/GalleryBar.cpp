@@ -415,6 +415,9 @@ BOOL CGalleryBar::CreateContents()
     if (m_pContents == nullptr)
         return FALSE;
     // The watch on the main folder; a folder that cannot be watched gives the no-folder state.
+    // Here it watches the folder's names only, which is made at once however large the folder
+    // is and is all the first scan needs: no name made after it is missed. The worker widens it
+    // to written files before it builds the first preview.
     int watch = -1;
     m_nMainWatch = -1;
     if (!m_strMainFolder.isEmpty()) {
@@ -423,7 +426,7 @@ BOOL CGalleryBar::CreateContents()
             folder.chop(1);
         watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (watch >= 0) {
-            m_nMainWatch = inotify_add_watch(watch, folder.toStdString().c_str(), kGalleryWatchMask);
+            m_nMainWatch = inotify_add_watch(watch, folder.toStdString().c_str(), kGalleryNamesWatchMask);
             if (m_nMainWatch < 0) {
                 ::close(watch);
                 watch = -1;

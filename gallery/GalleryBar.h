@@ -26,11 +26,14 @@
 class CDocument;
 struct CGalleryWorker;
 
-// What the worker's watch reports: entries created, deleted, moved or written, attribute
-// changes, and the watched folder itself deleted or moved.
-inline constexpr uint32_t kGalleryWatchMask = 0x00000004u /*attrib*/ | 0x00000008u /*close write*/
-    | 0x00000040u /*moved from*/ | 0x00000080u /*moved to*/ | 0x00000100u /*create*/ | 0x00000200u /*delete*/
-    | 0x00000400u /*delete self*/ | 0x00000800u /*move self*/ | 0x01000000u /*only folders*/;
+// What a watch of the folder's entries reports: entries created, deleted or moved, and the
+// watched folder itself deleted or moved. The system sets it up without visiting the entries.
+inline constexpr uint32_t kGalleryNamesWatchMask = 0x00000040u /*moved from*/ | 0x00000080u /*moved to*/
+    | 0x00000100u /*create*/ | 0x00000200u /*delete*/ | 0x00000400u /*delete self*/ | 0x00000800u /*move self*/
+    | 0x01000000u /*only folders*/;
+// What the worker's watch reports: the above, files written and attribute changes. Asking for
+// the entries' own changes makes the system mark every entry of the folder it has in memory.
+inline constexpr uint32_t kGalleryWatchMask = kGalleryNamesWatchMask | 0x00000004u /*attrib*/ | 0x00000008u /*close write*/;
 
 // What one scan of a gallery's folders found: per list its folder relative to the gallery's
 // folder ("" for the top), its category name, and the accepted names (each followed by "\n") of

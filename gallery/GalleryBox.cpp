@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -82,7 +83,12 @@ bool LessNoCase(const QString& a, const QString& b)
     const qsizetype common = std::min(a.size(), b.size());
     const QChar* pa = a.constData();
     const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < common; ++i) {
+    // Characters alike fold alike, in the full comparison too: the comparison starts where the
+    // names first differ (names of one folder often share a long start).
+    qsizetype i = 0;
+    while (i + 4 <= common && std::memcmp(pa + i, pb + i, 4 * sizeof(QChar)) == 0)
+        i += 4;
+    for (; i < common; ++i) {
         char16_t ca = pa[i].unicode();
         char16_t cb = pb[i].unicode();
         if (ca >= 0x80 || cb >= 0x80)
@@ -228,8 +234,17 @@ void CGalleryBox::SetCurSel(int nIndex)
 void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<QString>* pTouched)
 {
     // The names, in the order listed, with a lookup by text.
-    const QStringList parts = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    std::vector<QString> listed(parts.begin(), parts.end());
+    std::vector<QString> listed;
+    {
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(names.constData()), static_cast<size_t>(names.size()));
+        listed.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')) + 1);
+        for (size_t from = 0; from < text.size();) {
+            const size_t to = std::min(text.find(u'\n', from), text.size());
+            if (to > from)
+                listed.emplace_back(names.constData() + from, static_cast<qsizetype>(to - from));
+            from = to + 1;
+        }
+    }
     std::vector<bool> taken(listed.size(), false);
     // The lookup finds the kept entries among the names and the first listing of a name listed
     // twice. Names in strictly rising order, ignoring case (a folder's listing mostly), are all
@@ -321,23 +336,24 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
     // The new entries, merged in one pass: sorted by name or by time, each after the entries
     // that compare equal, so equal ones keep the order in which they were found.
     const bool newInSource = listingSource && hasSource;
+    // A new entry is its place among the listed names, whose text it takes when merged.
     struct NewEntry {
-        QString text;
         TimePoint time;
         size_t order;
     };
     std::vector<NewEntry> added;
+    added.reserve(listed.size());
     for (size_t i = 0; i < listed.size(); ++i) {
         if (taken[i])
             continue;
         // A name listed twice is added once.
         if (needLookup && lookup.value(listed[i]) != i)
             continue;
-        added.push_back({listed[i], byDate ? (newInSource ? sourceTimes : mainTimes).Time(listed[i]) : TimePoint{}, i});
+        added.push_back({byDate ? (newInSource ? sourceTimes : mainTimes).Time(listed[i]) : TimePoint{}, i});
     }
     auto before = [&](const NewEntry& a, const NewEntry& b) {
         if (!byDate)
-            return LessNoCase(a.text, b.text);
+            return LessNoCase(listed[a.order], listed[b.order]);
         return descending ? a.time > b.time : a.time < b.time;
     };
     // A folder's listing mostly comes in name order already: checking costs one comparison per
@@ -357,7 +373,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
             bool goesBefore = true;
             if (e < m_entries.size()) {
                 if (!byDate)
-                    goesBefore = LessNoCase(added[a].text, m_entries[e].text);
+                    goesBefore = LessNoCase(listed[added[a].order], m_entries[e].text);
                 else
                     goesBefore = descending ? added[a].time > times[e] : added[a].time < times[e];
             }
@@ -367,7 +383,7 @@ void CGalleryBox::SyncItems(const QString& names, CGalleryBar* pBar, const QSet<
                 firstNewOrder = added[a].order;
                 firstNewIndex = static_cast<int>(merged.size());
             }
-            merged.push_back(Entry{added[a].text, nullptr, newInSource});
+            merged.push_back(Entry{std::move(listed[added[a].order]), nullptr, newInSource});
             if (byDate)
                 mergedTimes.push_back(added[a].time);
             ++a;

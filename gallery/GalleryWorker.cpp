@@ -26,7 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -43,9 +46,13 @@ struct CGalleryWorker {
     std::shared_ptr<CEvent> hReply;
     int hChange = -1;
     std::map<int, QString> watches;  // watch descriptor to folder (thread side only)
-    // The folders the window thread's first scan listed: the thread's first watches. Set
-    // before the thread starts and read only by it.
+    // The folders the window thread's first scan listed: the thread's first watches. The
+    // thread starts before that scan, so that its start and the widening of the main folder's
+    // watch overlap the listing; the window hands the folders over when the scan is applied.
     std::vector<QString> firstWatchFolders;
+    std::mutex firstScanLock;
+    std::condition_variable firstScanSignal;
+    bool bFirstScanDone = false;
     // The main folder's watch, made by the window before its first scan (-1 when none): the
     // thread takes it as it is instead of asking for it again, which makes the system walk
     // every entry of the folder a second time.
@@ -138,41 +145,89 @@ bool CGalleryBar::StopRequested() const
     return t_pCurrentWorker != nullptr && t_pCurrentWorker->bStop.load();
 }
 
-void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
-{
-    const QByteArray native = QFile::encodeName(folder);
-    // The names go one after the other into one buffer; the sort moves only their places. Each
-    // place carries the name's first 16 bytes as two big-endian numbers, so that most
-    // comparisons of names with a long common start (Pic100001.bmp, Pic100002.bmp) are two
-    // number comparisons. A name holds no zero byte, so the zeros that fill a short name's key
-    // sort it before every longer name that starts the same way, as byte order does.
+namespace {
+
+// One folder's accepted entries in byte order of their names. The names sit one after the
+// other in one buffer and the sort moves only their places; each place carries the name's
+// first 16 bytes as two big-endian numbers, so that names with a long common start
+// (Pic100001.bmp, Pic100002.bmp) are told apart by numbers alone. A name holds no zero byte,
+// so the zeros that fill a short name's key sort it before every longer name that starts the
+// same way, as byte order does.
+class CFolderListing {
+public:
+    void Read(const QByteArray& native, bool bFiles, bool bFolders);
+
+    // Calls visit(name, isFolder) for each entry in order. The name is valid during the call
+    // only: a plain ASCII name is lent from a buffer of the listing, not copied.
+    template <class Visit>
+    void ForEach(Visit&& visit) const;
+
+    size_t Count() const { return m_entries.size(); }
+    size_t TotalLength() const { return m_names.size(); }
+
+private:
     struct Entry {
         uint64_t key[2];
         uint32_t offset;
-        uint32_t length;
-        bool isFolder;
+        uint32_t length;  // the top bit tells a folder
     };
-    auto keyOf = [](const char* name, size_t length, int part) {
-        unsigned char bytes[8] = {};
-        const size_t from = static_cast<size_t>(part) * 8;
-        if (length > from)
-            std::memcpy(bytes, name + from, std::min<size_t>(8, length - from));
-        uint64_t key = 0;
-        for (unsigned char byte : bytes)
-            key = key << 8 | byte;
-        return key;
-    };
-    std::string names;
-    std::vector<Entry> entries;
+    static constexpr uint32_t kFolderBit = 0x80000000u;
+
+    std::string_view NameOf(const Entry& entry) const
+    {
+        return {m_names.data() + entry.offset, entry.length & ~kFolderBit};
+    }
+    void Sort();
+
+    std::string m_names;
+    std::vector<Entry> m_entries;
+};
+
+// Bytes from..from+7 of a name as a big-endian number, zeros past its end. The name lies in a
+// directory record after the record's 19-byte header, so the 8 bytes before the name's end can
+// always be read: a short rest is read as one number ending there and moved up, without the
+// narrow stores and wide load of a copy into a zeroed buffer, which stall the processor.
+uint64_t BigEndianKey(const char* name, size_t length, size_t from)
+{
+    static_assert(offsetof(dirent64, d_name) >= 8);
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t word = 0;
+    if (length >= from + 8) {
+        std::memcpy(&word, name + from, 8);
+        return __builtin_bswap64(word);
+    }
+    if (length <= from)
+        return 0;
+    std::memcpy(&word, name + length - 8, 8);
+    return __builtin_bswap64(word) << (8 * (from + 8 - length));
+}
+
+void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
+{
+    m_names.clear();
+    m_entries.clear();
     // The folder is read entry by entry with the kind the directory gives, so that a large
     // gallery costs one pass and no status call for its plain files and folders; links and
-    // entries of unknown kind ask the file system.
-    if (DIR* dir = ::opendir(native.constData())) {
-        const int fd = ::dirfd(dir);
-        while (const dirent* entry = ::readdir(dir)) {
+    // entries of unknown kind ask the file system. The entries come in large batches into a
+    // buffer each thread keeps: fewer calls into the system for a folder of thousands.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr size_t kBatchBytes = 256 * 1024;
+    thread_local std::unique_ptr<char[]> t_batch;
+    if (!t_batch)
+        t_batch = std::make_unique<char[]>(kBatchBytes);
+    char* batch = t_batch.get();
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, batch, kBatchBytes);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(batch + at);
+            at += entry->d_reclen;
             const char* name = entry->d_name;
             const size_t length = ::strlen(name);
-            if (length == 0 || name[0] == '.' || name[length - 1] == '~'
+            if (length == 0 || name[0] == '.' || name[length - 1] == '~' || length >= kFolderBit
                 || (length > 4 && std::memcmp(name + length - 4, ".tmp", 4) == 0 && IsOwnWrite({name, length})))
                 continue;
             bool link = entry->d_type == DT_LNK;
@@ -187,45 +242,130 @@ void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, 
                 isFile = known && S_ISREG(target.st_mode);
             }
             // A link to a folder is never entered.
-            if ((isFolder && !link) || (!isFolder && isFile)) {
-                if ((isFolder ? pFolders : pFiles) == nullptr)
-                    continue;
-                entries.push_back({{keyOf(name, length, 0), keyOf(name, length, 1)},
-                                   static_cast<uint32_t>(names.size()), static_cast<uint32_t>(length), isFolder});
-                names.append(name, length);
-            }
+            const bool wanted = isFolder ? !link && bFolders : isFile && bFiles;
+            if (!wanted)
+                continue;
+            m_entries.push_back({{BigEndianKey(name, length, 0), BigEndianKey(name, length, 8)},
+                                 static_cast<uint32_t>(m_names.size()),
+                                 static_cast<uint32_t>(length) | (isFolder ? kFolderBit : 0u)});
+            m_names.append(name, length);
         }
-        ::closedir(dir);
     }
-    const char* base = names.data();
-    auto view = [base](const Entry& entry) { return std::string_view(base + entry.offset, entry.length); };
-    // Byte order of the names (a name is listed once, so the kind never decides).
-    std::sort(entries.begin(), entries.end(), [&view](const Entry& a, const Entry& b) {
-        if (a.key[0] != b.key[0])
-            return a.key[0] < b.key[0];
-        if (a.key[1] != b.key[1])
-            return a.key[1] < b.key[1];
-        // The first 16 bytes are the same: the rest decides (an empty rest sorts first).
-        return view(a).substr(std::min<size_t>(16, a.length)) < view(b).substr(std::min<size_t>(16, b.length));
-    });
-    if (pFiles != nullptr)
-        pFiles->reserve(pFiles->size() + static_cast<qsizetype>(entries.size()));
-    for (const Entry& entry : entries) {
-        QStringList* target = entry.isFolder ? pFolders : pFiles;
-        const std::string_view name = view(entry);
+    ::close(fd);
+    Sort();
+}
+
+void CFolderListing::Sort()
+{
+    // Names whose first 16 bytes are the same: the rest decides (an empty rest sorts first).
+    auto tailLess = [this](const Entry& a, const Entry& b) {
+        const std::string_view nameA = NameOf(a);
+        const std::string_view nameB = NameOf(b);
+        return nameA.substr(std::min<size_t>(16, nameA.size())) < nameB.substr(std::min<size_t>(16, nameB.size()));
+    };
+    auto keyLess = [](const Entry& a, const Entry& b) {
+        return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+    };
+    const size_t count = m_entries.size();
+    if (count < 256) {
+        std::sort(m_entries.begin(), m_entries.end(), [&](const Entry& a, const Entry& b) {
+            if (a.key[0] != b.key[0] || a.key[1] != b.key[1])
+                return keyLess(a, b);
+            return tailLess(a, b);
+        });
+        return;
+    }
+    // A large folder: a stable counting sort per key byte, last byte first, which passes over
+    // the bytes every name has alike (a shared start, a common ending). Names of a folder
+    // mostly differ in a few bytes, so this takes a few passes where a comparison sort takes a
+    // dozen comparisons per name.
+    auto byteOf = [](const Entry& entry, int position) {
+        return static_cast<unsigned>(
+            (position < 8 ? entry.key[0] >> (8 * (7 - position)) : entry.key[1] >> (8 * (15 - position))) & 0xFF);
+    };
+    // A byte that every name has alike is one whose bits are all set or all clear in every key.
+    uint64_t allSet[2] = {~uint64_t{0}, ~uint64_t{0}};
+    uint64_t anySet[2] = {0, 0};
+    for (const Entry& entry : m_entries)
+        for (int word = 0; word < 2; ++word) {
+            allSet[word] &= entry.key[word];
+            anySet[word] |= entry.key[word];
+        }
+    std::vector<int> varying;
+    for (int position = 15; position >= 0; --position) {
+        const int word = position / 8;
+        const int shift = 8 * (7 - position % 8);
+        if (((allSet[word] ^ anySet[word]) >> shift & 0xFF) != 0)
+            varying.push_back(position);
+    }
+    std::vector<std::array<uint32_t, 256>> counts(varying.size());
+    for (auto& table : counts)
+        table.fill(0);
+    for (const Entry& entry : m_entries)
+        for (size_t pass = 0; pass < varying.size(); ++pass)
+            ++counts[pass][byteOf(entry, varying[pass])];
+    std::vector<Entry> other(count);
+    for (size_t pass = 0; pass < varying.size(); ++pass) {
+        const int position = varying[pass];
+        std::array<uint32_t, 256>& table = counts[pass];
+        uint32_t sum = 0;
+        for (uint32_t& slot : table) {
+            const uint32_t here = slot;
+            slot = sum;
+            sum += here;
+        }
+        for (const Entry& entry : m_entries)
+            other[table[byteOf(entry, position)]++] = entry;
+        m_entries.swap(other);
+    }
+    // Runs of equal keys: only names of more than 16 bytes can share a key.
+    for (size_t from = 0; from < count;) {
+        size_t to = from + 1;
+        while (to < count && m_entries[to].key[0] == m_entries[from].key[0] && m_entries[to].key[1] == m_entries[from].key[1])
+            ++to;
+        if (to - from > 1)
+            std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(from), m_entries.begin() + static_cast<std::ptrdiff_t>(to),
+                      tailLess);
+        from = to;
+    }
+}
+
+template <class Visit>
+void CFolderListing::ForEach(Visit&& visit) const
+{
+    std::vector<QChar> wide;
+    for (const Entry& entry : m_entries) {
+        const std::string_view name = NameOf(entry);
+        const bool isFolder = (entry.length & kFolderBit) != 0;
         // Names of plain ASCII read back as themselves; others must survive the round trip
         // through the file name encoding, or they could not be opened again by their text.
         const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
-            target->push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+            wide.resize(name.size());
+            std::transform(name.begin(), name.end(), wide.begin(), [](char c) { return QChar(static_cast<char16_t>(c)); });
+            visit(QString::fromRawData(wide.data(), static_cast<qsizetype>(wide.size())), isFolder);
             continue;
         }
         const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
         const QString text = QFile::decodeName(bytes);
         if (QFile::encodeName(text) != bytes)
             continue;
-        target->push_back(text);
+        visit(text, isFolder);
     }
+}
+
+} // namespace
+
+void CGalleryBar::ListGalleryFolder(const QString& folder, QStringList* pFiles, QStringList* pFolders)
+{
+    CFolderListing listing;
+    listing.Read(QFile::encodeName(folder), pFiles != nullptr, pFolders != nullptr);
+    if (pFiles != nullptr)
+        pFiles->reserve(pFiles->size() + static_cast<qsizetype>(listing.Count()));
+    listing.ForEach([&](const QString& name, bool isFolder) {
+        // A deep copy: the name handed over may be lent.
+        (isFolder ? pFolders : pFiles)->push_back(QString(name.constData(), name.size()));
+    });
 }
 
 BOOL CGalleryBar::ScanGalleryFolders(CGalleryScan& scan) const
@@ -242,18 +382,32 @@ BOOL CGalleryBar::ScanGalleryFolders(CGalleryScan& scan) const
     auto* self = const_cast<CGalleryBar*>(this);
     // The accepted names of one folder; in the main folder the unwanted preview files go.
     auto namesOf = [&](const QString& folder, bool bMain, QStringList* pFolders) {
-        QStringList files;
-        ListGalleryFolder(folder, &files, pFolders);
+        CFolderListing listing;
+        listing.Read(QFile::encodeName(folder), true, pFolders != nullptr);
         QString names, previews;
-        for (const QString& file : files) {
-            if (self->IsGalleryFile(file)) {
-                names += file;
-                names += QLatin1Char('\n');
+        // The accepted names are written by their characters into room for them all (a name
+        // does not grow in decoding), so that no name is a string of its own; the name handed
+        // over may be lent, and a string taken over whole would point at the listing's buffer.
+        names.resize(static_cast<qsizetype>(listing.TotalLength() + listing.Count()));
+        QChar* out = names.data();
+        qsizetype used = 0;
+        listing.ForEach([&](const QString& file, bool isFolder) {
+            if (isFolder)
+                pFolders->push_back(QString(file.constData(), file.size()));
+            else if (self->IsGalleryFile(file)) {
+                if (used + file.size() + 1 > names.size()) {
+                    names.resize(std::max(2 * names.size(), used + file.size() + 1));
+                    out = names.data();
+                }
+                std::copy(file.constBegin(), file.constEnd(), out + used);
+                used += file.size();
+                out[used++] = QLatin1Char('\n');
             }
             else if (bMain && file.endsWith(QStringLiteral(".gpi"), Qt::CaseInsensitive)
                      && (!file.startsWith(QLatin1Char('@')) || purge))
                 previews += file + QLatin1Char('\n');
-        }
+        });
+        names.truncate(used);
         self->PostScan(names);
         if (!previews.isEmpty()) {
             // The purge reads the flag that the scan took.
@@ -386,12 +540,11 @@ static void GalleryThreadProc(CGalleryBar* pBar, std::shared_ptr<CGalleryWorker>
 
 void CGalleryBar::StartWorker()
 {
-    std::vector<QString> watchFolders;
-    ListFolderOnce(&watchFolders);
-    if (m_hChange < 0 || !m_hWake || !m_hReply)
+    if (m_hChange < 0 || !m_hWake || !m_hReply) {
+        ListFolderOnce();
         return;
+    }
     auto worker = std::make_shared<CGalleryWorker>();
-    worker->firstWatchFolders = std::move(watchFolders);
     worker->mainWatch = m_nMainWatch;
     worker->mainFolder = m_strMainFolder;
     worker->hWake = m_hWake;
@@ -404,6 +557,23 @@ void CGalleryBar::StartWorker()
         worker->hChange = -1;
         m_pWorker.reset();
     }
+    // The first scan, on this thread, while the worker starts. Its folders are handed over on
+    // every path out, so that the worker never waits for a scan that has ended.
+    std::vector<QString> watchFolders;
+    struct CHandOver {
+        CGalleryWorker& worker;
+        std::vector<QString>& folders;
+        ~CHandOver()
+        {
+            {
+                std::lock_guard lock(worker.firstScanLock);
+                worker.firstWatchFolders = std::move(folders);
+                worker.bFirstScanDone = true;
+            }
+            worker.firstScanSignal.notify_all();
+        }
+    } handOver{*worker, watchFolders};
+    ListFolderOnce(&watchFolders);
 }
 
 void CGalleryBar::StopWorker()
@@ -412,6 +582,10 @@ void CGalleryBar::StopWorker()
     if (worker) {
         worker->bStop = true;
         worker->hReply->Set();
+        {
+            std::lock_guard firstScan(worker->firstScanLock);
+        }
+        worker->firstScanSignal.notify_all();
         std::unique_lock lock(worker->endLock);
         const bool ended = worker->endSignal.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
                                                       [&worker] { return worker->bEnded; });
@@ -539,14 +713,27 @@ void CGalleryBar::WorkerLoop(const std::shared_ptr<CGalleryWorker>& worker)
         }
     };
     {
-        // The first scan ran on the window's thread; the watches follow the folders it listed.
-        // A change made since then is seen by the main folder's watch, which the window made
+        // The first scan runs on the window's thread; the watches follow the folders it lists.
+        // A name made since it began is seen by the main folder's watch, which the window made
         // before that scan (a first scan that could not be applied is repeated on the wake).
+        // That watch is widened here to written files while the window lists the folder, before
+        // any preview is built.
         CGalleryScan scan;
-        scan.watchFolders = std::move(worker->firstWatchFolders);
         if (worker->mainWatch >= 0) {
+            QString path = worker->mainFolder;
+            if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+                path.chop(1);
             worker->watches[worker->mainWatch] = worker->mainFolder;
             watched.insert(worker->mainFolder);
+            // The same folder gives the same descriptor; one made since in its place, a new one.
+            const int wd = inotify_add_watch(worker->hChange, QFile::encodeName(path).constData(), kGalleryWatchMask);
+            if (wd >= 0)
+                worker->watches[wd] = worker->mainFolder;
+        }
+        {
+            std::unique_lock lock(worker->firstScanLock);
+            worker->firstScanSignal.wait(lock, [&worker] { return worker->bFirstScanDone || worker->bStop; });
+            scan.watchFolders = std::move(worker->firstWatchFolders);
         }
         updateWatches(scan);
     }

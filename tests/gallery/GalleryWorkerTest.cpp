@@ -20,6 +20,8 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 namespace vireon::test {
 namespace {
@@ -143,6 +145,34 @@ TEST_F(GalleryWorkerTest, AFolderIsListedInByteOrderOfItsNames)
         got.push_back(QFile::encodeName(name).toStdString());
     EXPECT_EQ(got, expected);
     EXPECT_EQ(folders, QStringList{"Sub"});
+}
+
+TEST_F(GalleryWorkerTest, ALargeFolderIsListedInByteOrderOfItsNames)
+{
+    // Enough names for the large-folder sort: random names sharing starts of every length up to
+    // past 16 bytes, both cases, digits, several-byte characters, lengths around 8 and 16, and
+    // names that are starts of others.
+    const std::vector<std::string> starts = {"", "a", "A", "Pic1000", "Pic10000", "Pic100000000000", "Pic1000000000000",
+                                             "Pic10000000000000", "Pic100000000000000000", "\xc3\xa9", "\xe2\x82\xac"};
+    const std::vector<std::string> pieces = {"0", "1", "9", "a", "B", "z", "_", "\xc3\xa9", "\xce\xa9", "\xe2\x82\xac", ".bmp"};
+    std::mt19937 random(20261219);
+    std::set<std::string> names;
+    while (names.size() < 900) {
+        std::string name = starts[random() % starts.size()];
+        for (int count = static_cast<int>(random() % 4); count >= 0; --count)
+            name += pieces[random() % pieces.size()];
+        if (name.front() != '.')  // hidden: not listed
+            names.insert(name);
+    }
+    fs::create_directories(m_temp.Path("Large"));
+    for (const std::string& name : names)
+        m_temp.Put("Large/" + name, "x");
+    QStringList listed;
+    CGalleryBar::ListGalleryFolder(Q(m_temp.Path("Large")), &listed, nullptr);
+    std::vector<std::string> got;
+    for (const QString& name : listed)
+        got.push_back(QFile::encodeName(name).toStdString());
+    EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.end()));
 }
 
 TEST_F(GalleryWorkerTest, WorkerCallsAnswerOnlyOnTheWorkersThread)
