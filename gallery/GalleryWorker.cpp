@@ -20,7 +20,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +177,7 @@ private:
     };
     static constexpr uint32_t kFolderBit = 0x80000000u;
 
+    bool ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders);
     std::string_view NameOf(const Entry& entry) const
     {
         return {m_names.data() + entry.offset, entry.length & ~kFolderBit};
@@ -202,29 +207,56 @@ uint64_t BigEndianKey(const char* name, size_t length, size_t from)
     return __builtin_bswap64(word) << (8 * (from + 8 - length));
 }
 
-void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
+// Whether a folder is read in two halves at once. Large folders of the common Linux file system
+// are indexed by a hash of the names, read in hash order, and a place in one is the hash of the
+// next name, so that reading from the middle of the hash range on, while the rest is read up to
+// it, lists every entry once in about half the time. Anything else (another file system, a small
+// or unindexed folder) is read whole by one reader; so is a split folder whose places do not
+// rise or whose middle cannot be reached, and there both halves would hold every entry anyway.
+constexpr int64_t kHashMiddle = int64_t{1} << 62;
+constexpr off_t kSplitFolderBytes = 64 * 1024;
+
+bool CanSplitFolder(int fd)
 {
-    m_names.clear();
-    m_entries.clear();
-    // The folder is read entry by entry with the kind the directory gives, so that a large
-    // gallery costs one pass and no status call for its plain files and folders; links and
-    // entries of unknown kind ask the file system. The entries come in large batches into a
-    // buffer each thread keeps: fewer calls into the system for a folder of thousands.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < kSplitFolderBytes)
+        return false;
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0 || system.f_type != EXT4_SUPER_MAGIC)
+        return false;
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
+}
+
+// Reads a folder's entries from place `from` (0: the start) up to place `to` into names and
+// entries. A part of a split folder (bSplit) checks that the places rise, as they do in a
+// hash-ordered folder; false when they did not or the folder could not be read.
+bool CFolderListing::ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders)
+{
     constexpr size_t kBatchBytes = 256 * 1024;
+    // The entries come in large batches into a buffer each thread keeps: fewer calls into the
+    // system for a folder of thousands.
     thread_local std::unique_ptr<char[]> t_batch;
     if (!t_batch)
         t_batch = std::make_unique<char[]>(kBatchBytes);
     char* batch = t_batch.get();
+    if (from != 0 && ::lseek(fd, from, SEEK_SET) != from)
+        return false;
+    int64_t place = from;
     for (;;) {
         const ssize_t got = ::getdents64(fd, batch, kBatchBytes);
-        if (got <= 0)
-            break;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(batch + at);
             at += entry->d_reclen;
+            if (place >= to)
+                return true;
+            if (bSplit && entry->d_off < place)
+                return false;
+            place = entry->d_off;
             const char* name = entry->d_name;
             const size_t length = ::strlen(name);
             if (length == 0 || name[0] == '.' || name[length - 1] == '~' || length >= kFolderBit
@@ -251,6 +283,53 @@ void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
             m_names.append(name, length);
         }
     }
+}
+
+void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
+{
+    m_names.clear();
+    m_entries.clear();
+    // The folder is read entry by entry with the kind the directory gives, so that a large
+    // gallery costs one pass and no status call for its plain files and folders; links and
+    // entries of unknown kind ask the file system.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    bool whole = true;
+    if (CanSplitFolder(fd)) {
+        // The upper half of the hash range on a second thread, with a reader of its own.
+        CFolderListing upper;
+        bool upperRead = false;
+        const int upperFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::thread second;
+        if (upperFd >= 0) {
+            try {
+                second = std::thread([&] { upperRead = upper.ReadRange(upperFd, kHashMiddle, INT64_MAX, true, bFiles, bFolders); });
+            } catch (const std::system_error&) {
+            }
+        }
+        if (second.joinable()) {
+            const bool lowerRead = ReadRange(fd, 0, kHashMiddle, true, bFiles, bFolders);
+            second.join();
+            if (lowerRead && upperRead) {
+                whole = false;
+                const uint32_t base = static_cast<uint32_t>(m_names.size());
+                m_names += upper.m_names;
+                for (Entry entry : upper.m_entries) {
+                    entry.offset += base;
+                    m_entries.push_back(entry);
+                }
+            } else {
+                m_names.clear();
+                m_entries.clear();
+                ::lseek(fd, 0, SEEK_SET);
+            }
+        }
+        if (upperFd >= 0)
+            ::close(upperFd);
+    }
+    if (whole)
+        ReadRange(fd, 0, INT64_MAX, false, bFiles, bFolders);
     ::close(fd);
     Sort();
 }

@@ -149,15 +149,15 @@ TEST_F(GalleryWorkerTest, AFolderIsListedInByteOrderOfItsNames)
 
 TEST_F(GalleryWorkerTest, ALargeFolderIsListedInByteOrderOfItsNames)
 {
-    // Enough names for the large-folder sort: random names sharing starts of every length up to
-    // past 16 bytes, both cases, digits, several-byte characters, lengths around 8 and 16, and
-    // names that are starts of others.
+    // Enough names for the large-folder sort and, where the file system allows it, a read in
+    // two halves: random names sharing starts of every length up to past 16 bytes, both cases,
+    // digits, several-byte characters, lengths around 8 and 16, and names that start others.
     const std::vector<std::string> starts = {"", "a", "A", "Pic1000", "Pic10000", "Pic100000000000", "Pic1000000000000",
                                              "Pic10000000000000", "Pic100000000000000000", "\xc3\xa9", "\xe2\x82\xac"};
     const std::vector<std::string> pieces = {"0", "1", "9", "a", "B", "z", "_", "\xc3\xa9", "\xce\xa9", "\xe2\x82\xac", ".bmp"};
     std::mt19937 random(20261219);
     std::set<std::string> names;
-    while (names.size() < 900) {
+    while (names.size() < 3000) {
         std::string name = starts[random() % starts.size()];
         for (int count = static_cast<int>(random() % 4); count >= 0; --count)
             name += pieces[random() % pieces.size()];
