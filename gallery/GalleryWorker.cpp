@@ -177,7 +177,7 @@ private:
     };
     static constexpr uint32_t kFolderBit = 0x80000000u;
 
-    bool ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders);
+    bool ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders, char* batch);
     std::string_view NameOf(const Entry& entry) const
     {
         return {m_names.data() + entry.offset, entry.length & ~kFolderBit};
@@ -215,6 +215,7 @@ uint64_t BigEndianKey(const char* name, size_t length, size_t from)
 // rise or whose middle cannot be reached, and there both halves would hold every entry anyway.
 constexpr int64_t kHashMiddle = int64_t{1} << 62;
 constexpr off_t kSplitFolderBytes = 64 * 1024;
+constexpr size_t kListingBatchBytes = 256 * 1024;
 
 bool CanSplitFolder(int fd)
 {
@@ -231,20 +232,13 @@ bool CanSplitFolder(int fd)
 // Reads a folder's entries from place `from` (0: the start) up to place `to` into names and
 // entries. A part of a split folder (bSplit) checks that the places rise, as they do in a
 // hash-ordered folder; false when they did not or the folder could not be read.
-bool CFolderListing::ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders)
+bool CFolderListing::ReadRange(int fd, int64_t from, int64_t to, bool bSplit, bool bFiles, bool bFolders, char* batch)
 {
-    constexpr size_t kBatchBytes = 256 * 1024;
-    // The entries come in large batches into a buffer each thread keeps: fewer calls into the
-    // system for a folder of thousands.
-    thread_local std::unique_ptr<char[]> t_batch;
-    if (!t_batch)
-        t_batch = std::make_unique<char[]>(kBatchBytes);
-    char* batch = t_batch.get();
     if (from != 0 && ::lseek(fd, from, SEEK_SET) != from)
         return false;
     int64_t place = from;
     for (;;) {
-        const ssize_t got = ::getdents64(fd, batch, kBatchBytes);
+        const ssize_t got = ::getdents64(fd, batch, kListingBatchBytes);
         if (got < 0)
             return false;
         if (got == 0)
@@ -295,6 +289,14 @@ void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
+    // The entries come in large batches into buffers each thread keeps, one for a second
+    // reader: fewer calls into the system for a folder of thousands.
+    thread_local std::unique_ptr<char[]> t_batches[2];
+    auto batch = [](int reader) {
+        if (!t_batches[reader])
+            t_batches[reader] = std::make_unique<char[]>(kListingBatchBytes);
+        return t_batches[reader].get();
+    };
     bool whole = true;
     if (CanSplitFolder(fd)) {
         // The upper half of the hash range on a second thread, with a reader of its own.
@@ -304,12 +306,14 @@ void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
         std::thread second;
         if (upperFd >= 0) {
             try {
-                second = std::thread([&] { upperRead = upper.ReadRange(upperFd, kHashMiddle, INT64_MAX, true, bFiles, bFolders); });
+                second = std::thread([&, upperBatch = batch(1)] {
+                    upperRead = upper.ReadRange(upperFd, kHashMiddle, INT64_MAX, true, bFiles, bFolders, upperBatch);
+                });
             } catch (const std::system_error&) {
             }
         }
         if (second.joinable()) {
-            const bool lowerRead = ReadRange(fd, 0, kHashMiddle, true, bFiles, bFolders);
+            const bool lowerRead = ReadRange(fd, 0, kHashMiddle, true, bFiles, bFolders, batch(0));
             second.join();
             if (lowerRead && upperRead) {
                 whole = false;
@@ -329,7 +333,7 @@ void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
             ::close(upperFd);
     }
     if (whole)
-        ReadRange(fd, 0, INT64_MAX, false, bFiles, bFolders);
+        ReadRange(fd, 0, INT64_MAX, false, bFiles, bFolders, batch(0));
     ::close(fd);
     Sort();
 }
