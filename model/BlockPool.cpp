@@ -22,6 +22,7 @@ constexpr size_t kStep = 16;
 constexpr size_t kMaxSize = 256;
 constexpr size_t kSizes = kMaxSize / kStep;
 constexpr size_t kSlabBytes = size_t(64) << 10;
+constexpr size_t kLine = 64;
 // Each thread keeps up to kLocalBlocks free blocks of each size and trades them with the shared
 // pool kBatch at a time, so the common path takes no lock and no atomic operation (either would
 // wait for the stores of the copy in progress to reach memory).
@@ -74,7 +75,9 @@ private:
         const size_t count = kSlabBytes / blockSize;
         m_slabs.reserve(m_slabs.size() + 1);
         m_free.reserve((m_slabs.size() + 1) * count);
-        char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+        // Aligned to a cache line, so that a block of 64 or 128 bytes fills whole lines and no
+        // block of up to 128 bytes but those of 112 spans three.
+        char* slab = static_cast<char*>(std::aligned_alloc(kLine, kSlabBytes));
         if (slab == nullptr)
             throw std::bad_alloc();
         m_slabs.push_back(slab);
@@ -135,8 +138,10 @@ thread_local CLocalFlush t_flush;
 #ifndef VIREON_POOL_OFF
 namespace {
 
-// Fetches the first and last lines of a block about to be written (those between, for the
-// largest blocks, follow from the processor's own prefetching).
+// Fetches the first and last lines of a block about to be written. The slabs are aligned to a
+// cache line, so a block of up to 128 bytes (but for those of 112) lies within two lines and
+// both are fetched; the lines between, for larger blocks, follow from the processor's own
+// prefetching.
 inline void PrefetchForWrite(const void* block, size_t blockSize)
 {
     const char* p = static_cast<const char*>(block);

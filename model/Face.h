@@ -120,15 +120,17 @@ public:
     static void operator delete(void* block, size_t size) noexcept { FreePoolBlock(block, size); }
 };
 
+// The small members come first, where they fill the gap the link and the live flag leave: a
+// face is then 128 bytes, two cache lines, rather than 136 in a block of 144.
 class CFace : public CSListLink<CFace> {
 public:
     uint16_t m_live = 0;
+    int32_t m_motion[2] = {0, 0};
+    int32_t m_motion2 = 0;  // the texture mapper's Start/Stop switch
     CContour m_outer;
     CSceneList<CHole> m_holes;  // owns its holes
     CFaceAppearance m_appearance;
     std::unique_ptr<TextureMapping> m_pMapping;
-    int32_t m_motion[2] = {0, 0};
-    int32_t m_motion2 = 0;  // the texture mapper's Start/Stop switch
 
     CFace() { m_holes.SetOwnsItems(true); }
     CFace(const CFace&) = delete;

@@ -23,27 +23,63 @@ CFacesetNode::~CFacesetNode()
     }
 }
 
+namespace {
+
+// Asks for the cache lines of up to 128 bytes to be fetched for reading (a longer span gets
+// its first 128 bytes and its last line; the processor's own prefetching follows the rest).
+inline void PrefetchBytes(const void* bytes, size_t size)
+{
+    const char* p = static_cast<const char*>(bytes);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + size - 1);
+}
+
+inline void PrefetchContour(const CContour& contour)
+{
+    if (!contour.m_vertices.empty())
+        PrefetchBytes(contour.m_vertices.data(), contour.m_vertices.size() * sizeof(CVector3));
+}
+
+} // namespace
+
 std::unique_ptr<CSceneNode> CFacesetNode::Clone() const
 {
     auto copy = std::make_unique<CFacesetNode>();
     const uint16_t live = copy->m_faces.GetLive();
-    // A large face set is copied from memory: while one face is copied, the outline, first
-    // hole and mapping of the face a few links on are fetched.
-    constexpr int kAhead = 4;
-    const CFace* ahead = m_faces.GetHead();
-    for (int i = 0; i < kAhead && ahead; ++i)
-        ahead = CSList<CFace>::GetNext(ahead);
+    // A large face set is copied from memory: while one face is copied, the face kFar links on
+    // is read and its outline, first hole and mapping fetched, and the first hole's outline of
+    // the face kNear links on (whose hole has arrived by then) is fetched.
+    constexpr int kFar = 8;
+    constexpr int kNear = 4;
+    const CFace* far = m_faces.GetHead();
+    const CFace* near = far;
+    for (int i = 0; i < kFar && far; ++i) {
+        far = CSList<CFace>::GetNext(far);
+        if (i < kNear)
+            near = CSList<CFace>::GetNext(near);
+    }
     for (const CFace* face : m_faces) {
-        if (ahead) {
-            __builtin_prefetch(ahead->m_outer.GetVertices());
-            if (const CHole* hole = ahead->m_holes.GetHead())
-                __builtin_prefetch(hole);
-            if (ahead->m_pMapping)
-                __builtin_prefetch(ahead->m_pMapping.get());
-            ahead = CSList<CFace>::GetNext(ahead);
+        if (far) {
+            PrefetchContour(far->m_outer);
+            if (const CHole* hole = far->m_holes.GetHead())
+                PrefetchBytes(hole, sizeof(CHole));
+            if (far->m_pMapping)
+                PrefetchBytes(far->m_pMapping.get(), sizeof(TextureMapping));
+            far = CSList<CFace>::GetNext(far);
         }
-        CFace* p = CloneFace(*face).release();  // owned by the list once the action has run
-        AddUndoActionOf<CFaceListAction>(live != 0, &copy->m_faces, p, CFaceListAction::kOut);
+        if (near) {
+            if (const CHole* hole = near->m_holes.GetHead())
+                PrefetchContour(hole->m_contour);
+            near = CSList<CFace>::GetNext(near);
+        }
+        CFace* p = CloneFace(*face).release();  // owned by the list once appended
+        // An action that is not kept only appends the face: a copy that is not live appends
+        // it directly, with no action made and dropped for each face.
+        if (live != 0)
+            AddUndoActionOf<CFaceListAction>(true, &copy->m_faces, p, CFaceListAction::kOut);
+        else
+            copy->m_faces.AddTail(p);
         SetFaceLiveFlag(*p, live);
     }
     return copy;

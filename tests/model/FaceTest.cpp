@@ -1,11 +1,14 @@
 #include "model/Face.h"
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "model/FaceActions.h"
+#include "model/FacesetNode.h"
 #include "model/SceneStream.h"
 #include "platform/base/UserException.h"
 #include "tests/support/SceneDump.h"
@@ -166,6 +169,116 @@ TEST_F(FaceTest, CloneIsDeep)
     EXPECT_EQ(globals.Undo().GetUndoCount(), 0) << "cloning records nothing";
     copy.reset();
     EXPECT_EQ(Count(tex), 1);
+}
+
+// Face sets of random faces, from empty to several hundred faces, cloned and compared with the
+// original member by member: contours of 0 to 40 vertices (past the pool's block sizes), 0 to 3
+// holes, with or without a mapping, random appearance bytes, textures and motion words. The
+// original must be left as it was and the copy must share no storage with it.
+TEST_F(FaceTest, CloneOfARandomFacesetEqualsTheOriginal)
+{
+    std::mt19937 random(51);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto real = [&] { return std::uniform_real_distribution<double>(-1e3, 1e3)(random); };
+    const TextureHandle textures[] = {nullptr, Texture("brick"), Texture("grass")};
+    auto contour = [&](CContour& c) {
+        std::vector<CVector3> v(uniform(0, 3) == 0 ? uniform(0, 40) : uniform(3, 5));
+        for (CVector3& p : v)
+            p = {real(), real(), real()};
+        c.SetVertices(static_cast<int32_t>(v.size()), v.data(), false);
+    };
+    auto sameContour = [](const CContour& a, const CContour& b) {
+        ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount());
+        if (a.GetVertexCount() == 0)
+            return;
+        EXPECT_NE(a.GetVertices(), b.GetVertices());
+        EXPECT_EQ(std::memcmp(a.GetVertices(), b.GetVertices(), a.m_vertices.size() * sizeof(CVector3)), 0);
+    };
+    for (int faces : {0, 1, 2, 3, 4, 5, 8, 9, 17, 300, 1000}) {
+        SCOPED_TRACE(faces);
+        CFacesetNode source;
+        for (int i = 0; i < faces; ++i) {
+            auto* face = new CFace;
+            contour(face->m_outer);
+            for (int h = uniform(0, 3) == 0 ? uniform(1, 3) : 0; h > 0; --h) {
+                auto* hole = new CHole;
+                contour(hole->m_contour);
+                face->m_holes.AddTail(hole);
+            }
+            CFaceAppearance& a = face->m_appearance;
+            a.color = {uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255))};
+            a.color2 = {uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255))};
+            for (uint8_t& row : a.mask)
+                row = uint8_t(uniform(0, 255));
+            a.extra1 = uint32_t(random());
+            a.extra2 = uint32_t(random());
+            a.color2On = uint8_t(uniform(0, 1));
+            a.maskOn = uint8_t(uniform(0, 1));
+            TextureHandle texture = AddTextureRef(textures[uniform(0, 2)]);
+            a.ExchangeTexture(texture);
+            if (uniform(0, 1)) {
+                face->m_pMapping = std::make_unique<TextureMapping>();
+                for (TextureMapPoint& p : face->m_pMapping->points)
+                    p = {real(), real(), real(), float(real()), float(real())};
+            }
+            face->m_motion[0] = int32_t(random());
+            face->m_motion[1] = int32_t(random());
+            face->m_motion2 = uniform(0, 1);
+            source.GetFaces().AddTail(face);
+        }
+        const vireon::test::CSceneSnapshot before = vireon::test::TakeSnapshot(source);
+        const int brick = Count(textures[1]), grass = Count(textures[2]);
+
+        std::unique_ptr<CSceneNode> clone = source.Clone();
+        auto& copy = static_cast<CFacesetNode&>(*clone);
+        EXPECT_EQ(vireon::test::TakeSnapshot(source), before) << "the original is unchanged";
+        ASSERT_EQ(copy.GetFaces().GetCount(), faces);
+        int withBrick = 0, withGrass = 0;
+        const CFace* b = copy.GetFaces().GetHead();
+        for (const CFace* a : source.GetFaces()) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_NE(a, b);
+            EXPECT_EQ(b->m_live, 0);
+            sameContour(a->m_outer, b->m_outer);
+            ASSERT_EQ(a->m_holes.GetCount(), b->m_holes.GetCount());
+            const CHole* hb = b->m_holes.GetHead();
+            for (const CHole* ha : a->m_holes) {
+                EXPECT_NE(ha, hb);
+                sameContour(ha->m_contour, hb->m_contour);
+                hb = CSList<CHole>::GetNext(hb);
+            }
+            const CFaceAppearance &pa = a->m_appearance, &pb = b->m_appearance;
+            EXPECT_EQ(pa.color, pb.color);
+            EXPECT_EQ(pa.color2, pb.color2);
+            EXPECT_EQ(pa.mask, pb.mask);
+            EXPECT_EQ(pa.extra1, pb.extra1);
+            EXPECT_EQ(pa.extra2, pb.extra2);
+            EXPECT_EQ(pa.color2On, pb.color2On);
+            EXPECT_EQ(pa.maskOn, pb.maskOn);
+            EXPECT_EQ(pa.GetTexture(), pb.GetTexture());
+            withBrick += pb.GetTexture() == textures[1];
+            withGrass += pb.GetTexture() == textures[2];
+            ASSERT_EQ(a->m_pMapping == nullptr, b->m_pMapping == nullptr);
+            if (a->m_pMapping) {
+                EXPECT_NE(a->m_pMapping.get(), b->m_pMapping.get());
+                EXPECT_EQ(*a->m_pMapping, *b->m_pMapping);
+            }
+            EXPECT_EQ(a->m_motion[0], b->m_motion[0]);
+            EXPECT_EQ(a->m_motion[1], b->m_motion[1]);
+            EXPECT_EQ(a->m_motion2, b->m_motion2);
+            b = CSList<CFace>::GetNext(b);
+        }
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(vireon::test::TakeSnapshot(copy), before) << "the copy reads as the original";
+        EXPECT_EQ(Count(textures[1]), brick + withBrick);
+        EXPECT_EQ(Count(textures[2]), grass + withGrass);
+        clone.reset();
+        EXPECT_EQ(Count(textures[1]), brick);
+        EXPECT_EQ(Count(textures[2]), grass);
+    }
+    EXPECT_EQ(globals.Undo().GetUndoCount(), 0) << "cloning records nothing";
+    ReleaseTexture(textures[1]);
+    ReleaseTexture(textures[2]);
 }
 
 // Assigning takes the new reference before it releases the old one.
