@@ -666,9 +666,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
                 material->AskForMissingPicture();
             continue;
         }
-        CSoftAppearance look;
-        if (material != nullptr)
-            look = material->GetAppearance();
+        const CSoftAppearance look = material != nullptr ? material->GetAppearance() : CSoftAppearance{};
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
         DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
     }
