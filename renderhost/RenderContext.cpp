@@ -128,8 +128,17 @@ bool CRenderContext::IsSphereOutsideView(const CFrame& model, const CVector3& ce
         return false;
     const CVector3 world = TransformPoint(centre, model);
     const CVector3 c = TransformPoint(world, m_cameraInverse);
-    const double r = radius * MostStretch(model) * m_cameraInverseStretch;
     const double hf = m_viewSides.hf;
+    // With s the distance along -Z, a point projects to u = W2 + x hf / s, v = H2 - y hf / s.
+    // The inside of each plane is where its value is not negative.
+    const CViewSides& sides = m_viewSides;
+    const double s = -c.z;
+    const double values[5] = {s - m_viewFrontClip, sides.left * s + c.x * hf, sides.right * s - c.x * hf,
+                              sides.top * s - c.y * hf, sides.bottom * s + c.y * hf};
+    // A centre inside every plane keeps some of the sphere inside each, whatever its radius.
+    if (values[0] >= 0.0 && values[1] >= 0.0 && values[2] >= 0.0 && values[3] >= 0.0 && values[4] >= 0.0)
+        return false;
+    const double r = radius * MostStretch(model) * m_cameraInverseStretch;
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r) || !std::isfinite(hf))
         return false;
     // The renderer works from float frames and vertices, each rounded within 2^-24 of its
@@ -137,15 +146,10 @@ bool CRenderContext::IsSphereOutsideView(const CFrame& model, const CVector3& ce
     // the room to spare.
     const double spare = 1e-5 * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + std::fabs(world.x) +
                                  std::fabs(world.y) + std::fabs(world.z) + m_cameraOriginSize + r + m_viewFrontClip);
-    // With s the distance along -Z, a point projects to u = W2 + x hf / s, v = H2 - y hf / s.
-    // The inside of each plane is where its value is not negative.
-    const CViewSides& sides = m_viewSides;
-    const double s = -c.z;
     const double reach = r + spare;
-    return s - m_viewFrontClip + reach < 0.0 || sides.left * s + c.x * hf + sides.gradients[0] * reach < 0.0 ||
-           sides.right * s - c.x * hf + sides.gradients[1] * reach < 0.0 ||
-           sides.top * s - c.y * hf + sides.gradients[2] * reach < 0.0 ||
-           sides.bottom * s + c.y * hf + sides.gradients[3] * reach < 0.0;
+    return values[0] + reach < 0.0 || values[1] + sides.gradients[0] * reach < 0.0 ||
+           values[2] + sides.gradients[1] * reach < 0.0 || values[3] + sides.gradients[2] * reach < 0.0 ||
+           values[4] + sides.gradients[3] * reach < 0.0;
 }
 
 void CRenderContext::UpdateViewSides()
