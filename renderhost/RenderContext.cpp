@@ -66,10 +66,22 @@ bool IsUsableFrame(const CFrameBits& f)
            f.width >= 1 && f.height >= 1 && int64_t(f.pitch) >= int64_t(f.width) * (f.bitsPerPixel / 8);
 }
 
+// The most the frame's axes stretch a length, or a little more: the root of the largest
+// eigenvalue of their products' matrix, which lies within its largest row sum of magnitudes
+// (Gershgorin). 1 for a turn, k for a turn scaled by k; widened for rounding.
+double MostStretch(const CFrame& f)
+{
+    const double xx = Dot(f.X, f.X), yy = Dot(f.Y, f.Y), zz = Dot(f.Z, f.Z);
+    const double xy = std::fabs(Dot(f.X, f.Y)), xz = std::fabs(Dot(f.X, f.Z)), yz = std::fabs(Dot(f.Y, f.Z));
+    const double largest = std::max({xx + xy + xz, yy + xy + yz, zz + xz + yz});
+    return std::sqrt(largest) * (1.0 + 1e-9);
+}
+
 } // namespace
 
 CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
 {
+    SetCamera(m_camera);
     m_pRenderer = static_cast<CPluginRenderer*>(kit.CreateObject(kRenderInterfaceRenderer));
     if (m_pRenderer != nullptr)
         m_pRenderer->SetFrontClip(-10.0f);
@@ -90,7 +102,73 @@ void CRenderContext::SetSize(int width, int height)
     if (m_pRenderer != nullptr) {
         int w = width, h = height;
         m_pRenderer->SetSize(&w, &h, 0, 0, 1);
+        // The size the renderer uses, as it wrote it back.
+        m_viewWidth = w;
+        m_viewHeight = h;
+        UpdateViewSides();
     }
+}
+
+void CRenderContext::SetCamera(const CFrameF& camera)
+{
+    m_camera = camera;
+    // The identity in the camera's coordinates: the map from world to camera coordinates.
+    m_cameraInverse = RelativeFrame(kIdentityFrame, ToFrame(camera));
+    const CFrame& f = m_cameraInverse;
+    m_cameraInverseStretch = MostStretch(f);
+    m_cameraOriginSize = std::fabs(camera.O.x) + std::fabs(camera.O.y) + std::fabs(camera.O.z);
+    m_cameraInverseValid = std::isfinite(m_cameraInverseStretch) && std::isfinite(LengthSquared(f.O)) &&
+                           std::isfinite(m_cameraOriginSize);
+}
+
+bool CRenderContext::IsSphereOutsideView(const CFrame& model, const CVector3& centre, double radius) const
+{
+    const double fieldOfView = m_viewFieldOfView;
+    if (!m_cameraInverseValid || !(fieldOfView > 0.0) || !(radius >= 0.0) || m_pRenderer == nullptr)
+        return false;
+    const CVector3 world = TransformPoint(centre, model);
+    const CVector3 c = TransformPoint(world, m_cameraInverse);
+    const double hf = m_viewSides.hf;
+    // With s the distance along -Z, a point projects to u = W2 + x hf / s, v = H2 - y hf / s.
+    // The inside of each plane is where its value is not negative.
+    const CViewSides& sides = m_viewSides;
+    const double s = -c.z;
+    const double values[5] = {s - m_viewFrontClip, sides.left * s + c.x * hf, sides.right * s - c.x * hf,
+                              sides.top * s - c.y * hf, sides.bottom * s + c.y * hf};
+    // A centre inside every plane keeps some of the sphere inside each, whatever its radius.
+    if (values[0] >= 0.0 && values[1] >= 0.0 && values[2] >= 0.0 && values[3] >= 0.0 && values[4] >= 0.0)
+        return false;
+    const double r = radius * MostStretch(model) * m_cameraInverseStretch;
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r) || !std::isfinite(hf))
+        return false;
+    // The renderer works from float frames and vertices, each rounded within 2^-24 of its
+    // size, the world's coordinates among them: its values differ from these by far less than
+    // the room to spare.
+    const double spare = 1e-5 * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + std::fabs(world.x) +
+                                 std::fabs(world.y) + std::fabs(world.z) + m_cameraOriginSize + r + m_viewFrontClip);
+    const double reach = r + spare;
+    return values[0] + reach < 0.0 || values[1] + sides.gradients[0] * reach < 0.0 ||
+           values[2] + sides.gradients[1] * reach < 0.0 || values[3] + sides.gradients[2] * reach < 0.0 ||
+           values[4] + sides.gradients[3] * reach < 0.0;
+}
+
+void CRenderContext::UpdateViewSides()
+{
+    constexpr double kMargin = 2.0;
+    const double w2 = m_viewWidth / 2;
+    const double h2 = m_viewHeight / 2;
+    CViewSides& sides = m_viewSides;
+    sides.left = w2 + kMargin;
+    sides.right = m_viewWidth + kMargin - w2;
+    sides.top = h2 + kMargin;
+    sides.bottom = m_viewHeight + kMargin - h2;
+    // Not finite without a field of view: then nothing is told outside.
+    const double hf = m_viewFieldOfView > 0.0 ? m_viewHeight / m_viewFieldOfView : HUGE_VAL;
+    sides.hf = hf;
+    sides.gradients[0] = std::hypot(sides.left, hf);
+    sides.gradients[1] = std::hypot(sides.right, hf);
+    sides.gradients[2] = std::hypot(sides.top, hf);
+    sides.gradients[3] = std::hypot(sides.bottom, hf);
 }
 
 void CRenderContext::SetBackgroundColor(uint32_t colorref)
@@ -103,12 +181,17 @@ void CRenderContext::SetBackgroundColor(uint32_t colorref)
 
 void CRenderContext::SetFieldOfView(float fieldOfView)
 {
+    m_viewFieldOfView = std::isfinite(fieldOfView) ? fieldOfView : 0.0;
+    UpdateViewSides();
     if (m_pRenderer != nullptr)
         m_pRenderer->SetFieldOfView(fieldOfView);
 }
 
 void CRenderContext::SetFrontClip(float distance)
 {
+    // Only a distance in front of the eye counts; otherwise spheres are told by the eye's
+    // plane alone.
+    m_viewFrontClip = distance > 0.0f && std::isfinite(distance) ? double(distance) : 0.0;
     if (m_pRenderer != nullptr)
         m_pRenderer->SetFrontClip(-distance);
 }

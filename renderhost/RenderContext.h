@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRgb>
 
+#include <cmath>
 #include <cstdint>
 
 class CRenderKit;
@@ -43,7 +44,7 @@ public:
     // The real viewport size, unclamped: CreateRenderContext clamps to 800 x 600 only when it
     // makes a context; a view gives its window's size here afterwards.
     void SetSize(int width, int height);
-    void SetCamera(const CFrameF& camera) { m_camera = camera; }
+    void SetCamera(const CFrameF& camera);
     // 0x00BBGGRR.
     void SetBackgroundColor(uint32_t colorref);
     void SetFieldOfView(float fieldOfView);
@@ -78,6 +79,13 @@ public:
     bool FaceUvToScreen(const CFace& face, const CFrame& nodeFrame, float u, float v, const CFrame& camera,
                         float fieldOfView, CScreenPos& result) const;
 
+    // True when a sphere (centre and radius in the model frame's coordinates) lies wholly
+    // outside the view volume the renderer was given: behind the front clip, or beyond a side of
+    // the viewport by more than two pixels, with room to spare for the renderer's rounding. A
+    // renderer draws no pixel of anything inside such a sphere. False whenever that cannot be
+    // told: no field of view given yet, a camera without an inverse, values that are not finite.
+    bool IsSphereOutsideView(const CFrame& model, const CVector3& centre, double radius) const;
+
     CRenderKit& GetKit() const { return m_kit; }
     CPluginRenderer* GetRenderer() const { return m_pRenderer; }
     CPluginLight* GetLight() const { return m_pLight; }
@@ -99,6 +107,26 @@ private:
     CFrameF m_camera;
     int m_width = 1;
     int m_height = 1;
+    // The view volume as the renderer was given it, for IsSphereOutsideView: the size it
+    // answered, the field of view (0 until one is given) and the front clip's distance; the
+    // camera's inverse and the most its axes stretch a length, valid when finite.
+    int m_viewWidth = 1;
+    int m_viewHeight = 1;
+    double m_viewFieldOfView = 0.0;
+    double m_viewFrontClip = 10.0;
+    // Each side plane passes through the eye and a line two pixels beyond the viewport's edge:
+    // the pixel distances of those lines from the centre, and the planes' gradient lengths; hf
+    // the image plane's distance in pixels.
+    struct CViewSides {
+        double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0, hf = HUGE_VAL;
+        double gradients[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    };
+    void UpdateViewSides();
+    CViewSides m_viewSides;
+    CFrame m_cameraInverse = kIdentityFrame;
+    double m_cameraInverseStretch = 0.0;
+    double m_cameraOriginSize = 0.0; // |x| + |y| + |z| of the camera's origin
+    bool m_cameraInverseValid = false;
     // The "bitmap header": the format of the last frame drawn and its colour table.
     int m_headerBits = 0;
     QList<QRgb> m_colorTable;

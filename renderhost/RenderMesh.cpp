@@ -8,6 +8,7 @@
 #include "renderhost/RenderTextureSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -139,6 +140,7 @@ CRenderMesh::CRenderMesh(CRenderKit& kit, const CFacesetNode& node) : m_kit(kit)
     // Each distinct vertex once; the index list runs the faces' contours, each hole after a hole
     // marker and each face ended by a face marker.
     BuildUniqueVertices(node);
+    BoundVertices();
     int holes = 0;
     int indexCount = 0;
     for (const CFace* pFace : faces) {
@@ -254,6 +256,37 @@ void CRenderMesh::BuildUniqueVertices(const CFacesetNode& node)
     std::sort(m_vertices.begin(), m_vertices.end(), VertexLess);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), VertexEqual), m_vertices.end());
     m_vertices.shrink_to_fit();
+}
+
+void CRenderMesh::BoundVertices()
+{
+    m_boundRadius = -1.0;
+    if (m_vertices.empty())
+        return;
+    CVector3 low{m_vertices[0].x, m_vertices[0].y, m_vertices[0].z};
+    CVector3 high = low;
+    for (const CVector3F& v : m_vertices) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return;
+        low = {std::min(low.x, double(v.x)), std::min(low.y, double(v.y)), std::min(low.z, double(v.z))};
+        high = {std::max(high.x, double(v.x)), std::max(high.y, double(v.y)), std::max(high.z, double(v.z))};
+    }
+    const CVector3 centre = (low + high) * 0.5;
+    double farthest = 0.0;
+    for (const CVector3F& v : m_vertices)
+        farthest = std::max(farthest, LengthSquared(CVector3{v.x, v.y, v.z} - centre));
+    // Widened a little, so that rounding never leaves a vertex outside it.
+    const double radius = std::sqrt(farthest) * (1.0 + 1e-6) +
+                          1e-6 * (std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z));
+    if (!std::isfinite(radius))
+        return;
+    m_boundCentre = centre;
+    m_boundRadius = radius;
+}
+
+bool CRenderMesh::IsOutsideView(const CRenderContext& context, const CFrame& model) const
+{
+    return !MayBeTextured() && m_boundRadius >= 0.0 && context.IsSphereOutsideView(model, m_boundCentre, m_boundRadius);
 }
 
 int32_t CRenderMesh::FindVertex(const CVector3F& v) const
@@ -402,6 +435,8 @@ void CRenderMesh::SetFaceTexture(int face, TextureHandle texture)
     // loader drops a device texture (one whose file another entry already shows) only under
     // this lock, so the source cannot go between the two.
     std::lock_guard lock(m_kit.GetRenderLock());
+    if (texture != nullptr)
+        m_bTextured.store(true, std::memory_order_release);
     CPluginImageSource* source = nullptr;
     const CDeviceTextureLookup lookup = GetDeviceTextureLookup();
     if (texture != nullptr && lookup.imageSource != nullptr)

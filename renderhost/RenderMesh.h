@@ -7,6 +7,7 @@
 #include "model/Geometry.h"
 #include "model/TextureCache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,17 @@ public:
 
     int GetFaceCount() const { return m_nFaceCount; }
     CRenderKit& GetKit() const { return m_kit; }
+    // A sphere holding every vertex, in the face set's coordinates; a negative radius (no
+    // vertices, or one that is not finite) bounds nothing.
+    const CVector3& GetBoundCentre() const { return m_boundCentre; }
+    double GetBoundRadius() const { return m_boundRadius; }
+    // Whether some face was ever given a texture: a draw may then have a picture to ask for,
+    // even where the mesh shows nothing.
+    bool MayBeTextured() const { return m_bTextured.load(std::memory_order_acquire); }
+    // True when the mesh shows no pixel under the context's view at the model frame (its bound
+    // lies wholly outside the view volume) and has no texture to ask for: a walk may then leave
+    // it, and the frame setting it needs, out.
+    bool IsOutsideView(const CRenderContext& context, const CFrame& model) const;
     const std::vector<CVector3F>& GetVertices() const { return m_vertices; }
     const std::vector<uint32_t>& GetIndexList() const { return m_indexes; }
 
@@ -87,6 +99,7 @@ private:
     // Face i's material; null for an index outside the faces or a material the kit did not make.
     CPluginMaterial* FaceMaterial(int face) const { return ValidFace(face) ? m_materials[size_t(face)] : nullptr; }
     void BuildUniqueVertices(const CFacesetNode& node);
+    void BoundVertices();
     // The vertex's index, or -1 when it is not a vertex of the mesh.
     int32_t FindVertex(const CVector3F& v) const;
     // Three vertices of face i's outer contour spanning a triangle; false when there are none.
@@ -100,6 +113,9 @@ private:
     CPluginVertexSet* m_pVertexSet = nullptr;
     CPluginMaterialList* m_pMaterialList = nullptr;
     std::vector<CPluginMaterial*> m_materials;
+    CVector3 m_boundCentre{0.0, 0.0, 0.0};
+    double m_boundRadius = -1.0;
+    std::atomic<bool> m_bTextured{false};
 };
 
 // Every frame of an animated picture bound to a material, so the plug-in asks for all frame

@@ -126,7 +126,12 @@ bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
     const bool placed = type == kNodePosit || type == kNodePicture;
     const CFrame saved = m_modelFrame;
     if (placed) {
-        m_modelFrame = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), saved);
+        const CFrame model = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), saved);
+        // An object whose every mesh lies outside the view shows nothing: its frame is neither
+        // set nor restored, and its meshes are not handed to the renderer.
+        if (&node != m_pSelected && MeshesOutsideView(node, model))
+            return true;
+        m_modelFrame = model;
         m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
         if (&node == m_pSelected)
             m_selectionBox.Draw(*m_pContext);
@@ -150,6 +155,27 @@ bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
         m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
     }
     return true;
+}
+
+bool CSceneRenderer::MeshesOutsideView(CSceneNode& node, const CFrame& model)
+{
+    if (!node.IsGroup())
+        return false;
+    bool outside = false;
+    for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren()) {
+        // Anything but a face set without children may draw: the object is walked as usual.
+        if (child->GetType() != kNodeFaceset || child->IsGroup())
+            return false;
+        std::lock_guard lock(child->GetLock());
+        const auto* mesh = static_cast<const CRenderMesh*>(child->GetRenderData());
+        // No mesh, or one of another kit: its draw shows nothing either.
+        if (mesh == nullptr || &mesh->GetKit() != &m_pContext->GetKit())
+            continue;
+        if (!mesh->IsOutsideView(*m_pContext, model))
+            return false;
+        outside = true;
+    }
+    return outside;
 }
 
 void CSceneRenderer::DrawFacesetMesh(CFacesetNode& faceset)

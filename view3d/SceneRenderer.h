@@ -100,6 +100,10 @@ public:
 
 private:
     bool RenderNodeOf(CSceneNode& node);
+    // True when the node's children are face sets only, at least one with a mesh on the
+    // context's kit, and every such mesh lies outside the view at the model frame with nothing
+    // to ask for (CRenderMesh::IsOutsideView).
+    bool MeshesOutsideView(CSceneNode& node, const CFrame& model);
     // Notes what the node's draw reads, and asks for what the node a few steps ahead read in
     // the last walk.
     void NoteWalkStep(const CSceneNode& node);

@@ -10,6 +10,22 @@ void CPolygonFill::Begin(int width, int height)
     m_edges.clear();
 }
 
+namespace {
+
+// The smallest integer not below v for the bounded coordinates a contour has: the truncation,
+// one up where it lies below v. Values beyond a billion stand for rows that far off, which
+// every view's clamp then treats as the exact ceiling would.
+inline int CeilRow(double v)
+{
+    if (v > -1e9 && v < 1e9) {
+        const int t = static_cast<int>(v);
+        return t + (t < v ? 1 : 0);
+    }
+    return v > 0.0 ? 1000000000 : -1000000000;
+}
+
+} // namespace
+
 void CPolygonFill::AddContour(std::span<const CScreenPoint> points)
 {
     const size_t n = points.size();
@@ -22,21 +38,19 @@ void CPolygonFill::AddContour(std::span<const CScreenPoint> points)
             continue; // horizontal edges cross no row centre line
         const CScreenPoint& top = a.v < b.v ? a : b;
         const CScreenPoint& bottom = a.v < b.v ? b : a;
+        if (!(top.v == top.v) || !(bottom.v == bottom.v))
+            continue; // not a number: no row
         // Rows whose sample line lies in [top, bottom): each end point is counted by one edge.
-        double first = std::ceil(top.v);
-        double last = std::ceil(bottom.v);
-        if (first < 0.0)
-            first = 0.0;
-        if (last > m_height)
-            last = m_height;
+        const int first = std::max(CeilRow(top.v), 0);
+        const int last = std::min(CeilRow(bottom.v), m_height);
         if (!(first < last))
             continue;
         CEdge edge;
         edge.uTop = top.u;
         edge.vTop = top.v;
         edge.slope = (bottom.u - top.u) / (bottom.v - top.v);
-        edge.y0 = static_cast<int>(first);
-        edge.y1 = static_cast<int>(last);
+        edge.y0 = first;
+        edge.y1 = last;
         m_edges.push_back(edge);
     }
 }

@@ -1,5 +1,6 @@
 #include "libs/render/SoftObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -256,7 +257,10 @@ void CSoftVertexSet::Prepare(CPluginRenderer* renderer)
 
 CSoftFaceSet* CSoftFaceSet::Create()
 {
-    return AdoptSelf(new (std::nothrow) CSoftFaceSet);
+    CSoftFaceSet* faceSet = AdoptSelf(new (std::nothrow) CSoftFaceSet);
+    if (faceSet != nullptr)
+        faceSet->m_faces.indexLimit = 0; // no index yet: kept from here on
+    return faceSet;
 }
 
 void CSoftFaceSet::Destroy()
@@ -295,6 +299,10 @@ bool CSoftFaceSet::AppendContour(const int32_t* indexes, int n)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The contour lies within the indexes; a negative index leaves every draw checking them.
+    for (int i = 0; i < n && m_faces.indexLimit != CSoftFaceData::kUnchecked; ++i)
+        m_faces.indexLimit = indexes[i] < 0 ? CSoftFaceData::kUnchecked
+                                            : std::max(m_faces.indexLimit, uint32_t(indexes[i]) + 1);
     return true;
 }
 

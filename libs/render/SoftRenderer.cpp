@@ -10,6 +10,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The largest frame buffer a renderer allocates, in pixels and per side.
@@ -429,6 +433,111 @@ uint32_t CSoftRenderer::SphereOutsidePlane(const CSoftVertexData& vertices)
     return 0;
 }
 
+uint32_t ProjectVerticesPlain(const float* in, size_t count, const CSoftProjection& p, CSoftCameraVertex* vertices)
+{
+    const double* m = p.modelView;
+    const double hf = p.hf, left = p.left, right = p.right, top = p.top, bottom = p.bottom;
+    const double frontClip = p.frontClip;
+    const int halfWidth = p.halfWidth, halfHeight = p.halfHeight;
+    uint32_t outsideAll = ~uint32_t(0);
+    for (size_t i = 0; i < count; ++i) {
+        const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
+        CSoftCameraVertex& out = vertices[i];
+        out.x = m[0] + m[3] * a + m[6] * b + m[9] * c;
+        out.y = m[1] + m[4] * a + m[7] * b + m[10] * c;
+        out.z = m[2] + m[5] * a + m[8] * b + m[11] * c;
+        if (!p.usable || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z)) {
+            out.outside = kSoftNonFinite;
+            out.u = out.v = 0.0;
+            outsideAll &= kSoftNonFinite;
+            continue;
+        }
+        const double s = -out.z;
+        uint32_t outside = 0;
+        outside |= !(s - frontClip >= 0.0) ? 1u : 0u;
+        outside |= !(left * s + out.x * hf >= 0.0) ? 2u : 0u;
+        outside |= !(right * s - out.x * hf >= 0.0) ? 4u : 0u;
+        outside |= !(top * s - out.y * hf >= 0.0) ? 8u : 0u;
+        outside |= !(bottom * s + out.y * hf >= 0.0) ? 16u : 0u;
+        out.outside = outside;
+        outsideAll &= outside;
+        if (outside == 0) {
+            const double k = hf / -out.z;
+            out.u = halfWidth + out.x * k;
+            out.v = halfHeight - out.y * k;
+        } else {
+            out.u = out.v = 0.0;
+        }
+    }
+    return outsideAll;
+}
+
+uint32_t ProjectVertices(const float* in, size_t count, const CSoftProjection& p, CSoftCameraVertex* vertices)
+{
+#if defined(__SSE2__)
+    if (!p.usable)
+        return ProjectVerticesPlain(in, count, p, vertices);
+    // x and y side by side in the two lanes, z alone: each lane does the plain version's
+    // operations in its order (a - b as a + -b, which IEEE arithmetic makes the same number),
+    // so every value is the same. No fused multiply-add is used.
+    const double* m = p.modelView;
+    const __m128d originXY = _mm_set_pd(m[1], m[0]);
+    const __m128d axisXXY = _mm_set_pd(m[4], m[3]);
+    const __m128d axisYXY = _mm_set_pd(m[7], m[6]);
+    const __m128d axisZXY = _mm_set_pd(m[10], m[9]);
+    const __m128d leftRight = _mm_set_pd(p.right, p.left);
+    const __m128d topBottom = _mm_set_pd(p.bottom, p.top);
+    const __m128d hf = _mm_set1_pd(p.hf);
+    const __m128d half = _mm_set_pd(double(p.halfHeight), double(p.halfWidth));
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d negateHigh = _mm_set_pd(-0.0, 0.0);
+    const __m128d negateLow = _mm_set_pd(0.0, -0.0);
+    const double frontClip = p.frontClip;
+    uint32_t outsideAll = ~uint32_t(0);
+    for (size_t i = 0; i < count; ++i) {
+        const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
+        CSoftCameraVertex& out = vertices[i];
+        const __m128d xy =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(originXY, _mm_mul_pd(axisXXY, _mm_set1_pd(a))),
+                                  _mm_mul_pd(axisYXY, _mm_set1_pd(b))),
+                       _mm_mul_pd(axisZXY, _mm_set1_pd(c)));
+        const double z = m[2] + m[5] * a + m[8] * b + m[11] * c;
+        _mm_storeu_pd(&out.x, xy);
+        out.z = z;
+        // Finite exactly when v - v is 0 (infinities and NaNs give NaN).
+        const int finiteXY = _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(xy, xy), zero));
+        if (finiteXY != 3 || !(z - z == 0.0)) {
+            out.outside = kSoftNonFinite;
+            out.u = out.v = 0.0;
+            outsideAll &= kSoftNonFinite;
+            continue;
+        }
+        const double s = -z;
+        const __m128d sv = _mm_set1_pd(s);
+        // (left s + x hf, right s - x hf) and (top s - y hf, bottom s + y hf).
+        const __m128d xhf = _mm_mul_pd(_mm_unpacklo_pd(xy, xy), hf);
+        const __m128d yhf = _mm_mul_pd(_mm_unpackhi_pd(xy, xy), hf);
+        const __m128d sidesX = _mm_add_pd(_mm_mul_pd(leftRight, sv), _mm_xor_pd(xhf, negateHigh));
+        const __m128d sidesY = _mm_add_pd(_mm_mul_pd(topBottom, sv), _mm_xor_pd(yhf, negateLow));
+        const uint32_t insideX = uint32_t(_mm_movemask_pd(_mm_cmpge_pd(sidesX, zero)));
+        const uint32_t insideY = uint32_t(_mm_movemask_pd(_mm_cmpge_pd(sidesY, zero)));
+        const uint32_t outside = (!(s - frontClip >= 0.0) ? 1u : 0u) | (~insideX & 3u) << 1 | (~insideY & 3u) << 3;
+        out.outside = outside;
+        outsideAll &= outside;
+        if (outside == 0) {
+            // (halfWidth + x k, halfHeight - y k).
+            const __m128d k = _mm_set1_pd(p.hf / -z);
+            _mm_storeu_pd(&out.u, _mm_add_pd(half, _mm_xor_pd(_mm_mul_pd(xy, k), negateHigh)));
+        } else {
+            out.u = out.v = 0.0;
+        }
+    }
+    return outsideAll;
+#else
+    return ProjectVerticesPlain(in, count, p, vertices);
+#endif
+}
+
 void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>& vertices)
 {
     if (!vertices)
@@ -466,45 +575,22 @@ void CSoftRenderer::PrepareVertices(const std::shared_ptr<const CSoftVertexData>
     constexpr size_t kPrefetchFloats = 4096 / sizeof(float);
     for (size_t offset = 0; offset < std::min(3 * count, kPrefetchFloats); offset += 64 / sizeof(float))
         __builtin_prefetch(in + offset);
-    uint32_t outsideAll = ~uint32_t(0);
     // The clip planes and the projection of PlaneDistance and Project, their factors worked out
     // once (the same operations, so the same values) rather than for every vertex.
-    const double hf = m_height / m_fieldOfView;
+    CSoftProjection projection;
+    std::copy(m, m + 12, projection.modelView);
+    projection.hf = m_height / m_fieldOfView;
     const double w2 = m_width / 2;
     const double h2 = m_height / 2;
-    const double left = w2 + kGuardBand, right = m_width + kGuardBand - w2;
-    const double top = h2 + kGuardBand, bottom = m_height + kGuardBand - h2;
-    const double frontClip = m_frontClip;
-    const int halfWidth = m_width / 2, halfHeight = m_height / 2;
-    for (size_t i = 0; i < count; ++i) {
-        const double a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
-        CCameraVertex& out = m_vertices[i];
-        out.x = m[0] + m[3] * a + m[6] * b + m[9] * c;
-        out.y = m[1] + m[4] * a + m[7] * b + m[10] * c;
-        out.z = m[2] + m[5] * a + m[8] * b + m[11] * c;
-        if (!usable || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z)) {
-            out.outside = kNonFinite;
-            out.u = out.v = 0.0;
-            outsideAll &= kNonFinite;
-            continue;
-        }
-        const double s = -out.z;
-        uint32_t outside = 0;
-        outside |= !(s - frontClip >= 0.0) ? 1u : 0u;
-        outside |= !(left * s + out.x * hf >= 0.0) ? 2u : 0u;
-        outside |= !(right * s - out.x * hf >= 0.0) ? 4u : 0u;
-        outside |= !(top * s - out.y * hf >= 0.0) ? 8u : 0u;
-        outside |= !(bottom * s + out.y * hf >= 0.0) ? 16u : 0u;
-        out.outside = outside;
-        outsideAll &= outside;
-        if (outside == 0) {
-            const double k = hf / -out.z;
-            out.u = halfWidth + out.x * k;
-            out.v = halfHeight - out.y * k;
-        } else {
-            out.u = out.v = 0.0;
-        }
-    }
+    projection.left = w2 + kGuardBand;
+    projection.right = m_width + kGuardBand - w2;
+    projection.top = h2 + kGuardBand;
+    projection.bottom = m_height + kGuardBand - h2;
+    projection.frontClip = m_frontClip;
+    projection.halfWidth = m_width / 2;
+    projection.halfHeight = m_height / 2;
+    projection.usable = usable;
+    const uint32_t outsideAll = ProjectVertices(in, count, projection, m_vertices.data());
     m_preparedOutsideAll = outsideAll;
     m_preparedValid = true;
     m_preparedId = vertices->id;
@@ -559,6 +645,9 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
                 if (mapping.face >= 0 && size_t(mapping.face) < faceCount)
                     m_faceMappings[size_t(mapping.face)] = &mapping;
     }
+    // The same operations as each face's own would be, worked out once.
+    const CProjection projection{m_height / m_fieldOfView, double(m_width / 2), double(m_height / 2)};
+    const bool trusted = faces.indexLimit != CSoftFaceData::kUnchecked && faces.indexLimit <= m_vertices.size();
     for (size_t face = 0; face < faceCount; ++face) {
         if (face + kPrefetchAhead < materialCount && materials[face + kPrefetchAhead])
             materials[face + kPrefetchAhead]->Prefetch();
@@ -569,14 +658,15 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
             continue;
         CFaceSetup setup;
         const auto contours = std::span(faces.contours);
-        if (!SetUpFace(faces.indexes, contours.subspan(first, last - first), setup)) {
+        const auto faceContours = contours.subspan(first, last - first);
+        const bool shows = trusted ? SetUpFace<true>(faces.indexes, faceContours, projection, setup)
+                                   : SetUpFace<false>(faces.indexes, faceContours, projection, setup);
+        if (!shows) {
             if (material != nullptr && mayBeTextured)
                 material->AskForMissingPicture();
             continue;
         }
-        CSoftAppearance look;
-        if (material != nullptr)
-            look = material->GetAppearance();
+        const CSoftAppearance look = material != nullptr ? material->GetAppearance() : CSoftAppearance{};
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
         DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
     }
@@ -676,18 +766,19 @@ bool CSoftRenderer::MapTexture(const CSoftMapping& mapping, double q0, double dq
            std::isfinite(plane.v0) && std::isfinite(plane.dvdx) && std::isfinite(plane.dvdy);
 }
 
+template <bool kTrusted>
 bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                              CFaceSetup& setup) const
+                              const CProjection& projection, CFaceSetup& setup) const
 {
     const size_t vertexCount = m_vertices.size();
     uint32_t outside = 0;
     uint32_t outsideAll = ~uint32_t(0);
     for (const CSoftFaceData::CContour& contour : contours) {
-        if (contour.first > indexes.size() || contour.count > indexes.size() - contour.first)
+        if (!kTrusted && (contour.first > indexes.size() || contour.count > indexes.size() - contour.first))
             return false;
         for (uint32_t i = 0; i < contour.count; ++i) {
             int32_t index = indexes[contour.first + i];
-            if (index < 0 || size_t(index) >= vertexCount)
+            if (!kTrusted && (index < 0 || size_t(index) >= vertexCount))
                 return false; // a bad index: the face draws nothing
             const uint32_t mask = m_vertices[size_t(index)].outside;
             outside |= mask;
@@ -737,9 +828,9 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
 
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
     // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d.
-    const double hf = m_height / m_fieldOfView;
-    const double w2 = m_width / 2;
-    const double h2 = m_height / 2;
+    const double hf = projection.hf;
+    const double w2 = projection.w2;
+    const double h2 = projection.h2;
     setup.dqdu = n[0] / (hf * d);
     setup.dqdv = -n[1] / (hf * d);
     setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
@@ -755,13 +846,21 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
     const double* unit = setup.unit;
 
     m_fill.Begin(m_width, m_height);
+    constexpr uint32_t kFewPoints = 8;
+    CScreenPoint fewPoints[kFewPoints];
     for (const CSoftFaceData::CContour& contour : contours) {
         m_screen.clear();
+        std::span<const CScreenPoint> points;
         if (outside == 0) {
             double lowU = HUGE_VAL, highU = -HUGE_VAL, lowV = HUGE_VAL, highV = -HUGE_VAL;
+            // Most contours have a few points: they are gathered on the stack.
+            if (contour.count > kFewPoints)
+                m_screen.resize(contour.count);
+            CScreenPoint* screen = contour.count > kFewPoints ? m_screen.data() : fewPoints;
+            points = std::span<const CScreenPoint>(screen, contour.count);
             for (uint32_t i = 0; i < contour.count; ++i) {
                 const CCameraVertex& v = m_vertices[size_t(indexes[contour.first + i])];
-                m_screen.push_back({v.u, v.v});
+                screen[i] = {v.u, v.v};
                 lowU = std::min(lowU, v.u);
                 highU = std::max(highU, v.u);
                 lowV = std::min(lowV, v.v);
@@ -785,8 +884,9 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
             ClipContour(m_clip, outside);
             for (const CClipPoint& p : m_clip)
                 m_screen.push_back(Project(p));
+            points = m_screen;
         }
-        m_fill.AddContour(m_screen);
+        m_fill.AddContour(points);
     }
 
     uint32_t pixel = ShadeColor(look.color, unit);

@@ -57,7 +57,45 @@ struct CSoftFaceData {
     std::vector<int32_t> indexes;
     std::vector<CContour> contours;
     std::vector<uint32_t> faceContours{0};
+    // Unless kUnchecked: every index lies in 0 .. indexLimit - 1 and every contour within
+    // indexes, as whoever fills the data keeps it. A draw with at least indexLimit vertices
+    // then reads the indexes without checking each one.
+    static constexpr uint32_t kUnchecked = ~uint32_t(0);
+    uint32_t indexLimit = kUnchecked;
 };
+
+// A vertex in camera coordinates with its projection (set where it lies inside every clip
+// plane, 0 otherwise) and which clip planes it lies outside: bit i for plane i (0 the front
+// clip, 1 to 4 the guard band's left, right, top and bottom), kSoftNonFinite for a vertex that
+// is not finite or a view that cannot project.
+struct CSoftCameraVertex {
+    double x, y, z;
+    double u, v;
+    uint32_t outside;
+};
+inline constexpr uint32_t kSoftNonFinite = 0x80;
+
+// What vertices are transformed and projected by: the model-view frame (origin, then the X, Y
+// and Z axes), the image plane's distance in pixels hf = h / f, the planes' pixel distances
+// from the view's centre, the front clip's distance, the view's half sizes and whether the
+// view can project at all.
+struct CSoftProjection {
+    double modelView[12];
+    double hf;
+    double left, right, top, bottom;
+    double frontClip;
+    int halfWidth, halfHeight;
+    bool usable;
+};
+
+// Transforms and projects n vertices of three floats into out; answers the planes every vertex
+// lies outside (all bits for none). A point (x, y, z) lies inside the front clip when
+// -z - frontClip >= 0 and inside the sides when left s + x hf, right s - x hf, top s - y hf and
+// bottom s + y hf are >= 0, s = -z; it projects to (halfWidth + x k, halfHeight - y k) with
+// k = hf / -z. ProjectVertices works two values at once where the processor can; the plain
+// version is the reference it answers exactly as.
+uint32_t ProjectVertices(const float* xyz, size_t n, const CSoftProjection& projection, CSoftCameraVertex* out);
+uint32_t ProjectVerticesPlain(const float* xyz, size_t n, const CSoftProjection& projection, CSoftCameraVertex* out);
 
 // The 8-bit frame's palette indexes of n colours 0x??RRGGBB: 10 + 36 r + 6 g + b, each channel
 // taken to the nearest of the levels 0, 50, ..., 250 (ties go up).
@@ -106,15 +144,11 @@ private:
     ~CSoftRenderer() = default;
 
     // A vertex in camera coordinates with its projection and which clip planes it lies outside.
-    struct CCameraVertex {
-        double x, y, z;
-        double u, v;
-        uint32_t outside; // bit i: outside plane i; kNonFinite: unusable
-    };
+    using CCameraVertex = CSoftCameraVertex;
     struct CClipPoint {
         double x, y, z;
     };
-    static constexpr uint32_t kNonFinite = 0x80;
+    static constexpr uint32_t kNonFinite = kSoftNonFinite;
     static constexpr int kClipPlanes = 5;
 
     bool HasFrame() const { return !m_color.empty(); }
@@ -142,9 +176,16 @@ private:
     // False when the face shows no pixel: a bad index, a vertex that is not finite, every vertex
     // outside one clip plane, turned away or seen edge on.
     // Compiled into the face loop, its one caller (defined in SoftRenderer.cpp).
+    // The projection's factors of SetUpFace, the same for every face of a frame: hf = h / f and
+    // the view's half sizes W2 and H2.
+    struct CProjection {
+        double hf, w2, h2;
+    };
+    // Trusted: the indexes and contours are known to lie within the vertices and the indexes.
+    template <bool kTrusted>
     [[gnu::always_inline]] inline bool SetUpFace(std::span<const int32_t> indexes,
                                                  std::span<const CSoftFaceData::CContour> contours,
-                                                 CFaceSetup& setup) const;
+                                                 const CProjection& projection, CFaceSetup& setup) const;
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
                   const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping);
     double ShadeFactor(const double normal[3]) const;
