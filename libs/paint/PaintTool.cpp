@@ -529,6 +529,54 @@ __attribute__((target("avx"), always_inline)) inline __m128i CoverageLanes(const
     return _mm256_cvttpd_epi32(_mm256_and_pd(keep, value));
 }
 
+// The squared distance from the tip's path of the four pixels whose centres are at cx, as in
+// CoverageLanes; a pixel before the start that is skipped gets a distance beyond every rim.
+__attribute__((target("avx"), always_inline)) inline __m256d DistanceLanes(const TipLanes& g, __m256d cx)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d raw = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(cx, g.ax), g.sx), g.dySy), g.invLen2);
+    const __m256d t = Clamp01Avx(raw);
+    const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
+    const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    const __m256d skipped = _mm256_and_pd(g.skip, _mm256_cmp_pd(raw, zero, _CMP_LE_OQ));
+    return _mm256_blendv_pd(d2, _mm256_set1_pd(1e30), skipped);
+}
+
+// The coverage of the eight pixels whose centres are at cx0 and cx1 (four each). For the
+// stylus and the brush the distance's square root and the tip's profile are taken in single
+// precision, eight lanes at once: the result before truncation, v, lies within 1e-3 of the one
+// in doubles (the stylus: the root's relative error 1.5 2^-24 at up to 33 pixels, times 255;
+// the brush: below 1e-6 before the factor 255), so where every lane's v lies further than 1/256
+// from a whole number both truncate alike. Otherwise the block is computed in doubles.
+template <int kStyle>
+__attribute__((target("avx2"), always_inline)) inline __m256i CoverageBlock(const TipLanes& g, __m256d cx0, __m256d cx1)
+{
+    if constexpr (kStyle != 0) {
+        const __m256d d0 = DistanceLanes(g, cx0), d1 = DistanceLanes(g, cx1);
+        const __m256 d2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(d0)), _mm256_cvtpd_ps(d1), 1);
+        const __m256 s = _mm256_sqrt_ps(d2);
+        const __m256 one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+        __m256 v;
+        if constexpr (kStyle == 1) {
+            const __m256 rim = _mm256_sub_ps(_mm256_set1_ps(static_cast<float>(_mm256_cvtsd_f64(g.rimR))), s);
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(rim, _mm256_setzero_ps()), one), k255), half);
+        } else {
+            const __m256 u = _mm256_min_ps(_mm256_mul_ps(s, _mm256_set1_ps(static_cast<float>(_mm256_cvtsd_f64(g.invR)))), one);
+            const __m256 poly = _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_add_ps(u, u)));
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, poly), k255), half);
+        }
+        const __m256 off = _mm256_sub_ps(v, _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        const __m256 margin = _mm256_set1_ps(1.0f / 256);
+        const __m256 near = _mm256_and_ps(_mm256_cmp_ps(off, margin, _CMP_LT_OQ),
+                                          _mm256_cmp_ps(off, _mm256_sub_ps(_mm256_setzero_ps(), margin), _CMP_GT_OQ));
+        if (_mm256_testz_ps(near, near))
+            return _mm256_cvttps_epi32(v);
+    }
+    const __m128i lo = CoverageLanes<kStyle>(g, cx0), hi = CoverageLanes<kStyle>(g, cx1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
 template <int kStyle>
 __attribute__((target("avx"))) void TipCoverageAvx(const RowTip& g, int x, int n, int32_t* out)
 {
@@ -562,6 +610,19 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixLanes65025(__m2
     q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
     q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_set1_epi32(65024)));  // r >= 65025: one more
     return _mm256_add_epi32(a, _mm256_sign_epi32(q, num));
+}
+
+// Mix65025 (a, b, 255 c) in sixteen 16-bit lanes, for channel values and coverages 0-255: the
+// same as a + (b - a) c / 255 rounded, halves away from zero, where |b - a| c + 128 + 254 stays
+// below 2^16 and x / 255 is (x + 1 + (x >> 8)) >> 8.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mix255Lanes16(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i d = _mm256_sub_epi16(b, a);
+    const __m256i m = _mm256_mullo_epi16(_mm256_abs_epi16(d), c);
+    const __m256i q = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(m, _mm256_set1_epi16(128)), _mm256_srli_epi16(_mm256_add_epi16(m, _mm256_set1_epi16(127)), 8)),
+        8);
+    return _mm256_add_epi16(a, _mm256_sign_epi16(q, d));
 }
 
 // One channel mixed and then cut to bits bits as Rgb565FromColor does.
@@ -658,9 +719,7 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             i = n - 8;
         }
         const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
-        const __m128i lo = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes0));
-        const __m128i hi = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes1));
-        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        const __m256i c = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, lanes0), _mm256_add_pd(origin, lanes1));
         const __m256i old = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
         const __m256i raise = _mm256_cmpgt_epi32(c, old);
         if (_mm256_testz_si256(raise, raise))
@@ -694,6 +753,33 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             const __m256i value = _mm256_blendv_epi8(pixel, _mm256_set1_epi32(mix.solid), raise);
             StoreBlockAvx2(pixels, i, value, pixel, first, last);
             continue;
+        }
+        if constexpr (!kWater) {
+            if (mix.opacity == 255) {
+                // An opaque colour: the mix in 16-bit lanes, red and blue together.
+                const __m128i c16 = _mm_packus_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+                const __m128i b16 = _mm_packus_epi32(_mm256_castsi256_si128(base), _mm256_extracti128_si256(base, 1));
+                const __m256i cc = _mm256_broadcastsi128_si256(c16);
+                const __m256i rb0 = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_slli_epi16(_mm_srli_epi16(b16, 11), 3)),
+                    _mm_slli_epi16(_mm_and_si128(b16, _mm_set1_epi16(0x1F)), 3), 1);
+                const __m256i g0 = _mm256_broadcastsi128_si256(
+                    _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(b16, 5), _mm_set1_epi16(0x3F)), 2));
+                const __m256i rb = Mix255Lanes16(rb0, _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(mix.blue)),
+                                                                        _mm_set1_epi16(static_cast<short>(mix.red))),
+                                                 cc);
+                const __m256i gm = Mix255Lanes16(g0, _mm256_set1_epi16(static_cast<short>(mix.green)), cc);
+                const __m256i k255 = _mm256_set1_epi16(255);
+                const __m256i rb5 = _mm256_srli_epi16(_mm256_min_epi16(_mm256_add_epi16(rb, _mm256_set1_epi16(4)), k255), 3);
+                const __m128i g6 = _mm_srli_epi16(
+                    _mm_min_epi16(_mm_add_epi16(_mm256_castsi256_si128(gm), _mm_set1_epi16(2)), _mm_set1_epi16(255)), 2);
+                const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm256_castsi256_si128(rb5), 11),
+                                                                 _mm_slli_epi16(g6, 5)),
+                                                    _mm256_extracti128_si256(rb5, 1));
+                const __m256i value = _mm256_blendv_epi8(pixel, _mm256_cvtepu16_epi32(packed), raise);
+                StoreBlockAvx2(pixels, i, value, pixel, first, last);
+                continue;
+            }
         }
         const __m256i w = _mm256_mullo_epi32(c, opacity);
         __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3);
