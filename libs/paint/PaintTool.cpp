@@ -1002,15 +1002,24 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
     const uint16_t* pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
     const uint16_t* before = m_before.data() + static_cast<size_t>(py) * w;
     const uint8_t* coverage = m_coverage.data() + static_cast<size_t>(py) * w;
+    // Up to 32 pixels wide (a line holds 32 pixels or 64 coverage bytes), the lines of the
+    // span's two ends are all its lines.
+    const bool narrow = px1 - px0 <= 32;
     for (int y = y0; y <= y1; ++y) {
-        for (int x = px0; x < px1; x += 32) {
-            __builtin_prefetch(pixels + x, 1);
-            __builtin_prefetch(before + x, 1);
+        if (narrow) {
+            __builtin_prefetch(pixels + px0, 1);
+            __builtin_prefetch(before + px0, 1);
+            __builtin_prefetch(coverage + px0, 1);
+        } else {
+            for (int x = px0; x < px1; x += 32) {
+                __builtin_prefetch(pixels + x, 1);
+                __builtin_prefetch(before + x, 1);
+            }
+            for (int x = px0; x < px1; x += 64)
+                __builtin_prefetch(coverage + x, 1);
         }
         __builtin_prefetch(pixels + px1, 1);
         __builtin_prefetch(before + px1, 1);
-        for (int x = px0; x < px1; x += 64)
-            __builtin_prefetch(coverage + x, 1);
         __builtin_prefetch(coverage + px1, 1);
         if (y == y1)
             break;
@@ -1080,6 +1089,59 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
         flush();
         PaintRunStyle<kStyle, kWater>(tip, run.x0, run.x1, run.shift, run.y, run.py, changed);
     };
+    // The run x0 - x1 of row y: clipped in picture mode; in texture mode in pieces that each lie
+    // on the surface once wrapped, in order.
+    auto emit = [&](int y, int x0, int x1) __attribute__((always_inline)) {
+        if (!texture) {
+            x0 = std::max(x0, m_clip.left);
+            x1 = std::min(x1, m_clip.right - 1);
+            if (x0 <= x1)
+                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
+            return;
+        }
+        const int py = Wrap(y, m_nHeight);
+        for (int x = x0; x <= x1;) {
+            const int px = Wrap(x, m_nWidth);
+            const int end = std::min(x1, x + (m_nWidth - 1 - px));
+            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
+            x = end + 1;
+        }
+    };
+    if (capsule && skipStart && len2 > 0 && sx != 0 && sy != 0) {
+        // The usual case of a stroke going on at a slant: the rows' bounds below with the
+        // branches that do not depend on the row taken out; the same operations in the same
+        // order, so the same bounds.
+        const double bx = b.x, ax = a.x, ay = a.y, by = b.y;
+        const bool forward = sx > 0;
+        for (int y = y0; y <= y1; ++y) {
+            const double cy = y + 0.5;
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            const double dyA = cy - ay, dyB = cy - by;
+            if (const double q = radius2 - dyB * dyB; q >= 0) {
+                const double half = std::sqrt(q);
+                lo = bx - half;
+                hi = bx + half;
+            }
+            const double u0 = ax - dyA * slopeT;
+            const double u1 = u0 + spanT;
+            const double c = ax + dyA * slopeB;
+            const double blo = std::max(std::min(u0, u1), c - bandHalf);
+            const double bhi = std::min(std::max(u0, u1), c + bandHalf);
+            if (blo <= bhi) {
+                lo = std::min(lo, blo);
+                hi = std::max(hi, bhi);
+            }
+            if (forward)
+                lo = std::max(lo, u0 - 1e-3);
+            else
+                hi = std::min(hi, u0 + 1e-3);
+            if (!(lo <= hi))
+                continue;
+            emit(y, CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3), FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3));
+        }
+        flush();
+        return;
+    }
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         int x0, x1;
@@ -1156,22 +1218,7 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
             x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
             x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         }
-        if (!texture) {
-            x0 = std::max(x0, m_clip.left);
-            x1 = std::min(x1, m_clip.right - 1);
-            if (x0 <= x1)
-                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
-            continue;
-        }
-        // In texture mode the run is painted in pieces that each lie on the surface once
-        // wrapped, in order.
-        const int py = Wrap(y, m_nHeight);
-        for (int x = x0; x <= x1;) {
-            const int px = Wrap(x, m_nWidth);
-            const int end = std::min(x1, x + (m_nWidth - 1 - px));
-            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
-            x = end + 1;
-        }
+        emit(y, x0, x1);
     }
     flush();
 }
