@@ -535,7 +535,8 @@ __attribute__((target("avx"), always_inline)) inline __m256d DistanceLanes(const
 {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d raw = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(cx, g.ax), g.sx), g.dySy), g.invLen2);
-    const __m256d t = Clamp01Avx(raw);
+    // The sign of a zero t does not change the distance: a plain clamp does.
+    const __m256d t = _mm256_min_pd(_mm256_max_pd(raw, zero), _mm256_set1_pd(1.0));
     const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
     const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
     const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
@@ -907,8 +908,8 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     }
     const double r = diameter / 2.0;
     const double reach = r + 1.0;
-    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
-    int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
+    int y0 = FloorInt(std::min(a.y, b.y) - reach);
+    int y1 = CeilInt(std::max(a.y, b.y) + reach);
     if (!texture) {
         y0 = std::max(y0, m_clip.top);
         y1 = std::min(y1, m_clip.bottom - 1);
@@ -937,8 +938,8 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     const double radius2 = radius * radius;
     if (capsule) {
         // Rows whose centres lie beyond the radius above or below the segment get nothing.
-        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
-        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
+        y0 = std::max(y0, CeilInt(std::min(a.y, b.y) - radius - 0.5));
+        y1 = std::min(y1, FloorInt(std::max(a.y, b.y) + radius - 0.5));
     }
 
     SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
@@ -982,7 +983,7 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
         return;
     const int w = m_nWidth, h = m_nHeight;
     const bool texture = IsTexture();
-    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
+    const int lo = FloorInt(xlo), hi = CeilInt(xhi);
     int px0 = lo, px1 = hi;
     if (texture) {
         px0 = Wrap(lo, w);
