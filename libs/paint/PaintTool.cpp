@@ -78,7 +78,7 @@ int FloorDiv(int64_t a, int64_t b)
     return static_cast<int>(q);
 }
 
-int Wrap(int64_t v, int n)
+inline __attribute__((always_inline)) int Wrap(int64_t v, int n)
 {
     // A segment's rows and columns lie within a few surfaces of the surface: a step or two
     // instead of a division.
@@ -695,6 +695,64 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockAvx2(uint16
     }
 }
 
+// Paints the sixteen pixels from i of a row without water and with an opaque colour, as the
+// blocks of eight below do, in 16-bit lanes: the coverage, the value before the stroke and the
+// mix of sixteen pixels at once.
+template <int kStyle>
+__attribute__((target("avx2"), always_inline)) inline void PaintBlock16Avx2(const TipLanes& lanes, int x, int i,
+                                                                             uint16_t* pixels, uint16_t* before,
+                                                                             uint8_t* coverage, const MixLanes& mix,
+                                                                             int& first, int& last)
+{
+    const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
+    const __m256i c0 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(3.5, 2.5, 1.5, 0.5)),
+                                             _mm256_add_pd(origin, _mm256_set_pd(7.5, 6.5, 5.5, 4.5)));
+    const __m256i c1 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(11.5, 10.5, 9.5, 8.5)),
+                                             _mm256_add_pd(origin, _mm256_set_pd(15.5, 14.5, 13.5, 12.5)));
+    const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi32(c0, c1), 0xD8);
+    const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i)));
+    const __m256i raise = _mm256_cmpgt_epi16(c, old);
+    if (_mm256_testz_si256(raise, raise))
+        return;
+    const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+    __m256i base = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i));
+    const __m256i fresh = _mm256_and_si256(raise, _mm256_cmpeq_epi16(old, _mm256_setzero_si256()));
+    if (!_mm256_testz_si256(fresh, fresh)) {
+        base = _mm256_blendv_epi8(base, pixel, fresh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + i), base);
+    }
+    const __m256i top = _mm256_max_epi16(c, old);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(top, top), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + i), _mm256_castsi256_si128(bytes));
+    __m256i value;
+    if (_mm256_testc_si256(_mm256_cmpeq_epi16(c, _mm256_set1_epi16(255)), raise)) {
+        // Every pixel that rises is fully covered: each becomes the colour itself.
+        value = _mm256_blendv_epi8(pixel, _mm256_set1_epi16(static_cast<short>(mix.solid)), raise);
+    } else {
+        const __m256i r0 = _mm256_slli_epi16(_mm256_srli_epi16(base, 11), 3);
+        const __m256i g0 = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(base, 5), _mm256_set1_epi16(0x3F)), 2);
+        const __m256i b0 = _mm256_slli_epi16(_mm256_and_si256(base, _mm256_set1_epi16(0x1F)), 3);
+        const __m256i k255 = _mm256_set1_epi16(255), four = _mm256_set1_epi16(4);
+        const __m256i r = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(r0, _mm256_set1_epi16(static_cast<short>(mix.red)), c), four), k255), 3);
+        const __m256i g = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(g0, _mm256_set1_epi16(static_cast<short>(mix.green)), c),
+                                              _mm256_set1_epi16(2)),
+                             k255),
+            2);
+        const __m256i b = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(b0, _mm256_set1_epi16(static_cast<short>(mix.blue)), c), four), k255), 3);
+        const __m256i mixed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+        value = _mm256_blendv_epi8(pixel, mixed, raise);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), value);
+    const auto changed = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(value, pixel))) ^ 0xFFFFFFFFu;
+    if (changed != 0) {
+        first = std::min(first, i + __builtin_ctz(changed) / 2);
+        last = std::max(last, i + (31 - __builtin_clz(changed)) / 2);
+    }
+}
+
 // Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
 // for those whose coverage rises, the value before the stroke saved at the first touch (with
 // water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
@@ -712,8 +770,16 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
     const __m256i opacity = _mm256_set1_epi32(mix.opacity), zero = _mm256_setzero_si256();
     const __m256i red = _mm256_set1_epi32(mix.red), green = _mm256_set1_epi32(mix.green), blue = _mm256_set1_epi32(mix.blue);
     // Blocks from the first pixel on, the last one ending at the last pixel; where it overlaps
-    // the block before, those pixels already have their coverage and do not rise again.
-    for (int i = 0;; i += 8) {
+    // the block before, those pixels already have their coverage and do not rise again. Without
+    // water and with an opaque colour, sixteen pixels at a time first.
+    int start = 0;
+    if constexpr (!kWater) {
+        if (mix.opacity == 255) {
+            for (; start + 16 <= n; start += 16)
+                PaintBlock16Avx2<kStyle>(lanes, x, start, pixels, before, coverage, mix, first, last);
+        }
+    }
+    for (int i = start;; i += 8) {
         if (i > n - 8) {
             if (i >= n)
                 break;
