@@ -695,9 +695,24 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockAvx2(uint16
     }
 }
 
-// Paints the sixteen pixels from i of a row without water and with an opaque colour, as the
-// blocks of eight below do, in 16-bit lanes: the coverage, the value before the stroke and the
-// mix of sixteen pixels at once.
+// The 5-6-5 values of eight pixels (in 32-bit lanes) whose values before the stroke are base8 with
+// the colour laid on at coverages c8 (both in 16-bit lanes).
+__attribute__((target("avx2"), always_inline)) inline __m256i MixOpacityLanes(__m128i base8, __m128i c8, const MixLanes& mix)
+{
+    const __m256i b32 = _mm256_cvtepu16_epi32(base8);
+    const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(c8), _mm256_set1_epi32(mix.opacity));
+    const __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(b32, 11), 3);
+    const __m256i g0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(b32, 5), _mm256_set1_epi32(0x3F)), 2);
+    const __m256i b0 = _mm256_slli_epi32(_mm256_and_si256(b32, _mm256_set1_epi32(0x1F)), 3);
+    const __m256i r = MixChannel<5>(r0, _mm256_set1_epi32(mix.red), w);
+    const __m256i g = MixChannel<6>(g0, _mm256_set1_epi32(mix.green), w);
+    const __m256i b = MixChannel<5>(b0, _mm256_set1_epi32(mix.blue), w);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+}
+
+// Paints the sixteen pixels from i of a row without water, as the blocks of eight below do, in
+// 16-bit lanes: the coverage, the value before the stroke and, for an opaque colour, the mix of
+// sixteen pixels at once.
 template <int kStyle>
 __attribute__((target("avx2"), always_inline)) inline void PaintBlock16Avx2(const TipLanes& lanes, int x, int i,
                                                                              uint16_t* pixels, uint16_t* before,
@@ -725,7 +740,12 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlock16Avx2(cons
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(top, top), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + i), _mm256_castsi256_si128(bytes));
     __m256i value;
-    if (_mm256_testc_si256(_mm256_cmpeq_epi16(c, _mm256_set1_epi16(255)), raise)) {
+    if (mix.opacity != 255) {
+        // The mix in 32-bit lanes, eight pixels at a time.
+        const __m256i lo = MixOpacityLanes(_mm256_castsi256_si128(base), _mm256_castsi256_si128(c), mix);
+        const __m256i hi = MixOpacityLanes(_mm256_extracti128_si256(base, 1), _mm256_extracti128_si256(c, 1), mix);
+        value = _mm256_blendv_epi8(pixel, _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8), raise);
+    } else if (_mm256_testc_si256(_mm256_cmpeq_epi16(c, _mm256_set1_epi16(255)), raise)) {
         // Every pixel that rises is fully covered: each becomes the colour itself.
         value = _mm256_blendv_epi8(pixel, _mm256_set1_epi16(static_cast<short>(mix.solid)), raise);
     } else {
@@ -771,13 +791,11 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
     const __m256i red = _mm256_set1_epi32(mix.red), green = _mm256_set1_epi32(mix.green), blue = _mm256_set1_epi32(mix.blue);
     // Blocks from the first pixel on, the last one ending at the last pixel; where it overlaps
     // the block before, those pixels already have their coverage and do not rise again. Without
-    // water and with an opaque colour, sixteen pixels at a time first.
+    // water, sixteen pixels at a time first.
     int start = 0;
     if constexpr (!kWater) {
-        if (mix.opacity == 255) {
-            for (; start + 16 <= n; start += 16)
-                PaintBlock16Avx2<kStyle>(lanes, x, start, pixels, before, coverage, mix, first, last);
-        }
+        for (; start + 16 <= n; start += 16)
+            PaintBlock16Avx2<kStyle>(lanes, x, start, pixels, before, coverage, mix, first, last);
     }
     for (int i = start;; i += 8) {
         if (i > n - 8) {
