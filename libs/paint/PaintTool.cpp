@@ -487,6 +487,12 @@ __attribute__((target("avx"), always_inline)) inline __m256d Clamp01Avx(__m256d 
 // The tip's values in four lanes each.
 struct TipLanes {
     __m256d ax, ay, sx, sy, invLen2, cy, dySy, reach2, pen2, rimR, invR, skip;
+    // For the blocks' distances in single precision, where single is set (see CoverageBlock):
+    // the segment's offsets and 1 / len2, the row's height above the start and its product with
+    // sy, and the start's X.
+    __m256 sxf, syf, invLen2f, skipf, dyf, dySyf;
+    double axs;
+    bool single;
 };
 
 __attribute__((target("avx"), always_inline)) inline TipLanes TipLanesOf(const RowTip& g)
@@ -494,7 +500,9 @@ __attribute__((target("avx"), always_inline)) inline TipLanes TipLanesOf(const R
     return {_mm256_set1_pd(g.ax),     _mm256_set1_pd(g.ay),     _mm256_set1_pd(g.sx),   _mm256_set1_pd(g.sy),
             _mm256_set1_pd(g.invLen2), _mm256_set1_pd(g.cy),     _mm256_set1_pd(g.dySy), _mm256_set1_pd(g.reach2),
             _mm256_set1_pd(g.pen2),   _mm256_set1_pd(g.rimR),   _mm256_set1_pd(g.invR),
-            g.skipStart ? _mm256_castsi256_pd(_mm256_set1_epi32(-1)) : _mm256_setzero_pd()};
+            g.skipStart ? _mm256_castsi256_pd(_mm256_set1_epi32(-1)) : _mm256_setzero_pd(),
+            _mm256_setzero_ps(),      _mm256_setzero_ps(),      _mm256_setzero_ps(),    _mm256_setzero_ps(),
+            _mm256_setzero_ps(),      _mm256_setzero_ps(),      g.ax,                   false};
 }
 
 // The coverage of the four pixels whose centres are at cx.
@@ -550,12 +558,32 @@ __attribute__((target("avx"), always_inline)) inline __m256d DistanceLanes(const
 // in doubles (the stylus: the root's relative error 1.5 2^-24 at up to 33 pixels, times 255;
 // the brush: below 1e-6 before the factor 255), so where every lane's v lies further than 1/256
 // from a whole number both truncate alike. Otherwise the block is computed in doubles.
+//
+// Where single is set the squared distance, too, is taken in single precision, from the pixel's
+// offsets dx, dy from the start (exact: multiples of 1/4 below 128): dx sx + dy sy is then exact
+// (the same as in doubles, so the start is skipped alike), t differs by at most 2^-23 and the
+// distance by at most 2e-7 len + 1e-7 (S + R + 1) + 2e-7 (R + 1) (S the larger offset of the
+// segment, R the rim); single is set where that keeps v within 1/512 of the one in doubles.
 template <int kStyle>
-__attribute__((target("avx2"), always_inline)) inline __m256i CoverageBlock(const TipLanes& g, __m256d cx0, __m256d cx1)
+__attribute__((target("avx2"), always_inline)) inline __m256i CoverageBlock(const TipLanes& g, __m256d cx0, __m256d cx1,
+                                                                          double originX)
 {
     if constexpr (kStyle != 0) {
-        const __m256d d0 = DistanceLanes(g, cx0), d1 = DistanceLanes(g, cx1);
-        const __m256 d2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(d0)), _mm256_cvtpd_ps(d1), 1);
+        __m256 d2;
+        if (g.single) {
+            const __m256 dx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(originX - g.axs)),
+                                            _mm256_set_ps(7.5f, 6.5f, 5.5f, 4.5f, 3.5f, 2.5f, 1.5f, 0.5f));
+            const __m256 raw = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dx, g.sxf), g.dySyf), g.invLen2f);
+            const __m256 zero = _mm256_setzero_ps();
+            const __m256 t = _mm256_min_ps(_mm256_max_ps(raw, zero), _mm256_set1_ps(1.0f));
+            const __m256 ex = _mm256_sub_ps(_mm256_mul_ps(t, g.sxf), dx);
+            const __m256 ey = _mm256_sub_ps(_mm256_mul_ps(t, g.syf), g.dyf);
+            const __m256 skipped = _mm256_and_ps(g.skipf, _mm256_cmp_ps(raw, zero, _CMP_LE_OQ));
+            d2 = _mm256_blendv_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)), _mm256_set1_ps(1e30f), skipped);
+        } else {
+            const __m256d d0 = DistanceLanes(g, cx0), d1 = DistanceLanes(g, cx1);
+            d2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(d0)), _mm256_cvtpd_ps(d1), 1);
+        }
         const __m256 s = _mm256_sqrt_ps(d2);
         const __m256 one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
         __m256 v;
@@ -721,9 +749,9 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlock16Avx2(cons
 {
     const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
     const __m256i c0 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(3.5, 2.5, 1.5, 0.5)),
-                                             _mm256_add_pd(origin, _mm256_set_pd(7.5, 6.5, 5.5, 4.5)));
+                                             _mm256_add_pd(origin, _mm256_set_pd(7.5, 6.5, 5.5, 4.5)), x + i);
     const __m256i c1 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(11.5, 10.5, 9.5, 8.5)),
-                                             _mm256_add_pd(origin, _mm256_set_pd(15.5, 14.5, 13.5, 12.5)));
+                                             _mm256_add_pd(origin, _mm256_set_pd(15.5, 14.5, 13.5, 12.5)), x + i + 8);
     const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi32(c0, c1), 0xD8);
     const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i)));
     const __m256i raise = _mm256_cmpgt_epi16(c, old);
@@ -804,7 +832,7 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             i = n - 8;
         }
         const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
-        const __m256i c = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, lanes0), _mm256_add_pd(origin, lanes1));
+        const __m256i c = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, lanes0), _mm256_add_pd(origin, lanes1), x + i);
         const __m256i old = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
         const __m256i raise = _mm256_cmpgt_epi32(c, old);
         if (_mm256_testz_si256(raise, raise))
@@ -900,17 +928,36 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
                                                     int* changed)
 {
     TipLanes lanes = TipLanesOf(tip);
+    if constexpr (kStyle != 0) {
+        // Distances in single precision where their error bound (see CoverageBlock) allows.
+        const double span = std::max(std::abs(tip.sx), std::abs(tip.sy)), len = std::sqrt(tip.sx * tip.sx + tip.sy * tip.sy);
+        const double r = tip.rimR - 0.5, rim = kStyle == 1 ? tip.rimR : r;
+        const double dd = 2e-7 * len + 1e-7 * (span + rim + 1) + 2e-7 * (rim + 1);
+        const double bound = (kStyle == 1 ? 255 * dd : 255 * 1.5 * dd / r) + 4e-4;
+        lanes.single = span <= 64 && bound <= 1.0 / 512;
+        lanes.sxf = _mm256_set1_ps(static_cast<float>(tip.sx));
+        lanes.syf = _mm256_set1_ps(static_cast<float>(tip.sy));
+        lanes.invLen2f = _mm256_set1_ps(static_cast<float>(tip.invLen2));
+        lanes.skipf = _mm256_castpd_ps(lanes.skip);
+        lanes.axs = tip.ax;
+    }
+    // The bounds as locals: the coverage bytes written could otherwise alias them.
+    int minX = changed[0], minY = changed[1], maxX = changed[2], maxY = changed[3];
     for (size_t k = 0; k < count; ++k) {
         const Run& run = runs[k];
         const double cy = run.y + 0.5;
         const double dyA = cy - tip.ay;
         lanes.cy = _mm256_set1_pd(cy);
         lanes.dySy = _mm256_set1_pd(dyA * tip.sy);
+        if constexpr (kStyle != 0) {
+            lanes.dyf = _mm256_set1_ps(static_cast<float>(dyA));
+            lanes.dySyf = _mm256_set1_ps(static_cast<float>(dyA * tip.sy));
+        }
         // Whole blocks, grown to the right or else to the left within the room; only where
         // neither fits does the last block overlap the one before (a load of pixels just
         // stored in part waits for the store).
         int xs = run.x0, xe = run.x1;
-        const int width = (xe - xs + 8) / 8 * 8;
+        const int width = (xe - xs + 8) & ~7;
         if (xs + width - 1 <= run.hi) {
             xe = xs + width - 1;
         } else if (xe - width + 1 >= run.lo) {
@@ -929,12 +976,16 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
         PaintBlocksAvx2<kStyle, kWater>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart,
                                         kWater ? s.means + rowStart : nullptr, mix, meanAt, s, p0, py, first, last);
         if (first <= last) {
-            changed[0] = std::min(changed[0], xs + first);
-            changed[1] = std::min(changed[1], run.y);
-            changed[2] = std::max(changed[2], xs + last);
-            changed[3] = std::max(changed[3], run.y);
+            minX = std::min(minX, xs + first);
+            minY = std::min(minY, run.y);
+            maxX = std::max(maxX, xs + last);
+            maxY = std::max(maxY, run.y);
         }
     }
+    changed[0] = minX;
+    changed[1] = minY;
+    changed[2] = maxX;
+    changed[3] = maxY;
 }
 
 bool HasAvx()
