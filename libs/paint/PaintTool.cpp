@@ -78,7 +78,7 @@ int FloorDiv(int64_t a, int64_t b)
     return static_cast<int>(q);
 }
 
-int Wrap(int64_t v, int n)
+inline __attribute__((always_inline)) int Wrap(int64_t v, int n)
 {
     // A segment's rows and columns lie within a few surfaces of the surface: a step or two
     // instead of a division.
@@ -487,6 +487,12 @@ __attribute__((target("avx"), always_inline)) inline __m256d Clamp01Avx(__m256d 
 // The tip's values in four lanes each.
 struct TipLanes {
     __m256d ax, ay, sx, sy, invLen2, cy, dySy, reach2, pen2, rimR, invR, skip;
+    // For the blocks' distances in single precision, where single is set (see CoverageBlock):
+    // the segment's offsets and 1 / len2, the row's height above the start and its product with
+    // sy, and the start's X.
+    __m256 sxf, syf, invLen2f, skipf, dyf, dySyf;
+    double axs;
+    bool single;
 };
 
 __attribute__((target("avx"), always_inline)) inline TipLanes TipLanesOf(const RowTip& g)
@@ -494,7 +500,9 @@ __attribute__((target("avx"), always_inline)) inline TipLanes TipLanesOf(const R
     return {_mm256_set1_pd(g.ax),     _mm256_set1_pd(g.ay),     _mm256_set1_pd(g.sx),   _mm256_set1_pd(g.sy),
             _mm256_set1_pd(g.invLen2), _mm256_set1_pd(g.cy),     _mm256_set1_pd(g.dySy), _mm256_set1_pd(g.reach2),
             _mm256_set1_pd(g.pen2),   _mm256_set1_pd(g.rimR),   _mm256_set1_pd(g.invR),
-            g.skipStart ? _mm256_castsi256_pd(_mm256_set1_epi32(-1)) : _mm256_setzero_pd()};
+            g.skipStart ? _mm256_castsi256_pd(_mm256_set1_epi32(-1)) : _mm256_setzero_pd(),
+            _mm256_setzero_ps(),      _mm256_setzero_ps(),      _mm256_setzero_ps(),    _mm256_setzero_ps(),
+            _mm256_setzero_ps(),      _mm256_setzero_ps(),      g.ax,                   false};
 }
 
 // The coverage of the four pixels whose centres are at cx.
@@ -527,6 +535,75 @@ __attribute__((target("avx"), always_inline)) inline __m128i CoverageLanes(const
         value = _mm256_and_pd(inside, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, poly), k255), half));
     }
     return _mm256_cvttpd_epi32(_mm256_and_pd(keep, value));
+}
+
+// The squared distance from the tip's path of the four pixels whose centres are at cx, as in
+// CoverageLanes; a pixel before the start that is skipped gets a distance beyond every rim.
+__attribute__((target("avx"), always_inline)) inline __m256d DistanceLanes(const TipLanes& g, __m256d cx)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d raw = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(cx, g.ax), g.sx), g.dySy), g.invLen2);
+    // The sign of a zero t does not change the distance: a plain clamp does.
+    const __m256d t = _mm256_min_pd(_mm256_max_pd(raw, zero), _mm256_set1_pd(1.0));
+    const __m256d ex = _mm256_sub_pd(_mm256_add_pd(g.ax, _mm256_mul_pd(t, g.sx)), cx);
+    const __m256d ey = _mm256_sub_pd(_mm256_add_pd(g.ay, _mm256_mul_pd(t, g.sy)), g.cy);
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    const __m256d skipped = _mm256_and_pd(g.skip, _mm256_cmp_pd(raw, zero, _CMP_LE_OQ));
+    return _mm256_blendv_pd(d2, _mm256_set1_pd(1e30), skipped);
+}
+
+// The coverage of the eight pixels whose centres are at cx0 and cx1 (four each). For the
+// stylus and the brush the distance's square root and the tip's profile are taken in single
+// precision, eight lanes at once: the result before truncation, v, lies within 1e-3 of the one
+// in doubles (the stylus: the root's relative error 1.5 2^-24 at up to 33 pixels, times 255;
+// the brush: below 1e-6 before the factor 255), so where every lane's v lies further than 1/256
+// from a whole number both truncate alike. Otherwise the block is computed in doubles.
+//
+// Where single is set the squared distance, too, is taken in single precision, from the pixel's
+// offsets dx, dy from the start (exact: multiples of 1/4 below 128): dx sx + dy sy is then exact
+// (the same as in doubles, so the start is skipped alike), t differs by at most 2^-23 and the
+// distance by at most 2e-7 len + 1e-7 (S + R + 1) + 2e-7 (R + 1) (S the larger offset of the
+// segment, R the rim); single is set where that keeps v within 1/512 of the one in doubles.
+template <int kStyle>
+__attribute__((target("avx2"), always_inline)) inline __m256i CoverageBlock(const TipLanes& g, __m256d cx0, __m256d cx1,
+                                                                          double originX)
+{
+    if constexpr (kStyle != 0) {
+        __m256 d2;
+        if (g.single) {
+            const __m256 dx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(originX - g.axs)),
+                                            _mm256_set_ps(7.5f, 6.5f, 5.5f, 4.5f, 3.5f, 2.5f, 1.5f, 0.5f));
+            const __m256 raw = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dx, g.sxf), g.dySyf), g.invLen2f);
+            const __m256 zero = _mm256_setzero_ps();
+            const __m256 t = _mm256_min_ps(_mm256_max_ps(raw, zero), _mm256_set1_ps(1.0f));
+            const __m256 ex = _mm256_sub_ps(_mm256_mul_ps(t, g.sxf), dx);
+            const __m256 ey = _mm256_sub_ps(_mm256_mul_ps(t, g.syf), g.dyf);
+            const __m256 skipped = _mm256_and_ps(g.skipf, _mm256_cmp_ps(raw, zero, _CMP_LE_OQ));
+            d2 = _mm256_blendv_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)), _mm256_set1_ps(1e30f), skipped);
+        } else {
+            const __m256d d0 = DistanceLanes(g, cx0), d1 = DistanceLanes(g, cx1);
+            d2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(d0)), _mm256_cvtpd_ps(d1), 1);
+        }
+        const __m256 s = _mm256_sqrt_ps(d2);
+        const __m256 one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+        __m256 v;
+        if constexpr (kStyle == 1) {
+            const __m256 rim = _mm256_sub_ps(_mm256_set1_ps(static_cast<float>(_mm256_cvtsd_f64(g.rimR))), s);
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(rim, _mm256_setzero_ps()), one), k255), half);
+        } else {
+            const __m256 u = _mm256_min_ps(_mm256_mul_ps(s, _mm256_set1_ps(static_cast<float>(_mm256_cvtsd_f64(g.invR)))), one);
+            const __m256 poly = _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_add_ps(u, u)));
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, poly), k255), half);
+        }
+        const __m256 off = _mm256_sub_ps(v, _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        const __m256 margin = _mm256_set1_ps(1.0f / 256);
+        const __m256 near = _mm256_and_ps(_mm256_cmp_ps(off, margin, _CMP_LT_OQ),
+                                          _mm256_cmp_ps(off, _mm256_sub_ps(_mm256_setzero_ps(), margin), _CMP_GT_OQ));
+        if (_mm256_testz_ps(near, near))
+            return _mm256_cvttps_epi32(v);
+    }
+    const __m128i lo = CoverageLanes<kStyle>(g, cx0), hi = CoverageLanes<kStyle>(g, cx1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 template <int kStyle>
@@ -562,6 +639,19 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixLanes65025(__m2
     q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
     q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_set1_epi32(65024)));  // r >= 65025: one more
     return _mm256_add_epi32(a, _mm256_sign_epi32(q, num));
+}
+
+// Mix65025 (a, b, 255 c) in sixteen 16-bit lanes, for channel values and coverages 0-255: the
+// same as a + (b - a) c / 255 rounded, halves away from zero, where |b - a| c + 128 + 254 stays
+// below 2^16 and x / 255 is (x + 1 + (x >> 8)) >> 8.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mix255Lanes16(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i d = _mm256_sub_epi16(b, a);
+    const __m256i m = _mm256_mullo_epi16(_mm256_abs_epi16(d), c);
+    const __m256i q = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(m, _mm256_set1_epi16(128)), _mm256_srli_epi16(_mm256_add_epi16(m, _mm256_set1_epi16(127)), 8)),
+        8);
+    return _mm256_add_epi16(a, _mm256_sign_epi16(q, d));
 }
 
 // One channel mixed and then cut to bits bits as Rgb565FromColor does.
@@ -633,6 +723,84 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockAvx2(uint16
     }
 }
 
+// The 5-6-5 values of eight pixels (in 32-bit lanes) whose values before the stroke are base8 with
+// the colour laid on at coverages c8 (both in 16-bit lanes).
+__attribute__((target("avx2"), always_inline)) inline __m256i MixOpacityLanes(__m128i base8, __m128i c8, const MixLanes& mix)
+{
+    const __m256i b32 = _mm256_cvtepu16_epi32(base8);
+    const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(c8), _mm256_set1_epi32(mix.opacity));
+    const __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(b32, 11), 3);
+    const __m256i g0 = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(b32, 5), _mm256_set1_epi32(0x3F)), 2);
+    const __m256i b0 = _mm256_slli_epi32(_mm256_and_si256(b32, _mm256_set1_epi32(0x1F)), 3);
+    const __m256i r = MixChannel<5>(r0, _mm256_set1_epi32(mix.red), w);
+    const __m256i g = MixChannel<6>(g0, _mm256_set1_epi32(mix.green), w);
+    const __m256i b = MixChannel<5>(b0, _mm256_set1_epi32(mix.blue), w);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+}
+
+// Paints the sixteen pixels from i of a row without water, as the blocks of eight below do, in
+// 16-bit lanes: the coverage, the value before the stroke and, for an opaque colour, the mix of
+// sixteen pixels at once.
+template <int kStyle>
+__attribute__((target("avx2"), always_inline)) inline void PaintBlock16Avx2(const TipLanes& lanes, int x, int i,
+                                                                             uint16_t* pixels, uint16_t* before,
+                                                                             uint8_t* coverage, const MixLanes& mix,
+                                                                             int& first, int& last)
+{
+    const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
+    const __m256i c0 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(3.5, 2.5, 1.5, 0.5)),
+                                             _mm256_add_pd(origin, _mm256_set_pd(7.5, 6.5, 5.5, 4.5)), x + i);
+    const __m256i c1 = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, _mm256_set_pd(11.5, 10.5, 9.5, 8.5)),
+                                             _mm256_add_pd(origin, _mm256_set_pd(15.5, 14.5, 13.5, 12.5)), x + i + 8);
+    const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi32(c0, c1), 0xD8);
+    const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i)));
+    const __m256i raise = _mm256_cmpgt_epi16(c, old);
+    if (_mm256_testz_si256(raise, raise))
+        return;
+    const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+    __m256i base = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i));
+    const __m256i fresh = _mm256_and_si256(raise, _mm256_cmpeq_epi16(old, _mm256_setzero_si256()));
+    if (!_mm256_testz_si256(fresh, fresh)) {
+        base = _mm256_blendv_epi8(base, pixel, fresh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + i), base);
+    }
+    const __m256i top = _mm256_max_epi16(c, old);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(top, top), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + i), _mm256_castsi256_si128(bytes));
+    __m256i value;
+    if (mix.opacity != 255) {
+        // The mix in 32-bit lanes, eight pixels at a time.
+        const __m256i lo = MixOpacityLanes(_mm256_castsi256_si128(base), _mm256_castsi256_si128(c), mix);
+        const __m256i hi = MixOpacityLanes(_mm256_extracti128_si256(base, 1), _mm256_extracti128_si256(c, 1), mix);
+        value = _mm256_blendv_epi8(pixel, _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8), raise);
+    } else if (_mm256_testc_si256(_mm256_cmpeq_epi16(c, _mm256_set1_epi16(255)), raise)) {
+        // Every pixel that rises is fully covered: each becomes the colour itself.
+        value = _mm256_blendv_epi8(pixel, _mm256_set1_epi16(static_cast<short>(mix.solid)), raise);
+    } else {
+        const __m256i r0 = _mm256_slli_epi16(_mm256_srli_epi16(base, 11), 3);
+        const __m256i g0 = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(base, 5), _mm256_set1_epi16(0x3F)), 2);
+        const __m256i b0 = _mm256_slli_epi16(_mm256_and_si256(base, _mm256_set1_epi16(0x1F)), 3);
+        const __m256i k255 = _mm256_set1_epi16(255), four = _mm256_set1_epi16(4);
+        const __m256i r = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(r0, _mm256_set1_epi16(static_cast<short>(mix.red)), c), four), k255), 3);
+        const __m256i g = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(g0, _mm256_set1_epi16(static_cast<short>(mix.green)), c),
+                                              _mm256_set1_epi16(2)),
+                             k255),
+            2);
+        const __m256i b = _mm256_srli_epi16(
+            _mm256_min_epi16(_mm256_add_epi16(Mix255Lanes16(b0, _mm256_set1_epi16(static_cast<short>(mix.blue)), c), four), k255), 3);
+        const __m256i mixed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+        value = _mm256_blendv_epi8(pixel, mixed, raise);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), value);
+    const auto changed = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(value, pixel))) ^ 0xFFFFFFFFu;
+    if (changed != 0) {
+        first = std::min(first, i + __builtin_ctz(changed) / 2);
+        last = std::max(last, i + (31 - __builtin_clz(changed)) / 2);
+    }
+}
+
 // Paints n >= 8 pixels of a row at full intensity: the coverage of eight pixels at once, then,
 // for those whose coverage rises, the value before the stroke saved at the first touch (with
 // water also the 3 x 3 mean, from meanOf (i), before any pixel of the block changes) and the
@@ -650,17 +818,21 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
     const __m256i opacity = _mm256_set1_epi32(mix.opacity), zero = _mm256_setzero_si256();
     const __m256i red = _mm256_set1_epi32(mix.red), green = _mm256_set1_epi32(mix.green), blue = _mm256_set1_epi32(mix.blue);
     // Blocks from the first pixel on, the last one ending at the last pixel; where it overlaps
-    // the block before, those pixels already have their coverage and do not rise again.
-    for (int i = 0;; i += 8) {
+    // the block before, those pixels already have their coverage and do not rise again. Without
+    // water, sixteen pixels at a time first.
+    int start = 0;
+    if constexpr (!kWater) {
+        for (; start + 16 <= n; start += 16)
+            PaintBlock16Avx2<kStyle>(lanes, x, start, pixels, before, coverage, mix, first, last);
+    }
+    for (int i = start;; i += 8) {
         if (i > n - 8) {
             if (i >= n)
                 break;
             i = n - 8;
         }
         const __m256d origin = _mm256_set1_pd(static_cast<double>(x + i));
-        const __m128i lo = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes0));
-        const __m128i hi = CoverageLanes<kStyle>(lanes, _mm256_add_pd(origin, lanes1));
-        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        const __m256i c = CoverageBlock<kStyle>(lanes, _mm256_add_pd(origin, lanes0), _mm256_add_pd(origin, lanes1), x + i);
         const __m256i old = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
         const __m256i raise = _mm256_cmpgt_epi32(c, old);
         if (_mm256_testz_si256(raise, raise))
@@ -694,6 +866,33 @@ __attribute__((target("avx2"), always_inline)) inline void PaintBlocksAvx2(const
             const __m256i value = _mm256_blendv_epi8(pixel, _mm256_set1_epi32(mix.solid), raise);
             StoreBlockAvx2(pixels, i, value, pixel, first, last);
             continue;
+        }
+        if constexpr (!kWater) {
+            if (mix.opacity == 255) {
+                // An opaque colour: the mix in 16-bit lanes, red and blue together.
+                const __m128i c16 = _mm_packus_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+                const __m128i b16 = _mm_packus_epi32(_mm256_castsi256_si128(base), _mm256_extracti128_si256(base, 1));
+                const __m256i cc = _mm256_broadcastsi128_si256(c16);
+                const __m256i rb0 = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_slli_epi16(_mm_srli_epi16(b16, 11), 3)),
+                    _mm_slli_epi16(_mm_and_si128(b16, _mm_set1_epi16(0x1F)), 3), 1);
+                const __m256i g0 = _mm256_broadcastsi128_si256(
+                    _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(b16, 5), _mm_set1_epi16(0x3F)), 2));
+                const __m256i rb = Mix255Lanes16(rb0, _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(mix.blue)),
+                                                                        _mm_set1_epi16(static_cast<short>(mix.red))),
+                                                 cc);
+                const __m256i gm = Mix255Lanes16(g0, _mm256_set1_epi16(static_cast<short>(mix.green)), cc);
+                const __m256i k255 = _mm256_set1_epi16(255);
+                const __m256i rb5 = _mm256_srli_epi16(_mm256_min_epi16(_mm256_add_epi16(rb, _mm256_set1_epi16(4)), k255), 3);
+                const __m128i g6 = _mm_srli_epi16(
+                    _mm_min_epi16(_mm_add_epi16(_mm256_castsi256_si128(gm), _mm_set1_epi16(2)), _mm_set1_epi16(255)), 2);
+                const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm256_castsi256_si128(rb5), 11),
+                                                                 _mm_slli_epi16(g6, 5)),
+                                                    _mm256_extracti128_si256(rb5, 1));
+                const __m256i value = _mm256_blendv_epi8(pixel, _mm256_cvtepu16_epi32(packed), raise);
+                StoreBlockAvx2(pixels, i, value, pixel, first, last);
+                continue;
+            }
         }
         const __m256i w = _mm256_mullo_epi32(c, opacity);
         __m256i r0 = _mm256_slli_epi32(_mm256_srli_epi32(base, 11), 3);
@@ -729,17 +928,36 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
                                                     int* changed)
 {
     TipLanes lanes = TipLanesOf(tip);
+    if constexpr (kStyle != 0) {
+        // Distances in single precision where their error bound (see CoverageBlock) allows.
+        const double span = std::max(std::abs(tip.sx), std::abs(tip.sy)), len = std::sqrt(tip.sx * tip.sx + tip.sy * tip.sy);
+        const double r = tip.rimR - 0.5, rim = kStyle == 1 ? tip.rimR : r;
+        const double dd = 2e-7 * len + 1e-7 * (span + rim + 1) + 2e-7 * (rim + 1);
+        const double bound = (kStyle == 1 ? 255 * dd : 255 * 1.5 * dd / r) + 4e-4;
+        lanes.single = span <= 64 && bound <= 1.0 / 512;
+        lanes.sxf = _mm256_set1_ps(static_cast<float>(tip.sx));
+        lanes.syf = _mm256_set1_ps(static_cast<float>(tip.sy));
+        lanes.invLen2f = _mm256_set1_ps(static_cast<float>(tip.invLen2));
+        lanes.skipf = _mm256_castpd_ps(lanes.skip);
+        lanes.axs = tip.ax;
+    }
+    // The bounds as locals: the coverage bytes written could otherwise alias them.
+    int minX = changed[0], minY = changed[1], maxX = changed[2], maxY = changed[3];
     for (size_t k = 0; k < count; ++k) {
         const Run& run = runs[k];
         const double cy = run.y + 0.5;
         const double dyA = cy - tip.ay;
         lanes.cy = _mm256_set1_pd(cy);
         lanes.dySy = _mm256_set1_pd(dyA * tip.sy);
+        if constexpr (kStyle != 0) {
+            lanes.dyf = _mm256_set1_ps(static_cast<float>(dyA));
+            lanes.dySyf = _mm256_set1_ps(static_cast<float>(dyA * tip.sy));
+        }
         // Whole blocks, grown to the right or else to the left within the room; only where
         // neither fits does the last block overlap the one before (a load of pixels just
         // stored in part waits for the store).
         int xs = run.x0, xe = run.x1;
-        const int width = (xe - xs + 8) / 8 * 8;
+        const int width = (xe - xs + 8) & ~7;
         if (xs + width - 1 <= run.hi) {
             xe = xs + width - 1;
         } else if (xe - width + 1 >= run.lo) {
@@ -758,12 +976,16 @@ __attribute__((target("avx2"))) void PaintRunsAvx2(const RowTip& tip, const Run*
         PaintBlocksAvx2<kStyle, kWater>(lanes, xs, xe - xs + 1, pixels, s.before + rowStart, s.coverage + rowStart,
                                         kWater ? s.means + rowStart : nullptr, mix, meanAt, s, p0, py, first, last);
         if (first <= last) {
-            changed[0] = std::min(changed[0], xs + first);
-            changed[1] = std::min(changed[1], run.y);
-            changed[2] = std::max(changed[2], xs + last);
-            changed[3] = std::max(changed[3], run.y);
+            minX = std::min(minX, xs + first);
+            minY = std::min(minY, run.y);
+            maxX = std::max(maxX, xs + last);
+            maxY = std::max(maxY, run.y);
         }
     }
+    changed[0] = minX;
+    changed[1] = minY;
+    changed[2] = maxX;
+    changed[3] = maxY;
 }
 
 bool HasAvx()
@@ -821,8 +1043,8 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     }
     const double r = diameter / 2.0;
     const double reach = r + 1.0;
-    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - reach));
-    int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + reach));
+    int y0 = FloorInt(std::min(a.y, b.y) - reach);
+    int y1 = CeilInt(std::max(a.y, b.y) + reach);
     if (!texture) {
         y0 = std::max(y0, m_clip.top);
         y1 = std::min(y1, m_clip.bottom - 1);
@@ -851,8 +1073,8 @@ void CPaintTool::PaintSegment(Point a, Point b, int nIntensity, bool bReport)
     const double radius2 = radius * radius;
     if (capsule) {
         // Rows whose centres lie beyond the radius above or below the segment get nothing.
-        y0 = std::max(y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - radius - 0.5)));
-        y1 = std::min(y1, static_cast<int>(std::floor(std::max(a.y, b.y) + radius - 0.5)));
+        y0 = std::max(y0, CeilInt(std::min(a.y, b.y) - radius - 0.5));
+        y1 = std::min(y1, FloorInt(std::max(a.y, b.y) + radius - 0.5));
     }
 
     SegmentTip tip{a,  sx, sy, len2, invLen2, r, 1 / r, (r + 1e-9) * (r + 1e-9), reach * reach, nIntensity,
@@ -896,7 +1118,7 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
         return;
     const int w = m_nWidth, h = m_nHeight;
     const bool texture = IsTexture();
-    const int lo = static_cast<int>(std::floor(xlo)), hi = static_cast<int>(std::ceil(xhi));
+    const int lo = FloorInt(xlo), hi = CeilInt(xhi);
     int px0 = lo, px1 = hi;
     if (texture) {
         px0 = Wrap(lo, w);
@@ -916,15 +1138,24 @@ void CPaintTool::PrefetchRows(int y0, int y1, double xlo, double xhi) const
     const uint16_t* pixels = bits + static_cast<size_t>(h - 1 - py) * m_nStride;
     const uint16_t* before = m_before.data() + static_cast<size_t>(py) * w;
     const uint8_t* coverage = m_coverage.data() + static_cast<size_t>(py) * w;
+    // Up to 32 pixels wide (a line holds 32 pixels or 64 coverage bytes), the lines of the
+    // span's two ends are all its lines.
+    const bool narrow = px1 - px0 <= 32;
     for (int y = y0; y <= y1; ++y) {
-        for (int x = px0; x < px1; x += 32) {
-            __builtin_prefetch(pixels + x, 1);
-            __builtin_prefetch(before + x, 1);
+        if (narrow) {
+            __builtin_prefetch(pixels + px0, 1);
+            __builtin_prefetch(before + px0, 1);
+            __builtin_prefetch(coverage + px0, 1);
+        } else {
+            for (int x = px0; x < px1; x += 32) {
+                __builtin_prefetch(pixels + x, 1);
+                __builtin_prefetch(before + x, 1);
+            }
+            for (int x = px0; x < px1; x += 64)
+                __builtin_prefetch(coverage + x, 1);
         }
         __builtin_prefetch(pixels + px1, 1);
         __builtin_prefetch(before + px1, 1);
-        for (int x = px0; x < px1; x += 64)
-            __builtin_prefetch(coverage + x, 1);
         __builtin_prefetch(coverage + px1, 1);
         if (y == y1)
             break;
@@ -994,6 +1225,59 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
         flush();
         PaintRunStyle<kStyle, kWater>(tip, run.x0, run.x1, run.shift, run.y, run.py, changed);
     };
+    // The run x0 - x1 of row y: clipped in picture mode; in texture mode in pieces that each lie
+    // on the surface once wrapped, in order.
+    auto emit = [&](int y, int x0, int x1) __attribute__((always_inline)) {
+        if (!texture) {
+            x0 = std::max(x0, m_clip.left);
+            x1 = std::min(x1, m_clip.right - 1);
+            if (x0 <= x1)
+                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
+            return;
+        }
+        const int py = Wrap(y, m_nHeight);
+        for (int x = x0; x <= x1;) {
+            const int px = Wrap(x, m_nWidth);
+            const int end = std::min(x1, x + (m_nWidth - 1 - px));
+            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
+            x = end + 1;
+        }
+    };
+    if (capsule && skipStart && len2 > 0 && sx != 0 && sy != 0) {
+        // The usual case of a stroke going on at a slant: the rows' bounds below with the
+        // branches that do not depend on the row taken out; the same operations in the same
+        // order, so the same bounds.
+        const double bx = b.x, ax = a.x, ay = a.y, by = b.y;
+        const bool forward = sx > 0;
+        for (int y = y0; y <= y1; ++y) {
+            const double cy = y + 0.5;
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            const double dyA = cy - ay, dyB = cy - by;
+            if (const double q = radius2 - dyB * dyB; q >= 0) {
+                const double half = std::sqrt(q);
+                lo = bx - half;
+                hi = bx + half;
+            }
+            const double u0 = ax - dyA * slopeT;
+            const double u1 = u0 + spanT;
+            const double c = ax + dyA * slopeB;
+            const double blo = std::max(std::min(u0, u1), c - bandHalf);
+            const double bhi = std::min(std::max(u0, u1), c + bandHalf);
+            if (blo <= bhi) {
+                lo = std::min(lo, blo);
+                hi = std::max(hi, bhi);
+            }
+            if (forward)
+                lo = std::max(lo, u0 - 1e-3);
+            else
+                hi = std::min(hi, u0 + 1e-3);
+            if (!(lo <= hi))
+                continue;
+            emit(y, CeilInt(std::max(lo, -1e9) - 0.5 - 1e-3), FloorInt(std::min(hi, 1e9) - 0.5 + 1e-3));
+        }
+        flush();
+        return;
+    }
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         int x0, x1;
@@ -1070,22 +1354,7 @@ void CPaintTool::PaintRows(const RowGeometry& g, const SegmentTip& tip, Changed&
             x0 = static_cast<int>(std::ceil(std::min(xa, xb) - reach - 0.5));
             x1 = static_cast<int>(std::floor(std::max(xa, xb) + reach - 0.5));
         }
-        if (!texture) {
-            x0 = std::max(x0, m_clip.left);
-            x1 = std::min(x1, m_clip.right - 1);
-            if (x0 <= x1)
-                paint({x0, x1, 0, y, y, m_clip.left, m_clip.right - 1});
-            continue;
-        }
-        // In texture mode the run is painted in pieces that each lie on the surface once
-        // wrapped, in order.
-        const int py = Wrap(y, m_nHeight);
-        for (int x = x0; x <= x1;) {
-            const int px = Wrap(x, m_nWidth);
-            const int end = std::min(x1, x + (m_nWidth - 1 - px));
-            paint({x, end, x - px, y, py, x - px, x - px + m_nWidth - 1});
-            x = end + 1;
-        }
+        emit(y, x0, x1);
     }
     flush();
 }
