@@ -306,15 +306,29 @@ void CFolderListing::Read(const QByteArray& native, bool bFiles, bool bFolders)
         std::thread second;
         if (upperFd >= 0) {
             try {
+                // A failure there (no memory) only makes the folder read whole here.
                 second = std::thread([&, upperBatch = batch(1)] {
-                    upperRead = upper.ReadRange(upperFd, kHashMiddle, INT64_MAX, true, bFiles, bFolders, upperBatch);
+                    try {
+                        upperRead = upper.ReadRange(upperFd, kHashMiddle, INT64_MAX, true, bFiles, bFolders, upperBatch);
+                    } catch (const std::exception&) {
+                        upperRead = false;
+                    }
                 });
-            } catch (const std::system_error&) {
+            } catch (const std::exception&) {
+                // No second thread: the folder is read whole.
             }
         }
         if (second.joinable()) {
-            const bool lowerRead = ReadRange(fd, 0, kHashMiddle, true, bFiles, bFolders, batch(0));
-            second.join();
+            // The second reader is waited for on every way out, a failure here included.
+            struct CJoin {
+                std::thread& thread;
+                ~CJoin() { thread.join(); }
+            };
+            bool lowerRead = false;
+            {
+                const CJoin join{second};
+                lowerRead = ReadRange(fd, 0, kHashMiddle, true, bFiles, bFolders, batch(0));
+            }
             if (lowerRead && upperRead) {
                 whole = false;
                 const uint32_t base = static_cast<uint32_t>(m_names.size());
