@@ -17,6 +17,7 @@
 // base_ns_px (the baseline's) and ratio.
 
 #include "libs/paint/PaintTool.h"
+#include "tests/libs/paint/Surface565.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,32 +42,9 @@ double CpuNs()
 constexpr int kSize = 1024;
 constexpr uint32_t kPaint = 0x2080F0;  // 0x00BBGGRR
 
-// A 16-bit 5-6-5 bottom-up picture with its header.
-struct Surface {
-    explicit Surface(int side) : width(side), height(side), stride((side * 2 + 3) / 4 * 2)
-    {
-        std::memset(&info, 0, sizeof info);
-        info.h.biSize = 40;
-        info.h.biWidth = side;
-        info.h.biHeight = side;
-        info.h.biPlanes = 1;
-        info.h.biBitCount = 16;
-        info.h.biCompression = kDibBitFields;
-        info.masks[0] = kMask565Red;
-        info.masks[1] = kMask565Green;
-        info.masks[2] = kMask565Blue;
-        bits.assign(static_cast<size_t>(stride) * side, 0xFFFF);
-    }
-    uint16_t& At(int x, int y) { return bits[static_cast<size_t>(height - 1 - y) * stride + x]; }
-    uint8_t* Bits() { return reinterpret_cast<uint8_t*>(bits.data()); }
-    const BITMAPINFOHEADER* Header() const { return &info.h; }
-
-    struct {
-        BITMAPINFOHEADER h;
-        uint32_t masks[3];
-    } info;
-    int width, height, stride;
-    std::vector<uint16_t> bits;
+// A square one of the painting tests' 16-bit 5-6-5 pictures, white.
+struct Surface : painttest::Surface {
+    explicit Surface(int side) : painttest::Surface(side, side) {}
 };
 
 void Checker(Surface& s)
