@@ -61,8 +61,7 @@ private:
     // Maps twice the region's size and keeps the aligned region inside it.
     bool AddRegion()
     {
-        void* mapped =
-            mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* mapped = mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             return false;
         char* start = static_cast<char*>(mapped);
