@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
-
-#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VIREON_POOL_OFF 1
@@ -37,57 +34,6 @@ constexpr size_t kBatch = 32;
 // therefore keeps more than kAhead blocks of a size once it takes any.
 constexpr size_t kAhead = 8;
 static_assert(kAhead + kBatch <= kLocalBlocks);
-
-// Hands out slabs carved from regions of 2 MB, each aligned to its size and marked for huge
-// pages: a copy of a large face set touches tens of megabytes of blocks spread over every size,
-// and on pages of 4 KB the processor's translation of those addresses (a table walk for nearly
-// every page once the set no longer fits the caches) costs about a fifth of the copy. Where the
-// system gives no such region the slab comes from the heap as before.
-class CSlabSource {
-public:
-    static constexpr size_t kRegionBytes = size_t(2) << 20;
-
-    char* TakeSlab()
-    {
-        std::lock_guard lock(m_lock);
-        if (m_next == m_end && !AddRegion())
-            return static_cast<char*>(std::aligned_alloc(kLine, kSlabBytes));
-        char* slab = m_next;
-        m_next += kSlabBytes;
-        return slab;
-    }
-
-private:
-    // Maps twice the region's size and keeps the aligned region inside it.
-    bool AddRegion()
-    {
-        void* mapped = mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return false;
-        char* start = static_cast<char*>(mapped);
-        const uintptr_t misalign = reinterpret_cast<uintptr_t>(start) & (kRegionBytes - 1);
-        char* region = misalign == 0 ? start : start + (kRegionBytes - misalign);
-        if (region > start)
-            munmap(start, size_t(region - start));
-        if (char* tail = region + kRegionBytes; tail < start + 2 * kRegionBytes)
-            munmap(tail, size_t(start + 2 * kRegionBytes - tail));
-        madvise(region, kRegionBytes, MADV_HUGEPAGE);
-        m_next = region;
-        m_end = region + kRegionBytes;
-        return true;
-    }
-
-    std::mutex m_lock;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-};
-static_assert(CSlabSource::kRegionBytes % kSlabBytes == 0);
-
-CSlabSource& Slabs()
-{
-    static CSlabSource* source = new CSlabSource; // never destroyed, as the pools
-    return *source;
-}
 
 // The shared free blocks of one size, kept in an array rather than threaded through the blocks:
 // taking them reads the array, not the (cold) blocks.
@@ -129,10 +75,9 @@ private:
         const size_t count = kSlabBytes / blockSize;
         m_slabs.reserve(m_slabs.size() + 1);
         m_free.reserve((m_slabs.size() + 1) * count);
-        // Aligned to a cache line (a region's slabs are aligned to their size), so that a block
-        // of 64 or 128 bytes fills whole lines and no block of up to 128 bytes but those of 112
-        // spans three.
-        char* slab = Slabs().TakeSlab();
+        // Aligned to a cache line, so that a block of 64 or 128 bytes fills whole lines and no
+        // block of up to 128 bytes but those of 112 spans three.
+        char* slab = static_cast<char*>(std::aligned_alloc(kLine, kSlabBytes));
         if (slab == nullptr)
             throw std::bad_alloc();
         m_slabs.push_back(slab);

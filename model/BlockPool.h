@@ -15,6 +15,6 @@ void* AllocatePoolBlock(size_t size);
 void FreePoolBlock(void* block, size_t size) noexcept;
 
 // The bytes of the blocks handed out and not yet given back (a thread's few spare blocks count
-// as handed out). The slabs come straight from the system (or malloc), so a heap count that hooks
-// operator new sees the pool through this.
+// as handed out). The slabs come straight from malloc, so a heap count that hooks operator new
+// sees the pool through this.
 size_t PoolBytesInUse();
