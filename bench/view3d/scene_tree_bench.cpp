@@ -127,9 +127,15 @@ void BM_TownFrame(benchmark::State& state, int width, int height, int depth)
     std::vector<uint8_t> frame(320 * 240);
     CPaletteTable palette{};
     const std::array<uint32_t, 8> colors = CFullScreenWnd::MakeFrameRateBarColors(palette);
-    CFrame camera = sampletown::StreetCamera();
+    // The camera walks down the street and back to its start every kPathFrames frames, so both
+    // sizes render the same views however many frames each one times.
+    constexpr int kPathFrames = 200;
+    const CFrame start = sampletown::StreetCamera();
+    int step = 0;
     for (auto _ : state) {
-        camera.O.z -= 0.01;
+        CFrame camera = start;
+        camera.O.z -= 0.01 * (1 + step);
+        step = (step + 1) % kPathFrames;
         context->SetCamera(ToFrameF(camera));
         context->BeginFrame();
         renderer.RenderNode(*town);
