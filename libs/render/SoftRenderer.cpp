@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -55,9 +58,37 @@ void CubeIndexRowBaseline(const uint32_t* in, uint8_t* out, int n)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The cube indexes less 10 of eight pixels, one in each 32-bit lane. Masks put each pixel's
+// blue and red in the two 16-bit halves of its lane, and its green alone in another; a
+// rounding high multiply by 656, (656 c + 2^14) >> 15, gives every byte c its level
+// (c + 25) / 50: at the half-way points 25 + 50 k between levels it lands just above k + 1/2,
+// so ties go up, and both factors are small positive numbers, whose product the instruction
+// keeps whole. Multiply-adds then weigh blue, red and green by 1, 36 and 6.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i CubeIndexesOfEight(const uint32_t* pixels)
+{
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i levelFactor = _mm256_set1_epi16(656);
+    const __m256i blueRed = _mm256_mulhrs_epi16(_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), levelFactor);
+    const __m256i green =
+        _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF)), levelFactor);
+    return _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(36 << 16 | 1)),
+                            _mm256_madd_epi16(green, _mm256_set1_epi32(6)));
+}
+
+// 32 pixels to a store; the last pixels of a row take the plain loop.
 __attribute__((target("avx2"))) void CubeIndexRowAvx2(const uint32_t* in, uint8_t* out, int n)
 {
-    CubeIndexRowBody(in, out, n);
+    // The packs work within each 128-bit half: this puts the four groups of four indexes back
+    // in pixel order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i low = _mm256_packus_epi32(CubeIndexesOfEight(in + i), CubeIndexesOfEight(in + i + 8));
+        const __m256i high = _mm256_packus_epi32(CubeIndexesOfEight(in + i + 16), CubeIndexesOfEight(in + i + 24));
+        const __m256i indexes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(indexes, _mm256_set1_epi8(10)));
+    }
+    CubeIndexRowBody(in + i, out + i, n - i);
 }
 #endif
 
