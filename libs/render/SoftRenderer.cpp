@@ -103,6 +103,19 @@ CubeIndexRowFunction ChooseCubeIndexRow()
     return CubeIndexRowBaseline;
 }
 
+// The square root of a number known to be positive and finite, as the instruction gives it.
+// Where the compiler cannot see that it is not negative, std::sqrt becomes a library call for
+// the error it would report (and the face loop then saves and restores its registers around
+// it); the value is the same, IEEE square roots being correctly rounded.
+inline double SquareRoot(double value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value)));
+#else
+    return std::sqrt(value);
+#endif
+}
+
 // Runs of up to this many pixels are filled without the span function.
 constexpr int kShortSpan = 6;
 
@@ -852,7 +865,7 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
     // The unit normal only shades: unlit faces skip its root and divisions.
     setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
     if (m_lightOn) {
-        const double length = std::sqrt(squared);
+        const double length = SquareRoot(squared);
         for (int i = 0; i < 3; ++i)
             setup.unit[i] = n[i] / length;
     }
