@@ -862,22 +862,42 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
     const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(squared > 0.0) || !std::isfinite(squared))
         return false;
+    // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
+    // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d, so
+    // dq/du = nx / (hf d), dq/dv = -ny / (hf d) and q0 = ((-nx W2) / hf + (ny H2) / hf - nz) / d.
     // The unit normal only shades: unlit faces skip its root and divisions.
+    const double hf = projection.hf;
+    const double w2 = projection.w2;
+    const double h2 = projection.h2;
     setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
+#if defined(__SSE2__)
+    // The same IEEE divisions two to an instruction, each lane's value the scalar one's. The
+    // divider works one instruction after another: a lit face now asks it for four and an
+    // unlit one for three, rather than eight and five.
+    const __m128d slopes = _mm_div_pd(_mm_set_pd(-n[1], n[0]), _mm_set1_pd(hf * d));
+    const __m128d centre = _mm_div_pd(_mm_set_pd(n[1] * h2, -n[0] * w2), _mm_set1_pd(hf));
+    setup.dqdu = _mm_cvtsd_f64(slopes);
+    setup.dqdv = _mm_cvtsd_f64(_mm_unpackhi_pd(slopes, slopes));
+    const double depth = _mm_cvtsd_f64(centre) + _mm_cvtsd_f64(_mm_unpackhi_pd(centre, centre)) - n[2];
+    if (m_lightOn) {
+        const double length = SquareRoot(squared);
+        _mm_storeu_pd(setup.unit, _mm_div_pd(_mm_set_pd(n[1], n[0]), _mm_set1_pd(length)));
+        const __m128d last = _mm_div_pd(_mm_set_pd(depth, n[2]), _mm_set_pd(d, length));
+        setup.unit[2] = _mm_cvtsd_f64(last);
+        setup.q0 = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
+    } else {
+        setup.q0 = depth / d;
+    }
+#else
     if (m_lightOn) {
         const double length = SquareRoot(squared);
         for (int i = 0; i < 3; ++i)
             setup.unit[i] = n[i] / length;
     }
-
-    // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
-    // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d.
-    const double hf = projection.hf;
-    const double w2 = projection.w2;
-    const double h2 = projection.h2;
     setup.dqdu = n[0] / (hf * d);
     setup.dqdv = -n[1] / (hf * d);
     setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
+#endif
     setup.outside = outside;
     return std::isfinite(setup.dqdu) && std::isfinite(setup.dqdv) && std::isfinite(setup.q0);
 }
