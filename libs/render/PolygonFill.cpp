@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-void CPolygonFill::Begin(int width, int height)
-{
-    m_width = width;
-    m_height = height;
-    m_edges.clear();
-}
-
 namespace {
 
 // The smallest integer not below v for the bounded coordinates a contour has: the truncation,

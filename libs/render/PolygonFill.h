@@ -23,7 +23,14 @@ struct CScreenPoint {
 // clips them to a guard band around the view first.
 class CPolygonFill {
 public:
-    void Begin(int width, int height);
+    // Starts a new fill of a view this size. Written here so that the face loop, which calls
+    // it for every face, compiles it in.
+    void Begin(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+        m_edges.clear();
+    }
     void AddContour(std::span<const CScreenPoint> points);
 
     // Calls span(y, x0, x1) for every covered run of pixels x0 <= x < x1 in row y, rows from the

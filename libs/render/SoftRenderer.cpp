@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -55,9 +58,37 @@ void CubeIndexRowBaseline(const uint32_t* in, uint8_t* out, int n)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The cube indexes less 10 of eight pixels, one in each 32-bit lane. Masks put each pixel's
+// blue and red in the two 16-bit halves of its lane, and its green alone in another; a
+// rounding high multiply by 656, (656 c + 2^14) >> 15, gives every byte c its level
+// (c + 25) / 50: at the half-way points 25 + 50 k between levels it lands just above k + 1/2,
+// so ties go up, and both factors are small positive numbers, whose product the instruction
+// keeps whole. Multiply-adds then weigh blue, red and green by 1, 36 and 6.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i CubeIndexesOfEight(const uint32_t* pixels)
+{
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i levelFactor = _mm256_set1_epi16(656);
+    const __m256i blueRed = _mm256_mulhrs_epi16(_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), levelFactor);
+    const __m256i green =
+        _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF)), levelFactor);
+    return _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(36 << 16 | 1)),
+                            _mm256_madd_epi16(green, _mm256_set1_epi32(6)));
+}
+
+// 32 pixels to a store; the last pixels of a row take the plain loop.
 __attribute__((target("avx2"))) void CubeIndexRowAvx2(const uint32_t* in, uint8_t* out, int n)
 {
-    CubeIndexRowBody(in, out, n);
+    // The packs work within each 128-bit half: this puts the four groups of four indexes back
+    // in pixel order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i low = _mm256_packus_epi32(CubeIndexesOfEight(in + i), CubeIndexesOfEight(in + i + 8));
+        const __m256i high = _mm256_packus_epi32(CubeIndexesOfEight(in + i + 16), CubeIndexesOfEight(in + i + 24));
+        const __m256i indexes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(indexes, _mm256_set1_epi8(10)));
+    }
+    CubeIndexRowBody(in + i, out + i, n - i);
 }
 #endif
 
@@ -70,6 +101,19 @@ CubeIndexRowFunction ChooseCubeIndexRow()
         return CubeIndexRowAvx2;
 #endif
     return CubeIndexRowBaseline;
+}
+
+// The square root of a number known to be positive and finite, as the instruction gives it.
+// Where the compiler cannot see that it is not negative, std::sqrt becomes a library call for
+// the error it would report (and the face loop then saves and restores its registers around
+// it); the value is the same, IEEE square roots being correctly rounded.
+inline double SquareRoot(double value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value)));
+#else
+    return std::sqrt(value);
+#endif
 }
 
 // Runs of up to this many pixels are filled without the span function.
@@ -818,22 +862,42 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
     const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(squared > 0.0) || !std::isfinite(squared))
         return false;
-    // The unit normal only shades: unlit faces skip its root and divisions.
-    setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
-    if (m_lightOn) {
-        const double length = std::sqrt(squared);
-        for (int i = 0; i < 3; ++i)
-            setup.unit[i] = n[i] / length;
-    }
-
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
-    // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d.
+    // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d, so
+    // dq/du = nx / (hf d), dq/dv = -ny / (hf d) and q0 = ((-nx W2) / hf + (ny H2) / hf - nz) / d.
+    // The unit normal only shades: unlit faces skip its root and divisions.
     const double hf = projection.hf;
     const double w2 = projection.w2;
     const double h2 = projection.h2;
+    setup.unit[0] = setup.unit[1] = setup.unit[2] = 0.0;
+#if defined(__SSE2__)
+    // The same IEEE divisions two to an instruction, each lane's value the scalar one's. The
+    // divider works one instruction after another: a lit face now asks it for four and an
+    // unlit one for three, rather than eight and five.
+    const __m128d slopes = _mm_div_pd(_mm_set_pd(-n[1], n[0]), _mm_set1_pd(hf * d));
+    const __m128d centre = _mm_div_pd(_mm_set_pd(n[1] * h2, -n[0] * w2), _mm_set1_pd(hf));
+    setup.dqdu = _mm_cvtsd_f64(slopes);
+    setup.dqdv = _mm_cvtsd_f64(_mm_unpackhi_pd(slopes, slopes));
+    const double depth = _mm_cvtsd_f64(centre) + _mm_cvtsd_f64(_mm_unpackhi_pd(centre, centre)) - n[2];
+    if (m_lightOn) {
+        const double length = SquareRoot(squared);
+        _mm_storeu_pd(setup.unit, _mm_div_pd(_mm_set_pd(n[1], n[0]), _mm_set1_pd(length)));
+        const __m128d last = _mm_div_pd(_mm_set_pd(depth, n[2]), _mm_set_pd(d, length));
+        setup.unit[2] = _mm_cvtsd_f64(last);
+        setup.q0 = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
+    } else {
+        setup.q0 = depth / d;
+    }
+#else
+    if (m_lightOn) {
+        const double length = SquareRoot(squared);
+        for (int i = 0; i < 3; ++i)
+            setup.unit[i] = n[i] / length;
+    }
     setup.dqdu = n[0] / (hf * d);
     setup.dqdv = -n[1] / (hf * d);
     setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
+#endif
     setup.outside = outside;
     return std::isfinite(setup.dqdu) && std::isfinite(setup.dqdv) && std::isfinite(setup.q0);
 }

@@ -33,4 +33,19 @@ TEST(CubeIndexTest, EveryColourGetsTheIndexOfItsNearestCubeLevels)
             EXPECT_EQ(out[size_t(i)], 225);
         EXPECT_EQ(out[size_t(n)], 0xEE);
     }
+    // Rows of mixed colours whose lengths end in every position of the wide steps, each pixel
+    // at its own place.
+    for (int n = 0; n <= 100; ++n) {
+        std::vector<uint32_t> row(size_t(n) + 1);
+        for (int i = 0; i <= n; ++i)
+            row[size_t(i)] = uint32_t(i + 1) * 0x9E3779B9u;
+        std::vector<uint8_t> out(size_t(n) + 1, 0xEE);
+        ConvertToCubeIndexes(row.data(), out.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t c = row[size_t(i)];
+            const uint32_t expected = 10 + 36 * level((c >> 16) & 0xFF) + 6 * level((c >> 8) & 0xFF) + level(c & 0xFF);
+            ASSERT_EQ(out[size_t(i)], expected) << "length " << n << " pixel " << i;
+        }
+        ASSERT_EQ(out[size_t(n)], 0xEE) << "length " << n;
+    }
 }
