@@ -92,10 +92,23 @@ CFrame RelativeFrame(const CFrame& f, const CFrame& ref)
     const CVector3 zx = Cross(ref.Z, ref.X);
     const CVector3 xy = Cross(ref.X, ref.Y);
     const double det = Dot(ref.X, yz);
-    const auto inverse = [&](const CVector3& v) {
-        return CVector3{Dot(v, yz) / det, Dot(v, zx) / det, Dot(v, xy) / det};
-    };
-    return {inverse(f.O - ref.O), inverse(f.X), inverse(f.Y), inverse(f.Z)};
+    // The twelve products first, then their quotients in one loop, which the compiler does two
+    // at a time: each quotient is still the correctly rounded one.
+    const CVector3 o = f.O - ref.O;
+    const CVector3* vectors[4] = {&o, &f.X, &f.Y, &f.Z};
+    double products[12];
+    for (int i = 0; i < 4; ++i) {
+        products[3 * i] = Dot(*vectors[i], yz);
+        products[3 * i + 1] = Dot(*vectors[i], zx);
+        products[3 * i + 2] = Dot(*vectors[i], xy);
+    }
+    double quotients[12];
+    for (int i = 0; i < 12; ++i)
+        quotients[i] = products[i] / det;
+    return {{quotients[0], quotients[1], quotients[2]},
+            {quotients[3], quotients[4], quotients[5]},
+            {quotients[6], quotients[7], quotients[8]},
+            {quotients[9], quotients[10], quotients[11]}};
 }
 
 CFrame ToFrame(const CFrameF& f)

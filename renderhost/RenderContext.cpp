@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,8 @@ double MostStretch(const CFrame& f)
 CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
 {
     SetCamera(m_camera);
+    std::memcpy(m_stretchAxes, &kIdentityFrame.X, sizeof m_stretchAxes);
+    m_stretch = MostStretch(kIdentityFrame);
     m_pRenderer = static_cast<CPluginRenderer*>(kit.CreateObject(kRenderInterfaceRenderer));
     if (m_pRenderer != nullptr)
         m_pRenderer->SetFrontClip(-10.0f);
@@ -112,6 +115,7 @@ void CRenderContext::SetSize(int width, int height)
 void CRenderContext::SetCamera(const CFrameF& camera)
 {
     m_camera = camera;
+    m_cameraWide = ToFrame(camera);
     // The identity in the camera's coordinates: the map from world to camera coordinates.
     m_cameraInverse = RelativeFrame(kIdentityFrame, ToFrame(camera));
     const CFrame& f = m_cameraInverse;
@@ -138,7 +142,7 @@ bool CRenderContext::IsSphereOutsideView(const CFrame& model, const CVector3& ce
     // A centre inside every plane keeps some of the sphere inside each, whatever its radius.
     if (values[0] >= 0.0 && values[1] >= 0.0 && values[2] >= 0.0 && values[3] >= 0.0 && values[4] >= 0.0)
         return false;
-    const double r = radius * MostStretch(model) * m_cameraInverseStretch;
+    const double r = radius * ModelStretch(model) * m_cameraInverseStretch;
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r) || !std::isfinite(hf))
         return false;
     // The renderer works from float frames and vertices, each rounded within 2^-24 of its
@@ -150,6 +154,24 @@ bool CRenderContext::IsSphereOutsideView(const CFrame& model, const CVector3& ce
     return values[0] + reach < 0.0 || values[1] + sides.gradients[0] * reach < 0.0 ||
            values[2] + sides.gradients[1] * reach < 0.0 || values[3] + sides.gradients[2] * reach < 0.0 ||
            values[4] + sides.gradients[3] * reach < 0.0;
+}
+
+double CRenderContext::ModelStretch(const CFrame& model) const
+{
+    // The walk's objects mostly share their axes (turned alike, or not at all): the last
+    // answer stands while the axes' bits are the same.
+    uint64_t axes[9];
+    static_assert(sizeof axes == sizeof m_stretchAxes);
+    static_assert(offsetof(CFrame, Z) - offsetof(CFrame, X) == 6 * sizeof(double));
+    std::memcpy(axes, &model.X, sizeof axes);
+    bool same = true;
+    for (int i = 0; i < 9; ++i)
+        same &= axes[i] == m_stretchAxes[i];
+    if (!same) {
+        std::memcpy(m_stretchAxes, axes, sizeof axes);
+        m_stretch = MostStretch(model);
+    }
+    return m_stretch;
 }
 
 void CRenderContext::UpdateViewSides()
@@ -237,11 +259,23 @@ void CRenderContext::EndFrame(int depth)
 
 void CRenderContext::SetModelFrame(const CFrameF& model)
 {
-    if (m_pRenderer == nullptr)
-        return;
     float frame[12];
-    ModelViewOf(model, frame);
-    m_pRenderer->SetModelView(frame);
+    SetModelFrame(model, frame);
+}
+
+bool CRenderContext::SetModelFrame(const CFrameF& model, float modelView[12])
+{
+    if (m_pRenderer == nullptr)
+        return false;
+    ModelViewOf(model, modelView);
+    m_pRenderer->SetModelView(modelView);
+    return true;
+}
+
+void CRenderContext::SetModelView(const float modelView[12])
+{
+    if (m_pRenderer != nullptr)
+        m_pRenderer->SetModelView(modelView);
 }
 
 void CRenderContext::ModelViewOf(const CFrameF& model, float out[12])
@@ -257,7 +291,11 @@ void CRenderContext::ModelViewOf(const CFrameF& model, float out[12])
             return;
         }
     }
-    ToFloats(RelativeF(IdentityFrameF(), RelativeF(m_camera, model)), out);
+    // RelativeF(IdentityFrameF(), RelativeF(m_camera, model)) with the camera widened once in
+    // SetCamera and the identity, whose float values widen to themselves: the same operations
+    // on the same values.
+    const CFrameF cameraInModel = ToFrameF(RelativeFrame(m_cameraWide, ToFrame(model)));
+    ToFloats(ToFrameF(RelativeFrame(kIdentityFrame, ToFrame(cameraInModel))), out);
     if (m_modelViewCount == 0)
         m_cacheCamera = m_camera;
     // A free entry, or else the one unused longest.

@@ -54,6 +54,12 @@ public:
     // The frame buffer is to have depth bits per pixel; 0 is the registry's display depth.
     void EndFrame(int depth);
     void SetModelFrame(const CFrameF& model);
+    // The same, writing the model-view floats handed to the renderer; false (nothing handed or
+    // written) without a renderer.
+    bool SetModelFrame(const CFrameF& model, float modelView[12]);
+    // Hands the renderer floats an earlier SetModelFrame wrote under the current camera: what
+    // setting that model frame again would hand it, for a walk that returns to a parent's frame.
+    void SetModelView(const float modelView[12]);
 
     // Draws the frame at the painter's (0, 0), bottom row first, without copying it. A frame the
     // renderer cannot lock, or whose answers are not 8, 16, 24 or 32 bits with a width and height
@@ -105,6 +111,7 @@ private:
     CPluginRenderer* m_pRenderer = nullptr;
     CPluginLight* m_pLight = nullptr;
     CFrameF m_camera;
+    CFrame m_cameraWide = kIdentityFrame; // m_camera widened to double
     int m_width = 1;
     int m_height = 1;
     // The view volume as the renderer was given it, for IsSphereOutsideView: the size it
@@ -123,6 +130,11 @@ private:
     };
     void UpdateViewSides();
     CViewSides m_viewSides;
+    // The most a model frame's axes stretch a length, kept for the last axes met (like the rest
+    // of the context, for the one thread that draws with it).
+    double ModelStretch(const CFrame& model) const;
+    mutable uint64_t m_stretchAxes[9] = {}; // the axes' bits; the unit axes from the constructor
+    mutable double m_stretch = 0.0;
     CFrame m_cameraInverse = kIdentityFrame;
     double m_cameraInverseStretch = 0.0;
     double m_cameraOriginSize = 0.0; // |x| + |y| + |z| of the camera's origin

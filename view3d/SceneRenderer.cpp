@@ -76,42 +76,68 @@ void PreviewNodeRef::Draw(CRenderContext& context)
 bool CSceneRenderer::RenderNode(CSceneNode& node)
 {
     m_walk.Begin();
+    // The camera may have moved since the last walk: the floats of the frame the walk starts
+    // in are worked out again when it first returns to it.
+    m_pModelView = nullptr;
     return RenderNodeOf(node);
 }
 
-void CSceneRenderer::NoteWalkStep(const CSceneNode& node)
+void CSceneRenderer::BeginWalkStep(const CSceneNode& node)
 {
     // A scene's nodes and their meshes lie apart in memory: without these requests each step
     // of the walk waits on several loads one after another.
     constexpr size_t kStepsAhead = 4;
-    if (!m_walk.Step(kStepsAhead))
+    m_stepCount = 0;
+    m_stepOpen = m_walk.Step(kStepsAhead);
+    if (!m_stepOpen)
         return;
-    // Gathered here first, then appended at once.
-    const void* step[16];
-    size_t count = 0;
     const auto* base = reinterpret_cast<const char*>(&node);
-    step[count++] = base;
-    step[count++] = base + 64;
-    step[count++] = &node.GetLock();
+    // The node's first two lines hold its type, lock and render data.
+    m_step[m_stepCount++] = base;
+    m_step[m_stepCount++] = base + 64;
     const NodeType type = node.GetType();
     if (type == kNodePosit || type == kNodePicture) {
-        step[count++] = &static_cast<const CPositNode&>(node).GetTransform();
+        // Its children's list, and its frame's first and last lines.
+        const auto& posit = static_cast<const CPositNode&>(node);
+        m_step[m_stepCount++] = &posit.GetChildren();
+        m_step[m_stepCount++] = &posit.GetTransform().O;
+        m_step[m_stepCount++] = &posit.GetTransform().Z;
     } else if (type == kNodeFaceset) {
         if (const auto* mesh = static_cast<const CRenderMesh*>(node.GetRenderData())) {
             const void* objects[3];
             mesh->GetDrawObjects(objects);
             const auto* meshBytes = reinterpret_cast<const char*>(mesh);
-            step[count++] = meshBytes;
-            step[count++] = meshBytes + 64;
+            m_step[m_stepCount++] = meshBytes;
+            m_step[m_stepCount++] = meshBytes + 64;
             // The kit's objects' sizes are the kit's own: their first lines, more of the face
             // set (objects[1]), which its draw reads most of.
             for (int i = 0; i < 3; ++i)
                 if (objects[i] != nullptr)
                     for (int line = 0; line < (i == 1 ? 4 : 2); ++line)
-                        step[count++] = static_cast<const char*>(objects[i]) + 64 * line;
+                        m_step[m_stepCount++] = static_cast<const char*>(objects[i]) + 64 * line;
         }
     }
-    m_walk.Note(step, count);
+}
+
+void CSceneRenderer::NoteMeshStep(const CSceneNode& faceset, const CRenderMesh& mesh)
+{
+    // What MeshesOutsideView reads of it: the node's type, lock and render data, the mesh's
+    // kit and bound (the centre, then the radius and texture mark).
+    if (!m_stepOpen || m_stepCount + 5 > kMaxStepAddresses)
+        return;
+    const auto* base = reinterpret_cast<const char*>(&faceset);
+    m_step[m_stepCount++] = base;
+    m_step[m_stepCount++] = base + 64;
+    m_step[m_stepCount++] = &mesh;
+    m_step[m_stepCount++] = &mesh.GetBoundCentre();
+    m_step[m_stepCount++] = &mesh.GetBoundCentre() + 1;
+}
+
+void CSceneRenderer::EndWalkStep()
+{
+    if (m_stepOpen)
+        m_walk.Note(m_step, m_stepCount);
+    m_stepOpen = false;
 }
 
 bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
@@ -121,23 +147,19 @@ bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
     if (m_pContext == nullptr)
         return true;
     std::lock_guard lock(node.GetLock());
-    NoteWalkStep(node);
+    BeginWalkStep(node);
     const NodeType type = node.GetType();
-    const bool placed = type == kNodePosit || type == kNodePicture;
-    const CFrame saved = m_modelFrame;
-    if (placed) {
-        const CFrame model = ComposeFrames(static_cast<CPositNode&>(node).GetTransform(), saved);
-        // An object whose every mesh lies outside the view shows nothing: its frame is neither
-        // set nor restored, and its meshes are not handed to the renderer.
-        if (&node != m_pSelected && MeshesOutsideView(node, model))
-            return true;
-        m_modelFrame = model;
-        m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
-        if (&node == m_pSelected)
-            m_selectionBox.Draw(*m_pContext);
-    } else if (type == kNodeFaceset) {
+    if (type == kNodePosit || type == kNodePicture)
+        return RenderPlacedNode(static_cast<CPositNode&>(node));
+    EndWalkStep();
+    if (type == kNodeFaceset)
         DrawFacesetMesh(static_cast<CFacesetNode&>(node));
-    }
+    RenderChildren(node);
+    return true;
+}
+
+void CSceneRenderer::RenderChildren(CSceneNode& node)
+{
     if (node.IsGroup())
         for (CSceneNode* child : static_cast<CGroupNode&>(node).GetChildren()) {
             // The next sibling comes into the cache while this one's subtree draws: a scene's
@@ -150,9 +172,34 @@ bool CSceneRenderer::RenderNodeOf(CSceneNode& node)
             if (!RenderNodeOf(*child))
                 break;
         }
-    if (placed) {
-        m_modelFrame = saved;
-        m_pContext->SetModelFrame(ToFrameF(m_modelFrame));
+}
+
+bool CSceneRenderer::RenderPlacedNode(CPositNode& node)
+{
+    const CFrame model = ComposeFrames(node.GetTransform(), m_modelFrame);
+    // An object whose every mesh lies outside the view shows nothing: its frame is neither
+    // set nor restored, and its meshes are not handed to the renderer.
+    const bool outside = &node != m_pSelected && MeshesOutsideView(node, model);
+    EndWalkStep();
+    if (outside)
+        return true;
+    // The parent's model-view floats, when known: handed back as they are on the way back
+    // instead of being worked out again.
+    const float* const parentView = m_pModelView;
+    float view[12];
+    const CFrame saved = m_modelFrame;
+    m_modelFrame = model;
+    m_pModelView = m_pContext->SetModelFrame(ToFrameF(m_modelFrame), view) ? view : nullptr;
+    if (&node == m_pSelected)
+        m_selectionBox.Draw(*m_pContext);
+    RenderChildren(node);
+    m_modelFrame = saved;
+    if (parentView != nullptr) {
+        m_pContext->SetModelView(parentView);
+        m_pModelView = parentView;
+    } else {
+        // The frame the walk started in, met for the first time.
+        m_pModelView = m_pContext->SetModelFrame(ToFrameF(m_modelFrame), m_startView) ? m_startView : nullptr;
     }
     return true;
 }
@@ -169,7 +216,10 @@ bool CSceneRenderer::MeshesOutsideView(CSceneNode& node, const CFrame& model)
         std::lock_guard lock(child->GetLock());
         const auto* mesh = static_cast<const CRenderMesh*>(child->GetRenderData());
         // No mesh, or one of another kit: its draw shows nothing either.
-        if (mesh == nullptr || &mesh->GetKit() != &m_pContext->GetKit())
+        if (mesh == nullptr)
+            continue;
+        NoteMeshStep(*child, *mesh);
+        if (&mesh->GetKit() != &m_pContext->GetKit())
             continue;
         if (!mesh->IsOutsideView(*m_pContext, model))
             return false;

@@ -16,6 +16,7 @@ class CRenderMesh;
 class CSceneNode;
 class CFacesetNode;
 class CGroupNode;
+class CPositNode;
 class CShapeDescription;
 
 // The selection box's mesh, or null.
@@ -100,16 +101,30 @@ public:
 
 private:
     bool RenderNodeOf(CSceneNode& node);
+    // The node's model frame set, its children drawn and its parent's frame set again; true
+    // (the abandon test is the children's).
+    bool RenderPlacedNode(CPositNode& node);
+    // Each child in turn, until one finds the frame abandoned.
+    void RenderChildren(CSceneNode& node);
     // True when the node's children are face sets only, at least one with a mesh on the
     // context's kit, and every such mesh lies outside the view at the model frame with nothing
     // to ask for (CRenderMesh::IsOutsideView).
     bool MeshesOutsideView(CSceneNode& node, const CFrame& model);
-    // Notes what the node's draw reads, and asks for what the node a few steps ahead read in
-    // the last walk.
-    void NoteWalkStep(const CSceneNode& node);
+    // A step of the walk: asks for what the node a few steps ahead read in the last walk, and
+    // gathers what the node's draw reads, which EndWalkStep notes. In between, a placed node's
+    // MeshesOutsideView adds what it reads of each face-set child (NoteMeshStep) under the
+    // child's lock: a child outside the view has no step of its own.
+    void BeginWalkStep(const CSceneNode& node);
+    void NoteMeshStep(const CSceneNode& faceset, const CRenderMesh& mesh);
+    void EndWalkStep();
 
     // What each node's draw read, in walk order.
     CPrefetchWalk m_walk;
+    // The step's addresses as they are gathered; m_stepOpen while they are to be noted.
+    static constexpr size_t kMaxStepAddresses = 24;
+    const void* m_step[kMaxStepAddresses];
+    size_t m_stepCount = 0;
+    bool m_stepOpen = false;
 
     CRenderContext* m_pContext = nullptr;
     const CSceneNode* m_pSelected = nullptr;
@@ -117,6 +132,10 @@ private:
     CShapeDescription* m_pShape = nullptr;
     std::function<bool()> m_abandon;
     CFrame m_modelFrame = kIdentityFrame;
+    // The model-view floats the context was given for m_modelFrame in this walk, or null when
+    // not yet known: a placed node's own on its stack frame, or the frame the walk started in.
+    const float* m_pModelView = nullptr;
+    float m_startView[12] = {};
     RenderMeshRef m_selectionBox;
     PreviewNodeRef m_shapePreview;
 };

@@ -97,6 +97,54 @@ TEST_F(SceneRendererTest, ModelFramesAreComposedAndRestoredAroundEachObject)
     EXPECT_TRUE(AllUnlocked(scene.Nodes()));
 }
 
+TEST_F(SceneRendererTest, NestedObjectsHandTheSameModelViewsAsSettingEachFrameUnderEveryCamera)
+{
+    // Root -> turned outer posit -> (posit -> face set, posit -> face set, face set), then a
+    // second top-level posit -> face set: the walk returns to the outer frame twice and to the
+    // root's frame twice.
+    CRootNode root;
+    auto addPosit = [](CGroupNode& parent, const CFrame& frame) {
+        auto posit = std::make_unique<CPositNode>();
+        posit->SetFrame(frame);
+        CPositNode* raw = posit.get();
+        parent.GetChildren().AddTail(posit.release());
+        return raw;
+    };
+    auto addFaces = [](CGroupNode& parent) {
+        auto faces = std::make_unique<CFacesetNode>();
+        AddQuad(*faces, 0, 0, 1, 1, 0);
+        parent.GetChildren().AddTail(faces.release());
+    };
+    CFrame turned = RotateAboutAxis(Normalize(CVector3{1, 2, 3}), 0.7);
+    turned.O = {1.25, -2.5, 3.75};
+    CPositNode* outer = addPosit(root, turned);
+    CPositNode* a = addPosit(*outer, CFrame{{0, 0, -5}, kUnitX, kUnitY, kUnitZ});
+    addFaces(*a);
+    CPositNode* b = addPosit(*outer, ComposeFrames(CFrame{{2, 0.5, 0}, kUnitX, kUnitY, kUnitZ}, turned));
+    addFaces(*b);
+    addFaces(*outer);
+    CPositNode* second = addPosit(root, CFrame{{-3, 1, -7}, kUnitX, kUnitY, kUnitZ});
+    addFaces(*second);
+    renderer.UpdateRenderMeshes(&root, *kit);
+
+    const CFrame o = outer->GetTransform();
+    const std::vector<CFrame> frames = {o, ComposeFrames(a->GetTransform(), o), o, ComposeFrames(b->GetTransform(), o),
+                                        o, kIdentityFrame, second->GetTransform(), kIdentityFrame};
+    CFrame moved = RotateAboutAxis(Normalize(CVector3{-1, 0.5, 2}), 1.1);
+    moved.O = {10.5, 3.25, -0.75};
+    for (const CFrame& camera : {kIdentityFrame, moved, turned}) {
+        SCOPED_TRACE(camera.O.x);
+        context->SetCamera(ToFrameF(camera));
+        recorder.Clear();
+        EXPECT_TRUE(renderer.RenderNode(root));
+        const std::vector<std::string> walked = recorder.Lines("1.17");
+        recorder.Clear();
+        for (const CFrame& frame : frames)
+            context->SetModelFrame(ToFrameF(frame));
+        EXPECT_EQ(walked, recorder.Lines("1.17"));
+    }
+}
+
 TEST_F(SceneRendererTest, AnAbandonedWalkStopsAtOnceAndHoldsNoLock)
 {
     CTwoObjects scene;
