@@ -83,8 +83,6 @@ double MostStretch(const CFrame& f)
 CRenderContext::CRenderContext(CRenderKit& kit) : m_kit(kit), m_camera(IdentityFrameF())
 {
     SetCamera(m_camera);
-    std::memcpy(m_stretchAxes, &kIdentityFrame.X, sizeof m_stretchAxes);
-    m_stretch = MostStretch(kIdentityFrame);
     m_pRenderer = static_cast<CPluginRenderer*>(kit.CreateObject(kRenderInterfaceRenderer));
     if (m_pRenderer != nullptr)
         m_pRenderer->SetFrontClip(-10.0f);

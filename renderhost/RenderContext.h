@@ -133,7 +133,8 @@ private:
     // The most a model frame's axes stretch a length, kept for the last axes met (like the rest
     // of the context, for the one thread that draws with it).
     double ModelStretch(const CFrame& model) const;
-    mutable uint64_t m_stretchAxes[9] = {}; // the axes' bits; the unit axes from the constructor
+    // The axes' bits and their stretch; at first all-zero axes, whose stretch is 0.
+    mutable uint64_t m_stretchAxes[9] = {};
     mutable double m_stretch = 0.0;
     CFrame m_cameraInverse = kIdentityFrame;
     double m_cameraInverseStretch = 0.0;
