@@ -8,6 +8,7 @@
 #include "app/CustomizeToolbarsDialog.h"
 #include "app/TextureMonitor.h"
 #include "doc/BackgroundMusic.h"
+#include "gallery/GalleryBar.h"
 #include "gallery/GallerySettings.h"
 #include "model/GroupNode.h"
 #include "model/TextureLoader.h"
@@ -67,6 +68,19 @@ protected:
         return Frame().m_wndStatusBar.GetPane(Frame().m_wndStatusBar.CommandToIndex(nID));
     }
 
+    // The shown frame with its galleries' workers stopped: they make the previews of the
+    // program folder's items in the background and count themselves in g_nGalleryBusy while
+    // they do, so the tests that set the busy flags by hand must be the flags' only writers.
+    CTestMainFrame& QuietFrame()
+    {
+        CTestMainFrame& frame = ShownFrame();
+        for (QWidget* child : frame.findChildren<QWidget*>())
+            if (auto* gallery = dynamic_cast<CGalleryBar*>(child))
+                gallery->StopWorker();
+        EXPECT_TRUE(WaitFor([] { return g_nGalleryBusy.load() == 0; }));
+        return frame;
+    }
+
     // The panes' states as the idle update sets them.
     void IdleUpdate() { SendMessage(&Frame(), GetIdleUpdateMessage(), TRUE, 0); }
 
@@ -95,7 +109,7 @@ protected:
 
 TEST_F(MainFrameHandlersTest, TheBusyPaneAnimatesWhileTexturesLoadAndGoesBlankAfter)
 {
-    CTestMainFrame& frame = ShownFrame();
+    CTestMainFrame& frame = QuietFrame();
     QLabel* busy = Pane(ID_INDICATOR_BUSY);
     IdleUpdate();
     EXPECT_FALSE(frame.HasTimer(IDT_BUSY_ANIMATION));
@@ -130,7 +144,7 @@ TEST_F(MainFrameHandlersTest, TheBusyPaneAnimatesWhileTexturesLoadAndGoesBlankAf
 
 TEST_F(MainFrameHandlersTest, TheGalleriesAloneShowTheirOwnStrip)
 {
-    CTestMainFrame& frame = ShownFrame();
+    CTestMainFrame& frame = QuietFrame();
     g_nGalleryBusy.store(2);
     IdleUpdate();
     EXPECT_TRUE(frame.HasTimer(IDT_BUSY_ANIMATION));
@@ -447,11 +461,15 @@ TEST(TextureMonitorTextsTest, StatesOwnersAndData)
 // monitor beside the frame.
 TEST_F(MainFrameHandlersTest, EndToEndPicture)
 {
-    CTestMainFrame& frame = ShownFrame();
+    CTestMainFrame& frame = QuietFrame();
     TextureLoaderBusy.store(1);
     IdleUpdate();
     for (int i = 0; i < 3; ++i)
         frame.OnTimer(IDT_BUSY_ANIMATION);
+    constexpr int kFrameWidth = 14;
+    EXPECT_EQ(frame.GetBusyFrame(), 3 % (frame.GetLoadingStrip().width() / kFrameWidth));
+    // The running timer may tick once more while the events are handled; the picture is checked
+    // against the frame it shows.
     QApplication::processEvents();
     const QImage picture = frame.grab().toImage();
     EXPECT_FALSE(WriteTestArtifact(picture, QStringLiteral("main-frame-busy-panes.png")).isEmpty());
@@ -459,10 +477,8 @@ TEST_F(MainFrameHandlersTest, EndToEndPicture)
     // The busy pane's centre holds the loading strip's own pixel of the frame the timer reached
     // (frames of 14 pixels, the frame centred in the pane).
     {
-        constexpr int kFrameWidth = 14;
         const QImage strip = frame.GetLoadingStrip().convertToFormat(QImage::Format_RGB32);
         const int index = frame.GetBusyFrame();
-        EXPECT_EQ(index, 3 % (strip.width() / kFrameWidth));
         QLabel* pane = Pane(ID_INDICATOR_BUSY);
         const QRect inside = pane->contentsRect();
         const int height = std::min(inside.height(), strip.height());
