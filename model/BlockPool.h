@@ -6,8 +6,9 @@
 // texture mappings. Blocks are carved from slabs of many, so copying or reading a large face set
 // asks the heap for a slab now and then instead of once for every item. A freed block waits for
 // the next item of its size; slabs stay for the program's life (the next world reuses them).
-// Safe from any thread; a block may be freed on another thread than the one it came from. Sizes above 256 bytes go to the heap as usual. A class takes its
-// blocks from here through its own operator new and delete.
+// Safe from any thread; a block may be freed on another thread than the one it came from. Sizes
+// above 256 bytes go to the heap as usual. A class takes its blocks from here through its own
+// operator new and delete.
 //
 // Under the address sanitizer every block is its own heap allocation, so that the leak checker
 // still sees each item.
