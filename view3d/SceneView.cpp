@@ -318,6 +318,44 @@ void CSceneView::DeleteItem(QTreeWidgetItem* pItem)
     delete pItem;
 }
 
+QTreeWidgetItem* CSceneView::ItemToRenew(QTreeWidgetItem* pParent, int expected, quintptr param) const
+{
+    if (m_pTree->state() == QAbstractItemView::EditingState)
+        return nullptr;
+    if (m_bGuided) {
+        if (m_nRecordNext == kNoRecord || m_lastRecord[m_nRecordNext].pParam != reinterpret_cast<const void*>(param))
+            return nullptr;
+        return m_lastRecord[m_nRecordNext].pItem;
+    }
+    if (expected >= pParent->childCount() || reinterpret_cast<quintptr>(GetItemParam(pParent->child(expected))) != param)
+        return nullptr;
+    return pParent->child(expected);
+}
+
+void CSceneView::RenewItem(QTreeWidgetItem* pItem, int nImage, const QString& text)
+{
+    // What deleting the item would forget.
+    if (IsInSubtree(m_pActiveCameraItem, pItem))
+        m_pActiveCameraItem = nullptr;
+    if (IsInSubtree(m_pTree->m_pDropHilight, pItem))
+        m_pTree->m_pDropHilight = nullptr;
+    if (IsInSubtree(m_pTree->m_pPressItem, pItem))
+        m_pTree->m_pPressItem = nullptr;
+    // The deepest items first, so that each is collapsed while still hidden under its parent.
+    std::vector<QTreeWidgetItem*> subtree{pItem};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (int c = 0; c < subtree[i]->childCount(); ++c)
+            subtree.push_back(subtree[i]->child(c));
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        if ((*it)->isExpanded())
+            (*it)->setExpanded(false);
+        if ((*it)->isSelected())
+            (*it)->setSelected(false);
+    }
+    pItem->setText(0, text);
+    SetItemImage(pItem, nImage);
+}
+
 // ---- Hints --------------------------------------------------------------------------------
 
 void CSceneView::OnInitialUpdate()
@@ -655,6 +693,29 @@ QTreeWidgetItem* CSceneView::PlaceItem(QTreeWidgetItem* pParent, int expected, i
         Touch(m_pCursor, sizeof(CSceneTreeItem));
         RecordItem(m_pCursor, nImage, param);
         return m_pCursor;
+    }
+    // The item at the expected place may show this very node with another label or picture. It
+    // would go as soon as the new item stood before it (no later node has its parameter), so
+    // it is made new in place instead: the label, the picture, and its subtree collapsed and
+    // unselected, as a new item's would be. Its subtree is then merged as a new item's would
+    // be built. Qt need not lay out every visible row again for one row inserted and one
+    // removed. An item whose label is being edited is replaced as it is, which ends the edit.
+    if (QTreeWidgetItem* same = ItemToRenew(pParent, expected, param)) {
+        RenewItem(same, nImage, text);
+        if (m_bGuided) {
+            const size_t r = m_nRecordNext;
+            m_nRecordNext = m_lastRecord[r].nNextSibling;
+            if (r + 1 < m_lastRecord.size() && m_lastRecord[r + 1].nDepth == m_lastRecord[r].nDepth + 1)
+                m_nPlacedChildRecord = r + 1;
+        } else {
+            Touch(same, sizeof(CSceneTreeItem));
+        }
+        if (m_pFirstInserted == nullptr && pParent != m_pTree->invisibleRootItem())
+            m_pFirstInserted = same;
+        m_pCursor = same;
+        m_nCursorIndex = expected;
+        RecordItem(same, nImage, param);
+        return same;
     }
     auto* item = new CSceneTreeItem();
     item->setText(0, text);

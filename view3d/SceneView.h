@@ -208,6 +208,11 @@ private:
     QTreeWidgetItem* PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage, const QString& text,
                                quintptr param, size_t nRecord);
     void DeleteItem(QTreeWidgetItem* pItem);
+    // The item at the expected place when it shows param (with another label or picture, as
+    // no item matched), so that it can be renewed rather than replaced; null when none.
+    QTreeWidgetItem* ItemToRenew(QTreeWidgetItem* pParent, int expected, quintptr param) const;
+    // Makes pItem a new item in place: label, picture, and its subtree collapsed and unselected.
+    void RenewItem(QTreeWidgetItem* pItem, int nImage, const QString& text);
     // The text an item shows for a name: "?" for a missing or empty one.
     static QString NameText(const std::optional<std::string>& name);
     void BuildFaceItems(CSceneNode* pFaceset, QTreeWidgetItem* pItem);

@@ -580,6 +580,37 @@ TEST_F(SceneTreeEndToEndTest, RebuildKeepsUnchangedItemsAndReplacesChangedOnes)
     ASSERT_NE(Item(QStringLiteral("Wardrobe")), nullptr);
     EXPECT_FALSE(Item(QStringLiteral("Wardrobe"))->isExpanded());
 
+    // An open room renamed shows closed, with everything below it closed as new items are, and
+    // the rows after it come straight below its own row. A room renamed from outside while its
+    // label is being edited shows its new name, and the edit ends.
+    Expand();
+    ASSERT_TRUE(Item(QStringLiteral("Wardrobe"))->isExpanded());
+    static_cast<CPositNode*>(Node(QStringLiteral("Hall")))->SetName("Atrium");
+    Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(Item(QStringLiteral("Atrium")), nullptr);
+    EXPECT_EQ(Item(QStringLiteral("Hall")), nullptr);
+    EXPECT_FALSE(Item(QStringLiteral("Atrium"))->isExpanded());
+    EXPECT_FALSE(Item(QStringLiteral("Wardrobe"))->isExpanded());
+    EXPECT_EQ(ParentText(QStringLiteral("Drawer")), QStringLiteral("Wardrobe"));
+    EXPECT_EQ(Tree()->visualItemRect(Item(QStringLiteral("Porch"))).top(),
+              Tree()->visualItemRect(Item(QStringLiteral("Atrium"))).bottom() + 1);
+    Tree()->editItem(Item(QStringLiteral("Atrium")));
+    const auto editor = [&] {
+        auto* line = Tree()->viewport()->findChild<QLineEdit*>();
+        return line != nullptr && line->isVisible() ? line : nullptr;
+    };
+    ASSERT_NE(editor(), nullptr);
+    static_cast<CPositNode*>(Node(QStringLiteral("Atrium")))->SetName("Foyer");
+    Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
+    QApplication::processEvents();
+    EXPECT_NE(Item(QStringLiteral("Foyer")), nullptr);
+    EXPECT_EQ(Item(QStringLiteral("Atrium")), nullptr);
+    EXPECT_EQ(editor(), nullptr);
+    static_cast<CPositNode*>(Node(QStringLiteral("Foyer")))->SetName("Hall");
+    Doc()->UpdateAllViewsEx(nullptr, kHintStructure, nullptr);
+    QApplication::processEvents();
+
     // A removed object takes its subtree's items with it.
     GetCurrentUndoManager()->BeginGroup(IDS_UNDO_REMOVE_OBJECT);
     {
