@@ -27,6 +27,13 @@ constexpr int kMaxSide = 1 << 15;
 // coordinates stay small whatever the scene sends.
 constexpr double kGuardBand = 256.0;
 
+// The smallest integer not below v, for coordinates within the guard band (so well within int).
+[[gnu::always_inline]] inline int CeilCoordinate(double v)
+{
+    const int t = static_cast<int>(v);
+    return t + (t < v ? 1 : 0);
+}
+
 // Shade of a face whose normal is at angle a to the light: kAmbient + (1 - kAmbient) *
 // (1 + cos a) / 2, so a face turned straight to the light keeps its colour and one turned away
 // keeps kAmbient of it.
@@ -930,14 +937,18 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
                 lowV = std::min(lowV, v.v);
                 highV = std::max(highV, v.v);
             }
-            // A face of one contour in its colour lying in the guard band but wholly beside the
-            // view covers no pixel: the fill samples pixel centres 0 .. width - 1 and
-            // 0 .. height - 1, and its edge crossings stay between their end points up to
-            // rounding far below a pixel. (A textured face goes on, for its picture's
-            // bookkeeping.)
-            constexpr double kMargin = 1.0;
+            // A face of one contour in its colour covers no pixel when it lies in the guard band
+            // but wholly beside the view, or between two neighbouring rows or columns of pixel
+            // centres (a small or thin face far off): the fill samples pixel centres 0 ..
+            // width - 1 and 0 .. height - 1, the rows an edge crosses are those of the sample
+            // lines from its upper end point's up to its lower one's, and its crossings stay
+            // between their end points up to rounding far below a millionth of a pixel. (A
+            // textured face goes on, for its picture's bookkeeping.)
+            constexpr double kMargin = 1.0, kRounding = 1e-6;
             if (contours.size() == 1 && !look.picture &&
-                (highU < -kMargin || lowU > m_width + kMargin || highV < -kMargin || lowV > m_height + kMargin))
+                (highU < -kMargin || lowU > m_width + kMargin || highV < -kMargin || lowV > m_height + kMargin ||
+                 CeilCoordinate(lowV) >= CeilCoordinate(highV) ||
+                 CeilCoordinate(lowU - kRounding) >= CeilCoordinate(highU + kRounding)))
                 return;
         } else {
             m_clip.clear();

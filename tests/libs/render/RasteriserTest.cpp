@@ -309,3 +309,38 @@ TEST(RasteriserTest, MeshesAcrossEachEdgeOfTheViewShowAsTheRaysSeeThem)
         ExpectPicture(cube, view, 0);
     }
 }
+
+TEST(RasteriserTest, FacesSmallerThanAPixelShowWherePixelCentresLieInThem)
+{
+    // Triangles of a third of a pixel to a pixel and a half, and slivers a few tenths of a pixel
+    // across, moved in fifths of a pixel past the pixel centres: each shows exactly the centres
+    // it covers, as the rays see them, and none when it lies between two rows or columns.
+    CTestView view;
+    const double distance = 6.0;
+    const double pixel = distance * view.fieldOfView / view.height;  // at that distance
+    const auto at = [&](double u, double v) {
+        return std::array<double, 3>{(u - view.width / 2) * pixel, (view.height / 2 - v) * pixel, -distance};
+    };
+    // For each of the three faces, how often it showed and how often not.
+    int shown[3] = {}, hidden[3] = {};
+    const std::array<uint8_t, 3> colors[3] = {kYellow, kCyan, kMagenta};
+    for (double size : {0.35, 0.6, 1.5})
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const double u = 20 + i / 5.0, v = 20 + j / 5.0;
+                CTestScene scene;
+                scene.AddFace({at(u, v), at(u, v - size), at(u - size, v)}, kYellow);
+                scene.AddFace({at(u + 5, v + size), at(u + 17, v + size), at(u + 17, v), at(u + 5, v)}, kCyan);
+                scene.AddFace({at(u, v + 17), at(u + size, v + 17), at(u + size, v + 5), at(u, v + 5)}, kMagenta);
+                SCOPED_TRACE(::testing::Message() << "size " << size << " at " << u << ", " << v);
+                ExpectPicture(scene, view, 0);
+                const CTestFrame frame = RenderScene(scene, view);
+                for (int k = 0; k < 3; ++k)
+                    ++(CountColor(frame, RgbOf(colors[k])) > 0 ? shown : hidden)[k];
+            }
+    // Both occur for each face: the sweep checks faces drawn and faces that cover no centre.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(shown[k], 30) << k;
+        EXPECT_GT(hidden[k], 30) << k;
+    }
+}
