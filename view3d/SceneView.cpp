@@ -341,7 +341,8 @@ void CSceneView::RenewItem(QTreeWidgetItem* pItem, int nImage, const QString& te
         m_pTree->m_pDropHilight = nullptr;
     if (IsInSubtree(m_pTree->m_pPressItem, pItem))
         m_pTree->m_pPressItem = nullptr;
-    // The deepest items first, so that each is collapsed while still hidden under its parent.
+    // The deepest items first, so that each is collapsed while its parent still shows it: Qt
+    // finds a shown row near the last one it looked at, a hidden one only by reading every row.
     std::vector<QTreeWidgetItem*> subtree{pItem};
     for (size_t i = 0; i < subtree.size(); ++i)
         for (int c = 0; c < subtree[i]->childCount(); ++c)

@@ -2,7 +2,8 @@
 // hint 1 after one object was renamed, and hint 0's full rebuild, at 1 000 and 10 000 objects
 // (the per-item cost at 10 000 should stay within 1.5 x that at 1 000). Beside them one Full
 // Screen frame of the sample town (320 x 240 at 8 bits, the copy and the bar) and one 800 x 600
-// frame of the same view at 32 bits (the Full Screen frame should take at most half).
+// frame of the same view at 32 bits (the Full Screen frame should take at most half), each on its
+// own and side by side, the two sizes taking turns within each iteration.
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/scene_tree_bench
 #include "bench/RenderBenchCommon.h"
@@ -20,6 +21,9 @@
 
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,46 +113,110 @@ CRenderKit* OurKit()
     return kit;
 }
 
-// One frame of the town's street view at the given size and depth; at 8 bits also the Full
-// Screen copy and bar.
+// The camera walks down the street and back to its start every kPathFrames frames, so both
+// sizes render the same views however many frames each one times.
+constexpr int kPathFrames = 200;
+
+// The town's street view at one size and depth: its own renderer and context.
+class CTownView {
+public:
+    CTownView(CSceneNode& town, int width, int height, int depth) : m_town(town), m_depth(depth)
+    {
+        m_renderer.UpdateRenderMeshes(&town, *OurKit());
+        m_context.reset(OurKit()->CreateContext());
+        const float light[3] = {0.2f, 0.8f, 0.6f};
+        m_context->SetFieldOfView(float(kFieldOfView));
+        m_context->SetFrontClip(0.4f);
+        m_context->SetBackgroundColor(0);
+        m_context->SetLight(light, true);
+        m_context->SetSize(width, height);
+        m_renderer.SetContext(m_context.get());
+        CPaletteTable palette{};
+        m_colors = CFullScreenWnd::MakeFrameRateBarColors(palette);
+    }
+    ~CTownView() { m_renderer.SetContext(nullptr); }
+
+    // One frame at step 0 .. kPathFrames - 1 of the walk; at 8 bits also the Full Screen copy
+    // and bar.
+    void Frame(int step)
+    {
+        CFrame camera = sampletown::StreetCamera();
+        camera.O.z -= 0.01 * (1 + step);
+        m_context->SetCamera(ToFrameF(camera));
+        m_context->BeginFrame();
+        m_renderer.RenderNode(m_town);
+        m_context->EndFrame(m_depth);
+        CFrameBits bits;
+        if (m_depth == 8 && m_context->GetFrameBits(bits) && CFullScreenWnd::CopyFrame(bits, m_frame.data()))
+            CFullScreenWnd::DrawFrameRateBar(m_frame.data(), 50.0, m_colors);
+        benchmark::DoNotOptimize(m_frame.data());
+    }
+
+private:
+    CSceneNode& m_town;
+    int m_depth;
+    CSceneRenderer m_renderer;
+    std::unique_ptr<CRenderContext> m_context;
+    std::vector<uint8_t> m_frame = std::vector<uint8_t>(320 * 240);
+    std::array<uint32_t, 8> m_colors{};
+};
+
+// One frame of the town's street view at the given size and depth.
 void BM_TownFrame(benchmark::State& state, int width, int height, int depth)
 {
     auto town = sampletown::BuildTown();
-    CSceneRenderer renderer;
-    renderer.UpdateRenderMeshes(town.get(), *OurKit());
-    std::unique_ptr<CRenderContext> context(OurKit()->CreateContext());
-    const float light[3] = {0.2f, 0.8f, 0.6f};
-    context->SetFieldOfView(float(kFieldOfView));
-    context->SetFrontClip(0.4f);
-    context->SetBackgroundColor(0);
-    context->SetLight(light, true);
-    context->SetSize(width, height);
-    renderer.SetContext(context.get());
-    std::vector<uint8_t> frame(320 * 240);
-    CPaletteTable palette{};
-    const std::array<uint32_t, 8> colors = CFullScreenWnd::MakeFrameRateBarColors(palette);
-    // The camera walks down the street and back to its start every kPathFrames frames, so both
-    // sizes render the same views however many frames each one times.
-    constexpr int kPathFrames = 200;
-    const CFrame start = sampletown::StreetCamera();
+    CTownView view(*town, width, height, depth);
     int step = 0;
     for (auto _ : state) {
-        CFrame camera = start;
-        camera.O.z -= 0.01 * (1 + step);
+        view.Frame(step);
         step = (step + 1) % kPathFrames;
-        context->SetCamera(ToFrameF(camera));
-        context->BeginFrame();
-        renderer.RenderNode(*town);
-        context->EndFrame(depth);
-        CFrameBits bits;
-        if (depth == 8 && context->GetFrameBits(bits) && CFullScreenWnd::CopyFrame(bits, frame.data()))
-            CFullScreenWnd::DrawFrameRateBar(frame.data(), 50.0, colors);
-        benchmark::DoNotOptimize(frame.data());
     }
-    renderer.SetContext(nullptr);
 }
 BENCHMARK_CAPTURE(BM_TownFrame, full_screen_320x240x8, 320, 240, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TownFrame, view_800x600x32, 800, 600, 32)->Unit(benchmark::kMillisecond);
+
+// This thread's processor time in nanoseconds.
+double CpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The two sizes side by side: each iteration renders the same ten steps of the walk as Full
+// Screen frames and then as 800 x 600 frames, timing each run of ten, so that both see the same
+// load of a shared machine. Reports both times per frame, the ratio of their sums (full_ratio,
+// at most 0.5 wanted) and the median of the iterations' ratios (median_ratio).
+void BM_TownFramesSideBySide(benchmark::State& state)
+{
+    auto town = sampletown::BuildTown();
+    CTownView full(*town, 320, 240, 8);
+    CTownView wide(*town, 800, 600, 32);
+    constexpr int kRun = 10;
+    int step = 0;
+    double fullNs = 0, wideNs = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double t0 = CpuNs();
+        for (int i = 0; i < kRun; ++i)
+            full.Frame((step + i) % kPathFrames);
+        const double t1 = CpuNs();
+        for (int i = 0; i < kRun; ++i)
+            wide.Frame((step + i) % kPathFrames);
+        const double t2 = CpuNs();
+        step = (step + kRun) % kPathFrames;
+        fullNs += t1 - t0;
+        wideNs += t2 - t1;
+        ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * kRun;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["full_ms"] = fullNs / frames / 1e6;
+    state.counters["wide_ms"] = wideNs / frames / 1e6;
+    state.counters["full_ratio"] = wideNs > 0 ? fullNs / wideNs : 0;
+    state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_TownFramesSideBySide)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
