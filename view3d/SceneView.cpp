@@ -305,7 +305,7 @@ QString CSceneView::NameText(const std::optional<std::string>& name)
     return name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("?");
 }
 
-void CSceneView::DeleteItem(QTreeWidgetItem* pItem)
+void CSceneView::ForgetSubtree(const QTreeWidgetItem* pItem)
 {
     if (IsInSubtree(m_pActiveCameraItem, pItem))
         m_pActiveCameraItem = nullptr;
@@ -315,6 +315,11 @@ void CSceneView::DeleteItem(QTreeWidgetItem* pItem)
         m_pTree->m_pDropHilight = nullptr;
     if (IsInSubtree(m_pTree->m_pPressItem, pItem))
         m_pTree->m_pPressItem = nullptr;
+}
+
+void CSceneView::DeleteItem(QTreeWidgetItem* pItem)
+{
+    ForgetSubtree(pItem);
     delete pItem;
 }
 
@@ -334,13 +339,7 @@ QTreeWidgetItem* CSceneView::ItemToRenew(QTreeWidgetItem* pParent, int expected,
 
 void CSceneView::RenewItem(QTreeWidgetItem* pItem, int nImage, const QString& text)
 {
-    // What deleting the item would forget.
-    if (IsInSubtree(m_pActiveCameraItem, pItem))
-        m_pActiveCameraItem = nullptr;
-    if (IsInSubtree(m_pTree->m_pDropHilight, pItem))
-        m_pTree->m_pDropHilight = nullptr;
-    if (IsInSubtree(m_pTree->m_pPressItem, pItem))
-        m_pTree->m_pPressItem = nullptr;
+    ForgetSubtree(pItem);
     // The deepest items first, so that each is collapsed while its parent still shows it: Qt
     // finds a shown row near the last one it looked at, a hidden one only by reading every row.
     std::vector<QTreeWidgetItem*> subtree{pItem};

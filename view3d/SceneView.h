@@ -207,6 +207,9 @@ private:
     // new item at expected when found is negative; the cursor moves onto it.
     QTreeWidgetItem* PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage, const QString& text,
                                quintptr param, size_t nRecord);
+    // Clears what the view remembers of pItem and the items below it (the active camera, the
+    // first inserted, the drop highlight and the pressed item), as their deletion must.
+    void ForgetSubtree(const QTreeWidgetItem* pItem);
     void DeleteItem(QTreeWidgetItem* pItem);
     // The item at the expected place when it shows param (with another label or picture, as
     // no item matched), so that it can be renewed rather than replaced; null when none.

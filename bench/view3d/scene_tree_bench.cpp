@@ -8,6 +8,7 @@
 // Run pinned to one core: taskset -c 2 build/bench/bin/scene_tree_bench
 #include "bench/RenderBenchCommon.h"
 #include "bench/view3d/SampleTown.h"
+#include "bench/view3d/StreetView.h"
 
 #include "doc/KvaDoc.h"
 #include "model/FacesetNode.h"
@@ -102,17 +103,6 @@ void BM_TreeHint0Rebuild(benchmark::State& state)
 }
 BENCHMARK(BM_TreeHint0Rebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-CRenderKit* OurKit()
-{
-    static CRenderKit* kit = [] {
-        auto* k = new CRenderKit;
-        k->AttachKitObject(static_cast<CPluginKit*>(getDllFeature(kFeatureKit)));
-        k->AddRef();
-        return k;
-    }();
-    return kit;
-}
-
 // The camera walks down the street and back to its start every kPathFrames frames, so both
 // sizes render the same views however many frames each one times.
 constexpr int kPathFrames = 200;
@@ -122,14 +112,8 @@ class CTownView {
 public:
     CTownView(CSceneNode& town, int width, int height, int depth) : m_town(town), m_depth(depth)
     {
-        m_renderer.UpdateRenderMeshes(&town, *OurKit());
-        m_context.reset(OurKit()->CreateContext());
-        const float light[3] = {0.2f, 0.8f, 0.6f};
-        m_context->SetFieldOfView(float(kFieldOfView));
-        m_context->SetFrontClip(0.4f);
-        m_context->SetBackgroundColor(0);
-        m_context->SetLight(light, true);
-        m_context->SetSize(width, height);
+        m_renderer.UpdateRenderMeshes(&town, *streetview::OurKit());
+        m_context = streetview::MakeContext(width, height, 0);
         m_renderer.SetContext(m_context.get());
         CPaletteTable palette{};
         m_colors = CFullScreenWnd::MakeFrameRateBarColors(palette);

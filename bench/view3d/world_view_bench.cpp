@@ -9,6 +9,7 @@
 // Run pinned to one core: taskset -c 2 build/bench/bin/world_view_bench
 #include "bench/RenderBenchCommon.h"
 #include "bench/view3d/SampleTown.h"
+#include "bench/view3d/StreetView.h"
 
 #include "doc/KvaDoc.h"
 #include "model/RayPicker.h"
@@ -32,17 +33,7 @@ namespace {
 
 using namespace renderbench;
 
-// Our kit, the in-process rasteriser as a registry kit.
-CRenderKit* OurKit()
-{
-    static CRenderKit* kit = [] {
-        auto* k = new CRenderKit;
-        k->AttachKitObject(static_cast<CPluginKit*>(getDllFeature(kFeatureKit)));
-        k->AddRef();
-        return k;
-    }();
-    return kit;
-}
+using streetview::OurKit;
 
 int CountFaces(CSceneNode& node)
 {
@@ -58,13 +49,7 @@ void BM_OursRenderStep(benchmark::State& state)
     auto town = sampletown::BuildTown();
     CSceneRenderer renderer;
     renderer.UpdateRenderMeshes(town.get(), *OurKit());
-    std::unique_ptr<CRenderContext> context(OurKit()->CreateContext());
-    const float light[3] = {0.2f, 0.8f, 0.6f};
-    context->SetFieldOfView(float(kFieldOfView));
-    context->SetFrontClip(0.4f);
-    context->SetBackgroundColor(0x804020);
-    context->SetLight(light, true);
-    context->SetSize(kWidth, kHeight);
+    std::unique_ptr<CRenderContext> context = streetview::MakeContext(kWidth, kHeight, 0x804020);
     renderer.SetContext(context.get());
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     CFrame camera = sampletown::StreetCamera();
