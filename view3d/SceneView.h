@@ -203,8 +203,9 @@ private:
     // The child of pParent whose parameter is pParam; null when none.
     QTreeWidgetItem* FindChildItem(QTreeWidgetItem* pParent, const void* pParam) const;
     void SetItemImage(QTreeWidgetItem* pItem, int nImage);
-    // Ends an insertion: the item found at found (deleting the unmatched ones before it), or a
-    // new item at expected when found is negative; the cursor moves onto it.
+    // Ends an insertion: the item found at found (deleting the unmatched ones before it), or,
+    // when found is negative, the item at expected renewed (ItemToRenew) or a new item there;
+    // the cursor moves onto it.
     QTreeWidgetItem* PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage, const QString& text,
                                quintptr param, size_t nRecord);
     // Clears what the view remembers of pItem and the items below it (the active camera, the
