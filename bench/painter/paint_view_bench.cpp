@@ -5,6 +5,7 @@
 // Qt::FastTransformation. Both report ns_px per client pixel drawn; target: DrawArea's within
 // 2x the comparison's.
 
+#include "bench/ThreadCpuTime.h"
 #include "libs/paint/PaintTool.h"
 #include "painter/PaintView.h"
 
@@ -15,21 +16,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// This thread's processor time in nanoseconds: on a shared machine it does not count the
-// time other programs take.
-double CpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
+using benchclock::CpuNs;
 
 int Record(void* pContext, const CDibRect& rect)
 {

@@ -9,6 +9,7 @@
 //   which writes the committed image through the loader's EditMemoryImage, on a 256 x 256 and a
 //   4096 x 4096 picture. Target: the large picture within 1.5x the small one.
 
+#include "bench/ThreadCpuTime.h"
 #include "model/TextureLoader.h"
 #include "painter/ImageActions.h"
 #include "painter/PaintBar.h"
@@ -24,18 +25,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-double CpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
+using benchclock::CpuNs;
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint p)
 {

@@ -7,6 +7,7 @@
 //
 // Run pinned to one core: taskset -c 2 build/bench/bin/scene_tree_bench
 #include "bench/RenderBenchCommon.h"
+#include "bench/ThreadCpuTime.h"
 #include "bench/view3d/SampleTown.h"
 #include "bench/view3d/StreetView.h"
 
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,13 +159,7 @@ void BM_TownFrame(benchmark::State& state, int width, int height, int depth)
 BENCHMARK_CAPTURE(BM_TownFrame, full_screen_320x240x8, 320, 240, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TownFrame, view_800x600x32, 800, 600, 32)->Unit(benchmark::kMillisecond);
 
-// This thread's processor time in nanoseconds.
-double CpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
+using benchclock::CpuNs;
 
 // The two sizes side by side: each iteration renders the same ten steps of the walk as Full
 // Screen frames and then as 800 x 600 frames, timing each run of ten, so that both see the same

@@ -16,13 +16,13 @@
 // Each benchmark reports ns_px (the library's processor time per touched or filled pixel),
 // base_ns_px (the baseline's) and ratio.
 
+#include "bench/ThreadCpuTime.h"
 #include "libs/paint/PaintTool.h"
 #include "tests/libs/paint/Surface565.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,14 +30,7 @@
 
 namespace {
 
-// This thread's processor time in nanoseconds: on a shared machine it does not count the
-// time other programs take.
-double CpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
+using benchclock::CpuNs;
 
 constexpr int kSize = 1024;
 constexpr uint32_t kPaint = 0x2080F0;  // 0x00BBGGRR
