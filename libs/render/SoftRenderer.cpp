@@ -710,8 +710,8 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         CFaceSetup setup;
         const auto contours = std::span(faces.contours);
         const auto faceContours = contours.subspan(first, last - first);
-        const bool shows = trusted ? SetUpFace<true>(faces.indexes, faceContours, projection, setup)
-                                   : SetUpFace<false>(faces.indexes, faceContours, projection, setup);
+        const bool shows = trusted ? SetUpFace<true>(faces.indexes, faceContours, setup)
+                                   : SetUpFace<false>(faces.indexes, faceContours, setup);
         if (!shows) {
             if (material != nullptr && mayBeTextured)
                 material->AskForMissingPicture();
@@ -719,7 +719,7 @@ void CSoftRenderer::DrawFaces(const CSoftFaceData& faces, const std::shared_ptr<
         }
         const CSoftAppearance look = material != nullptr ? material->GetAppearance() : CSoftAppearance{};
         const CSoftMapping* mapping = face < m_faceMappings.size() ? m_faceMappings[face] : nullptr;
-        DrawFace(faces.indexes, contours.subspan(first, last - first), setup, look, mapping);
+        DrawFace(faces.indexes, faceContours, setup, projection, look, mapping);
     }
 }
 
@@ -819,7 +819,7 @@ bool CSoftRenderer::MapTexture(const CSoftMapping& mapping, double q0, double dq
 
 template <bool kTrusted>
 bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                              const CProjection& projection, CFaceSetup& setup) const
+                              CFaceSetup& setup) const
 {
     const size_t vertexCount = m_vertices.size();
     uint32_t outside = 0;
@@ -869,6 +869,18 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
     const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(squared > 0.0) || !std::isfinite(squared))
         return false;
+    setup.outside = outside;
+    std::copy(n, n + 3, setup.n);
+    setup.d = d;
+    setup.squared = squared;
+    return true;
+}
+
+bool CSoftRenderer::FinishSetUp(const CProjection& projection, CFaceSetup& setup) const
+{
+    const double* n = setup.n;
+    const double d = setup.d;
+    const double squared = setup.squared;
     // Depth 1 / s is affine on the screen for a plane: with hf = h / f and the projection of
     // PlaneDistance, 1 / s = (nx (u - W2) / hf + ny (H2 - v) / hf - nz) / d, so
     // dq/du = nx / (hf d), dq/dv = -ny / (hf d) and q0 = ((-nx W2) / hf + (ny H2) / hf - nz) / d.
@@ -905,16 +917,14 @@ bool CSoftRenderer::SetUpFace(std::span<const int32_t> indexes, std::span<const 
     setup.dqdv = -n[1] / (hf * d);
     setup.q0 = (-n[0] * w2 / hf + n[1] * h2 / hf - n[2]) / d;
 #endif
-    setup.outside = outside;
     return std::isfinite(setup.dqdu) && std::isfinite(setup.dqdv) && std::isfinite(setup.q0);
 }
 
 void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                             const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping)
+                             CFaceSetup& setup, const CProjection& projection, const CSoftAppearance& look,
+                             const CSoftMapping* mapping)
 {
     const uint32_t outside = setup.outside;
-    const double q0 = setup.q0, dqdu = setup.dqdu, dqdv = setup.dqdv;
-    const double* unit = setup.unit;
 
     m_fill.Begin(m_width, m_height);
     constexpr uint32_t kFewPoints = 8;
@@ -963,6 +973,10 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
         }
         m_fill.AddContour(points);
     }
+    if (!FinishSetUp(projection, setup))
+        return;
+    const double q0 = setup.q0, dqdu = setup.dqdu, dqdv = setup.dqdv;
+    const double* unit = setup.unit;
 
     uint32_t pixel = ShadeColor(look.color, unit);
     CTexturePlane plane;

@@ -167,27 +167,36 @@ private:
     };
 
     // What a face's drawing needs of its geometry: which clip planes its vertices lie outside,
-    // its unit normal when lit, and its depth plane.
+    // its normal n and plane n . p = d as the eye sees it, and, once FinishSetUp has run, its
+    // unit normal when lit and its depth plane.
     struct CFaceSetup {
         uint32_t outside;
+        double n[3];
+        double d;
+        double squared; // n . n
         double unit[3];
         double q0, dqdu, dqdv;
     };
-    // False when the face shows no pixel: a bad index, a vertex that is not finite, every vertex
-    // outside one clip plane, turned away or seen edge on.
-    // Compiled into the face loop, its one caller (defined in SoftRenderer.cpp).
-    // The projection's factors of SetUpFace, the same for every face of a frame: hf = h / f and
+    // The projection's factors of FinishSetUp, the same for every face of a frame: hf = h / f and
     // the view's half sizes W2 and H2.
     struct CProjection {
         double hf, w2, h2;
     };
+    // False when the face shows no pixel: a bad index, a vertex that is not finite, every vertex
+    // outside one clip plane, turned away or seen edge on. Compiled into the face loop, its one
+    // caller (defined in SoftRenderer.cpp).
     // Trusted: the indexes and contours are known to lie within the vertices and the indexes.
     template <bool kTrusted>
     [[gnu::always_inline]] inline bool SetUpFace(std::span<const int32_t> indexes,
                                                  std::span<const CSoftFaceData::CContour> contours,
-                                                 const CProjection& projection, CFaceSetup& setup) const;
+                                                 CFaceSetup& setup) const;
+    // The depth plane and unit normal of a face SetUpFace let through; false when they are not
+    // finite (the face shows no pixel). Its divisions wait until the face is known to cover
+    // a pixel centre.
+    bool FinishSetUp(const CProjection& projection, CFaceSetup& setup) const;
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
-                  const CFaceSetup& setup, const CSoftAppearance& look, const CSoftMapping* mapping);
+                  CFaceSetup& setup, const CProjection& projection, const CSoftAppearance& look,
+                  const CSoftMapping* mapping);
     double ShadeFactor(const double normal[3]) const;
     uint32_t ShadeColor(uint32_t rgb, const double normal[3]) const;
     bool MapTexture(const CSoftMapping& mapping, double q0, double dqdu, double dqdv, CTexturePlane& plane) const;
