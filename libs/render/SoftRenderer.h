@@ -191,8 +191,8 @@ private:
                                                  std::span<const CSoftFaceData::CContour> contours,
                                                  CFaceSetup& setup) const;
     // The depth plane and unit normal of a face SetUpFace let through; false when they are not
-    // finite (the face shows no pixel). Its divisions wait until the face is known to cover
-    // a pixel centre.
+    // finite (the face shows no pixel). DrawFace calls it once the outline is gathered, so that
+    // a face found to cover no pixel centre skips its divisions.
     bool FinishSetUp(const CProjection& projection, CFaceSetup& setup) const;
     void DrawFace(std::span<const int32_t> indexes, std::span<const CSoftFaceData::CContour> contours,
                   CFaceSetup& setup, const CProjection& projection, const CSoftAppearance& look,
