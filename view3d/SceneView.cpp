@@ -676,9 +676,7 @@ QTreeWidgetItem* CSceneView::PlaceItem(QTreeWidgetItem* pParent, int expected, i
             for (auto it = skipped.rbegin(); it != skipped.rend(); ++it)
                 DeleteItem(*it);
             const ItemRecord& record = m_lastRecord[nRecord];
-            m_nRecordNext = record.nNextSibling;
-            if (nRecord + 1 < m_lastRecord.size() && m_lastRecord[nRecord + 1].nDepth == record.nDepth + 1)
-                m_nPlacedChildRecord = nRecord + 1;
+            StepPastRecord(nRecord);
             m_pCursor = record.pItem;
             m_nCursorIndex = expected;
             AppendRecord(record.pItem, nImage, param, record.nKeyOffset != kNoKey,
@@ -702,20 +700,11 @@ QTreeWidgetItem* CSceneView::PlaceItem(QTreeWidgetItem* pParent, int expected, i
     // removed. An item whose label is being edited is replaced as it is, which ends the edit.
     if (QTreeWidgetItem* same = ItemToRenew(pParent, expected, param)) {
         RenewItem(same, nImage, text);
-        if (m_bGuided) {
-            const size_t r = m_nRecordNext;
-            m_nRecordNext = m_lastRecord[r].nNextSibling;
-            if (r + 1 < m_lastRecord.size() && m_lastRecord[r + 1].nDepth == m_lastRecord[r].nDepth + 1)
-                m_nPlacedChildRecord = r + 1;
-        } else {
+        if (m_bGuided)
+            StepPastRecord(m_nRecordNext);
+        else
             Touch(same, sizeof(CSceneTreeItem));
-        }
-        if (m_pFirstInserted == nullptr && pParent != m_pTree->invisibleRootItem())
-            m_pFirstInserted = same;
-        m_pCursor = same;
-        m_nCursorIndex = expected;
-        RecordItem(same, nImage, param);
-        return same;
+        return TakeNewItem(pParent, same, expected, nImage, param);
     }
     auto* item = new CSceneTreeItem();
     item->setText(0, text);
@@ -723,13 +712,26 @@ QTreeWidgetItem* CSceneView::PlaceItem(QTreeWidgetItem* pParent, int expected, i
     SetItemImage(item, nImage);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     pParent->insertChild(expected, item);
-    if (m_pFirstInserted == nullptr && pParent != m_pTree->invisibleRootItem())
-        m_pFirstInserted = item;
-    m_pCursor = item;
-    m_nCursorIndex = expected;
     Touch(item, sizeof(CSceneTreeItem));
-    RecordItem(item, nImage, param);
-    return item;
+    return TakeNewItem(pParent, item, expected, nImage, param);
+}
+
+void CSceneView::StepPastRecord(size_t nRecord)
+{
+    m_nRecordNext = m_lastRecord[nRecord].nNextSibling;
+    if (nRecord + 1 < m_lastRecord.size() && m_lastRecord[nRecord + 1].nDepth == m_lastRecord[nRecord].nDepth + 1)
+        m_nPlacedChildRecord = nRecord + 1;
+}
+
+QTreeWidgetItem* CSceneView::TakeNewItem(QTreeWidgetItem* pParent, QTreeWidgetItem* pItem, int expected, int nImage,
+                                         quintptr param)
+{
+    if (m_pFirstInserted == nullptr && pParent != m_pTree->invisibleRootItem())
+        m_pFirstInserted = pItem;
+    m_pCursor = pItem;
+    m_nCursorIndex = expected;
+    RecordItem(pItem, nImage, param);
+    return pItem;
 }
 
 void CSceneView::RecordItem(QTreeWidgetItem* pItem, int nImage, quintptr param)

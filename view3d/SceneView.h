@@ -208,6 +208,14 @@ private:
     // the cursor moves onto it.
     QTreeWidgetItem* PlaceItem(QTreeWidgetItem* pParent, int expected, int found, int nImage, const QString& text,
                                quintptr param, size_t nRecord);
+    // The guided merge goes on past record nRecord, whose item was placed: the next record at
+    // its depth comes next, and its first child record, if any, is where the item's children are
+    // looked for.
+    void StepPastRecord(size_t nRecord);
+    // The cursor onto pItem, new or renewed at expected under pParent, and its record; the first
+    // such item below the top level is the one made visible.
+    QTreeWidgetItem* TakeNewItem(QTreeWidgetItem* pParent, QTreeWidgetItem* pItem, int expected, int nImage,
+                                 quintptr param);
     // Clears what the view remembers of pItem and the items below it (the active camera, the
     // first inserted, the drop highlight and the pressed item), as their deletion must.
     void ForgetSubtree(const QTreeWidgetItem* pItem);
