@@ -3,22 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The smallest integer not below v for the bounded coordinates a contour has: the truncation,
-// one up where it lies below v. Values beyond a billion stand for rows that far off, which
-// every view's clamp then treats as the exact ceiling would.
-inline int CeilRow(double v)
-{
-    if (v > -1e9 && v < 1e9) {
-        const int t = static_cast<int>(v);
-        return t + (t < v ? 1 : 0);
-    }
-    return v > 0.0 ? 1000000000 : -1000000000;
-}
-
-} // namespace
-
 void CPolygonFill::AddContour(std::span<const CScreenPoint> points)
 {
     const size_t n = points.size();
@@ -34,8 +18,8 @@ void CPolygonFill::AddContour(std::span<const CScreenPoint> points)
         if (!(top.v == top.v) || !(bottom.v == bottom.v))
             continue; // not a number: no row
         // Rows whose sample line lies in [top, bottom): each end point is counted by one edge.
-        const int first = std::max(CeilRow(top.v), 0);
-        const int last = std::min(CeilRow(bottom.v), m_height);
+        const int first = std::max(CeilSample(top.v), 0);
+        const int last = std::min(CeilSample(bottom.v), m_height);
         if (!(first < last))
             continue;
         CEdge edge;

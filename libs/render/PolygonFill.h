@@ -13,6 +13,19 @@ struct CScreenPoint {
     double v;
 };
 
+// The first row or column of sample points at or after v: the smallest integer not below v for
+// the bounded coordinates a contour has (the truncation, one up where it lies below v). Values
+// beyond a billion stand for samples that far off, which every view's clamp then treats as the
+// exact ceiling would.
+inline int CeilSample(double v)
+{
+    if (v > -1e9 && v < 1e9) {
+        const int t = static_cast<int>(v);
+        return t + (t < v ? 1 : 0);
+    }
+    return v > 0.0 ? 1000000000 : -1000000000;
+}
+
 // Fills any number of closed contours even-odd. Pixel (x, y) belongs to the fill exactly when its
 // sample point lies inside; a sample exactly on an edge belongs to the side to its right (larger
 // x), and one exactly on a horizontal edge to the side below it (larger y): the top-left rule.

@@ -27,13 +27,6 @@ constexpr int kMaxSide = 1 << 15;
 // coordinates stay small whatever the scene sends.
 constexpr double kGuardBand = 256.0;
 
-// The smallest integer not below v, for coordinates within the guard band (so well within int).
-[[gnu::always_inline]] inline int CeilCoordinate(double v)
-{
-    const int t = static_cast<int>(v);
-    return t + (t < v ? 1 : 0);
-}
-
 // Shade of a face whose normal is at angle a to the light: kAmbient + (1 - kAmbient) *
 // (1 + cos a) / 2, so a face turned straight to the light keeps its colour and one turned away
 // keeps kAmbient of it.
@@ -957,8 +950,8 @@ void CSoftRenderer::DrawFace(std::span<const int32_t> indexes, std::span<const C
             constexpr double kMargin = 1.0, kRounding = 1e-6;
             if (contours.size() == 1 && !look.picture &&
                 (highU < -kMargin || lowU > m_width + kMargin || highV < -kMargin || lowV > m_height + kMargin ||
-                 CeilCoordinate(lowV) >= CeilCoordinate(highV) ||
-                 CeilCoordinate(lowU - kRounding) >= CeilCoordinate(highU + kRounding)))
+                 CeilSample(lowV) >= CeilSample(highV) ||
+                 CeilSample(lowU - kRounding) >= CeilSample(highU + kRounding)))
                 return;
         } else {
             m_clip.clear();

@@ -35,9 +35,14 @@ CTestScene Cube(bool inward = false, double size = 1.0)
     return scene;
 }
 
-void ExpectPicture(const CTestScene& scene, const CTestView& view, int minimumCompared = 1)
+// Renders the scene and compares it with what the rays see; the frame goes to rendered when
+// given.
+void ExpectPicture(const CTestScene& scene, const CTestView& view, int minimumCompared = 1,
+                   CTestFrame* rendered = nullptr)
 {
     CTestFrame frame = RenderScene(scene, view);
+    if (rendered != nullptr)
+        *rendered = frame;
     ASSERT_EQ(frame.width, view.width);
     ASSERT_EQ(frame.height, view.height);
     CComparison result = ComparePicture(frame, ExpectedPicture(scene, view));
@@ -333,8 +338,8 @@ TEST(RasteriserTest, FacesSmallerThanAPixelShowWherePixelCentresLieInThem)
                 scene.AddFace({at(u + 5, v + size), at(u + 17, v + size), at(u + 17, v), at(u + 5, v)}, kCyan);
                 scene.AddFace({at(u, v + 17), at(u + size, v + 17), at(u + size, v + 5), at(u, v + 5)}, kMagenta);
                 SCOPED_TRACE(::testing::Message() << "size " << size << " at " << u << ", " << v);
-                ExpectPicture(scene, view, 0);
-                const CTestFrame frame = RenderScene(scene, view);
+                CTestFrame frame;
+                ExpectPicture(scene, view, 0, &frame);
                 for (int k = 0; k < 3; ++k)
                     ++(CountColor(frame, RgbOf(colors[k])) > 0 ? shown : hidden)[k];
             }
