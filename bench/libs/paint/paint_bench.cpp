@@ -14,7 +14,10 @@
 //   baseline per filled pixel, the maze and the noisy fill within 3x, and the open fill's ns_px
 //   at 1024 within 1.25x that at 256.
 // Each benchmark reports ns_px (the library's processor time per touched or filled pixel),
-// base_ns_px (the baseline's) and ratio.
+// base_ns_px (the baseline's) and ratio. A stroke shows itself after every move, so a pixel
+// its tip comes nearer to again takes a new value each time: the strokes also report writes_px,
+// the new values written per touched pixel over the moves, and ratio_write, the time per value
+// written against the baseline's per pixel.
 
 #include "bench/ThreadCpuTime.h"
 #include "libs/paint/PaintTool.h"
@@ -68,6 +71,32 @@ int CountRedraw(void* pContext, const CDibRect&)
     ++*static_cast<long*>(pContext);
     return 1;
 }
+
+// How often a stroke writes a new value into a pixel, summed over its calls: after each call the
+// rectangles it reported are compared with a copy of the picture from before the call.
+struct Rewrites {
+    painttest::Surface* surface = nullptr;
+    std::vector<uint16_t> last;
+    std::vector<CDibRect> rects;
+    long count = 0;
+
+    static int Redraw(void* pContext, const CDibRect& rect)
+    {
+        static_cast<Rewrites*>(pContext)->rects.push_back(rect);
+        return 1;
+    }
+    void AfterCall()
+    {
+        for (const CDibRect& r : rects)
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    const size_t i = static_cast<size_t>(surface->height - 1 - y) * surface->stride + x;
+                    count += surface->bits[i] != last[i];
+                    last[i] = surface->bits[i];
+                }
+        rects.clear();
+    }
+};
 
 // Processor nanoseconds per call of fn, over at least 30 ms.
 template <typename Fn>
@@ -146,25 +175,45 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
     static const auto spiral = Spiral();
     Surface background(kSize);
     Checker(background);
+    // A tool on a copy of the background with the stroke's settings, and the stroke with a call
+    // after the press and after each move.
+    auto setUp = [&](CPaintTool& t, Surface& s, void* context, CPaintTool::RedrawProc redraw) {
+        s.bits = background.bits;
+        t.Init(nullptr, context, redraw, nullptr);
+        t.AttachSurface(s.Header(), s.Bits());
+        t.SetPaintMode(texture ? CPaintTool::kTexture : CPaintTool::kPicture);
+        t.SetToolStyle(style);
+        t.SetToolWidth(60, 2);
+        t.SetTransparency(opacity);
+        t.SetWater(water);
+        t.SetColor(kPaint);
+    };
+    const CDibRect clip{0, 0, kSize, kSize};
+    auto strokeWith = [&](CPaintTool& t, auto&& afterCall) {
+        t.PaintingLoop(spiral[0].first, spiral[0].second, clip);
+        afterCall();
+        for (size_t i = 1; i < spiral.size(); ++i) {
+            t.PaintingMove(spiral[i].first, spiral[i].second);
+            afterCall();
+        }
+        t.PaintingEnd();
+    };
     Surface surface(kSize);
-    surface.bits = background.bits;
     long redraws = 0;
     CPaintTool tool;
-    tool.Init(nullptr, &redraws, &CountRedraw, nullptr);
-    tool.AttachSurface(surface.Header(), surface.Bits());
-    tool.SetPaintMode(texture ? CPaintTool::kTexture : CPaintTool::kPicture);
-    tool.SetToolStyle(style);
-    tool.SetToolWidth(60, 2);
-    tool.SetTransparency(opacity);
-    tool.SetWater(water);
-    tool.SetColor(kPaint);
-    const CDibRect clip{0, 0, kSize, kSize};
-    auto stroke = [&] {
-        tool.PaintingLoop(spiral[0].first, spiral[0].second, clip);
-        for (size_t i = 1; i < spiral.size(); ++i)
-            tool.PaintingMove(spiral[i].first, spiral[i].second);
-        tool.PaintingEnd();
-    };
+    setUp(tool, surface, &redraws, &CountRedraw);
+    auto stroke = [&] { strokeWith(tool, [] {}); };
+
+    // How often the stroke writes each touched pixel, counted on a tool of its own.
+    Rewrites rewrites;
+    {
+        Surface counted(kSize);
+        CPaintTool counter;
+        setUp(counter, counted, &rewrites, &Rewrites::Redraw);
+        rewrites.surface = &counted;
+        rewrites.last = counted.bits;
+        strokeWith(counter, [&] { rewrites.AfterCall(); });
+    }
 
     // The pixels the stroke touches, once.
     stroke();
@@ -197,6 +246,10 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
     state.counters["N"] = n;
     state.counters["redraws"] = static_cast<double>(redraws);
     Report(state, spent, n, base);
+    // The writes per touched pixel, and the time per write against the baseline's per pixel.
+    const double writes = static_cast<double>(rewrites.count);
+    state.counters["writes_px"] = writes / n;
+    state.counters["ratio_write"] = state.counters["ratio"] * n / writes;
 }
 
 void BM_Pen(benchmark::State& state) { Stroke(state, 0, 255, 0, state.range(0) != 0); }
