@@ -75,8 +75,10 @@ int CountRedraw(void* pContext, const CDibRect&)
 // How often a stroke writes a new value into a pixel, summed over its calls: after each call the
 // rectangles it reported are compared with a copy of the picture from before the call.
 struct Rewrites {
-    painttest::Surface* surface = nullptr;
-    std::vector<uint16_t> last;
+    explicit Rewrites(painttest::Surface& s) : surface(s), last(s) {}
+
+    painttest::Surface& surface;
+    painttest::Surface last;
     std::vector<CDibRect> rects;
     long count = 0;
 
@@ -90,9 +92,8 @@ struct Rewrites {
         for (const CDibRect& r : rects)
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
-                    const size_t i = static_cast<size_t>(surface->height - 1 - y) * surface->stride + x;
-                    count += surface->bits[i] != last[i];
-                    last[i] = surface->bits[i];
+                    count += surface.At(x, y) != last.At(x, y);
+                    last.At(x, y) = surface.At(x, y);
                 }
         rects.clear();
     }
@@ -205,14 +206,15 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
     auto stroke = [&] { strokeWith(tool, [] {}); };
 
     // How often the stroke writes each touched pixel, counted on a tool of its own.
-    Rewrites rewrites;
+    long writeCount = 0;
     {
         Surface counted(kSize);
+        counted.bits = background.bits;
+        Rewrites rewrites(counted);
         CPaintTool counter;
         setUp(counter, counted, &rewrites, &Rewrites::Redraw);
-        rewrites.surface = &counted;
-        rewrites.last = counted.bits;
         strokeWith(counter, [&] { rewrites.AfterCall(); });
+        writeCount = rewrites.count;
     }
 
     // The pixels the stroke touches, once.
@@ -247,7 +249,7 @@ void Stroke(benchmark::State& state, int style, int opacity, int water, bool tex
     state.counters["redraws"] = static_cast<double>(redraws);
     Report(state, spent, n, base);
     // The writes per touched pixel, and the time per write against the baseline's per pixel.
-    const double writes = static_cast<double>(rewrites.count);
+    const double writes = static_cast<double>(writeCount);
     state.counters["writes_px"] = writes / n;
     state.counters["ratio_write"] = state.counters["ratio"] * n / writes;
 }
